@@ -1,0 +1,101 @@
+#pragma once
+// White-box access to the lock classes for their tests: reads of their fields
+// under their own lock word, and a spurious wake-up of an event's waiters.
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "toolbox/foundation/SpinLock.h"
+#include "toolbox/foundation/VConditionVariable.h"
+#include "toolbox/foundation/VCriticalSection.h"
+#include "toolbox/foundation/VSyncEvent.h"
+#include "toolbox/tasks/VTaskMgr.h"
+
+namespace vemo {
+
+struct VCriticalSectionTestAccess {
+    static VSyncEvent* Event(VCriticalSection& section)
+    {
+        SpinLock::Lock(&section.fLockWord);
+        VSyncEvent* event = section.fEvent;
+        SpinLock::Unlock(&section.fLockWord);
+        return event;
+    }
+    static int32 Depth(VCriticalSection& section)
+    {
+        SpinLock::Lock(&section.fLockWord);
+        const int32 depth = section.fDepth;
+        SpinLock::Unlock(&section.fLockWord);
+        return depth;
+    }
+    // Installs `event` as the section's wait event, as a task that had to wait
+    // would; the section takes over one reference.
+    static void InstallEvent(VCriticalSection& section, VSyncEvent* event)
+    {
+        SpinLock::Lock(&section.fLockWord);
+        section.fEvent = event;
+        SpinLock::Unlock(&section.fLockWord);
+    }
+};
+
+struct VConditionVariableTestAccess {
+    static int32 WaiterCount(VConditionVariable& condition)
+    {
+        SpinLock::Lock(&condition.fLockWord);
+        const int32 count = condition.fWaiterCount;
+        SpinLock::Unlock(&condition.fLockWord);
+        return count;
+    }
+    // Stays valid until the condition variable is destroyed.
+    static VSyncEvent* Event(VConditionVariable& condition)
+    {
+        SpinLock::Lock(&condition.fLockWord);
+        VSyncEvent* event = condition.fEvent;
+        SpinLock::Unlock(&condition.fLockWord);
+        return event;
+    }
+};
+
+struct VSyncEventTestAccess {
+    // Wakes the threads waiting on the event without signalling it, as the
+    // system may do at any time.
+    static void WakeSpuriously(VSyncEvent& event)
+    {
+        std::lock_guard<std::mutex> lock(event.fMutex);
+        event.fCondition.notify_all();
+    }
+};
+
+}  // namespace vemo
+
+namespace vemo::test {
+
+// Starts the task manager once, so that every thread has a task ID of its own
+// (the calling thread becomes the main task).
+inline void EnsureTaskManager()
+{
+    VTaskMgr::Get()->Init();
+}
+
+// Polls `done` until it answers true; false when a generous minute passed.
+template <class Predicate>
+bool WaitUntil(Predicate done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+inline int64 MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+}  // namespace vemo::test

@@ -1,0 +1,419 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/TempFolder.h"
+#include "toolbox/foundation/VCppMemMgr.h"
+#include "toolbox/foundation/VMemStats.h"
+#include "toolbox/foundation/VMemory.h"
+#include "toolbox/foundation/VMemoryBuffer.h"
+#include "toolbox/foundation/VObject.h"
+
+namespace vemo {
+namespace {
+
+constexpr uint64 kMB = 1048576;
+
+TEST(VCppMemMgr, SystemModeServesBlocks)
+{
+    VCppMemMgr manager(VCppMemMgr::eAllocatorSystem);
+    ASSERT_TRUE(manager.IsSystemMode());
+
+    void* block = manager.Malloc(100, false, MakeOsType("test"));
+    ASSERT_NE(block, nullptr);
+    EXPECT_GE(manager.GetPtrSize(block), 100u);
+    std::memset(block, 0x5A, 100);
+    manager.Free(block);
+    manager.Free(nullptr);
+
+    void* tried = manager.TryToMalloc(64, false, 0);
+    ASSERT_NE(tried, nullptr);
+    manager.Free(tried);
+
+    // The figures of a manager without heaps.
+    EXPECT_EQ(manager.GetAllocatedMem(), kMB);
+    uint64 total = 0, used = 7;
+    manager.GetMemUsageInfo(total, used);
+    EXPECT_EQ(total, kMB);
+    EXPECT_EQ(used, 0u);
+    EXPECT_EQ(manager.CountVirtualAllocations(), 1);
+    EXPECT_EQ(manager.GetMaxFree(), 0u);
+    EXPECT_EQ(manager.GetUsedMem(), 0u);
+    EXPECT_FALSE(manager.AddVirtualAllocation(40 * kMB, nullptr, false));
+    EXPECT_EQ(manager.GetAllocationBlockNumber(nullptr), 0);
+    uint64 o1 = 1, o2 = 1, allocated = 0, o4 = 1, o5 = 1, o6 = 1, o7 = 1, o8 = 1, o9 = 1;
+    manager.GetMemStatistics(o1, o2, allocated, o4, o5, o6, o7, o8, o9);
+    EXPECT_EQ(allocated, kMB);
+    EXPECT_EQ(o1 + o2 + o4 + o5 + o6 + o7 + o8 + o9, 0u);
+}
+
+TEST(VCppMemMgr, CallocZeroFillsAndRefusesOverflow)
+{
+    VCppMemMgr manager(VCppMemMgr::eAllocatorSystem);
+    auto* block = static_cast<unsigned char*>(manager.Calloc(10, 100, MakeOsType("test")));
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(block[i], 0u);
+    manager.Free(block);
+
+    EXPECT_EQ(manager.Calloc(2, SIZE_MAX / 2 + 1, 0), nullptr);
+    EXPECT_EQ(manager.Calloc(0x7FFFFFFF, SIZE_MAX / 0x7FFFFFFF + 1, 0), nullptr);
+    EXPECT_EQ(manager.Calloc(-1, 16, 0), nullptr);
+}
+
+TEST(VCppMemMgr, ReallocMovesAndKeepsContent)
+{
+    VCppMemMgr manager(VCppMemMgr::eAllocatorSystem);
+    auto* block = static_cast<char*>(manager.Realloc(nullptr, 16));
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block, "0123456789abcdef", 16);
+
+    auto* grown = static_cast<char*>(manager.Realloc(block, 4096));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_NE(grown, block) << "blocks always move";
+    EXPECT_EQ(std::memcmp(grown, "0123456789abcdef", 16), 0);
+
+    auto* shrunk = static_cast<char*>(manager.Realloc(grown, 4));
+    ASSERT_NE(shrunk, nullptr);
+    EXPECT_EQ(std::memcmp(shrunk, "0123", 4), 0);
+
+    EXPECT_EQ(manager.Realloc(shrunk, 0), nullptr) << "size 0 frees";
+}
+
+// Heap mode ------------------------------------------------------------------
+
+struct PurgeCall {
+    int32 heap;
+    uint64 size;
+    bool first;
+};
+
+std::mutex sPurgeMutex;
+std::vector<PurgeCall> sPurgeCalls;
+
+uint64 RecordPurge(int32 heap, uint64 size, bool first)
+{
+    std::lock_guard lock(sPurgeMutex);
+    sPurgeCalls.push_back({heap, size, first});
+    return 0;
+}
+
+class HeapModeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::lock_guard lock(sPurgeMutex);
+        sPurgeCalls.clear();
+    }
+    static std::vector<PurgeCall> Calls()
+    {
+        std::lock_guard lock(sPurgeMutex);
+        return sPurgeCalls;
+    }
+};
+
+TEST_F(HeapModeTest, BeforeAnyVirtualMemoryEveryRequestFailsAtOnce)
+{
+    VCppMemMgr manager(VCppMemMgr::eAllocatorToolboxHeaps);
+    ASSERT_FALSE(manager.IsSystemMode());
+    EXPECT_EQ(manager.GetHeapCount(), 4);
+    manager.SetPurgeHandlerProc(RecordPurge);
+    EXPECT_EQ(manager.Malloc(1, false, 0), nullptr);
+    EXPECT_TRUE(Calls().empty()) << "no pass and no purge above the largest share";
+    EXPECT_EQ(manager.GetAllocatedMem(), 0u);
+    EXPECT_EQ(manager.CountVirtualAllocations(), 0);
+}
+
+TEST_F(HeapModeTest, VirtualMemoryIsSharedBetweenTheHeaps)
+{
+    VCppMemMgr manager(VCppMemMgr::eAllocatorToolboxHeaps);
+    EXPECT_TRUE(manager.AddVirtualAllocation(10485759, nullptr, false));
+    EXPECT_EQ(manager.CountVirtualAllocations(), 0) << "below 10 MB nothing is done";
+    EXPECT_EQ(manager.GetLargestHeapShare(), 0u);
+
+    EXPECT_TRUE(manager.AddVirtualAllocation(40 * kMB, nullptr, false));
+    EXPECT_EQ(manager.CountVirtualAllocations(), 4);
+    EXPECT_EQ(manager.GetLargestHeapShare(), 10485760u);
+    EXPECT_EQ(manager.GetAllocatedMem(), 40 * kMB);
+    EXPECT_EQ(manager.GetVirtualTotal(), 40 * kMB);
+    uint64 total = 0, used = 0;
+    manager.GetMemUsageInfo(total, used);
+    EXPECT_EQ(total, 40 * kMB);
+
+    VMemStats stats;
+    stats.fNbBigBlocks = 5;
+    manager.GetStatistics(stats);
+    EXPECT_EQ(stats.fNbBigBlocks, 0) << "counters are cleared first";
+}
+
+TEST_F(HeapModeTest, AFailingRequestPurgesEachHeapOnceInTurn)
+{
+    VCppMemMgr manager(VCppMemMgr::eAllocatorToolboxHeaps);
+    ASSERT_TRUE(manager.AddVirtualAllocation(40 * kMB, nullptr, false));
+    manager.SetPurgeHandlerProc(RecordPurge);
+    ASSERT_EQ(manager.GetCurrentHeap(), 0);
+
+    // Within the largest share, but refused by every heap.
+    EXPECT_EQ(manager.Malloc(1000, false, MakeOsType("test")), nullptr);
+    const auto calls = Calls();
+    ASSERT_EQ(calls.size(), 4u);
+    for (int32 i = 0; i < 4; ++i) {
+        EXPECT_EQ(calls[static_cast<size_t>(i)].heap, i);
+        EXPECT_EQ(calls[static_cast<size_t>(i)].size, 1000u);
+        EXPECT_EQ(calls[static_cast<size_t>(i)].first, i == 0);
+    }
+    EXPECT_EQ(manager.GetCurrentHeap(), 0);
+}
+
+TEST_F(HeapModeTest, PurgeMemCallsTheHandlerWithoutMovingTheCurrentHeap)
+{
+    VCppMemMgr manager(VCppMemMgr::eAllocatorToolboxHeaps);
+    EXPECT_EQ(manager.SetPurgeHandlerProc(RecordPurge), nullptr);
+    manager.PurgeMem(-1);
+    manager.PurgeMem(2);
+    const auto calls = Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].heap, -1);
+    EXPECT_EQ(calls[0].size, 0u);
+    EXPECT_TRUE(calls[0].first);
+    EXPECT_EQ(calls[1].heap, 2);
+    EXPECT_EQ(manager.GetCurrentHeap(), 0);
+    EXPECT_EQ(manager.SetPurgeHandlerProc(nullptr), &RecordPurge);
+}
+
+std::atomic<int> sPurgesRunning{0};
+std::atomic<int> sMostPurgesAtOnce{0};
+std::atomic<int> sPurgeCount{0};
+
+uint64 SlowPurge(int32, uint64, bool)
+{
+    const int running = ++sPurgesRunning;
+    int most = sMostPurgesAtOnce.load();
+    while (running > most && !sMostPurgesAtOnce.compare_exchange_weak(most, running)) {
+    }
+    ++sPurgeCount;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    --sPurgesRunning;
+    return 0;
+}
+
+TEST_F(HeapModeTest, ThreadsWaitForARunningPurgeInsteadOfStartingAnother)
+{
+    VCppMemMgr manager(VCppMemMgr::eAllocatorToolboxHeaps);
+    ASSERT_TRUE(manager.AddVirtualAllocation(40 * kMB, nullptr, false));
+    manager.SetPurgeHandlerProc(SlowPurge);
+    std::vector<std::thread> threads;
+    std::atomic<int> nulls{0};
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5; ++i)
+                if (manager.Malloc(512, false, 0) == nullptr)
+                    ++nulls;
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(nulls, 30);
+    EXPECT_EQ(sMostPurgesAtOnce, 1);
+    EXPECT_GE(sPurgeCount, 4);
+}
+
+TEST(VCppMemMgr, MemoryHogsRegisterAndUnregister)
+{
+    VCppMemMgr manager(VCppMemMgr::eAllocatorSystem);
+    VMemoryHog* hog = manager.RegisterMemHog();
+    ASSERT_NE(hog, nullptr);
+    VMemoryHog stranger(0);
+    manager.UnRegisterMemHog(&stranger);  // not listed: left alone
+    manager.UnRegisterMemHog(hog);
+}
+
+// Allocator choice from a real bundle ---------------------------------------
+
+std::string RunProbe(const std::filesystem::path& executable)
+{
+    std::string output;
+    const std::string command = "'" + executable.string() + "'";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        output += buffer;
+    ::pclose(pipe);
+    return output;
+}
+
+// Copies the probe into Probe.app/Contents/MacOS with the given Info.plist
+// text (none when null) and answers its first output line.
+std::string ProbeInBundle(const test::TempFolder& root, const char* infoPlist)
+{
+    namespace fs = std::filesystem;
+    const fs::path bundle = root.Path() / "Probe.app";
+    fs::create_directories(bundle / "Contents" / "MacOS");
+    if (infoPlist != nullptr)
+        root.Write("Probe.app/Contents/Info.plist", infoPlist);
+    const fs::path executable = bundle / "Contents" / "MacOS" / "probe";
+    fs::copy_file(VEMO_MEMMGR_PROBE, executable, fs::copy_options::overwrite_existing);
+    const std::string output = RunProbe(executable);
+    return output.substr(0, output.find('\n'));
+}
+
+TEST(VCppMemMgr, InfoPlistChoosesTheAllocator)
+{
+    const struct {
+        const char* body;
+        const char* expected;
+    } cases[] = {
+        {"<key>MemoryAllocator</key><string>vemo</string>", "heaps"},
+        {"<key>MemoryAllocator</key><string>VEMO</string>", "heaps"},
+        {"<key>MemoryAllocator</key><string>Vemo</string>", "heaps"},
+        {"<key>MemoryAllocator</key><string>stdlib</string>", "system"},
+        {"<key>MemoryAllocator</key><string>STDLIB</string>", "system"},
+        {"<key>MemoryAllocator</key><string>vemo2</string>", "system"},
+        {"<key>MemoryAllocator</key><string></string>", "system"},
+        {"<key>MemoryAllocator</key><true/>", "system"},
+        {"<key>OtherKey</key><string>vemo</string>", "system"},
+        {"", "system"},
+    };
+    for (const auto& c : cases) {
+        test::TempFolder root;
+        EXPECT_EQ(ProbeInBundle(root, test::InfoPlist(c.body).c_str()), c.expected) << c.body;
+    }
+}
+
+TEST(VCppMemMgr, BrokenOrMissingInfoPlistMeansSystemAllocator)
+{
+    {
+        test::TempFolder root;
+        EXPECT_EQ(ProbeInBundle(root, "<plist><dict><key>MemoryAllocator</key><string>vemo"), "system");
+    }
+    {
+        test::TempFolder root;
+        EXPECT_EQ(ProbeInBundle(root, nullptr), "system");
+    }
+    EXPECT_EQ(RunProbe(VEMO_MEMMGR_PROBE).substr(0, 6), "system");
+}
+
+TEST(VCppMemMgr, ValueDecision)
+{
+    EXPECT_TRUE(VCppMemMgr::ValueSelectsToolboxHeaps("vEmO"));
+    EXPECT_FALSE(VCppMemMgr::ValueSelectsToolboxHeaps(nullptr));
+    EXPECT_FALSE(VCppMemMgr::ValueSelectsToolboxHeaps("StdLib"));
+    EXPECT_FALSE(VCppMemMgr::ValueSelectsToolboxHeaps(" vemo"));
+}
+
+// The process manager and its block API -------------------------------------
+
+TEST(VMemory, ProcessManagerServesBlocks)
+{
+    ASSERT_NE(VObject::sCppMemMgr, nullptr) << "made before main";
+    EXPECT_EQ(VObject::GetMainMemMgr(), VObject::sCppMemMgr);
+
+    auto* block = static_cast<unsigned char*>(VMemory::NewPtrClear(300, MakeOsType("test")));
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(block[i], 0u);
+    block[299] = 9;
+    block = static_cast<unsigned char*>(VMemory::SetPtrSize(block, 5000));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block[299], 9);
+    EXPECT_GE(VMemory::GetPtrSize(block), 5000u);
+    VMemory::DisposePtr(block);
+    VMemory::DisposePtr(nullptr);
+}
+
+// Memory buffers --------------------------------------------------------------
+
+TEST(VMemoryBuffer, GrowsByHalfRoundedToKilobytes)
+{
+    const struct {
+        uint64 needed;
+        uint64 capacity;
+    } cases[] = {
+        {1, 1024},
+        {3000, 5120},
+        {4 * kMB, 5 * kMB},
+        {10 * kMB, 11 * kMB},
+    };
+    for (const auto& c : cases) {
+        VMemoryBuffer<> buffer;
+        ASSERT_TRUE(buffer._EnlargeAmortized(c.needed)) << c.needed;
+        EXPECT_EQ(buffer.GetAllocatedSize(), c.capacity) << c.needed;
+        EXPECT_EQ(buffer.GetDataSize(), 0u);
+    }
+}
+
+TEST(VMemoryBuffer, AddDataAppends)
+{
+    VMemoryBuffer<> buffer;
+    std::string expected;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string piece = std::to_string(i) + ",";
+        ASSERT_TRUE(buffer.AddData(piece.data(), piece.size()));
+        expected += piece;
+    }
+    ASSERT_EQ(buffer.GetDataSize(), expected.size());
+    EXPECT_EQ(std::string(static_cast<const char*>(buffer.GetDataPtr()), expected.size()), expected);
+    EXPECT_GE(buffer.GetAllocatedSize(), buffer.GetDataSize());
+}
+
+TEST(VMemoryBuffer, AssignmentCopiesExactly)
+{
+    VMemoryBuffer<> source;
+    ASSERT_TRUE(source.AddData("abcdef", 6));
+
+    VMemoryBuffer<> target;
+    target = source;
+    EXPECT_EQ(target.GetDataSize(), 6u);
+    EXPECT_EQ(target.GetAllocatedSize(), 6u);
+    EXPECT_EQ(std::memcmp(target.GetDataPtr(), "abcdef", 6), 0);
+
+    // A capacity equal to the source's size keeps the block.
+    const void* kept = target.GetDataPtr();
+    VMemoryBuffer<> other;
+    ASSERT_TRUE(other.AddData("ABCDEF", 6));
+    target = other;
+    EXPECT_EQ(target.GetDataPtr(), kept);
+    EXPECT_EQ(std::memcmp(target.GetDataPtr(), "ABCDEF", 6), 0);
+
+    VMemoryBuffer<>& alias = target;
+    target = alias;
+    EXPECT_EQ(target.GetDataSize(), 6u);
+
+    VMemoryBuffer<> empty;
+    target = empty;
+    EXPECT_EQ(target.GetDataPtr(), nullptr);
+    EXPECT_EQ(target.GetDataSize(), 0u);
+    EXPECT_EQ(target.GetAllocatedSize(), 0u);
+
+    VMemoryBuffer<> copy(source);
+    EXPECT_EQ(std::memcmp(copy.GetDataPtr(), "abcdef", 6), 0);
+}
+
+TEST(VMemoryBuffer, FailedGrowthLeavesTheBufferAsItWas)
+{
+    // Heaps without memory refuse every block.
+    VCppMemMgr refusing(VCppMemMgr::eAllocatorToolboxHeaps);
+    VMemoryBuffer<> buffer(&refusing);
+    EXPECT_FALSE(buffer.AddData("x", 1));
+    EXPECT_EQ(buffer.GetDataPtr(), nullptr);
+    EXPECT_EQ(buffer.GetDataSize(), 0u);
+
+    VMemoryBuffer<> filled;
+    ASSERT_TRUE(filled.AddData("abc", 3));
+    VMemoryBuffer<> target(&refusing);
+    target = filled;
+    EXPECT_EQ(target.GetDataPtr(), nullptr) << "a target without a block stays empty";
+}
+
+}  // namespace
+}  // namespace vemo

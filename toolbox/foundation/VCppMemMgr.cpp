@@ -1,0 +1,473 @@
+#include "toolbox/foundation/VCppMemMgr.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "platform/Bundle.h"
+#include "toolbox/foundation/VCriticalSection.h"
+#include "toolbox/foundation/VMemCppImpl.h"
+#include "toolbox/foundation/VMemCppImpl_stdlib.h"
+#include "toolbox/foundation/VMemStats.h"
+#include "toolbox/foundation/VObject.h"
+#include "toolbox/foundation/VSyncEvent.h"
+#include "toolbox/foundation/VSystem.h"
+#include "toolbox/tasks/VTaskMgr.h"
+
+namespace vemo {
+
+namespace {
+
+// What the system mode reports for the figures of the heaps.
+constexpr uint64 kReportedSystemSize = 1048576;
+// AddVirtualAllocation ignores anything smaller.
+constexpr uint64 kSmallestVirtualAllocation = 10485760;
+// The manager's own block keeps its total size in front of the object.
+constexpr size_t kManagerHeader = 8;
+
+}  // namespace
+
+VMemoryHog::VMemoryHog(int32 taskID) : fLock(new VCriticalSection), fTaskID(taskID) {}
+
+VMemoryHog::~VMemoryHog()
+{
+    delete fLock;
+}
+
+VCppMemMgr::VCppMemMgr(EAllocatorKind kind) : VCppMemMgr(kind, false, false) {}
+
+VCppMemMgr::VCppMemMgr(EAllocatorKind kind, bool flag1, bool flag2)
+    : fFlag1(flag1), fFlag2(flag2), fHogLock(new VCriticalSection)
+{
+    _ChooseAllocator(kind);
+}
+
+VCppMemMgr::~VCppMemMgr()
+{
+    for (VMemCppImpl* heap : fHeaps)
+        delete heap;
+    delete fSystemImpl;
+    for (VMemoryHog* hog : fHogs)
+        delete hog;
+    delete fHogLock;
+}
+
+void* VCppMemMgr::operator new(size_t size)
+{
+    const size_t total = size + kManagerHeader;
+    void* block = VSystem::VirtualAlloc(total, nullptr);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    *static_cast<uint64*>(block) = total;
+    return static_cast<char*>(block) + kManagerHeader;
+}
+
+void VCppMemMgr::operator delete(void* object)
+{
+    if (object == nullptr)
+        return;
+    void* block = static_cast<char*>(object) - kManagerHeader;
+    VSystem::VirtualFree(block, static_cast<size_t>(*static_cast<uint64*>(block)), false);
+}
+
+bool VCppMemMgr::ValueSelectsToolboxHeaps(const char* value)
+{
+    return value != nullptr && ::strcasecmp(value, "stdlib") != 0 && ::strcasecmp(value, "vemo") == 0;
+}
+
+void VCppMemMgr::_ChooseAllocator(EAllocatorKind kind)
+{
+    bool useHeaps = kind == eAllocatorToolboxHeaps;
+    if (kind == eAllocatorFromInfoPlist) {
+        const auto value = platform::MainBundleInfoValue("MemoryAllocator");
+        useHeaps = value && ValueSelectsToolboxHeaps(value->c_str());
+    }
+
+    if (!useHeaps) {
+        fSystemMode = true;
+        fSystemImpl = new VMemCppImpl_stdlib;
+        fSystemImpl->Init(this);
+        return;
+    }
+    fSystemMode = false;
+    fHeaps.reserve(static_cast<size_t>(fHeapsToCreate));
+    for (int32 index = 0; index < fHeapsToCreate; ++index) {
+        auto* heap = new VMemCppImpl(index);
+        heap->Init(this);
+        fHeaps.push_back(heap);
+    }
+    fHeapCount = fHeapsToCreate;
+    fCurrentHeap = 0;
+    fHeapUnderPurge = -1;
+    fLargestHeapShare = 0;
+}
+
+void* VCppMemMgr::_TryEachHeap(size_t size, bool isObject, OsType tag, int32 preferredHeap)
+{
+    const bool hasPreferred = _IsValidHeap(preferredHeap);
+    if (hasPreferred) {
+        if (void* block = fHeaps[static_cast<size_t>(preferredHeap)]->Malloc(size, false, isObject, tag))
+            return block;
+    }
+    for (int32 step = 0; step < fHeapCount; ++step) {
+        const int32 index = (fCurrentHeap + step) % fHeapCount;
+        if ((hasPreferred && index == preferredHeap) || index == fHeapUnderPurge)
+            continue;
+        if (void* block = fHeaps[static_cast<size_t>(index)]->Malloc(size, false, isObject, tag))
+            return block;
+    }
+    return nullptr;
+}
+
+void* VCppMemMgr::Malloc(size_t size, bool isObject, OsType tag, int32 preferredHeap)
+{
+    if (fSystemMode)
+        return fSystemImpl->Malloc(size, false, isObject, tag);
+
+    std::unique_lock lock(fAllocationLock);
+    if (size > fLargestHeapShare)
+        return nullptr;
+
+    const int32 entryHeap = fCurrentHeap;
+    bool firstPurgeCall = true;
+    for (;;) {
+        if (void* block = _TryEachHeap(size, isObject, tag, preferredHeap))
+            return block;
+
+        if (fPurgeEvent == nullptr) {
+            // Nobody purges: this thread asks the handler to free memory of the
+            // current heap, then moves on to the next heap.
+            auto* event = new VSyncEvent;
+            fPurgeEvent = event;
+            const int32 purgedHeap = fCurrentHeap;
+            fHeapUnderPurge = purgedHeap;
+            const PurgeHandlerProc handler = fPurgeHandler;
+            lock.unlock();
+            if (handler != nullptr)
+                handler(purgedHeap, size, firstPurgeCall);
+            firstPurgeCall = false;
+            lock.lock();
+            event->Signal();
+            event->Release();
+            fPurgeEvent = nullptr;
+            fHeapUnderPurge = -1;
+            fCurrentHeap = (fCurrentHeap + 1) % fHeapCount;
+            if (void* block = _TryEachHeap(size, isObject, tag, -1))
+                return block;
+        } else {
+            // Another thread purges: wait for it instead of starting a second purge.
+            VSyncEvent* event = fPurgeEvent;
+            event->Retain();
+            lock.unlock();
+            event->Lock();
+            event->Release();
+            lock.lock();
+        }
+
+        preferredHeap = -1;
+        if (fCurrentHeap == entryHeap)
+            return nullptr;
+    }
+}
+
+void* VCppMemMgr::TryToMalloc(size_t size, bool isObject, OsType tag, int32 preferredHeap)
+{
+    if (fSystemMode)
+        return fSystemImpl->Malloc(size, false, isObject, tag);
+    std::lock_guard lock(fAllocationLock);
+    return _TryEachHeap(size, isObject, tag, preferredHeap);
+}
+
+void* VCppMemMgr::Calloc(int32 count, size_t size, OsType tag)
+{
+    if (count < 0)
+        return nullptr;
+    const auto elements = static_cast<size_t>(count);
+    if (size != 0 && elements > std::numeric_limits<size_t>::max() / size)
+        return nullptr;
+    const size_t total = elements * size;
+    void* block = Malloc(total, false, tag, -1);
+    if (block != nullptr)
+        std::memset(block, 0, total);
+    return block;
+}
+
+void* VCppMemMgr::Realloc(void* block, size_t size)
+{
+    if (block == nullptr)
+        return Malloc(size, false, 0, -1);
+    if (size == 0) {
+        Free(block);
+        return nullptr;
+    }
+    void* moved = Malloc(size, false, MakeOsType("grow"), -1);
+    if (moved == nullptr)
+        return nullptr;
+    std::memcpy(moved, block, std::min(GetPtrSize(block), size));
+    Free(block);
+    return moved;
+}
+
+void VCppMemMgr::Free(void* block)
+{
+    if (block == nullptr)
+        return;
+    if (fSystemMode) {
+        fSystemImpl->Free(block);
+        return;
+    }
+    // The first heap hands the block on to the heap that owns it.
+    std::lock_guard lock(fAllocationLock);
+    fHeaps.front()->Free(block);
+}
+
+size_t VCppMemMgr::GetPtrSize(const void* block)
+{
+    if (fSystemMode)
+        return fSystemImpl->GetPtrSize(block);
+    std::lock_guard lock(fAllocationLock);
+    return fHeaps.front()->GetPtrSize(block);
+}
+
+void VCppMemMgr::PurgeMem(int32 heapIndex)
+{
+    if (fSystemMode)
+        return;
+    std::unique_lock lock(fAllocationLock);
+    while (fPurgeEvent != nullptr) {
+        VSyncEvent* other = fPurgeEvent;
+        other->Retain();
+        lock.unlock();
+        other->Lock();
+        other->Release();
+        lock.lock();
+    }
+    auto* event = new VSyncEvent;
+    fPurgeEvent = event;
+    fHeapUnderPurge = heapIndex == -1 ? 0 : heapIndex;
+    const PurgeHandlerProc handler = fPurgeHandler;
+    lock.unlock();
+    if (handler != nullptr)
+        handler(heapIndex, 0, true);
+    lock.lock();
+    event->Signal();
+    event->Release();
+    fPurgeEvent = nullptr;
+    fHeapUnderPurge = -1;
+}
+
+VCppMemMgr::PurgeHandlerProc VCppMemMgr::SetPurgeHandlerProc(PurgeHandlerProc handler)
+{
+    std::lock_guard lock(fAllocationLock);
+    const PurgeHandlerProc previous = fPurgeHandler;
+    fPurgeHandler = handler;
+    return previous;
+}
+
+bool VCppMemMgr::AddVirtualAllocation(uint64 size, const void* addressHint, bool physical)
+{
+    if (fSystemMode)
+        return false;
+    if (size < kSmallestVirtualAllocation)
+        return true;
+
+    std::lock_guard lock(fAllocationLock);
+    const uint64 share = size / static_cast<uint64>(fHeapCount);
+    if (share > std::numeric_limits<size_t>::max())
+        return false;
+    for (VMemCppImpl* heap : fHeaps) {
+        const auto shareSize = static_cast<size_t>(share);
+        void* memory = physical ? VSystem::VirtualAllocPhysicalMemory(shareSize, addressHint, nullptr)
+                                : VSystem::VirtualAlloc(shareSize, addressHint);
+        if (memory == nullptr)
+            return false;
+        heap->AddAlreadyAllocatedMem(memory, shareSize, physical);
+        fLargestHeapShare = std::max(fLargestHeapShare, share);
+    }
+    return true;
+}
+
+int32 VCppMemMgr::CountVirtualAllocations() const
+{
+    if (fSystemMode)
+        return 1;
+    int32 count = 0;
+    for (const VMemCppImpl* heap : fHeaps)
+        count += heap->CountAllocations();
+    return count;
+}
+
+uint64 VCppMemMgr::GetAllocatedMem()
+{
+    if (fSystemMode)
+        return kReportedSystemSize;
+    std::lock_guard lock(fAllocationLock);
+    uint64 total = 0;
+    for (const VMemCppImpl* heap : fHeaps)
+        total += heap->GetTotalAllocation();
+    return total;
+}
+
+void VCppMemMgr::GetMemUsageInfo(uint64& total, uint64& used) const
+{
+    if (fSystemMode) {
+        fSystemImpl->GetMemUsageInfo(total, used);
+        return;
+    }
+    total = 0;
+    used = 0;
+    for (const VMemCppImpl* heap : fHeaps) {
+        uint64 heapTotal = 0, heapUsed = 0;
+        heap->GetMemUsageInfo(heapTotal, heapUsed);
+        total += heapTotal;
+        used += heapUsed;
+    }
+}
+
+uint64 VCppMemMgr::GetMaxFree()
+{
+    GetAllocatedMem();
+    return 0;
+}
+
+uint64 VCppMemMgr::GetFreeMemory()
+{
+    GetAllocatedMem();
+    return 0;
+}
+
+uint64 VCppMemMgr::GetMaxUsed()
+{
+    GetAllocatedMem();
+    return 0;
+}
+
+uint64 VCppMemMgr::GetUsedMem()
+{
+    GetAllocatedMem();
+    return 0;
+}
+
+void VCppMemMgr::GetMemStatistics(uint64& out1, uint64& out2, uint64& allocated, uint64& out4, uint64& out5,
+                                  uint64& out6, uint64& out7, uint64& out8, uint64& out9)
+{
+    out1 = out2 = out4 = out5 = out6 = out7 = out8 = out9 = 0;
+    allocated = GetAllocatedMem();
+}
+
+void VCppMemMgr::GetStatistics(VMemStats& stats, int32 heapIndex)
+{
+    std::lock_guard lock(fAllocationLock);
+    stats.Clear();
+    if (fSystemMode) {
+        fSystemImpl->GetStats(stats, 0);
+        return;
+    }
+    if (_IsValidHeap(heapIndex)) {
+        fHeaps[static_cast<size_t>(heapIndex)]->GetStats(stats, static_cast<int16>(heapIndex));
+        return;
+    }
+    for (int32 index = 0; index < fHeapCount; ++index)
+        fHeaps[static_cast<size_t>(index)]->GetStats(stats, static_cast<int16>(index));
+}
+
+int32 VCppMemMgr::GetAllocationBlockNumber(const void* block) const
+{
+    if (fSystemMode)
+        return 0;
+    return fHeaps.front()->GetAllocationBlockNumber(block);
+}
+
+VMemoryHog* VCppMemMgr::RegisterMemHog()
+{
+    auto* hog = new (std::nothrow) VMemoryHog(VTaskMgr::Get()->GetCurrentTaskID());
+    if (hog == nullptr)
+        return nullptr;
+    fHogLock->Lock();
+    try {
+        fHogs.push_back(hog);
+    } catch (const std::bad_alloc&) {
+        delete hog;
+        hog = nullptr;
+    }
+    fHogLock->Unlock();
+    return hog;
+}
+
+void VCppMemMgr::UnRegisterMemHog(VMemoryHog* hog)
+{
+    fHogLock->Lock();
+    const auto found = std::find(fHogs.begin(), fHogs.end(), hog);
+    const bool listed = found != fHogs.end();
+    if (listed)
+        fHogs.erase(found);
+    fHogLock->Unlock();
+    if (listed)
+        delete hog;
+}
+
+int32 VCppMemMgr::GetCurrentHeap()
+{
+    std::lock_guard lock(fAllocationLock);
+    return fCurrentHeap;
+}
+
+uint64 VCppMemMgr::GetLargestHeapShare()
+{
+    std::lock_guard lock(fAllocationLock);
+    return fLargestHeapShare;
+}
+
+void VCppMemMgr::AddToVirtualTotal(uint64 size)
+{
+    fVirtualTotal += size;
+}
+
+// The process manager -------------------------------------------------------
+
+VCppMemMgr* VObject::sCppMemMgr = nullptr;
+VCppMemMgr* VObject::sAlternateCppMemMgr = nullptr;
+
+namespace {
+
+bool sMainMemMgrDestroyed = false;
+
+void DestroyMainMemMgr()
+{
+    VCppMemMgr* manager = VObject::sCppMemMgr;
+    VObject::sCppMemMgr = nullptr;
+    VObject::sAlternateCppMemMgr = nullptr;
+    sMainMemMgrDestroyed = true;
+    delete manager;
+}
+
+}  // namespace
+
+VCppMemMgr* VObject::GetMainMemMgr()
+{
+    // Made by whichever comes first, this file's static initialiser or the
+    // first caller in another file's. The exit handler is registered while
+    // the manager is made, so it runs after the destructors of every static
+    // object built later, whatever their translation unit.
+    static const bool made = [] {
+        sCppMemMgr = new VCppMemMgr(VCppMemMgr::eAllocatorFromInfoPlist);
+        std::atexit(DestroyMainMemMgr);
+        return true;
+    }();
+    (void)made;
+    return sMainMemMgrDestroyed ? nullptr : sCppMemMgr;
+}
+
+namespace {
+
+// Makes the manager before main even when nothing allocates during static
+// initialisation.
+[[maybe_unused]] const bool sMainMemMgrMade = VObject::GetMainMemMgr() != nullptr;
+
+}  // namespace
+
+}  // namespace vemo
