@@ -1,0 +1,59 @@
+#include "pagelens/Pretraitement.h"
+
+#include "pagelens/Contexte.h"
+#include "platform/ImageFilters.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pagelens {
+
+double facteurAgrandissement(double w, double h)
+{
+    if (!(w < 1500))
+        return 1.0;
+    return std::min(std::sqrt(60'000'000.0 / std::max(1.0, w * h)), std::min(4.0, 1500.0 / w));
+}
+
+vemo::platform::Image pretraiter(const vemo::platform::Image& image, vemo::platform::ImageFilters& filtres)
+{
+    vemo::platform::Image agrandie = image;
+    const double s = facteurAgrandissement(image.width, image.height);
+    if (s > 1) {
+        if (std::optional<vemo::platform::Image> plusGrande = filtres.lanczosScale(image, static_cast<float>(s), 1.0f))
+            agrandie = std::move(*plusGrande);
+    }
+    const int largeur = agrandie.width, hauteur = agrandie.height;
+
+    std::optional<vemo::platform::Image> resultat = filtres.colourControls(agrandie, 0.0f, 1.5f, 0.03f);
+    if (resultat)
+        resultat = filtres.documentEnhance(*resultat, 1.0f);
+    if (resultat)
+        resultat = filtres.unsharpMask(*resultat, 1.5f, 0.7f);
+    if (!resultat)
+        return agrandie;
+    // A filter may change the extent; keep that of the enlarged image.
+    if (resultat->width != largeur || resultat->height != hauteur) {
+        if (std::optional<vemo::platform::Image> rogne = vemo::platform::cropImage(
+                *resultat, 0, 0, std::min(largeur, resultat->width), std::min(hauteur, resultat->height)))
+            return std::move(*rogne);
+        return agrandie;
+    }
+    return std::move(*resultat);
+}
+
+std::optional<vemo::platform::Image> preparer(const vemo::platform::Image& image, int orientation,
+                                              const Contexte& contexte)
+{
+    if (image.empty())
+        return std::nullopt;
+    vemo::platform::Image tournee = vemo::platform::orientImage(image, orientation);
+    if (contexte.reglages.sansPretraitement)
+        return tournee;
+    vemo::platform::Image pretraitee = pretraiter(tournee, contexte.filtres);
+    if (pretraitee.empty())
+        return std::nullopt;
+    return pretraitee;
+}
+
+} // namespace pagelens

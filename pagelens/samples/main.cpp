@@ -1,0 +1,113 @@
+// pagelens-echantillons: writes sample documents for the demo and the benchmarks.
+//   pagelens-echantillons demo <dossier>
+//       <dossier>/demo.pdf: a page with a text layer, then a scanned page.
+//   pagelens-echantillons scan <sortie.pdf> <texte.txt> [--degrade] [--pages N] [--graine N] [--reference F]
+//       the text as scanned A4 pages (300 dpi pictures, no text layer); with
+//       --degrade faded, shaded, specked, blurred and slightly skewed; with
+//       --pages the text is repeated up to N pages; --reference writes the
+//       text of the pages as drawn, one line per line, pages separated by a
+//       form feed line.
+#include "pagelens/samples/Echantillons.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+
+using namespace pagelens::echantillons;
+
+namespace {
+
+int demo(const std::string& dossier)
+{
+    PageEchantillon couche;
+    const std::vector<std::string> lignes = {
+        "Facture n° 2024-117",
+        "Atelier Lumière, 14 rue des Tanneurs, 69002 Lyon",
+        "Date : 12/03/2024",
+        "Réparation d'une horloge comtoise : 180,00 €",
+        "Total à payer : 216,00 € TTC",
+    };
+    for (std::size_t i = 0; i < lignes.size(); ++i)
+        couche.textes.push_back({60, 90 + 28.0 * static_cast<double>(i), i == 0 ? 18.0 : 12.0, lignes[i]});
+
+    PageEchantillon scan;
+    const std::vector<LigneTexte> scanne = {
+        {60, 100, 16, "Bon de livraison"},
+        {60, 140, 12, "Livré le 15/03/2024 à Villeurbanne"},
+        {60, 168, 12, "Trois cartons de livres anciens, reçus en bon état."},
+        {60, 196, 12, "Signature du client : M. Garnier"},
+    };
+    ImagePlacee image{dessinerTexte(scanne, 595, 842, 200, 0.6), 0, 0, 595, 842};
+    degrader(image.image, Defauts{0.25, 0.93, 0.1, 0.0005, 0.6, 7});
+    scan.images.push_back(std::move(image));
+    return ecrireFichier(dossier + "/demo.pdf", ecrirePdf({couche, scan})) ? 0 : 1;
+}
+
+int scanner(int argc, char** argv)
+{
+    const std::string sortie = argv[2];
+    std::ifstream entree(argv[3]);
+    std::stringstream texte;
+    texte << entree.rdbuf();
+    bool degrade = false;
+    int pagesVoulues = 0;
+    std::uint32_t graine = 1;
+    std::string reference;
+    for (int i = 4; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--degrade")
+            degrade = true;
+        else if (a == "--pages" && i + 1 < argc)
+            pagesVoulues = std::atoi(argv[++i]);
+        else if (a == "--graine" && i + 1 < argc)
+            graine = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        else if (a == "--reference" && i + 1 < argc)
+            reference = argv[++i];
+    }
+    std::vector<std::vector<LigneTexte>> composees = composerPages(texte.str(), 595, 842, 11, 60);
+    if (pagesVoulues > 0) {
+        const std::size_t n = composees.size();
+        while (static_cast<int>(composees.size()) < pagesVoulues)
+            composees.push_back(composees[composees.size() % n]);
+        composees.resize(static_cast<std::size_t>(pagesVoulues));
+    }
+    std::mt19937 hasard(graine);
+    std::uniform_real_distribution<double> inclinaison(-1.5, 1.5);
+    std::vector<PageEchantillon> pages;
+    std::ofstream textes;
+    if (!reference.empty())
+        textes.open(reference);
+    for (std::size_t p = 0; p < composees.size(); ++p) {
+        PageEchantillon page;
+        const double angle = degrade ? inclinaison(hasard) : 0.0;
+        ImagePlacee image{dessinerTexte(composees[p], 595, 842, 300, angle), 0, 0, 595, 842};
+        if (degrade)
+            degrader(image.image, Defauts{0.45, 0.8, 0.3, 0.004, 1.2, graine + static_cast<std::uint32_t>(p)});
+        page.images.push_back(std::move(image));
+        pages.push_back(std::move(page));
+        if (textes.is_open()) {
+            if (p > 0)
+                textes << "\f\n";
+            for (const LigneTexte& ligne : composees[p])
+                textes << ligne.texte << '\n';
+        }
+    }
+    return ecrireFichier(sortie, ecrirePdf(pages)) ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string commande = argc > 1 ? argv[1] : "";
+    if (commande == "demo" && argc == 3)
+        return demo(argv[2]);
+    if (commande == "scan" && argc >= 4)
+        return scanner(argc, argv);
+    std::cerr << "Usage: pagelens-echantillons demo <dossier>\n"
+                 "       pagelens-echantillons scan <sortie.pdf> <texte.txt> [--degrade] [--pages N] [--graine N] "
+                 "[--reference F]\n";
+    return 1;
+}

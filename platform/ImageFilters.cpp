@@ -1,0 +1,329 @@
+#include "platform/ImageFilters.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace vemo::platform {
+namespace {
+
+std::uint8_t toByte(double value)
+{
+    if (!(value > 0.0))
+        return 0;
+    if (value >= 255.0)
+        return 255;
+    return static_cast<std::uint8_t>(value + 0.5);
+}
+
+bool wellFormed(const Image& image)
+{
+    return !image.empty() && (image.channels == 1 || image.channels == 3) &&
+           image.pixels.size() == static_cast<std::size_t>(image.width) * image.height * image.channels;
+}
+
+// Resampling weights from one axis of inSize samples to outSize samples.
+struct Taps {
+    std::vector<int> first;     // first source index of each output sample
+    std::vector<int> count;     // number of source samples it reads
+    std::vector<float> weights; // count[i] weights per output sample, at i * width
+    int width = 0;
+};
+
+double lanczos3(double x)
+{
+    x = std::fabs(x);
+    if (x < 1e-9)
+        return 1.0;
+    if (x >= 3.0)
+        return 0.0;
+    const double px = std::numbers::pi * x;
+    return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
+}
+
+Taps lanczosTaps(int inSize, int outSize)
+{
+    const double scale = static_cast<double>(outSize) / inSize;
+    const double stretch = std::max(1.0, 1.0 / scale); // a wider kernel when shrinking
+    const double support = 3.0 * stretch;
+    Taps taps;
+    taps.width = static_cast<int>(std::ceil(2 * support)) + 2;
+    taps.first.resize(outSize);
+    taps.count.resize(outSize);
+    taps.weights.assign(static_cast<std::size_t>(outSize) * taps.width, 0.0f);
+    for (int i = 0; i < outSize; ++i) {
+        const double centre = (i + 0.5) / scale - 0.5;
+        const int lo = std::max(0, static_cast<int>(std::ceil(centre - support)));
+        const int hi = std::min(inSize - 1, static_cast<int>(std::floor(centre + support)));
+        const int n = std::max(1, std::min(hi - lo + 1, taps.width));
+        float* w = &taps.weights[static_cast<std::size_t>(i) * taps.width];
+        double sum = 0.0;
+        for (int k = 0; k < n; ++k) {
+            w[k] = static_cast<float>(lanczos3((lo + k - centre) / stretch));
+            sum += w[k];
+        }
+        if (std::fabs(sum) < 1e-9) {
+            w[0] = 1.0f;
+            sum = 1.0;
+        }
+        for (int k = 0; k < n; ++k)
+            w[k] = static_cast<float>(w[k] / sum);
+        taps.first[i] = std::min(lo, inSize - 1);
+        taps.count[i] = n;
+    }
+    return taps;
+}
+
+// Separable Gaussian blur of one plane of floats, edges repeated.
+std::vector<float> gaussianBlur(const std::vector<float>& plane, int w, int h, double sigma)
+{
+    const int radius = std::max(1, static_cast<int>(std::ceil(3.0 * sigma)));
+    std::vector<float> kernel(2 * radius + 1);
+    double sum = 0.0;
+    for (int k = -radius; k <= radius; ++k) {
+        kernel[k + radius] = static_cast<float>(std::exp(-(k * k) / (2.0 * sigma * sigma)));
+        sum += kernel[k + radius];
+    }
+    for (float& k : kernel)
+        k = static_cast<float>(k / sum);
+
+    std::vector<float> across(plane.size()), out(plane.size());
+    for (int y = 0; y < h; ++y) {
+        const float* in = &plane[static_cast<std::size_t>(y) * w];
+        float* to = &across[static_cast<std::size_t>(y) * w];
+        for (int x = 0; x < w; ++x) {
+            float acc = 0.0f;
+            for (int k = -radius; k <= radius; ++k)
+                acc += kernel[k + radius] * in[std::clamp(x + k, 0, w - 1)];
+            to[x] = acc;
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        float* to = &out[static_cast<std::size_t>(y) * w];
+        for (int k = -radius; k <= radius; ++k) {
+            const float* in = &across[static_cast<std::size_t>(std::clamp(y + k, 0, h - 1)) * w];
+            const float weight = kernel[k + radius];
+            for (int x = 0; x < w; ++x)
+                to[x] += weight * in[x];
+        }
+    }
+    return out;
+}
+
+// A coarse map of one statistic over square tiles of the image, used to
+// estimate slowly varying levels such as the paper's brightness.
+struct TileMap {
+    int tile = 0, columns = 0, rows = 0;
+    std::vector<float> values;
+
+    // Bilinear reading at pixel (x, y), tiles taken at their centres.
+    float at(int x, int y) const
+    {
+        const double fx = std::clamp((x + 0.5) / tile - 0.5, 0.0, columns - 1.0);
+        const double fy = std::clamp((y + 0.5) / tile - 0.5, 0.0, rows - 1.0);
+        const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+        const int x1 = std::min(x0 + 1, columns - 1), y1 = std::min(y0 + 1, rows - 1);
+        const double ax = fx - x0, ay = fy - y0;
+        const auto v = [&](int c, int r) { return values[static_cast<std::size_t>(r) * columns + c]; };
+        return static_cast<float>((1 - ay) * ((1 - ax) * v(x0, y0) + ax * v(x1, y0)) +
+                                  ay * ((1 - ax) * v(x0, y1) + ax * v(x1, y1)));
+    }
+
+    // Spreads extreme values to the neighbouring tiles (3 x 3), then smooths.
+    void spreadAndSmooth(bool keepHighest)
+    {
+        std::vector<float> spread(values.size());
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                float best = values[static_cast<std::size_t>(r) * columns + c];
+                for (int dr = -1; dr <= 1; ++dr)
+                    for (int dc = -1; dc <= 1; ++dc) {
+                        const int rr = std::clamp(r + dr, 0, rows - 1), cc = std::clamp(c + dc, 0, columns - 1);
+                        const float v = values[static_cast<std::size_t>(rr) * columns + cc];
+                        best = keepHighest ? std::max(best, v) : std::min(best, v);
+                    }
+                spread[static_cast<std::size_t>(r) * columns + c] = best;
+            }
+        values = gaussianBlur(spread, columns, rows, 1.0);
+    }
+};
+
+// The given percentile (0..1) of every tile of one channel.
+TileMap tilePercentiles(const Image& image, int channel, int tile, double percentile)
+{
+    TileMap map;
+    map.tile = tile;
+    map.columns = (image.width + tile - 1) / tile;
+    map.rows = (image.height + tile - 1) / tile;
+    map.values.resize(static_cast<std::size_t>(map.columns) * map.rows);
+    for (int r = 0; r < map.rows; ++r)
+        for (int c = 0; c < map.columns; ++c) {
+            std::array<int, 256> histogram{};
+            int count = 0;
+            for (int y = r * tile; y < std::min(image.height, (r + 1) * tile); ++y) {
+                const std::uint8_t* row = image.row(y);
+                for (int x = c * tile; x < std::min(image.width, (c + 1) * tile); ++x, ++count)
+                    ++histogram[row[x * image.channels + channel]];
+            }
+            const int wanted = static_cast<int>(percentile * (count - 1));
+            int seen = 0, level = 0;
+            for (; level < 255; ++level) {
+                seen += histogram[level];
+                if (seen > wanted)
+                    break;
+            }
+            map.values[static_cast<std::size_t>(r) * map.columns + c] = static_cast<float>(level);
+        }
+    return map;
+}
+
+class StandardImageFilters final : public ImageFilters {
+public:
+    std::optional<Image> lanczosScale(const Image& image, float scale, float aspectRatio) override
+    {
+        if (!wellFormed(image) || !(scale > 0.0f) || !(aspectRatio > 0.0f))
+            return std::nullopt;
+        const double outW = std::round(static_cast<double>(image.width) * scale * aspectRatio);
+        const double outH = std::round(static_cast<double>(image.height) * scale);
+        if (!(outW * outH <= 4.0e8))
+            return std::nullopt;
+        const int w = std::max(1, static_cast<int>(outW)), h = std::max(1, static_cast<int>(outH));
+        const int c = image.channels;
+        const Taps across = lanczosTaps(image.width, w);
+        const Taps down = lanczosTaps(image.height, h);
+
+        std::vector<float> middle(static_cast<std::size_t>(w) * image.height * c);
+        for (int y = 0; y < image.height; ++y) {
+            const std::uint8_t* in = image.row(y);
+            float* out = &middle[static_cast<std::size_t>(y) * w * c];
+            for (int x = 0; x < w; ++x) {
+                const float* weights = &across.weights[static_cast<std::size_t>(x) * across.width];
+                for (int k = 0; k < c; ++k) {
+                    float acc = 0.0f;
+                    for (int t = 0; t < across.count[x]; ++t)
+                        acc += weights[t] * in[(across.first[x] + t) * c + k];
+                    out[x * c + k] = acc;
+                }
+            }
+        }
+        Image result = Image::filled(w, h, c, 0);
+        const std::size_t rowSize = static_cast<std::size_t>(w) * c;
+        std::vector<float> acc(rowSize);
+        for (int y = 0; y < h; ++y) {
+            std::fill(acc.begin(), acc.end(), 0.0f);
+            const float* weights = &down.weights[static_cast<std::size_t>(y) * down.width];
+            for (int t = 0; t < down.count[y]; ++t) {
+                const float* in = &middle[static_cast<std::size_t>(down.first[y] + t) * rowSize];
+                for (std::size_t i = 0; i < rowSize; ++i)
+                    acc[i] += weights[t] * in[i];
+            }
+            std::uint8_t* out = result.row(y);
+            for (std::size_t i = 0; i < rowSize; ++i)
+                out[i] = toByte(acc[i]);
+        }
+        return result;
+    }
+
+    std::optional<Image> colourControls(const Image& image, float saturation, float contrast,
+                                        float brightness) override
+    {
+        if (!wellFormed(image))
+            return std::nullopt;
+        const bool grey = image.channels == 1 || saturation == 0.0f;
+        Image result = Image::filled(image.width, image.height, grey ? 1 : 3, 0);
+        const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+        const auto adjust = [&](double v) { return ((v + brightness) - 0.5) * contrast + 0.5; };
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t* p = &image.pixels[i * image.channels];
+            if (image.channels == 1) {
+                result.pixels[i] = toByte(255.0 * adjust(p[0] / 255.0));
+                continue;
+            }
+            const double r = p[0] / 255.0, g = p[1] / 255.0, b = p[2] / 255.0;
+            const double luma = 0.2125 * r + 0.7154 * g + 0.0721 * b;
+            if (grey) {
+                result.pixels[i] = toByte(255.0 * adjust(luma));
+                continue;
+            }
+            const double rgb[3] = {r, g, b};
+            for (int k = 0; k < 3; ++k)
+                result.pixels[i * 3 + k] = toByte(255.0 * adjust(luma + saturation * (rgb[k] - luma)));
+        }
+        return result;
+    }
+
+    std::optional<Image> documentEnhance(const Image& image, float amount) override
+    {
+        if (!wellFormed(image))
+            return std::nullopt;
+        const double strength = std::clamp(static_cast<double>(amount), 0.0, 1.0);
+        // Tiles a little larger than the strokes of ordinary print, so that
+        // each one shows some paper.
+        const int tile = std::clamp(std::min(image.width, image.height) / 40, 16, 64);
+        Image flat = image;
+        for (int k = 0; k < image.channels; ++k) {
+            // The paper: the bright end of every tile.
+            TileMap paper = tilePercentiles(image, k, tile, 0.95);
+            paper.spreadAndSmooth(true);
+            for (int y = 0; y < image.height; ++y) {
+                std::uint8_t* row = flat.row(y);
+                for (int x = 0; x < image.width; ++x) {
+                    std::uint8_t& v = row[x * image.channels + k];
+                    const double background = std::max(16.0f, paper.at(x, y));
+                    const double evened = std::min(255.0, v * 255.0 / background);
+                    v = toByte(v + strength * (evened - v));
+                }
+            }
+        }
+        Image result = flat;
+        for (int k = 0; k < image.channels; ++k) {
+            // The writing: the dark end of every tile, once the paper is even.
+            TileMap ink = tilePercentiles(flat, k, tile, 0.02);
+            ink.spreadAndSmooth(false);
+            for (int y = 0; y < image.height; ++y) {
+                std::uint8_t* row = result.row(y);
+                for (int x = 0; x < image.width; ++x) {
+                    std::uint8_t& v = row[x * image.channels + k];
+                    const double span = 255.0 - ink.at(x, y);
+                    // Only where there is writing to speak of; stretching an
+                    // empty area would only raise its noise.
+                    if (span < 48.0)
+                        continue;
+                    const double gain = std::min(3.0, 255.0 / span);
+                    const double stretched = 255.0 - (255.0 - v) * gain;
+                    v = toByte(v + strength * (stretched - v));
+                }
+            }
+        }
+        return result;
+    }
+
+    std::optional<Image> unsharpMask(const Image& image, float radius, float intensity) override
+    {
+        if (!wellFormed(image))
+            return std::nullopt;
+        if (!(radius > 0.0f))
+            return image;
+        Image result = image;
+        const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+        std::vector<float> plane(count);
+        for (int k = 0; k < image.channels; ++k) {
+            for (std::size_t i = 0; i < count; ++i)
+                plane[i] = image.pixels[i * image.channels + k];
+            const std::vector<float> blurred = gaussianBlur(plane, image.width, image.height, radius);
+            for (std::size_t i = 0; i < count; ++i)
+                result.pixels[i * image.channels + k] = toByte(plane[i] + intensity * (plane[i] - blurred[i]));
+        }
+        return result;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<ImageFilters> makeImageFilters()
+{
+    return std::make_unique<StandardImageFilters>();
+}
+
+} // namespace vemo::platform

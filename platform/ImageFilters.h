@@ -1,0 +1,37 @@
+// The image operations applied before text recognition.
+#pragma once
+
+#include "platform/Image.h"
+
+#include <memory>
+#include <optional>
+
+namespace vemo::platform {
+
+class ImageFilters {
+public:
+    virtual ~ImageFilters() = default;
+
+    // Lanczos resampling: the width is multiplied by scale x aspectRatio, the
+    // height by scale (each rounded, at least 1 pixel).
+    virtual std::optional<Image> lanczosScale(const Image& image, float scale, float aspectRatio) = 0;
+
+    // Saturation (0 gives grey, 1 keeps the colours), then brightness added
+    // to every sample, then contrast around mid-grey; samples on a 0..1 scale.
+    // A saturation of 0 gives a one-channel image.
+    virtual std::optional<Image> colourControls(const Image& image, float saturation, float contrast,
+                                                float brightness) = 0;
+
+    // Document enhancer: evens out the paper's background (shadows, stains,
+    // uneven lighting) and raises the local contrast of the writing; amount
+    // from 0 (nothing) to 1 (full effect).
+    virtual std::optional<Image> documentEnhance(const Image& image, float amount) = 0;
+
+    // Unsharp mask: image + intensity x (image - Gaussian blur of radius).
+    virtual std::optional<Image> unsharpMask(const Image& image, float radius, float intensity) = 0;
+};
+
+// The implementation on the program's own image code.
+std::unique_ptr<ImageFilters> makeImageFilters();
+
+} // namespace vemo::platform

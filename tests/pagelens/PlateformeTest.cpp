@@ -1,0 +1,297 @@
+// The platform layer on the real libraries: ICU, leptonica, libexif,
+// libpng, poppler, tesseract and the image filters.
+#include "pagelens/samples/Echantillons.h"
+#include "platform/ImageFile.h"
+#include "platform/ImageFilters.h"
+#include "platform/PdfDocument.h"
+#include "platform/RegexMatcher.h"
+#include "platform/TextRecognizer.h"
+#include "platform/UnicodeText.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace vemo::platform {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ech = pagelens::echantillons;
+
+struct Dossier {
+    fs::path chemin;
+    Dossier()
+    {
+        chemin = fs::temp_directory_path() / ("pagelens-plateforme-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(chemin);
+    }
+    ~Dossier() { fs::remove_all(chemin); }
+    std::string operator/(const std::string& nom) const { return (chemin / nom).string(); }
+};
+
+TEST(Regex, IcuSyntaxWithUnicodeClasses)
+{
+    const auto motif = RegexMatcher::compile(R"(\b\d{1,2}[./-]\d{1,2}[./-]\d{4}\b)");
+    ASSERT_TRUE(motif);
+    EXPECT_TRUE(motif->search("payé le 03/04/2024."));
+    EXPECT_FALSE(motif->search("03/04/20245"));
+    EXPECT_TRUE(motif->search("١٢/٠٣/٢٠٢٤")); // Arabic-Indic digits are digits to ICU
+    EXPECT_FALSE(RegexMatcher::compile("(["));
+}
+
+TEST(UnicodeText, TrimAndCharacters)
+{
+    EXPECT_EQ(trimWhitespace(" \t\n\u00a0 mot à mot \r\n\u2028"), "mot à mot");
+    EXPECT_EQ(trimWhitespace(" \n "), "");
+    EXPECT_EQ(countCharacters("e\u0301t\u00e9"), 3u);
+    EXPECT_EQ(countCharacters("🇫🇷!"), 2u);
+    EXPECT_EQ(splitCharacters("ae\u0301"), (std::vector<std::string>{"a", "e\u0301"}));
+}
+
+TEST(Image, OrientationsTurnTheStoredImageUpright)
+{
+    // A 3 x 2 image, stored as: 1 2 3 / 4 5 6.
+    Image source = Image::filled(3, 2, 1, 0);
+    for (int i = 0; i < 6; ++i)
+        source.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i + 1);
+    struct Cas {
+        int orientation, largeur;
+        std::vector<std::uint8_t> pixels;
+    };
+    const Cas cas[] = {
+        {1, 3, {1, 2, 3, 4, 5, 6}}, {2, 3, {3, 2, 1, 6, 5, 4}}, {3, 3, {6, 5, 4, 3, 2, 1}},
+        {4, 3, {4, 5, 6, 1, 2, 3}}, {5, 2, {1, 4, 2, 5, 3, 6}}, {6, 2, {4, 1, 5, 2, 6, 3}},
+        {7, 2, {6, 3, 5, 2, 4, 1}}, {8, 2, {3, 6, 2, 5, 1, 4}}, {9, 3, {1, 2, 3, 4, 5, 6}},
+    };
+    for (const Cas& c : cas) {
+        const Image tournee = orientImage(source, c.orientation);
+        EXPECT_EQ(tournee.width, c.largeur) << c.orientation;
+        EXPECT_EQ(tournee.pixels, c.pixels) << c.orientation;
+    }
+}
+
+TEST(Image, CropInsideOnly)
+{
+    const Image image = Image::filled(10, 10, 3, 7);
+    EXPECT_TRUE(cropImage(image, 0, 5, 10, 5));
+    EXPECT_FALSE(cropImage(image, 0, 6, 10, 5));
+    EXPECT_FALSE(cropImage(image, -1, 0, 5, 5));
+    EXPECT_FALSE(cropImage(image, 0, 0, 0, 5));
+}
+
+TEST(ImageFile, PngRoundTripAndJpegOrientation)
+{
+    Dossier d;
+    Image image = Image::filled(64, 40, 3, 0);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = static_cast<std::uint8_t>(i * 7);
+    ASSERT_TRUE(writePngFile(d / "a.png", image));
+    const auto lue = readImageFile(d / "a.png");
+    ASSERT_TRUE(lue);
+    EXPECT_EQ(lue->image.channels, 3);
+    EXPECT_EQ(lue->image.pixels, image.pixels);
+    EXPECT_FALSE(lue->orientation);
+    EXPECT_EQ(fs::status(d / "a.png").permissions() & fs::perms::owner_read, fs::perms::owner_read);
+
+    ASSERT_TRUE(ech::ecrireFichier(d / "photo.jpg", ech::ecrireJpeg(Image::filled(80, 50, 1, 90), 6)));
+    const auto photo = readImageFile(d / "photo.jpg");
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->image.width, 80);
+    EXPECT_EQ(photo->orientation, 6);
+}
+
+TEST(ImageFile, FailedPngWriteLeavesThePreviousFile)
+{
+    Dossier d;
+    ASSERT_TRUE(ech::ecrireFichier(d / "x.ocr.png", "ancien"));
+    EXPECT_FALSE(writePngFile(d / "x.ocr.png", Image{}));
+    EXPECT_FALSE(writePngFile(d / "absent/x.ocr.png", Image::filled(4, 4, 1, 0)));
+    std::ifstream f(d / "x.ocr.png");
+    std::string contenu;
+    f >> contenu;
+    EXPECT_EQ(contenu, "ancien");
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.chemin), fs::directory_iterator()), 1);
+}
+
+TEST(ImageFile, HostileFilesAreRefused)
+{
+    Dossier d;
+    const std::string signature = "\x89PNG\r\n\x1a\n";
+    // IHDR of 100000 x 100000, 8-bit grey, then nothing.
+    const std::string ihdr = std::string("\0\0\0\x0dIHDR", 8) + std::string("\0\x01\x86\xa0\0\x01\x86\xa0\x08\0\0\0\0", 13) +
+                             std::string("\0\0\0\0", 4);
+    const struct {
+        const char* nom;
+        std::string octets;
+    } cas[] = {
+        {"vide.png", ""},
+        {"entete.png", "\x89PNX\r\n\x1a\n" + std::string(100, 'x')},
+        {"geant.png", signature + ihdr},
+        {"texte.jpg", "ceci n'est pas une image"},
+        {"coupe.jpg", ech::ecrireJpeg(Image::filled(200, 200, 1, 30), 1).substr(0, 300)},
+    };
+    for (const auto& c : cas) {
+        ASSERT_TRUE(ech::ecrireFichier(d / c.nom, c.octets));
+        const auto lue = readImageFile(d / c.nom);
+        // A cut JPEG may decode partly; it must not crash nor claim another size.
+        if (lue)
+            EXPECT_EQ(lue->image.width, 200) << c.nom;
+        else
+            SUCCEED();
+    }
+    EXPECT_FALSE(readImageFile(d / "geant.png"));
+    EXPECT_FALSE(readImageFile(d / "entete.png"));
+    EXPECT_FALSE(readImageFile(d / "absent.png"));
+}
+
+TEST(ImageFilters, Properties)
+{
+    const auto filtres = makeImageFilters();
+    Image image = Image::filled(100, 60, 3, 200);
+    for (int y = 20; y < 40; ++y)
+        for (int x = 0; x < 300; ++x)
+            image.row(y)[x] = 20;
+    const auto grande = filtres->lanczosScale(image, 3.0f, 1.0f);
+    ASSERT_TRUE(grande);
+    EXPECT_EQ(grande->width, 300);
+    EXPECT_EQ(grande->height, 180);
+    EXPECT_EQ(grande->row(90)[300 * 3 / 2], 20); // the dark band stays dark
+    EXPECT_EQ(grande->row(5)[0], 200);
+
+    const auto gris = filtres->colourControls(image, 0.0f, 1.5f, 0.03f);
+    ASSERT_TRUE(gris);
+    EXPECT_EQ(gris->channels, 1);
+    EXPECT_GT(gris->row(0)[0], 200);  // light paper gets lighter
+    EXPECT_LT(gris->row(30)[0], 20);  // ink gets darker
+
+    // Paper shaded from 250 down to 150 with ink 40 below it: evened out.
+    Image ombre = Image::filled(400, 400, 1, 0);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            ombre.row(y)[x] = static_cast<std::uint8_t>((y % 40 < 4 && x % 20 < 10) ? 40 : 250 - x / 4);
+    const auto net = filtres->documentEnhance(ombre, 1.0f);
+    ASSERT_TRUE(net);
+    EXPECT_GT(net->row(20)[395], 235); // the shaded paper is nearly white
+    EXPECT_GT(net->row(20)[5], 235);
+    EXPECT_LT(net->row(1)[385], 80);   // the ink stays dark
+
+    const auto accentuee = filtres->unsharpMask(image, 1.5f, 0.7f);
+    ASSERT_TRUE(accentuee);
+    EXPECT_GT(accentuee->row(19)[0], 200); // lighter beside the edge
+    EXPECT_LT(accentuee->row(20)[0], 20);  // darker on it
+    EXPECT_FALSE(filtres->lanczosScale(Image{}, 2.0f, 1.0f));
+}
+
+struct PdfTest : ::testing::Test {
+    Dossier d;
+    std::string chemin = d / "doc.pdf";
+
+    std::unique_ptr<PdfDocument> ecrire(const std::vector<ech::PageEchantillon>& pages)
+    {
+        EXPECT_TRUE(ech::ecrireFichier(chemin, ech::ecrirePdf(pages)));
+        return openPdfDocument(chemin);
+    }
+};
+
+TEST_F(PdfTest, TextLinesInPageSpaceWhateverTheRotation)
+{
+    for (const int rotation : {0, 90, 180, 270}) {
+        ech::PageEchantillon page;
+        page.largeur = 400;
+        page.hauteur = 300;
+        page.boiteRognage = std::vector<double>{20, 10, 380, 290};
+        page.rotation = rotation;
+        page.textes = {{50, 60, 20, "Ligne du haut"}, {50, 160, 20, "Seconde ligne"}};
+        const auto doc = ecrire({page});
+        ASSERT_TRUE(doc);
+        ASSERT_EQ(doc->pageCount(), 1);
+        const auto p = doc->page(0);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->rotation(), rotation);
+        EXPECT_DOUBLE_EQ(p->cropBox().x, 20);
+        EXPECT_DOUBLE_EQ(p->cropBox().width, 360);
+        EXPECT_NE(p->text().find("Seconde ligne"), std::string::npos);
+        auto lignes = p->textLines();
+        ASSERT_EQ(lignes.size(), 2u) << rotation;
+        // The lines come in the reader's order, which for a page turned by
+        // 270 degrees is poppler's bottom-first; the boxes are what matters here.
+        if (rotation == 270)
+            std::swap(lignes[0], lignes[1]);
+        EXPECT_EQ(lignes[0].text, "Ligne du haut");
+        EXPECT_EQ(lignes[1].text, "Seconde ligne");
+        // Baseline 60 points below the top of the media box: y = 240 in PDF space.
+        EXPECT_NEAR(lignes[0].bounds.minX(), 50, 1) << rotation;
+        EXPECT_GT(lignes[0].bounds.maxY(), 240) << rotation;
+        EXPECT_LT(lignes[0].bounds.minY(), 240) << rotation;
+        EXPECT_LT(lignes[0].bounds.maxY(), 262) << rotation;
+        EXPECT_NEAR(lignes[1].bounds.minY() - lignes[0].bounds.minY(), -100, 1) << rotation;
+    }
+}
+
+TEST_F(PdfTest, RenderingIsUprightAndWhite)
+{
+    ech::PageEchantillon page;
+    page.largeur = 200;
+    page.hauteur = 100;
+    page.rotation = 90;
+    Image noir = Image::filled(10, 10, 1, 0);
+    page.images = {{noir, 0, 50, 100, 50}}; // the top-left quarter of the page is black
+    const auto doc = ecrire({page});
+    ASSERT_TRUE(doc);
+    const auto rendu = doc->page(0)->render(1.0, 100, 200);
+    ASSERT_TRUE(rendu);
+    EXPECT_EQ(rendu->channels, 1);
+    // Turned a quarter clockwise, the top-left quarter comes to the top right.
+    EXPECT_LT(rendu->row(20)[80], 50);
+    EXPECT_GT(rendu->row(20)[20], 200);
+    EXPECT_GT(rendu->row(180)[80], 200);
+    EXPECT_FALSE(doc->page(1));
+}
+
+TEST_F(PdfTest, BrokenFilesDoNotOpen)
+{
+    ech::PageEchantillon page;
+    page.textes = {{50, 60, 20, "Ligne"}};
+    const std::string pdf = ech::ecrirePdf({page});
+    for (const std::string& octets : {std::string(), std::string("%PDF-1.4\n"), std::string("pas un PDF du tout")}) {
+        ASSERT_TRUE(ech::ecrireFichier(chemin, octets));
+        EXPECT_FALSE(openPdfDocument(chemin));
+    }
+    EXPECT_FALSE(openPdfDocument(d / "absent.pdf"));
+    // A cut file may be repaired by the reader; it must not crash.
+    ASSERT_TRUE(ech::ecrireFichier(chemin, pdf.substr(0, pdf.size() / 2)));
+    if (const auto doc = openPdfDocument(chemin))
+        for (int i = 0; i < doc->pageCount(); ++i)
+            if (const auto p = doc->page(i))
+                p->render(1.0, 10, 10);
+}
+
+TEST(Tesseract, ReadsFrenchWithBoxesFromTheLowerLeft)
+{
+    const Image page = ech::dessinerTexte({{20, 60, 28, "Bonjour à tous"}}, 400, 200, 150);
+    const auto moteur = makeTesseractRecognizer();
+    RecognitionRequest requete;
+    requete.languages = {"fr-FR", "en-US", "de-DE"};
+    requete.usesLanguageCorrection = false;
+    const RecognitionOutcome lu = moteur->perform(requete, page);
+    ASSERT_FALSE(lu.error) << *lu.error;
+    ASSERT_EQ(lu.observations.size(), 1u);
+    const TextObservation& o = lu.observations[0];
+    ASSERT_FALSE(o.candidates.empty());
+    EXPECT_EQ(o.candidates[0].text, "Bonjour à tous");
+    EXPECT_GT(o.candidates[0].confidence, 0.5f);
+    EXPECT_LE(o.candidates[0].confidence, 1.0f);
+    EXPECT_LE(o.candidates.size(), 5u);
+    // Baseline 60 of 200 points from the top: the box is in the upper half.
+    EXPECT_GT(o.boundingBox.minY(), 0.5);
+    EXPECT_LT(o.boundingBox.maxY(), 0.85);
+    EXPECT_NEAR(o.boundingBox.minX(), 0.05, 0.02);
+
+    requete.languages = {"xx-YY"};
+    EXPECT_TRUE(moteur->perform(requete, page).error);
+}
+
+} // namespace
+} // namespace vemo::platform
