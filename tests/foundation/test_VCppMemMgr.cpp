@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Bundle.h"
 #include "tests/support/TempFolder.h"
 #include "toolbox/foundation/VCppMemMgr.h"
 #include "toolbox/foundation/VMemStats.h"
@@ -121,33 +123,69 @@ protected:
     }
 };
 
-TEST_F(HeapModeTest, BeforeAnyVirtualMemoryEveryRequestFailsAtOnce)
+// The heaps of a new manager share 64 MB: 16 MB each.
+constexpr uint64 kFirstShare = 16 * kMB;
+
+// Blocks of this size fill one heap's first chunk exactly.
+constexpr size_t kChunkFiller = kFirstShare - 88;
+// Within the largest share, but beyond what any chunk of that share can hold.
+constexpr size_t kBeyondAnyChunk = kFirstShare - 80;
+
+TEST_F(HeapModeTest, NewHeapsAreFedAtOnce)
 {
     VCppMemMgr manager(VCppMemMgr::eAllocatorToolboxHeaps);
     ASSERT_FALSE(manager.IsSystemMode());
     EXPECT_EQ(manager.GetHeapCount(), 4);
+    EXPECT_FALSE(manager.IsHeapsOnly());
+    EXPECT_EQ(manager.CountVirtualAllocations(), 4);
+    EXPECT_EQ(manager.GetLargestHeapShare(), kFirstShare);
+    EXPECT_EQ(manager.GetAllocatedMem(), 4 * kFirstShare);
+    EXPECT_EQ(manager.GetVirtualTotal(), 4 * kFirstShare);
+    void* block = manager.Malloc(1, false, 0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(manager.GetAllocationBlockNumber(block), 0);
+    manager.Free(block);
+}
+
+TEST_F(HeapModeTest, AboveTheLargestShareThereIsNoPassAndNoPurge)
+{
+    VCppMemMgr manager(VCppMemMgr::eAllocatorToolboxHeaps);
     manager.SetPurgeHandlerProc(RecordPurge);
-    EXPECT_EQ(manager.Malloc(1, false, 0), nullptr);
+    manager.SetHeapsOnly(true);
+    EXPECT_EQ(manager.Malloc(kFirstShare + 1, false, 0), nullptr);
     EXPECT_TRUE(Calls().empty()) << "no pass and no purge above the largest share";
-    EXPECT_EQ(manager.GetAllocatedMem(), 0u);
-    EXPECT_EQ(manager.CountVirtualAllocations(), 0);
+
+    // Serving beyond the heaps, the system allocator takes it at once.
+    manager.SetHeapsOnly(false);
+    void* block = manager.Malloc(kFirstShare + 1, false, 0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(manager.GetAllocationBlockNumber(block), -1);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(manager.GetAllocatedMem(), 4 * kFirstShare) << "the heaps did not grow";
+    manager.Free(block);
 }
 
 TEST_F(HeapModeTest, VirtualMemoryIsSharedBetweenTheHeaps)
 {
     VCppMemMgr manager(VCppMemMgr::eAllocatorToolboxHeaps);
+    const uint64 fed = 4 * kFirstShare;
     EXPECT_TRUE(manager.AddVirtualAllocation(10485759, nullptr, false));
-    EXPECT_EQ(manager.CountVirtualAllocations(), 0) << "below 10 MB nothing is done";
-    EXPECT_EQ(manager.GetLargestHeapShare(), 0u);
+    EXPECT_EQ(manager.CountVirtualAllocations(), 4) << "below 10 MB nothing is done";
+    EXPECT_EQ(manager.GetAllocatedMem(), fed);
 
     EXPECT_TRUE(manager.AddVirtualAllocation(40 * kMB, nullptr, false));
-    EXPECT_EQ(manager.CountVirtualAllocations(), 4);
-    EXPECT_EQ(manager.GetLargestHeapShare(), 10485760u);
-    EXPECT_EQ(manager.GetAllocatedMem(), 40 * kMB);
-    EXPECT_EQ(manager.GetVirtualTotal(), 40 * kMB);
+    EXPECT_EQ(manager.CountVirtualAllocations(), 8);
+    EXPECT_EQ(manager.GetLargestHeapShare(), kFirstShare) << "a smaller share leaves the largest";
+    EXPECT_EQ(manager.GetAllocatedMem(), fed + 40 * kMB);
+    EXPECT_EQ(manager.GetVirtualTotal(), fed + 40 * kMB);
     uint64 total = 0, used = 0;
     manager.GetMemUsageInfo(total, used);
-    EXPECT_EQ(total, 40 * kMB);
+    EXPECT_EQ(total, fed + 40 * kMB);
+    EXPECT_EQ(used, 0u);
+
+    EXPECT_TRUE(manager.AddVirtualAllocation(128 * kMB, nullptr, false));
+    EXPECT_EQ(manager.GetLargestHeapShare(), 32 * kMB) << "a larger share raises it";
+    EXPECT_EQ(manager.CountVirtualAllocations(), 12);
 
     VMemStats stats;
     stats.fNbBigBlocks = 5;
@@ -157,21 +195,50 @@ TEST_F(HeapModeTest, VirtualMemoryIsSharedBetweenTheHeaps)
 
 TEST_F(HeapModeTest, AFailingRequestPurgesEachHeapOnceInTurn)
 {
-    VCppMemMgr manager(VCppMemMgr::eAllocatorToolboxHeaps);
-    ASSERT_TRUE(manager.AddVirtualAllocation(40 * kMB, nullptr, false));
-    manager.SetPurgeHandlerProc(RecordPurge);
-    ASSERT_EQ(manager.GetCurrentHeap(), 0);
+    for (const bool heapsOnly : {true, false}) {
+        SetUp();
+        VCppMemMgr manager(VCppMemMgr::eAllocatorToolboxHeaps);
+        ASSERT_TRUE(manager.AddVirtualAllocation(40 * kMB, nullptr, false));
+        manager.SetPurgeHandlerProc(RecordPurge);
+        manager.SetHeapsOnly(heapsOnly);
+        ASSERT_EQ(manager.GetCurrentHeap(), 0);
 
-    // Within the largest share, but refused by every heap.
-    EXPECT_EQ(manager.Malloc(1000, false, MakeOsType("test")), nullptr);
-    const auto calls = Calls();
-    ASSERT_EQ(calls.size(), 4u);
-    for (int32 i = 0; i < 4; ++i) {
-        EXPECT_EQ(calls[static_cast<size_t>(i)].heap, i);
-        EXPECT_EQ(calls[static_cast<size_t>(i)].size, 1000u);
-        EXPECT_EQ(calls[static_cast<size_t>(i)].first, i == 0);
+        // Within the largest share, but refused by every heap.
+        void* block = manager.Malloc(kBeyondAnyChunk, false, MakeOsType("test"));
+        const auto calls = Calls();
+        ASSERT_EQ(calls.size(), 4u);
+        for (int32 i = 0; i < 4; ++i) {
+            EXPECT_EQ(calls[static_cast<size_t>(i)].heap, i);
+            EXPECT_EQ(calls[static_cast<size_t>(i)].size, kBeyondAnyChunk);
+            EXPECT_EQ(calls[static_cast<size_t>(i)].first, i == 0);
+        }
+        EXPECT_EQ(manager.GetCurrentHeap(), 0);
+        if (heapsOnly) {
+            EXPECT_EQ(block, nullptr);
+        } else {
+            // After the purges the system allocator serves it; growth would
+            // not help, since a fresh share cannot hold it either.
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(manager.GetAllocationBlockNumber(block), -1);
+            EXPECT_EQ(manager.CountVirtualAllocations(), 8);
+            manager.Free(block);
+        }
     }
-    EXPECT_EQ(manager.GetCurrentHeap(), 0);
+}
+
+TEST_F(HeapModeTest, PurgeRunsBeforeTheHeapsGrow)
+{
+    VCppMemMgr manager(VCppMemMgr::eAllocatorToolboxHeaps);
+    manager.SetPurgeHandlerProc(RecordPurge);
+    for (int32 i = 0; i < manager.GetHeapCount(); ++i)
+        ASSERT_NE(manager.Malloc(kChunkFiller, false, 0), nullptr);
+    EXPECT_TRUE(Calls().empty());
+    void* block = manager.Malloc(100, false, 0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(Calls().size(), 4u);
+    EXPECT_EQ(manager.CountVirtualAllocations(), 8) << "then the heaps grew";
+    EXPECT_GE(manager.GetAllocationBlockNumber(block), 0);
+    manager.Free(block);
 }
 
 TEST_F(HeapModeTest, PurgeMemCallsTheHandlerWithoutMovingTheCurrentHeap)
@@ -211,12 +278,13 @@ TEST_F(HeapModeTest, ThreadsWaitForARunningPurgeInsteadOfStartingAnother)
     VCppMemMgr manager(VCppMemMgr::eAllocatorToolboxHeaps);
     ASSERT_TRUE(manager.AddVirtualAllocation(40 * kMB, nullptr, false));
     manager.SetPurgeHandlerProc(SlowPurge);
+    manager.SetHeapsOnly(true);
     std::vector<std::thread> threads;
     std::atomic<int> nulls{0};
     for (int t = 0; t < 6; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < 5; ++i)
-                if (manager.Malloc(512, false, 0) == nullptr)
+                if (manager.Malloc(kBeyondAnyChunk, false, 0) == nullptr)
                     ++nulls;
         });
     for (auto& thread : threads)
@@ -313,6 +381,20 @@ TEST(VCppMemMgr, ValueDecision)
 
 // The process manager and its block API -------------------------------------
 
+TEST(VMemory, ProcessManagerFollowsTheBundle)
+{
+    VCppMemMgr* manager = VObject::GetMainMemMgr();
+    ASSERT_NE(manager, nullptr);
+    const auto value = platform::MainBundleInfoValue("MemoryAllocator");
+    EXPECT_EQ(!manager->IsSystemMode(), value && VCppMemMgr::ValueSelectsToolboxHeaps(value->c_str()));
+    // The heap-mode run of the suite says so, so that a bundle that failed to
+    // select the heaps cannot pass unnoticed.
+    const char* expected = std::getenv("VEMO_EXPECT_HEAP_MODE");
+    if (expected != nullptr && std::strcmp(expected, "1") == 0) {
+        EXPECT_FALSE(manager->IsSystemMode()) << "the suite was meant to run in heap mode";
+    }
+}
+
 TEST(VMemory, ProcessManagerServesBlocks)
 {
     ASSERT_NE(VObject::sCppMemMgr, nullptr) << "made before main";
@@ -401,8 +483,12 @@ TEST(VMemoryBuffer, AssignmentCopiesExactly)
 
 TEST(VMemoryBuffer, FailedGrowthLeavesTheBufferAsItWas)
 {
-    // Heaps without memory refuse every block.
+    // Full heaps that may not serve beyond themselves refuse every block.
     VCppMemMgr refusing(VCppMemMgr::eAllocatorToolboxHeaps);
+    refusing.SetHeapsOnly(true);
+    for (int32 i = 0; i < refusing.GetHeapCount(); ++i)
+        ASSERT_NE(refusing.Malloc(kChunkFiller, false, 0), nullptr);
+    ASSERT_EQ(refusing.Malloc(1, false, 0), nullptr);
     VMemoryBuffer<> buffer(&refusing);
     EXPECT_FALSE(buffer.AddData("x", 1));
     EXPECT_EQ(buffer.GetDataPtr(), nullptr);

@@ -26,6 +26,10 @@ namespace {
 constexpr uint64 kReportedSystemSize = 1048576;
 // AddVirtualAllocation ignores anything smaller.
 constexpr uint64 kSmallestVirtualAllocation = 10485760;
+// What heap mode hands the heaps when they are made, and again each time they
+// must grow: 16 MB per heap. It is address space; the system backs only the
+// pages that blocks touch.
+constexpr uint64 kHeapMemoryStep = 67108864;
 // The manager's own block keeps its total size in front of the object.
 constexpr size_t kManagerHeader = 8;
 
@@ -104,6 +108,12 @@ void VCppMemMgr::_ChooseAllocator(EAllocatorKind kind)
     fCurrentHeap = 0;
     fHeapUnderPurge = -1;
     fLargestHeapShare = 0;
+    // The system allocator serves what the heaps cannot.
+    fSystemImpl = new VMemCppImpl_stdlib;
+    fSystemImpl->Init(this);
+    // The heaps get their first memory now, so that heap mode serves from the
+    // start; when the system refuses it they grow on first need instead.
+    AddVirtualAllocation(kHeapMemoryStep, nullptr, false);
 }
 
 void* VCppMemMgr::_TryEachHeap(size_t size, bool isObject, OsType tag, int32 preferredHeap)
@@ -113,12 +123,14 @@ void* VCppMemMgr::_TryEachHeap(size_t size, bool isObject, OsType tag, int32 pre
         if (void* block = fHeaps[static_cast<size_t>(preferredHeap)]->Malloc(size, false, isObject, tag))
             return block;
     }
+    int32 index = fCurrentHeap;
     for (int32 step = 0; step < fHeapCount; ++step) {
-        const int32 index = (fCurrentHeap + step) % fHeapCount;
-        if ((hasPreferred && index == preferredHeap) || index == fHeapUnderPurge)
-            continue;
-        if (void* block = fHeaps[static_cast<size_t>(index)]->Malloc(size, false, isObject, tag))
-            return block;
+        if ((!hasPreferred || index != preferredHeap) && index != fHeapUnderPurge) {
+            if (void* block = fHeaps[static_cast<size_t>(index)]->Malloc(size, false, isObject, tag))
+                return block;
+        }
+        if (++index == fHeapCount)
+            index = 0;
     }
     return nullptr;
 }
@@ -129,8 +141,9 @@ void* VCppMemMgr::Malloc(size_t size, bool isObject, OsType tag, int32 preferred
         return fSystemImpl->Malloc(size, false, isObject, tag);
 
     std::unique_lock lock(fAllocationLock);
+    // Larger than any heap's share: no pass and no purge.
     if (size > fLargestHeapShare)
-        return nullptr;
+        return fHeapsOnly ? nullptr : _ServeBeyondHeaps(lock, size, isObject, tag);
 
     const int32 entryHeap = fCurrentHeap;
     bool firstPurgeCall = true;
@@ -170,16 +183,32 @@ void* VCppMemMgr::Malloc(size_t size, bool isObject, OsType tag, int32 preferred
 
         preferredHeap = -1;
         if (fCurrentHeap == entryHeap)
-            return nullptr;
+            return fHeapsOnly ? nullptr : _ServeBeyondHeaps(lock, size, isObject, tag);
     }
+}
+
+void* VCppMemMgr::_ServeBeyondHeaps(std::unique_lock<std::recursive_mutex>& lock, size_t size, bool isObject,
+                                    OsType tag)
+{
+    // Growth hands every heap a fresh share; it is worth it only when a fresh
+    // share can hold the block.
+    const uint64 share = kHeapMemoryStep / static_cast<uint64>(fHeapCount);
+    if (VMemCppImpl::FitsInFreshChunk(size, share) && AddVirtualAllocation(kHeapMemoryStep, nullptr, false)) {
+        if (void* block = _TryEachHeap(size, isObject, tag, -1))
+            return block;
+    }
+    lock.unlock();
+    return fSystemImpl->Malloc(size, false, isObject, tag);
 }
 
 void* VCppMemMgr::TryToMalloc(size_t size, bool isObject, OsType tag, int32 preferredHeap)
 {
     if (fSystemMode)
         return fSystemImpl->Malloc(size, false, isObject, tag);
-    std::lock_guard lock(fAllocationLock);
-    return _TryEachHeap(size, isObject, tag, preferredHeap);
+    std::unique_lock lock(fAllocationLock);
+    if (void* block = _TryEachHeap(size, isObject, tag, preferredHeap))
+        return block;
+    return fHeapsOnly ? nullptr : _ServeBeyondHeaps(lock, size, isObject, tag);
 }
 
 void* VCppMemMgr::Calloc(int32 count, size_t size, OsType tag)
@@ -220,17 +249,30 @@ void VCppMemMgr::Free(void* block)
         fSystemImpl->Free(block);
         return;
     }
-    // The first heap hands the block on to the heap that owns it.
-    std::lock_guard lock(fAllocationLock);
-    fHeaps.front()->Free(block);
+    {
+        // The first heap hands the block on to the heap that owns it.
+        std::lock_guard lock(fAllocationLock);
+        if (FindHeapOf(block) != nullptr) {
+            fHeaps.front()->Free(block);
+            return;
+        }
+    }
+    // Outside every chunk: a block of the system allocator.
+    fSystemImpl->Free(block);
 }
 
 size_t VCppMemMgr::GetPtrSize(const void* block)
 {
     if (fSystemMode)
         return fSystemImpl->GetPtrSize(block);
-    std::lock_guard lock(fAllocationLock);
-    return fHeaps.front()->GetPtrSize(block);
+    if (block == nullptr)
+        return 0;
+    {
+        std::lock_guard lock(fAllocationLock);
+        if (FindHeapOf(block) != nullptr)
+            return fHeaps.front()->GetPtrSize(block);
+    }
+    return fSystemImpl->GetPtrSize(block);
 }
 
 void VCppMemMgr::PurgeMem(int32 heapIndex)
@@ -285,16 +327,33 @@ bool VCppMemMgr::AddVirtualAllocation(uint64 size, const void* addressHint, bool
                                 : VSystem::VirtualAlloc(shareSize, addressHint);
         if (memory == nullptr)
             return false;
-        heap->AddAlreadyAllocatedMem(memory, shareSize, physical);
+        if (!heap->AddAlreadyAllocatedMem(memory, shareSize, physical)) {
+            VSystem::VirtualFree(memory, shareSize, physical);
+            return false;
+        }
         fLargestHeapShare = std::max(fLargestHeapShare, share);
     }
     return true;
+}
+
+void VCppMemMgr::SetHeapsOnly(bool heapsOnly)
+{
+    std::lock_guard lock(fAllocationLock);
+    fHeapsOnly = heapsOnly;
+}
+
+bool VCppMemMgr::IsHeapsOnly()
+{
+    std::lock_guard lock(fAllocationLock);
+    return fHeapsOnly;
 }
 
 int32 VCppMemMgr::CountVirtualAllocations() const
 {
     if (fSystemMode)
         return 1;
+    // Growth may add chunks at any time.
+    std::lock_guard lock(fAllocationLock);
     int32 count = 0;
     for (const VMemCppImpl* heap : fHeaps)
         count += heap->CountAllocations();
@@ -320,6 +379,7 @@ void VCppMemMgr::GetMemUsageInfo(uint64& total, uint64& used) const
     }
     total = 0;
     used = 0;
+    std::lock_guard lock(fAllocationLock);
     for (const VMemCppImpl* heap : fHeaps) {
         uint64 heapTotal = 0, heapUsed = 0;
         heap->GetMemUsageInfo(heapTotal, heapUsed);
@@ -379,6 +439,9 @@ int32 VCppMemMgr::GetAllocationBlockNumber(const void* block) const
 {
     if (fSystemMode)
         return 0;
+    std::lock_guard lock(fAllocationLock);
+    if (FindHeapOf(block) == nullptr)
+        return -1;
     return fHeaps.front()->GetAllocationBlockNumber(block);
 }
 
@@ -425,6 +488,47 @@ uint64 VCppMemMgr::GetLargestHeapShare()
 void VCppMemMgr::AddToVirtualTotal(uint64 size)
 {
     fVirtualTotal += size;
+}
+
+bool VCppMemMgr::AddHeapChunk(const void* memory, uint64 size, VMemCppImpl* heap)
+{
+    const auto begin = reinterpret_cast<std::uintptr_t>(memory);
+    const HeapChunk chunk{begin, begin + static_cast<std::uintptr_t>(size), heap};
+    const auto at = std::upper_bound(fHeapChunks.begin(), fHeapChunks.end(), begin,
+                                     [](std::uintptr_t address, const HeapChunk& c) { return address < c.begin; });
+    try {
+        fHeapChunks.insert(at, chunk);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void VCppMemMgr::RemoveHeapChunk(const void* memory)
+{
+    const auto begin = reinterpret_cast<std::uintptr_t>(memory);
+    const auto found = std::find_if(fHeapChunks.begin(), fHeapChunks.end(),
+                                    [begin](const HeapChunk& c) { return c.begin == begin; });
+    if (found != fHeapChunks.end())
+        fHeapChunks.erase(found);
+    fLastChunk = HeapChunk{0, 0, nullptr};
+}
+
+VMemCppImpl* VCppMemMgr::FindHeapOf(const void* address) const
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    // Most blocks come from the chunk of the last look-up.
+    if (at - fLastChunk.begin < fLastChunk.end - fLastChunk.begin)
+        return fLastChunk.heap;
+    auto after = std::upper_bound(fHeapChunks.begin(), fHeapChunks.end(), at,
+                                  [](std::uintptr_t a, const HeapChunk& c) { return a < c.begin; });
+    if (after == fHeapChunks.begin())
+        return nullptr;
+    --after;
+    if (at >= after->end)
+        return nullptr;
+    fLastChunk = *after;
+    return after->heap;
 }
 
 // The process manager -------------------------------------------------------

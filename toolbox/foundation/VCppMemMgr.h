@@ -6,6 +6,15 @@
 // toolbox's own four heaps. In front of the heaps it keeps one recursive lock,
 // a rotation over the heaps, and a purge protocol that lets the application
 // give memory back when a request fails.
+//
+// In heap mode a program runs as it would in system mode: the heaps receive
+// 64 MB of virtual memory when they are made (only the pages touched cost
+// memory), and a request that they cannot serve even after the purge protocol
+// makes them grow by as much again; a request that is larger than a heap's
+// share, or that growth cannot serve, is served by the system allocator. The
+// manager tells the two kinds of blocks apart by an index of the heaps'
+// chunks. A manager set to heaps only (SetHeapsOnly) never grows and never
+// uses the system allocator: what the heaps cannot serve answers null.
 
 #include <mutex>
 #include <vector>
@@ -80,6 +89,11 @@ public:
     bool AddVirtualAllocation(uint64 size, const void* addressHint, bool physical);
     int32 CountVirtualAllocations() const;
 
+    // Heap mode only: when set, requests the heaps cannot serve answer null
+    // instead of growing the heaps or going to the system allocator.
+    void SetHeapsOnly(bool heapsOnly);
+    bool IsHeapsOnly();
+
     uint64 GetAllocatedMem();
     void GetMemUsageInfo(uint64& total, uint64& used) const;
     uint64 GetMaxFree();
@@ -89,6 +103,8 @@ public:
     void GetMemStatistics(uint64& out1, uint64& out2, uint64& allocated, uint64& out4, uint64& out5,
                           uint64& out6, uint64& out7, uint64& out8, uint64& out9);
     void GetStatistics(VMemStats& stats, int32 heapIndex = -1);
+    // The index of the heap that owns the block; in heap mode -1 for a block
+    // of the system allocator, 0 in system mode.
     int32 GetAllocationBlockNumber(const void* block) const;
 
     VMemoryHog* RegisterMemHog();
@@ -111,15 +127,33 @@ public:
     void AddToVirtualTotal(uint64 size);
     uint64 GetVirtualTotal() const { return fVirtualTotal; }
 
+    // The index of the heaps' chunks, kept by the heaps under the allocation
+    // lock: a chunk received (false when the index cannot grow: the chunk must
+    // then not be used), a chunk given back, the heap whose chunk holds an
+    // address (null for any other address).
+    bool AddHeapChunk(const void* memory, uint64 size, VMemCppImpl* heap);
+    void RemoveHeapChunk(const void* memory);
+    VMemCppImpl* FindHeapOf(const void* address) const;
+
 private:
     void _ChooseAllocator(EAllocatorKind kind);
     // One pass over the heaps: the preferred heap first, then each heap from
     // the current one, skipping the preferred heap and the heap under purge.
     void* _TryEachHeap(size_t size, bool isObject, OsType tag, int32 preferredHeap);
     bool _IsValidHeap(int32 index) const { return index >= 0 && index < fHeapCount; }
+    // What heap mode does with a request the heaps could not serve: grow the
+    // heaps when that can serve it, else the system allocator. Called with the
+    // lock held; releases it.
+    void* _ServeBeyondHeaps(std::unique_lock<std::recursive_mutex>& lock, size_t size, bool isObject, OsType tag);
+
+    struct HeapChunk {
+        std::uintptr_t begin;
+        std::uintptr_t end;
+        VMemCppImpl* heap;
+    };
 
     mutable std::recursive_mutex fAllocationLock;
-    VMemCppImpl_stdlib* fSystemImpl = nullptr;
+    VMemCppImpl_stdlib* fSystemImpl = nullptr;  // in heap mode, for what the heaps cannot serve
     std::vector<VMemCppImpl*> fHeaps;
     int32 fHeapCount = 0;
     int32 fHeapsToCreate = 4;
@@ -130,6 +164,9 @@ private:
     PurgeHandlerProc fPurgeHandler = nullptr;
     uint64 fVirtualTotal = 0;
     bool fSystemMode = true;
+    bool fHeapsOnly = false;
+    std::vector<HeapChunk> fHeapChunks;  // sorted by address
+    mutable HeapChunk fLastChunk{0, 0, nullptr};
     bool fFlag1 = false;
     bool fFlag2 = false;
     VCriticalSection* fHogLock;

@@ -1,0 +1,62 @@
+#include "toolbox/foundation/VPageAllocationImpl.h"
+
+namespace vemo {
+
+namespace {
+
+// The link stored in a free slot.
+const char* NextFree(const char* slot)
+{
+    const char* next;
+    std::memcpy(&next, slot + memheap::kSmallHeaderSize, sizeof next);
+    return next;
+}
+
+}  // namespace
+
+bool VPageAllocationImpl::IsBlockFree(const void* user) const
+{
+    const char* slot = static_cast<const char*>(user) - memheap::kSmallHeaderSize;
+    const char* begin = Address() + kHeaderSize;
+    const char* end = Address() + fPageSize;
+    if (slot < begin || slot >= end)
+        return true;
+    for (const char* link = fFirstFree; link != nullptr; link = NextFree(link)) {
+        if (link < begin || link >= end)
+            return true;
+        if (link == slot)
+            return true;
+    }
+    return false;
+}
+
+bool VPageAllocationImpl::Check() const
+{
+    if (fUsedCount < 0 || fUsedCount > fCapacity)
+        return false;
+    if (fFreeCount == 0 ? fFirstFree != nullptr : (fFreeCount < 1 || fFreeCount > fCapacity))
+        return false;
+    if (fSlotSize <= 0)
+        return false;
+    const char* begin = Address() + kHeaderSize;
+    const char* end = Address() + fPageSize;
+    int32 links = 0;
+    for (const char* link = fFirstFree; link != nullptr; link = NextFree(link)) {
+        // A link outside the page, or met twice (more links than slots),
+        // ends the walk.
+        if (link < begin || link >= end || links > fCapacity)
+            return false;
+        ++links;
+    }
+    if (links != fFreeCount)
+        return false;
+    for (uint64 offset = kHeaderSize; offset + static_cast<uint64>(fSlotSize) <= fCarveOffset;
+         offset += static_cast<uint64>(fSlotSize)) {
+        const int32 word = memheap::WordInFrontOf(Address() + offset + memheap::kSmallHeaderSize);
+        if ((static_cast<int64>(-static_cast<int64>(word)) & ~int64{1}) != static_cast<int64>(offset))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace vemo
