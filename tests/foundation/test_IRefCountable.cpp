@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "toolbox/foundation/IRefCountable.h"
 #include "toolbox/foundation/VObject.h"
 #include "toolbox/foundation/VRefPtr.h"
+#include "toolbox/foundation/VString.h"
 
 namespace vemo {
 namespace {
@@ -109,6 +112,18 @@ TEST(IRefCountable, ExactlyOneThreadDestroysASharedObject)
     EXPECT_EQ(destroyed, kObjects);
 }
 
+class Described : public VObject {
+public:
+    using VObject::DebugDump;
+    CharSet DebugDump(char* buffer, int& size) const override
+    {
+        static const char text[] = "caf\xC3\xA9";
+        std::memcpy(buffer, text, sizeof text - 1);
+        size = sizeof text - 1;
+        return VTC_UTF_8;
+    }
+};
+
 TEST(VObject, DefaultDumpWritesNothing)
 {
     VObject object;
@@ -116,6 +131,23 @@ TEST(VObject, DefaultDumpWritesNothing)
     int size = sizeof buffer;
     EXPECT_EQ(object.DebugDump(buffer, size), VTC_UTF_8);
     EXPECT_EQ(size, 0);
+
+    VString text("previous");
+    object.DebugDump(text);
+    EXPECT_TRUE(text.IsEmpty());
+    VString name("previous");
+    object.DebugGetClassName(name);
+    EXPECT_TRUE(name.IsEmpty());
+}
+
+TEST(VObject, TextDumpDecodesTheDumpsCharacterSet)
+{
+    Described object;
+    VString text;
+    object.DebugDump(text);
+    const UniChar expected[] = {u'c', u'a', u'f', 0x00E9};
+    EXPECT_EQ(text.GetLength(), 4);
+    EXPECT_EQ(std::u16string_view(text.GetCPointer(), 4), std::u16string_view(expected, 4));
 }
 
 }  // namespace

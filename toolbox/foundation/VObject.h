@@ -6,6 +6,7 @@
 namespace vemo {
 
 class VCppMemMgr;
+class VString;
 
 class VObject {
 public:
@@ -18,6 +19,10 @@ public:
     // the buffer's capacity in bytes; on return the number of bytes written.
     // Answers the character set of those bytes. The default writes nothing.
     virtual CharSet DebugDump(char* buffer, int& size) const;
+    // The dump above, as text (up to 1024 bytes).
+    void DebugDump(VString& text) const;
+    // Clears the text: no class names are kept at run time.
+    void DebugGetClassName(VString& name) const;
 
     // The process memory manager, made before main by a static initialiser
     // (or by the first caller that needs it) and destroyed by an exit handler

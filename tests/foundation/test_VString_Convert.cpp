@@ -1,0 +1,162 @@
+// VString byte blocks and C strings in the Unicode character sets, with
+// malformed input.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/foundation/VStringTestAccess.h"
+#include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/foundation/VString.h"
+#include "toolbox/tasks/VTask.h"
+
+namespace vemo {
+namespace {
+
+using Bytes = std::vector<uint8>;
+using Units = std::u16string;
+
+Units UnitsOf(const VString& text)
+{
+    return Units(reinterpret_cast<const char16_t*>(text.GetCPointer()), static_cast<size_t>(text.GetLength()));
+}
+
+TEST(VStringConvert, DecodeTable)
+{
+    struct Row {
+        const char* name;
+        CharSet charSet;
+        Bytes bytes;
+        Units units;
+        size_t used;
+    };
+    const Row rows[] = {
+        {"UTF-8 euro", VTC_UTF_8, {0xE2, 0x82, 0xAC}, u"\u20AC", 3},
+        {"UTF-8 truncated", VTC_UTF_8, {0xE2, 0x82}, u"\uFFFD", 2},
+        {"UTF-8 stray trailing byte", VTC_UTF_8, {0xA9}, u"\uFFFD", 1},
+        {"UTF-8 pair", VTC_UTF_8, {0xF0, 0x9F, 0x98, 0x80}, u"\U0001F600", 4},
+        {"UTF-8 overlong", VTC_UTF_8, {0xC0, 0x80}, u"\uFFFD\uFFFD", 2},
+        {"UTF-8 overlong three", VTC_UTF_8, {0xE0, 0x80, 0xAF}, u"\uFFFD\uFFFD\uFFFD", 3},
+        {"UTF-8 surrogate", VTC_UTF_8, {0xED, 0xA0, 0x80}, u"\uFFFD\uFFFD\uFFFD", 3},
+        {"UTF-8 above U+10FFFF", VTC_UTF_8, {0xF4, 0x90, 0x80, 0x80}, u"\uFFFD\uFFFD\uFFFD\uFFFD", 4},
+        {"UTF-8 ASCII after a lead byte", VTC_UTF_8, {0xE2, 'A', 'B'}, u"\uFFFDAB", 3},
+        {"UTF-8 ASCII inside a sequence", VTC_UTF_8, {0xF0, 0x9F, '(', 0x80}, u"\uFFFD(\uFFFD", 4},
+        {"UTF-8 bad second trailing byte", VTC_UTF_8, {0xE2, 0x82, 0x41}, u"\uFFFDA", 3},
+        {"UTF-8 plain", VTC_UTF_8, {'a', 'b', 0, 'c'}, Units(u"ab\0c", 4), 4},
+        {"UTF-16 native", VTC_UTF_16, {'A', 0, 'B', 0, 'C'}, u"AB", 5},
+        {"UTF-16 big-endian", VTC_UTF_16_BIGENDIAN, {0, 'A', 0x20, 0xAC, 0xD8}, u"A\u20AC", 4},
+        {"UTF-32 native", VTC_UTF_32, {0xAC, 0x20, 0, 0, 0x00, 0xF6, 0x01, 0x00}, u"\u20AC\U0001F600", 8},
+        {"UTF-32 big-endian", VTC_UTF_32_BIGENDIAN, {0, 0, 0x20, 0xAC, 1}, u"\u20AC", 4},
+        {"UTF-32 surrogate", VTC_UTF_32, {0x00, 0xD8, 0, 0}, u"\uFFFD", 4},
+        {"UTF-32 above U+10FFFF", VTC_UTF_32, {0x00, 0x00, 0x11, 0x00, 'x', 0, 0, 0}, u"\uFFFDx", 8},
+    };
+    for (const Row& row : rows) {
+        VString text("previous");
+        EXPECT_EQ(text.FromBlock(row.bytes.data(), row.bytes.size(), row.charSet), row.used) << row.name;
+        EXPECT_EQ(UnitsOf(text), row.units) << row.name;
+        EXPECT_EQ(text.GetCPointer()[text.GetLength()], 0) << row.name;
+
+        VString appended("x");
+        appended.AppendBlock(row.bytes.data(), row.bytes.size(), row.charSet);
+        EXPECT_EQ(UnitsOf(appended), u"x" + row.units) << row.name;
+    }
+}
+
+TEST(VStringConvert, EncodeTable)
+{
+    struct Row {
+        const char* name;
+        Units units;
+        CharSet charSet;
+        Bytes bytes;
+    };
+    const Row rows[] = {
+        {"UTF-8", u"a\u00E9\u20AC\U0001F600", VTC_UTF_8, {'a', 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80}},
+        {"UTF-8 lone high surrogate", Units{0xD800, u'A'}, VTC_UTF_8, {0xEF, 0xBF, 0xBD, 'A'}},
+        {"UTF-8 lone low surrogate", Units{0xDC00, u'A'}, VTC_UTF_8, {0xEF, 0xBF, 0xBD, 'A'}},
+        {"UTF-8 high surrogate at the end", Units{u'A', 0xD800}, VTC_UTF_8, {'A', 0xEF, 0xBF, 0xBD}},
+        {"UTF-16 big-endian", u"A\u20AC", VTC_UTF_16_BIGENDIAN, {0, 'A', 0x20, 0xAC}},
+        {"UTF-32 native", u"A\U0001F600", VTC_UTF_32, {'A', 0, 0, 0, 0x00, 0xF6, 0x01, 0x00}},
+        {"UTF-32 big-endian lone surrogate", Units{0xD800, u'A'}, VTC_UTF_32_BIGENDIAN, {0, 0, 0xFF, 0xFD, 0, 0, 0, 'A'}},
+    };
+    for (const Row& row : rows) {
+        const VString text(reinterpret_cast<const UniChar*>(row.units.data()), static_cast<int32>(row.units.size()));
+        uint8 buffer[64];
+        const size_t written = text.ToBlock(buffer, sizeof(buffer), row.charSet, false, false);
+        EXPECT_EQ(Bytes(buffer, buffer + written), row.bytes) << row.name;
+        if (row.charSet == VTC_UTF_8) {
+            EXPECT_EQ(to_string(text), std::string(row.bytes.begin(), row.bytes.end())) << row.name;
+        }
+    }
+}
+
+TEST(VStringConvert, ToBlockLayout)
+{
+    const VString text("abcdefghijkl");
+    uint8 buffer[400];
+    std::memset(buffer, 0xCC, sizeof(buffer));
+    // 10 bytes with terminator and prefix: at most 8 bytes of text.
+    EXPECT_EQ(text.ToBlock(buffer, 10, VTC_UTF_8, true, true), 8u);
+    EXPECT_EQ(buffer[0], 8);
+    EXPECT_EQ(std::memcmp(buffer + 1, "abcdefgh", 8), 0);
+    EXPECT_EQ(buffer[9], 0);
+    EXPECT_EQ(buffer[10], 0xCC);
+
+    std::string long300(300, 'x');
+    std::memset(buffer, 0xCC, sizeof(buffer));
+    EXPECT_EQ(VString(long300.c_str()).ToBlock(buffer, sizeof(buffer), VTC_UTF_8, false, true), 0u);
+    EXPECT_EQ(buffer[0], 0);
+
+    std::memset(buffer, 0xCC, sizeof(buffer));
+    EXPECT_EQ(text.ToBlock(buffer, 10, VTC_UTF_16, true, true), 6u);
+    uint16 prefix = 0;
+    std::memcpy(&prefix, buffer, 2);
+    EXPECT_EQ(prefix, 3);
+    EXPECT_EQ(buffer[8], 0);
+    EXPECT_EQ(buffer[9], 0);
+    EXPECT_EQ(buffer[10], 0xCC);
+
+    // Too small for the prefix and terminator: nothing.
+    EXPECT_EQ(text.ToBlock(buffer, 1, VTC_UTF_8, true, true), 0u);
+    // A UTF-8 form is never cut inside a character.
+    const VString euro("\xE2\x82\xAC\xE2\x82\xAC");
+    EXPECT_EQ(euro.ToBlock(buffer, 5, VTC_UTF_8, false, false), 3u);
+}
+
+TEST(VStringConvert, UnsupportedCharSetFailsCleanly)
+{
+    VTask::FlushErrors();
+    VString text("previous");
+    const uint8 bytes[] = {'a', 'b'};
+    EXPECT_EQ(text.FromBlock(bytes, sizeof(bytes), static_cast<CharSet>(1000)), 0u);
+    EXPECT_TRUE(text.IsEmpty());
+    EXPECT_EQ(VTask::GetLastError(), VE_CONVERSION_FAILED);
+    uint8 buffer[8];
+    EXPECT_EQ(VString("x").ToBlock(buffer, sizeof(buffer), static_cast<CharSet>(1000), true, false), 0u);
+    VTask::FlushErrors();
+}
+
+TEST(VStringConvert, CStringsAndWideText)
+{
+    EXPECT_EQ(UnitsOf(VString("plain")), u"plain");
+    EXPECT_EQ(UnitsOf(VString("caf\xC3\xA9")), u"caf\u00E9");
+    EXPECT_EQ(UnitsOf(VString(L"wide \U0001F600")), u"wide \U0001F600");
+    EXPECT_TRUE(VString(static_cast<const char*>(nullptr)).IsEmpty());
+    VString text("a");
+    text.AppendCString("b\xC3\xA9");
+    EXPECT_EQ(UnitsOf(text), u"ab\u00E9");
+    text.FromCString("xyz");
+    EXPECT_EQ(UnitsOf(text), u"xyz");
+    text.FromOsType(static_cast<uint32>(MakeOsType("abcd")));
+    EXPECT_EQ(UnitsOf(text), u"abcd");
+    text.AppendOsType(static_cast<uint32>(MakeOsType("efgh")));
+    EXPECT_EQ(UnitsOf(text), u"abcdefgh");
+    const uint8 bytes[] = {0xFF, 0xFE, 'A', 0};
+    EXPECT_EQ(UnitsOf(VString(bytes + 2, 2, VTC_UTF_16)), u"A");
+    EXPECT_EQ(to_string(VString()), "");
+}
+
+}  // namespace
+}  // namespace vemo

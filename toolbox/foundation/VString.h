@@ -1,0 +1,419 @@
+#pragma once
+// The toolbox's text: UTF-16 code units with a signed 32-bit length, always
+// NUL-terminated, and the value of kind 10.
+//
+// Short text lives in a buffer inside the object (VStr<N> fixes its size);
+// longer text lives in a counted heap block that copies share and that the
+// first write to a shared block copies (copy on write). A string can also be
+// laid over a buffer it does not own: a caller's buffer, a constant literal
+// (CVSTR_struct) or the block of a VInlineString record. Every write goes
+// through one function, _MakeWritable, which gives the string a private copy
+// whenever writing in place could touch text that other holders see.
+//
+// Positions are 1-based; lengths and counts are in code units.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "toolbox/foundation/VInlineString.h"
+#include "toolbox/values/VValueSingle.h"
+
+namespace vemo {
+
+class VCollator;
+class VString_info;
+struct VStringTestAccess;
+
+class VString : public VValueSingle {
+public:
+    // Empty, not null, dirty, on the inline buffer.
+    constexpr VString() : fString(fInline) {}
+    // Empty; null when `null` is true.
+    explicit VString(bool null);
+    // Shares the source's counted block, otherwise copies the text; keeps the
+    // source's null flag.
+    VString(const VString& other);
+    // Takes over the source's own counted block, leaving it empty on its
+    // inline buffer; any other buffer is copied.
+    VString(VString&& other) noexcept;
+    // One code unit (0 included).
+    explicit VString(UniChar c);
+    // `count` code units; a negative count leaves the string empty (vemo 107).
+    VString(const UniChar* units, int32 count);
+    // A NUL-terminated run of code units; null gives an empty string.
+    VString(const UniChar* units);
+    // NUL-terminated UTF-32 text.
+    VString(const wchar_t* text);
+    // A C string: plain ASCII is copied byte for byte, anything else is
+    // decoded as UTF-8.
+    VString(const char* text);
+    // Bytes in a character set (FromBlock).
+    VString(const void* bytes, size_t size, CharSet charSet);
+    // Laid over a caller's buffer without copying: the string writes into it
+    // while its capacity (byteSize / 2 - 1 units, or `length` when byteSize
+    // is all ones) suffices and never frees it. Null gives a null string.
+    VString(UniChar* buffer, int32 length, size_t byteSize);
+    // Shares the record's block (one more reference).
+    explicit VString(const VInlineString& record);
+    // Laid over the record's block without a reference of its own; the first
+    // write copies the text into a block of the string's own.
+    VString(const VInlineString& record, bool borrow);
+    ~VString() override;
+
+    // A new heap string whose inline buffer holds `inlineCapacity` code units
+    // plus the terminator; delete it through its virtual destructor.
+    static VString* NewString(int32 inlineCapacity);
+
+    static void* operator new(size_t size);
+    static void* operator new(size_t, void* place) noexcept { return place; }
+    static void operator delete(void* block);
+    static void operator delete(void*, void*) noexcept {}
+
+    // Plain reads of the fields.
+    int32 GetLength() const { return fLength; }
+    bool IsEmpty() const { return fLength == 0; }
+    int32 GetCapacity() const { return fMaxLength; }
+    int32 GetInlineCapacity() const { return fInlineCapacity; }
+    const UniChar* GetCPointer() const { return fString; }
+
+    // A buffer of at least `capacity` code units that the caller may write
+    // into directly, followed by Validate; null when the room cannot be had
+    // (vemo 107). The current text is kept.
+    UniChar* GetCPointerForWrite(int32 capacity);
+    // After a direct write: sets the length, writes the terminator, clears the
+    // null flag and sets the dirty flag; false for n outside 0..capacity.
+    bool Validate(int32 n);
+
+    // The block size in code units that growth gives for a request of n; 0
+    // when no block can be made.
+    static int64 ComputeProgressiveResize(int32 currentLength, int32 n);
+    // Code units before the first 0; 0 for null.
+    static int32 UniCStringLength(const UniChar* units);
+
+    // Hands a counted block with one reference to a VInlineString record:
+    // this string's block when it can be shared, else a new copy (whose
+    // capacity is the length); null with 0 and 0 for empty or null text or
+    // when the copy cannot be had.
+    UniChar* RetainBuffer(int32* length, int32* capacity) const;
+    // Fills `record` with RetainBuffer.
+    void RetainBuffer(VInlineString& record) const;
+    // Drops the record's reference and empties it.
+    static void ReleaseInlineString(VInlineString& record);
+
+    // Assignment. A null source makes this string null; a counted block is
+    // shared; any other text is copied. The string ends not null and dirty.
+    void FromString(const VString& other) override;
+    void FromString(const VInlineString& record);
+    // Replaces the text (the units may lie inside this string); a negative
+    // count or a failed growth leaves the string unchanged.
+    void FromUniString(const UniChar* units, int32 count);
+    VString& operator=(const VString& other)
+    {
+        FromString(other);
+        return *this;
+    }
+    VString& operator=(VString&& other) noexcept;
+    // Exchanges the texts; each null flag goes with its text. When a text
+    // cannot be placed (vemo 107) both strings stay as they were.
+    void Swap(VString& other);
+    VString* Clone() const override;
+
+    // Empty, not null, dirty, back on the inline buffer.
+    void Clear() override;
+
+    // Single code units. GetUniChar answers 0 outside 1..length.
+    UniChar GetUniChar(int32 pos) const;
+    // Keeps the null and dirty flags; false outside 1..length or on failure.
+    bool SetUniChar(int32 pos, UniChar c);
+    void FromUniChar(UniChar c);
+
+    VString& AppendUniChar(UniChar c)
+    {
+        // The common case, kept inline: a dirty string with room left in a
+        // buffer it may write without copying it. (The flags are only read
+        // here, so a loop of appends keeps the fields in registers.)
+        if (fLength < fMaxLength &&
+            (fFlags & (kValueFlagNull | kValueFlagDirty | kFlagReadOnly | kFlagNotOwned)) == kValueFlagDirty &&
+            (_IsInline() || (fFlags & kFlagUncounted) != 0 || _BlockRefCount(fString, fMaxLength) < 2)) {
+            fString[fLength] = c;
+            fString[++fLength] = 0;
+            return *this;
+        }
+        return _AppendUniCharSlow(c);
+    }
+    VString& AppendUniChars(const UniChar* units, int32 count);
+    VString& AppendUniCString(const UniChar* units);
+    VString& AppendString(const VString& other);
+    VString& AppendCString(const char* text);
+    VString& operator+=(const VString& other) { return AppendString(other); }
+    VString& operator+=(UniChar c) { return AppendUniChar(c); }
+
+    // Before pos; appends when pos is past the end; nothing for pos <= 0 (or
+    // for the code unit 0).
+    void Insert(UniChar c, int32 pos);
+    void Insert(const VString& text, int32 pos);
+    // count units at pos, cut at the end; nothing for pos outside 1..length
+    // or a negative count.
+    void Remove(int32 pos, int32 count);
+    // count units at pos replaced by text, cut at the end; nothing for
+    // count <= 0 or pos outside 1..length.
+    void Replace(const VString& text, int32 pos, int32 count);
+    // Cuts to n units (0 for negative n); with the flag a high surrogate left
+    // last is cut too. Keeps the null and dirty flags.
+    void Truncate(int32 n, bool dropLoneHighSurrogate = false);
+    // Keeps count units from pos in place; pos is clamped to 1..length + 1
+    // and count to what remains.
+    void SubString(int32 pos, int32 count);
+    VString GetSubString(int32 pos, int32 count) const;
+    void GetSubString(int32 pos, int32 count, VString& out) const;
+    VString Before(int32 pos) const;
+    VString After(int32 pos) const;
+
+    // Linguistic operations through the current task's intl manager: true
+    // compares case and diacritics, false ignores both.
+    bool EqualToString(const VString& other, bool diacritical) const;
+    CompareResult CompareToString(const VString& other, bool diacritical) const;
+    bool EqualToString_Like(const VString& pattern, bool diacritical) const;
+    CompareResult CompareToString_Like(const VString& pattern, bool diacritical) const;
+    bool BeginsWith(const VString& other, bool diacritical) const;
+    bool EndsWith(const VString& other, bool diacritical) const;
+    // Position of the first match at or after start, or 0; 0 for start
+    // outside 1..length + 1.
+    int32 Find(const VString& pattern, int32 start = 1, bool diacritical = false) const;
+
+    // Raw operations on code units; no locale.
+    bool EqualToStringRaw(const VString& other) const;
+    CompareResult CompareToStringRaw(const VString& other) const;
+    CompareResult CompareToStringRawCase(const VString& other) const;
+    bool EqualToUSASCIICString(const char* text) const;
+    bool BeginsWithRawString(const VString& other) const;
+    bool EndsWithRawString(const VString& other) const;
+    int32 FindRawString(const VString& pattern, int32 start = 1) const;
+    static int32 FindRawString(const UniChar* text, int32 length, const UniChar* pattern, int32 patternLength);
+    int32 FindUniChar(UniChar c, int32 start = 1, bool backward = false) const;
+
+    // Search and replace; each answers the string itself.
+    VString& Exchange(const VString& pattern, const VString& replacement, int32 start = 1,
+                      int32 maxCount = kMaxInt32, bool diacritical = false, VCollator* collator = nullptr);
+    VString& ExchangeRawString(const VString& pattern, const VString& replacement, int32 start = 1,
+                               int32 maxCount = kMaxInt32, int32* replaced = nullptr);
+    VString& Exchange(UniChar from, UniChar to, int32 start = 1, int32 maxCount = kMaxInt32);
+
+    // Longest common subsequence over this string's length, 0 to 1.
+    double SimilarToString(const VString& other) const;
+
+    // Value comparisons (the flag distinguishes case and diacritics).
+    CompareResult CompareTo(const VValueSingle& other, bool diacritical) const override;
+    CompareResult CompareToSameKind(const VValue* other, bool diacritical) const override;
+    CompareResult CompareBeginingToSameKind(const VValue* other, bool diacritical) const override;
+    bool EqualToSameKind(const VValue* other, bool diacritical) const override;
+    CompareResult CompareToSameKindPtr(const void* data, bool diacritical) const override;
+    CompareResult Swap_CompareToSameKindPtr(const void* data, bool diacritical) const override;
+    CompareResult CompareBeginingToSameKindPtr(const void* data, bool diacritical) const override;
+    CompareResult IsTheBeginingToSameKindPtr(const void* data, bool diacritical) const override;
+    bool EqualToSameKindPtr(const void* data, bool diacritical) const override;
+    CompareResult CompareToSameKind_Like(const VValue* other, bool diacritical) const override;
+    CompareResult CompareBeginingToSameKind_Like(const VValue* other, bool diacritical) const override;
+    bool EqualToSameKind_Like(const VValue* other, bool diacritical) const override;
+    CompareResult CompareToSameKindPtr_Like(const void* data, bool diacritical) const override;
+    CompareResult Swap_CompareToSameKindPtr_Like(const void* data, bool diacritical) const override;
+    CompareResult CompareBeginingToSameKindPtr_Like(const void* data, bool diacritical) const override;
+    CompareResult IsTheBeginingToSameKindPtr_Like(const void* data, bool diacritical) const override;
+    bool EqualToSameKindPtr_Like(const void* data, bool diacritical) const override;
+    bool Swap_EqualToSameKindPtr_Like(const void* data, bool diacritical) const override;
+    CompareResult CompareToSameKindWithOptions(const VValue* other, const VCompareOptions& options) const override;
+    bool EqualToSameKindWithOptions(const VValue* other, const VCompareOptions& options) const override;
+    CompareResult CompareToSameKindPtrWithOptions(const void* data, const VCompareOptions& options) const override;
+    bool EqualToSameKindPtrWithOptions(const void* data, const VCompareOptions& options) const override;
+    CompareResult Swap_CompareToSameKindPtrWithOptions(const void* data,
+                                                       const VCompareOptions& options) const override;
+
+    // The value of kind 10.
+    const VValueInfo* GetValueInfo() const override;
+    bool FromValueSameKind(const VValue* other) override;
+    void GetString(VString& out) const override;
+    void GetValue(VValueSingle& out) const override;
+    void FromValue(const VValueSingle& value) override;
+
+    // Packed form: a signed 32-bit count n, then n code units in the
+    // machine's byte order. WriteToPtr never writes more than maxBytes (0:
+    // no limit) and cuts the text to what fits.
+    const void* LoadFromPtr(const void* data, bool flag) override;
+    void* WriteToPtr(void* data, bool flag, size_t maxBytes) const override;
+    size_t GetSpace(uint64& extra, size_t maxBytes) const override;
+
+    // Stream form: the 32-bit value -length, then the code units, both in the
+    // stream's byte order. Reading also accepts the older form (a positive
+    // count, a kind word, the text and its terminator). Both answer the
+    // stream's error; a read that could not deliver the whole text answers an
+    // error too.
+    VError ReadFromStream(VStream* stream, int32 param = 0) override;
+    VError WriteToStream(VStream* stream, int32 param = 0) const override;
+    // An upper bound of the stream size.
+    size_t GetSizeInStream() const;
+
+    // Bytes in a character set. UTF-16 (both orders), UTF-32 (both orders)
+    // and UTF-8 are supported; any other set pushes vemo 300 and leaves the
+    // string empty. Malformed input becomes U+FFFD. Answer the bytes used.
+    size_t FromBlock(const void* bytes, size_t size, CharSet charSet);
+    size_t AppendBlock(const void* bytes, size_t size, CharSet charSet);
+    // Writes the text into the caller's buffer, as much as fits; with
+    // `terminate` a 0 follows, with `lengthPrefix` the first unit (UTF-16) or
+    // byte (other sets) holds the amount written. Answers the bytes of text.
+    size_t ToBlock(void* buffer, size_t size, CharSet charSet, bool terminate, bool lengthPrefix) const;
+    void FromCString(const char* text);
+    // The four bytes of a code, big-endian, decoded as UTF-8.
+    void FromOsType(uint32 code);
+    VString& AppendOsType(uint32 code);
+
+    // A process-wide empty string.
+    static const VString sEmpty;
+    static const VString_info sInfo;
+
+    static constexpr int32 kMaxInt32 = 0x7FFFFFFF;
+
+protected:
+    struct InlineCapacityTag {};
+    // For subclasses whose inline buffer holds `inlineCapacity` code units
+    // plus the terminator right after this object's own slot.
+    VString(int32 inlineCapacity, InlineCapacityTag);
+    // Laid over a constant literal: the first write copies it.
+    VString(const UniChar* literal, int32 length, InlineCapacityTag);
+
+    void DoNullChanged() override;
+
+    // Buffer primitives.
+    bool _ReallocBuffer(int32 n, bool keep);
+    // The counted block with one more reference, or null.
+    UniChar* _RetainBuffer() const;
+    // Releases the buffer by the release rule; the fields are left as they are.
+    void _ReleaseBuffer();
+    // Back on the inline buffer with length 0; the flags are left.
+    void _Clear();
+
+private:
+    friend struct VStringTestAccess;
+
+    // Bits of the flags byte that describe a buffer other than the inline one.
+    static constexpr uint8 kFlagNotOwned = 0x10;    // never freed nor released
+    static constexpr uint8 kFlagReadOnly = 0x20;    // a constant literal
+    static constexpr uint8 kFlagUncounted = 0x40;   // no reference count
+    static constexpr uint8 kBufferFlags = kFlagNotOwned | kFlagReadOnly | kFlagUncounted;
+
+    UniChar* _InlineBuffer() const
+    {
+        // Subclasses extend the inline buffer past the declared slot; the
+        // address is taken without the slot's bounds.
+        return reinterpret_cast<UniChar*>(reinterpret_cast<std::uintptr_t>(&fInline[0]));
+    }
+    bool _IsInline() const { return fString == _InlineBuffer(); }
+    // A counted block that may be shared by reference.
+    bool _IsCountedBlock() const { return !_IsInline() && (fFlags & kFlagUncounted) == 0; }
+    // Whether the buffer may be written without copying it first.
+    bool _CanWriteInPlace() const;
+    // Back on the empty inline buffer without releasing the buffer, which
+    // another string has taken over.
+    void _ForgetBuffer();
+    // The one door of every write: afterwards the buffer is the string's own
+    // and holds at least n code units (with `keep`, the text too). False, the
+    // string unchanged, when that cannot be had.
+    bool _MakeWritable(int32 n, bool keep);
+    void _SetText(int32 length);
+    void _Changed();
+    bool _AppendUnits(const UniChar* units, int32 count);
+    bool _AppendDecoded(const void* bytes, size_t size, CharSet charSet, size_t* used);
+
+    static UniChar* _NewBlock(size_t units, OsType tag);
+    static void _ReleaseBlock(UniChar* block, int32 capacity);
+    static void _RetainBlock(UniChar* block, int32 capacity);
+    // A block's count lies in the two code-unit slots from (capacity with its
+    // lowest bit cleared) + 2, so that it is 4-byte aligned.
+    static int32* _CountSlot(const UniChar* block, int32 capacity)
+    {
+        return reinterpret_cast<int32*>(const_cast<UniChar*>(block) + ((capacity & ~1) + 2));
+    }
+    static int32 _BlockRefCount(const UniChar* block, int32 capacity)
+    {
+        return std::atomic_ref<int32>(*_CountSlot(block, capacity)).load(std::memory_order_acquire);
+    }
+    VString& _AppendUniCharSlow(UniChar c);
+
+    int32 _ExchangeRawStringSameSize(const VString& pattern, const VString& replacement, int32 start,
+                                     int32 maxCount, int32 first);
+    int32 _ExchangeRawStringShrink(const VString& pattern, const VString& replacement, int32 start,
+                                   int32 maxCount, int32 first);
+    int32 _ExchangeRawStringGrowth(const VString& pattern, const VString& replacement, int32 start,
+                                   int32 maxCount, int32 first);
+
+    // Lets the tests make block allocations fail; null in production.
+    static bool (*sFailBlockAllocation)();
+
+    UniChar* fString;
+    int32 fLength = 0;
+    int32 fMaxLength = 0;
+    int32 fInlineCapacity = 0;
+    // The terminator slot of a plain string; subclasses extend the inline
+    // buffer directly after it.
+    UniChar fInline[1] = {0};
+};
+
+// A new string: the left text (shared or copied) followed by the right one.
+VString operator+(const VString& left, const VString& right);
+
+// The UTF-8 form of the text; empty on failure. Never throws.
+std::string to_string(const VString& text);
+
+// A string whose inline buffer holds N code units.
+template <int32 N>
+class VStr : public VString {
+public:
+    VStr() : VString(N, InlineCapacityTag{}) {}
+    VStr(const VStr& other) : VStr() { FromString(other); }
+    VStr(const VString& other) : VStr() { FromString(other); }
+    VStr(const UniChar* units) : VStr() { AppendUniCString(units); }
+    VStr(const UniChar* units, int32 count) : VStr() { AppendUniChars(units, count); }
+    VStr(const char* text) : VStr() { FromCString(text); }
+    ~VStr() override = default;
+
+    VStr& operator=(const VStr& other)
+    {
+        FromString(other);
+        return *this;
+    }
+    VStr& operator=(const VString& other)
+    {
+        FromString(other);
+        return *this;
+    }
+
+private:
+    UniChar fMoreInline[N];
+};
+
+using VStr4 = VStr<4>;
+using VStr15 = VStr<15>;
+using VStr31 = VStr<31>;
+using VStr50 = VStr<50>;
+using VStr63 = VStr<63>;
+using VStr80 = VStr<80>;
+using VStr100 = VStr<100>;
+using VStr255 = VStr<255>;
+using VStr1000 = VStr<1000>;
+
+// The text of a four-character code.
+class VOsTypeString : public VStr<4> {
+public:
+    explicit VOsTypeString(uint32 code) { FromOsType(code); }
+    ~VOsTypeString() override = default;
+};
+
+// A string laid over a constant NUL-terminated UTF-16 literal, for constant
+// operands. It is never written: the first write copies the text.
+class CVSTR_struct : public VString {
+public:
+    explicit CVSTR_struct(const UniChar* literal) : VString(literal, UniCStringLength(literal), InlineCapacityTag{}) {}
+    ~CVSTR_struct() override = default;
+};
+
+}  // namespace vemo

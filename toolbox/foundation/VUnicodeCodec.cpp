@@ -1,0 +1,302 @@
+#include "toolbox/foundation/VUnicodeCodec.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+namespace vemo {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+inline bool IsHighSurrogate(uint32 c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+inline bool IsLowSurrogate(uint32 c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+inline UniChar* PutCodePoint(UniChar* out, char32_t c)
+{
+    if (c < 0x10000) {
+        *out++ = static_cast<UniChar>(c);
+    } else {
+        c -= 0x10000;
+        *out++ = static_cast<UniChar>(0xD800 + (c >> 10));
+        *out++ = static_cast<UniChar>(0xDC00 + (c & 0x3FF));
+    }
+    return out;
+}
+
+// Whether the set's multi-byte units are stored opposite to the machine.
+bool NeedsSwap(CharSet charSet)
+{
+    const bool bigEndian = charSet == VTC_UTF_16_BIGENDIAN || charSet == VTC_UTF_32_BIGENDIAN;
+    return bigEndian == kLittleEndian;
+}
+
+size_t DecodeUTF8(const uint8* in, size_t size, UniChar* out, size_t* written)
+{
+    UniChar* const start = out;
+    size_t i = 0;
+    while (i < size) {
+        const uint8 lead = in[i];
+        if (lead < 0x80) {
+            *out++ = lead;
+            ++i;
+            continue;
+        }
+        size_t trailing = 0;
+        char32_t value = 0;
+        uint8 low = 0x80;  // the range of the first trailing byte
+        uint8 high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            trailing = 1;
+            value = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            trailing = 2;
+            value = lead & 0x0F;
+            if (lead == 0xE0)
+                low = 0xA0;  // no overlong form
+            else if (lead == 0xED)
+                high = 0x9F;  // no surrogate
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            trailing = 3;
+            value = lead & 0x07;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;  // nothing above U+10FFFF
+        } else {
+            // A trailing byte, an overlong lead (C0, C1) or a lead beyond
+            // U+10FFFF.
+            *out++ = static_cast<UniChar>(kReplacement);
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        bool valid = true;
+        for (size_t k = 0; k < trailing; ++k, ++j) {
+            if (j >= size || in[j] < low || in[j] > high) {
+                valid = false;
+                break;
+            }
+            value = (value << 6) | (in[j] & 0x3F);
+            low = 0x80;
+            high = 0xBF;
+        }
+        if (!valid) {
+            // The bytes read so far form one bad sequence; the byte that
+            // broke it starts the next.
+            *out++ = static_cast<UniChar>(kReplacement);
+            i = j;
+            continue;
+        }
+        out = PutCodePoint(out, value);
+        i = j;
+    }
+    *written = static_cast<size_t>(out - start);
+    return size;
+}
+
+size_t DecodeUTF32(const uint8* in, size_t size, bool swap, UniChar* out, size_t* written)
+{
+    UniChar* const start = out;
+    const size_t units = size / 4;
+    for (size_t i = 0; i < units; ++i) {
+        uint32 value;
+        std::memcpy(&value, in + 4 * i, 4);
+        if (swap)
+            value = __builtin_bswap32(value);
+        if (IsHighSurrogate(value) || IsLowSurrogate(value) || value > 0x10FFFF)
+            value = kReplacement;
+        out = PutCodePoint(out, value);
+    }
+    *written = static_cast<size_t>(out - start);
+    return units * 4;
+}
+
+// The code point at units[i] and how many units it takes; a lone surrogate
+// is U+FFFD taking one unit.
+inline char32_t NextCodePoint(const UniChar* units, size_t count, size_t i, size_t* taken)
+{
+    const uint32 c = units[i];
+    *taken = 1;
+    if (IsHighSurrogate(c)) {
+        if (i + 1 < count && IsLowSurrogate(units[i + 1])) {
+            *taken = 2;
+            return 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+        }
+        return kReplacement;
+    }
+    if (IsLowSurrogate(c))
+        return kReplacement;
+    return c;
+}
+
+size_t EncodeUTF8(const UniChar* units, size_t count, uint8* out, size_t size, size_t* read)
+{
+    const bool counting = out == nullptr;
+    size_t bytes = 0;
+    size_t i = 0;
+    while (i < count) {
+        size_t taken = 0;
+        const char32_t c = NextCodePoint(units, count, i, &taken);
+        uint8 form[4];
+        size_t length;
+        if (c < 0x80) {
+            form[0] = static_cast<uint8>(c);
+            length = 1;
+        } else if (c < 0x800) {
+            form[0] = static_cast<uint8>(0xC0 | (c >> 6));
+            form[1] = static_cast<uint8>(0x80 | (c & 0x3F));
+            length = 2;
+        } else if (c < 0x10000) {
+            form[0] = static_cast<uint8>(0xE0 | (c >> 12));
+            form[1] = static_cast<uint8>(0x80 | ((c >> 6) & 0x3F));
+            form[2] = static_cast<uint8>(0x80 | (c & 0x3F));
+            length = 3;
+        } else {
+            form[0] = static_cast<uint8>(0xF0 | (c >> 18));
+            form[1] = static_cast<uint8>(0x80 | ((c >> 12) & 0x3F));
+            form[2] = static_cast<uint8>(0x80 | ((c >> 6) & 0x3F));
+            form[3] = static_cast<uint8>(0x80 | (c & 0x3F));
+            length = 4;
+        }
+        if (!counting) {
+            if (size - bytes < length)
+                break;
+            std::memcpy(out + bytes, form, length);
+        }
+        bytes += length;
+        i += taken;
+    }
+    if (read != nullptr)
+        *read = i;
+    return bytes;
+}
+
+size_t EncodeUTF32(const UniChar* units, size_t count, bool swap, uint8* out, size_t size, size_t* read)
+{
+    const bool counting = out == nullptr;
+    size_t bytes = 0;
+    size_t i = 0;
+    while (i < count) {
+        size_t taken = 0;
+        uint32 c = NextCodePoint(units, count, i, &taken);
+        if (!counting) {
+            if (size - bytes < 4)
+                break;
+            if (swap)
+                c = __builtin_bswap32(c);
+            std::memcpy(out + bytes, &c, 4);
+        }
+        bytes += 4;
+        i += taken;
+    }
+    if (read != nullptr)
+        *read = i;
+    return bytes;
+}
+
+}  // namespace
+
+bool VUnicodeCodec::IsSupported(CharSet charSet)
+{
+    switch (charSet) {
+        case VTC_UTF_16:
+        case VTC_UTF_16_BIGENDIAN:
+        case VTC_UTF_32:
+        case VTC_UTF_32_BIGENDIAN:
+        case VTC_UTF_8:
+            return true;
+        default:
+            return false;
+    }
+}
+
+size_t VUnicodeCodec::MaxDecodedUnits(size_t size, CharSet charSet)
+{
+    switch (charSet) {
+        case VTC_UTF_16:
+        case VTC_UTF_16_BIGENDIAN:
+            return size / 2;
+        case VTC_UTF_32:
+        case VTC_UTF_32_BIGENDIAN:
+            return size / 4 * 2;
+        case VTC_UTF_8:
+            return size;
+        default:
+            return 0;
+    }
+}
+
+size_t VUnicodeCodec::Decode(const void* bytes, size_t size, CharSet charSet, UniChar* out, size_t* unitsWritten)
+{
+    const auto* in = static_cast<const uint8*>(bytes);
+    *unitsWritten = 0;
+    switch (charSet) {
+        case VTC_UTF_16:
+        case VTC_UTF_16_BIGENDIAN: {
+            const size_t units = size / 2;
+            std::memcpy(out, in, units * 2);
+            if (NeedsSwap(charSet)) {
+                for (size_t i = 0; i < units; ++i)
+                    out[i] = static_cast<UniChar>(__builtin_bswap16(out[i]));
+            }
+            *unitsWritten = units;
+            return units * 2;
+        }
+        case VTC_UTF_32:
+        case VTC_UTF_32_BIGENDIAN:
+            return DecodeUTF32(in, size, NeedsSwap(charSet), out, unitsWritten);
+        case VTC_UTF_8:
+            return DecodeUTF8(in, size, out, unitsWritten);
+        default:
+            return 0;
+    }
+}
+
+size_t VUnicodeCodec::Encode(const UniChar* units, size_t count, CharSet charSet, void* out, size_t size,
+                             size_t* unitsRead)
+{
+    auto* bytes = static_cast<uint8*>(out);
+    switch (charSet) {
+        case VTC_UTF_16:
+        case VTC_UTF_16_BIGENDIAN: {
+            size_t taken = count;
+            if (bytes != nullptr) {
+                taken = std::min(count, size / 2);
+                // Never half a surrogate pair.
+                if (taken > 0 && taken < count && IsHighSurrogate(units[taken - 1]) && IsLowSurrogate(units[taken]))
+                    --taken;
+                std::memcpy(bytes, units, taken * 2);
+                if (NeedsSwap(charSet)) {
+                    for (size_t i = 0; i < taken; ++i) {
+                        std::swap(bytes[2 * i], bytes[2 * i + 1]);
+                    }
+                }
+            }
+            if (unitsRead != nullptr)
+                *unitsRead = taken;
+            return taken * 2;
+        }
+        case VTC_UTF_32:
+        case VTC_UTF_32_BIGENDIAN:
+            return EncodeUTF32(units, count, NeedsSwap(charSet), bytes, size, unitsRead);
+        case VTC_UTF_8:
+            return EncodeUTF8(units, count, bytes, size, unitsRead);
+        default:
+            if (unitsRead != nullptr)
+                *unitsRead = 0;
+            return 0;
+    }
+}
+
+}  // namespace vemo

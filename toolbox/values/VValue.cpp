@@ -1,0 +1,351 @@
+#include "toolbox/values/VValue.h"
+
+#include <map>
+#include <new>
+
+#include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/files/VStream.h"
+#include "toolbox/values/VEmpty.h"
+#include "toolbox/values/VValueInfo.h"
+
+namespace vemo {
+
+namespace {
+
+using InfoMap = std::map<ValueKind, const VValueInfo*>;
+
+// Made by the first registration and never destroyed: value infos of other
+// translation units register before main and unregister after it, in any
+// order relative to this file.
+InfoMap* sInfos = nullptr;
+
+}  // namespace
+
+const VValueInfo* VValue::GetValueInfo() const
+{
+    static const VValueInfo_default<VEmpty, VK_DEFAULT> sDefaultInfo;
+    return &sDefaultInfo;
+}
+
+void VValue::Clear() {}
+
+const VValueSingle* VValue::IsVValueSingle() const
+{
+    return nullptr;
+}
+
+VValueSingle* VValue::IsVValueSingle()
+{
+    return nullptr;
+}
+
+VError VValue::FromJSONString(const VString& /*text*/, uint32 /*options*/)
+{
+    _ThrowError(VE_UNIMPLEMENTED);
+    return VE_UNIMPLEMENTED;
+}
+
+VError VValue::GetJSONString(VString& /*text*/, uint32 /*options*/) const
+{
+    _ThrowError(VE_UNIMPLEMENTED);
+    return VE_UNIMPLEMENTED;
+}
+
+CompareResult VValue::CompareToSameKindWithOptions(const VValue* /*other*/, const VCompareOptions& /*options*/) const
+{
+    return CR_EQUAL;
+}
+
+bool VValue::EqualToSameKindWithOptions(const VValue* other, const VCompareOptions& options) const
+{
+    return CompareToSameKindWithOptions(other, options) == CR_EQUAL;
+}
+
+CompareResult VValue::CompareToSameKindPtrWithOptions(const void* /*data*/, const VCompareOptions& /*options*/) const
+{
+    return CR_EQUAL;
+}
+
+bool VValue::EqualToSameKindPtrWithOptions(const void* data, const VCompareOptions& options) const
+{
+    return CompareToSameKindPtrWithOptions(data, options) == CR_EQUAL;
+}
+
+CompareResult VValue::Swap_CompareToSameKindPtrWithOptions(const void* data, const VCompareOptions& options) const
+{
+    return InvertCompResult(CompareToSameKindPtrWithOptions(data, options));
+}
+
+CompareResult VValue::CompareToSameKind(const VValue* /*other*/, bool /*diacritical*/) const
+{
+    return CR_EQUAL;
+}
+
+CompareResult VValue::CompareBeginingToSameKind(const VValue* other, bool diacritical) const
+{
+    return CompareToSameKind(other, diacritical);
+}
+
+bool VValue::EqualToSameKind(const VValue* other, bool diacritical) const
+{
+    return CompareToSameKind(other, diacritical) == CR_EQUAL;
+}
+
+bool VValue::FromValueSameKind(const VValue* /*other*/)
+{
+    return false;
+}
+
+CompareResult VValue::CompareToSameKindPtr(const void* /*data*/, bool /*diacritical*/) const
+{
+    return CR_EQUAL;
+}
+
+CompareResult VValue::Swap_CompareToSameKindPtr(const void* data, bool diacritical) const
+{
+    return InvertCompResult(CompareToSameKindPtr(data, diacritical));
+}
+
+CompareResult VValue::CompareBeginingToSameKindPtr(const void* data, bool diacritical) const
+{
+    return CompareToSameKindPtr(data, diacritical);
+}
+
+CompareResult VValue::IsTheBeginingToSameKindPtr(const void* data, bool diacritical) const
+{
+    return CompareToSameKindPtr(data, diacritical);
+}
+
+bool VValue::EqualToSameKindPtr(const void* data, bool diacritical) const
+{
+    return CompareToSameKindPtr(data, diacritical) == CR_EQUAL;
+}
+
+CompareResult VValue::CompareToSameKind_Like(const VValue* other, bool diacritical) const
+{
+    return CompareToSameKind(other, diacritical);
+}
+
+CompareResult VValue::CompareBeginingToSameKind_Like(const VValue* other, bool diacritical) const
+{
+    return CompareBeginingToSameKind(other, diacritical);
+}
+
+bool VValue::EqualToSameKind_Like(const VValue* other, bool diacritical) const
+{
+    return EqualToSameKind(other, diacritical);
+}
+
+CompareResult VValue::CompareToSameKindPtr_Like(const void* data, bool diacritical) const
+{
+    return CompareToSameKindPtr(data, diacritical);
+}
+
+CompareResult VValue::Swap_CompareToSameKindPtr_Like(const void* data, bool diacritical) const
+{
+    return InvertCompResult(CompareToSameKindPtr(data, diacritical));
+}
+
+CompareResult VValue::CompareBeginingToSameKindPtr_Like(const void* data, bool diacritical) const
+{
+    return CompareBeginingToSameKindPtr(data, diacritical);
+}
+
+CompareResult VValue::IsTheBeginingToSameKindPtr_Like(const void* data, bool diacritical) const
+{
+    return IsTheBeginingToSameKindPtr(data, diacritical);
+}
+
+bool VValue::EqualToSameKindPtr_Like(const void* data, bool diacritical) const
+{
+    return EqualToSameKindPtr(data, diacritical);
+}
+
+bool VValue::Swap_EqualToSameKindPtr_Like(const void* data, bool diacritical) const
+{
+    return EqualToSameKindPtr(data, diacritical);
+}
+
+const void* VValue::LoadFromPtr(const void* data, bool /*flag*/)
+{
+    return data;
+}
+
+void* VValue::WriteToPtr(void* data, bool /*flag*/, size_t /*maxBytes*/) const
+{
+    return data;
+}
+
+size_t VValue::GetSpace(uint64& /*extra*/, size_t /*maxBytes*/) const
+{
+    return 0;
+}
+
+bool VValue::CanBeStreamed() const
+{
+    return false;
+}
+
+size_t VValue::GetFullSpaceOnDisk(uint64& extra) const
+{
+    return GetSpace(extra, 0);
+}
+
+VError VValue::ReadFromStream(VStream* stream, int32 /*param*/)
+{
+    return stream->GetLastError();
+}
+
+VError VValue::WriteToStream(VStream* stream, int32 /*param*/) const
+{
+    return stream->GetLastError();
+}
+
+size_t VValue::GetStreamSpace() const
+{
+    uint64 extra = 0;
+    return GetSpace(extra, 0);
+}
+
+VError VValue::Flush(void* /*owner*/, void* /*context*/) const
+{
+    return VE_OK;
+}
+
+void VValue::SetReservedBlobNumber(int32 /*number*/) {}
+
+VValue* VValue::FullyClone(bool /*forPush*/) const
+{
+    return Clone();
+}
+
+void VValue::RestoreFromPop(void* /*context*/) {}
+
+void VValue::Detach(bool /*mayBeDeleted*/) {}
+
+bool VValue::WillContainBlobData() const
+{
+    return false;
+}
+
+void VValue::SetOutsidePath(const VString& /*path*/, bool /*isRelative*/) {}
+
+void VValue::GetOutsidePath(VString& /*path*/, bool* /*isRelative*/) {}
+
+void VValue::SetOutsideSuffixe(const VString& /*suffix*/) {}
+
+bool VValue::IsOutsidePath()
+{
+    return false;
+}
+
+bool VValue::IsStoredOnDisk()
+{
+    return false;
+}
+
+VError VValue::ReloadFromOutsidePath()
+{
+    return VE_OK;
+}
+
+bool VValue::ForcePathIfEmpty() const
+{
+    return false;
+}
+
+void VValue::SetForcePathIfEmpty(bool /*force*/) {}
+
+void VValue::ResetOutsidePath() {}
+
+void VValue::SetHintRecNum(int32 /*table*/, int32 /*field*/, int32 /*record*/, bool /*flag*/) {}
+
+void VValue::AssociateRecord(void* /*record*/, int32 /*field*/) {}
+
+bool VValue::HasInternalPropertyChanged() const
+{
+    return false;
+}
+
+void VValue::ResetInternalPropertyChanged() {}
+
+void VValue::AddJSONStamp() {}
+
+VError VValue::ReadRawFromStream(VStream* stream, int32 param)
+{
+    return ReadFromStream(stream, param);
+}
+
+VBlob* VValue::GetDataBlob() const
+{
+    return nullptr;
+}
+
+bool VValue::CanBeEvaluated() const
+{
+    return true;
+}
+
+void VValue::DoNullChanged() {}
+
+void VValue::DoDirtyChanged() {}
+
+void VValue::SetNull(bool null)
+{
+    if (IsNull() == null)
+        return;
+    fFlags = static_cast<uint8>(null ? fFlags | kValueFlagNull : fFlags & ~kValueFlagNull);
+    DoNullChanged();
+    // The hook may not change the outcome.
+    fFlags = static_cast<uint8>(null ? fFlags | kValueFlagNull : fFlags & ~kValueFlagNull);
+    if (!IsDirty()) {
+        fFlags |= kValueFlagDirty;
+        DoDirtyChanged();
+    }
+}
+
+void VValue::SetDirty(bool dirty)
+{
+    if (IsDirty() == dirty)
+        return;
+    fFlags = static_cast<uint8>(dirty ? fFlags | kValueFlagDirty : fFlags & ~kValueFlagDirty);
+    DoDirtyChanged();
+}
+
+void VValue::RegisterValueInfo(const VValueInfo* info)
+{
+    if (info == nullptr)
+        return;
+    if (sInfos == nullptr) {
+        sInfos = new (std::nothrow) InfoMap;
+        if (sInfos == nullptr)
+            return;
+    }
+    try {
+        (*sInfos)[info->GetRegisteredKind()] = info;
+    } catch (const std::bad_alloc&) {
+        // A lost registration leaves the kind unknown.
+    }
+}
+
+void VValue::UnregisterValueInfo(const VValueInfo* info)
+{
+    if (info != nullptr && sInfos != nullptr)
+        sInfos->erase(info->GetRegisteredKind());
+}
+
+const VValueInfo* VValue::ValueInfoFromValueKind(ValueKind kind)
+{
+    if (sInfos == nullptr)
+        return nullptr;
+    const auto found = sInfos->find(kind);
+    return found == sInfos->end() ? nullptr : found->second;
+}
+
+VValue* VValue::NewValueFromValueKind(ValueKind kind)
+{
+    const VValueInfo* info = ValueInfoFromValueKind(kind);
+    return info == nullptr ? nullptr : info->Generate();
+}
+
+}  // namespace vemo

@@ -1,0 +1,147 @@
+#include "toolbox/values/VValueSingle.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/foundation/VString.h"
+#include "toolbox/values/VValueInfo.h"
+
+namespace vemo {
+
+CharSet VValueSingle::DebugDump(char* buffer, int& size) const
+{
+    VStr<255> text;
+    GetString(text);
+    const int32 units = std::min<int32>(text.GetLength(), std::max(size, 0) / 2);
+    if (units > 0 && buffer != nullptr)
+        std::memcpy(buffer, text.GetCPointer(), static_cast<size_t>(units) * sizeof(UniChar));
+    size = buffer == nullptr ? 0 : units * static_cast<int>(sizeof(UniChar));
+    return VTC_UTF_16;
+}
+
+const VValueSingle* VValueSingle::IsVValueSingle() const
+{
+    return this;
+}
+
+VValueSingle* VValueSingle::IsVValueSingle()
+{
+    return this;
+}
+
+VError VValueSingle::FromJSONString(const VString& text, uint32 /*options*/)
+{
+    FromString(text);
+    return VE_OK;
+}
+
+VError VValueSingle::GetJSONString(VString& text, uint32 /*options*/) const
+{
+    GetString(text);
+    return VE_OK;
+}
+
+bool VValueSingle::CanBeStreamed() const
+{
+    return true;
+}
+
+uint8 VValueSingle::GetBoolean() const
+{
+    return 0;
+}
+
+char VValueSingle::GetByte() const
+{
+    return 0;
+}
+
+int16 VValueSingle::GetWord() const
+{
+    return 0;
+}
+
+int32 VValueSingle::GetLong() const
+{
+    return 0;
+}
+
+int64 VValueSingle::GetLong8() const
+{
+    return 0;
+}
+
+int64 VValueSingle::GetLong8OrMilliSeconds() const
+{
+    return GetLong8();
+}
+
+double VValueSingle::GetReal() const
+{
+    return 0.0;
+}
+
+void VValueSingle::GetString(VString& out) const
+{
+    out.Clear();
+}
+
+void VValueSingle::GetValue(VValueSingle& out) const
+{
+    out.Clear();
+}
+
+void VValueSingle::FromBoolean(uint8 /*value*/) {}
+
+void VValueSingle::FromByte(char /*value*/) {}
+
+void VValueSingle::FromWord(int16 /*value*/) {}
+
+void VValueSingle::FromLong(int32 /*value*/) {}
+
+void VValueSingle::FromLong8(int64 /*value*/) {}
+
+void VValueSingle::FromReal(double /*value*/) {}
+
+void VValueSingle::FromString(const VString& /*text*/) {}
+
+void VValueSingle::FromValue(const VValueSingle& /*value*/) {}
+
+void VValueSingle::FromRESTValue(const VValueSingle& value)
+{
+    FromValue(value);
+}
+
+void VValueSingle::GetXMLString(VString& out, uint32 /*options*/) const
+{
+    GetString(out);
+}
+
+bool VValueSingle::FromXMLString(const VString& text)
+{
+    FromString(text);
+    return true;
+}
+
+bool VValueSingle::EqualTo(const VValueSingle& other, bool diacritical) const
+{
+    return CompareTo(other, diacritical) == CR_EQUAL;
+}
+
+VValue* VValueSingle::ConvertTo(ValueKind kind) const
+{
+    VValue* value = NewValueFromValueKind(kind);
+    if (value == nullptr)
+        return nullptr;
+    VValueSingle* single = value->IsVValueSingle();
+    if (single == nullptr) {
+        delete value;
+        return nullptr;
+    }
+    GetValue(*single);
+    single->SetNull(IsNull());
+    return value;
+}
+
+}  // namespace vemo
