@@ -38,7 +38,7 @@ TEST(VStringCompare, LinguisticTable)
     };
     const Row rows[] = {
         {"true", "TRUE", false, true, CR_EQUAL},
-        {"true", "TRUE", true, false, CR_BIGGER},
+        {"true", "TRUE", true, false, CR_SMALLER},  // lower case sorts first
         {"résumé", "RESUME", false, true, CR_EQUAL},
         {"résumé", "resume", true, false, CR_BIGGER},
         {"abc", "abd", false, false, CR_SMALLER},

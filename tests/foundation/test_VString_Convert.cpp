@@ -127,15 +127,45 @@ TEST(VStringConvert, ToBlockLayout)
 
 TEST(VStringConvert, UnsupportedCharSetFailsCleanly)
 {
+    // 5000 is no character set of the table, and 0 is "none".
+    for (const CharSet charSet : {static_cast<CharSet>(5000), VTC_UNKNOWN}) {
+        VTask::FlushErrors();
+        VString text("previous");
+        const uint8 bytes[] = {'a', 'b'};
+        EXPECT_EQ(text.FromBlock(bytes, sizeof(bytes), charSet), 0u);
+        EXPECT_TRUE(text.IsEmpty());
+        EXPECT_EQ(VTask::GetLastError(), VE_CONVERSION_FAILED);
+        VTask::FlushErrors();
+        uint8 buffer[8];
+        EXPECT_EQ(VString("x").ToBlock(buffer, sizeof(buffer), charSet, true, false), 0u);
+        EXPECT_EQ(VTask::GetLastError(), VE_CONVERSION_FAILED);
+        VTask::FlushErrors();
+    }
+}
+
+TEST(VStringConvert, OtherCharSetsGoThroughTheirConverters)
+{
     VTask::FlushErrors();
-    VString text("previous");
-    const uint8 bytes[] = {'a', 'b'};
-    EXPECT_EQ(text.FromBlock(bytes, sizeof(bytes), static_cast<CharSet>(1000)), 0u);
-    EXPECT_TRUE(text.IsEmpty());
-    EXPECT_EQ(VTask::GetLastError(), VE_CONVERSION_FAILED);
-    uint8 buffer[8];
-    EXPECT_EQ(VString("x").ToBlock(buffer, sizeof(buffer), static_cast<CharSet>(1000), true, false), 0u);
-    VTask::FlushErrors();
+    // Mac Roman: 0x8E is e with acute, 0xDB the euro sign.
+    const uint8 macRoman[] = {'c', 'a', 'f', 0x8E, ' ', 0xDB};
+    VString text;
+    EXPECT_EQ(text.FromBlock(macRoman, sizeof(macRoman), VTC_MAC_ROMAN), sizeof(macRoman));
+    EXPECT_EQ(UnitsOf(text), u"caf\u00E9 \u20AC");
+    text.AppendBlock(macRoman, 3, VTC_SYSTEM);
+    EXPECT_EQ(UnitsOf(text), u"caf\u00E9 \u20ACcaf");
+
+    uint8 buffer[16];
+    const VString source(reinterpret_cast<const UniChar*>(u"caf\u00E9 \u20AC\u4E00"), 7);
+    const size_t written = source.ToBlock(buffer, sizeof(buffer), VTC_MAC_ROMAN, true, true);
+    // A character that Mac Roman lacks is written as "?".
+    EXPECT_EQ(Bytes(buffer, buffer + written + 1), (Bytes{7, 'c', 'a', 'f', 0x8E, ' ', 0xDB, '?'}));
+    EXPECT_EQ(buffer[written + 1], 0);
+
+    // Shift_JIS: a lead byte cut by the end of the block stays unread.
+    const uint8 sjis[] = {0x82, 0xA0, 'x', 0x82};
+    EXPECT_EQ(text.FromBlock(sjis, sizeof(sjis), VTC_SHIFT_JIS), 3u);
+    EXPECT_EQ(UnitsOf(text), u"\u3042x");
+    EXPECT_EQ(VTask::GetLastError(), VE_OK);
 }
 
 TEST(VStringConvert, CStringsAndWideText)

@@ -123,3 +123,190 @@ TEST(VSystem, VirtualQueryAnswersRegionOrGap)
 
 }  // namespace
 }  // namespace vemo
+
+#include "toolbox/foundation/VString.h"
+#include "toolbox/foundation/mac/XMacSystem.h"
+
+namespace vemo {
+namespace {
+
+TEST(VSystem, TickDistanceGoesTheShortWayRoundTheCounter)
+{
+    const struct {
+        uint32 now;
+        uint32 start;
+        uint32 distance;
+    } cases[] = {
+        {1000, 400, 600},             // start before now
+        {400, 1000, 600},             // start later than now: start - now
+        {0x10, 0xFFFFFFF0u, 0x20},    // the count wrapped after start
+        {0xFFFFFFF0u, 0x10, 0x20},    // start wrapped ahead of now
+        {7, 7, 0},
+        {0, 0x80000000u, 0x80000000u},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(XMacSystem::_TickDistance(c.now, c.start), c.distance) << c.now << " " << c.start;
+}
+
+TEST(VSystem, ClockCountsWrapAroundAt32Bits)
+{
+    constexpr uint64 kSecond = 1000000000u;
+    // Ticks wrap after 2^32 sixtieths of a second, milliseconds after 2^32 ms.
+    const uint64 tickWrap = ((uint64 {1} << 32) * kSecond + 59) / 60;  // first nanosecond of tick 2^32
+    EXPECT_EQ(XMacSystem::_TicksFromNanoseconds(0), 0u);
+    EXPECT_EQ(XMacSystem::_TicksFromNanoseconds(kSecond), 60u);
+    EXPECT_EQ(XMacSystem::_TicksFromNanoseconds(kSecond / 60 * 59 + kSecond / 60 - 1), 59u);
+    EXPECT_EQ(XMacSystem::_TicksFromNanoseconds(tickWrap - kSecond), 0xFFFFFFFFu - 59u);
+    EXPECT_EQ(XMacSystem::_TicksFromNanoseconds(tickWrap + kSecond), 60u);
+    // Elapsed ticks across the wrap.
+    const uint32 before = XMacSystem::_TicksFromNanoseconds(tickWrap - kSecond / 2);
+    const uint32 after = XMacSystem::_TicksFromNanoseconds(tickWrap + kSecond / 2);
+    EXPECT_EQ(XMacSystem::_TickDistance(after, before), 60u);
+    // A day of nanoseconds is exactly 5,184,000 ticks: no drift.
+    EXPECT_EQ(XMacSystem::_TicksFromNanoseconds(86400 * kSecond), 5184000u);
+
+    const uint64 millisecondWrap = (uint64 {1} << 32) * 1000000u;
+    EXPECT_EQ(XMacSystem::_MillisecondsFromNanoseconds(millisecondWrap - 1000000u), 0xFFFFFFFFu);
+    EXPECT_EQ(XMacSystem::_MillisecondsFromNanoseconds(millisecondWrap + 5000000u), 5u);
+    EXPECT_EQ(XMacSystem::_MillisecondsFromNanoseconds(millisecondWrap + 5000000u) -
+                  XMacSystem::_MillisecondsFromNanoseconds(millisecondWrap - 1000000u),
+              6u);
+}
+
+TEST(VSystem, UserInterfaceConstants)
+{
+    EXPECT_EQ(VSystem::GetDoubleClicTicks(), 30u);
+    EXPECT_EQ(VSystem::GetCaretTicks(), 60u);
+    EXPECT_EQ(VSystem::GetTipsDelayTicks(), 60u);
+    EXPECT_EQ(VSystem::GetTipsTimeoutTicks(), 600u);
+    EXPECT_EQ(VSystem::GetSelectDelayTicks(), 15u);
+    EXPECT_EQ(VSystem::GetDoubleClicOffsetWidth(), 2);
+    EXPECT_EQ(VSystem::GetDoubleClicOffsetHeight(), 2);
+    EXPECT_EQ(VSystem::GetDragOffset(), 2);
+}
+
+TEST(VSystem, EveryMacOSRequirementIsMet)
+{
+    for (const int32 version : {10, 11, 14, 17, 22, 23})
+        EXPECT_TRUE(VSystem::IsSystemVersionOrAbove(static_cast<SystemVersion>(version))) << version;
+    EXPECT_FALSE(XMacSystem::IsUnderRosettaTranslation());
+}
+
+TEST(VSystem, VersionNumbersAndFullName)
+{
+    const struct {
+        const char* release;
+        uint32 decimal;
+        const char* fullName;
+    } cases[] = {
+        {"14.5.1", 140501, "Linux 14.5.1 (14.5.1)"},
+        {"10.15.7", 101507, "Linux 10.15.7 (10.15.7)"},
+        {"6.1.0-18-amd64", 60100, "Linux 6.1.0 (6.1.0-18-amd64)"},
+        {"6.8", 60800, "Linux 6.8.0 (6.8)"},
+        {"5.15.0-1015-azure-fips", 51500, "Linux 5.15.0 (5.15.0-1015-azure-fips)"},
+        {"unknown", 0, "Linux 0.0.0 (unknown)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(XMacSystem::_VersionDecimal(c.release), c.decimal) << c.release;
+        VString name;
+        XMacSystem::_FullOSNameFromRelease(c.release, name);
+        EXPECT_EQ(to_string(name), c.fullName);
+    }
+
+    VString build("unchanged");
+    VSystem::GetSystemBuildNumber(build);
+    VString full;
+    VSystem::GetFullOSName(full);
+    EXPECT_EQ(to_string(full).rfind("Linux ", 0), 0u) << to_string(full);
+    EXPECT_NE(to_string(full).find("(" + to_string(build) + ")"), std::string::npos) << to_string(full);
+    EXPECT_EQ(VSystem::MAC_GetSystemVersionDecimal(), XMacSystem::_VersionDecimal(to_string(build)));
+
+    VString version;
+    VSystem::GetOSVersionString(version);
+    EXPECT_EQ(to_string(version).rfind("Linux " + to_string(build), 0), 0u) << to_string(version);
+}
+
+TEST(VSystem, CompactProcessorText)
+{
+    const struct {
+        const char* text;
+        const char* compact;
+    } cases[] = {
+        {"  Intel(R)  Core(TM)   i7 CPU  ", "Intel(R) Core(TM) i7 CPU"},
+        {"\tAMD EPYC\n", "AMD EPYC"},
+        {"plain", "plain"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        VString text(c.text);
+        XMacSystem::_CompactProcessorText(text);
+        EXPECT_EQ(to_string(text), c.compact) << c.text;
+    }
+    VString brand;
+    VSystem::GetProcessorTypeString(brand, true);
+    EXPECT_FALSE(brand.IsEmpty());
+}
+
+TEST(VSystem, MemoryFigures)
+{
+    const uint64 total = VSystem::GetPhysicalMemSize();
+    EXPECT_GT(total, 0u);
+    EXPECT_LE(VSystem::GetPhysicalFreeMemSize(), total);
+    const uint64 resident = VSystem::GetApplicationPhysicalMemSize();
+    EXPECT_GT(resident, 0u);
+    EXPECT_GE(VSystem::VirtualMemoryUsedSize(), resident);
+}
+
+TEST(VSystem, UserAndHostNames)
+{
+    VString login, user, host;
+    VSystem::GetLoginUserName(login);
+    VSystem::GetCurrentUserName(user);
+    VSystem::GetHostName(host);
+    EXPECT_FALSE(login.IsEmpty());
+    EXPECT_FALSE(user.IsEmpty());
+    EXPECT_FALSE(host.IsEmpty());
+}
+
+TEST(VSystem, DemangleSymbolOrKeepIt)
+{
+    VString out;
+    VSystem::DemangleSymbol("_ZN4vemo7VSystem4InitEv", out);
+    EXPECT_EQ(to_string(out), "vemo::VSystem::Init()");
+    VSystem::DemangleSymbol("main", out);
+    EXPECT_EQ(to_string(out), "main");
+    VSystem::DemangleSymbol(nullptr, out);
+    EXPECT_TRUE(out.IsEmpty());
+}
+
+TEST(VSystem, RandomNumbers)
+{
+    EXPECT_TRUE(VSystem::Init());
+    VSystem::DeInit();
+    bool differ = false;
+    const uint32 first = XMacSystem::Random(false);
+    for (int i = 0; i < 8; ++i) {
+        const uint32 value = XMacSystem::Random(false);
+        EXPECT_LE(value, 0x7FFFFFFFu);
+        differ = differ || value != first;
+    }
+    EXPECT_TRUE(differ);
+    EXPECT_LE(XMacSystem::Random(true), 0x7FFFFFFFu);
+    unsigned char bytes[64] = {};
+    XMacSystem::Random(bytes, sizeof bytes);
+    int zeros = 0;
+    for (const unsigned char byte : bytes)
+        zeros += byte == 0;
+    EXPECT_LT(zeros, 16);
+}
+
+TEST(VSystem, CenturyPivotYearIsKept)
+{
+    EXPECT_EQ(VSystem::GetCenturyPivotYear(), 0);
+    VSystem::SetCenturyPivotYear(1950);
+    EXPECT_EQ(VSystem::GetCenturyPivotYear(), 1950);
+    VSystem::SetCenturyPivotYear(0);
+}
+
+}  // namespace
+}  // namespace vemo

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "toolbox/foundation/VErrorBase.h"
+
 namespace vemo {
 
 namespace {
@@ -18,9 +20,10 @@ constexpr Base64Coder::InverseTable MakeInverse(const char (&alphabet)[65])
 
 // Pushes the toolbox error vemo 100 (out of memory) onto the current task's
 // error context: the coder's only failure that reports an error.
-// TODO: make the push here once the error contexts are in the toolbox; until
-// then nothing is pushed.
-void _PushOutOfMemory() {}
+void _PushOutOfMemory()
+{
+    _ThrowError(VE_MEMORY_FULL);
+}
 
 constexpr bool IsSkippedSpace(char c)
 {

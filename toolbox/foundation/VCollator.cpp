@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Collation.h"
+#include "toolbox/foundation/VIntlMgr.h"
 #include "toolbox/foundation/VString.h"
 
 namespace vemo {
@@ -162,116 +164,158 @@ int32 VCollator::CompareString_Like(const UniChar* text, int32 textLength, const
     return _CompareString_Like_SupportWildCharInMiddle(text, textLength, pattern, patternLength, sensitive);
 }
 
-bool VCollator::EqualString_Like(const UniChar* text, int32 textLength, const UniChar* pattern,
-                                 int32 patternLength, bool sensitive) const
-{
-    return CompareString_Like(text, textLength, pattern, patternLength, sensitive) == 0;
-}
-
 namespace {
 
-// Base letters of U+00C0 to U+00FF, lower case, for comparisons that ignore
-// case and diacritics.
-constexpr char16_t kLatin1Base[64] = {
-    u'a', u'a', u'a', u'a', u'a', u'a', 0xE6, u'c', u'e', u'e', u'e', u'e', u'i', u'i', u'i', u'i',
-    0xF0, u'n', u'o', u'o', u'o', u'o', u'o', 0xD7, u'o', u'u', u'u', u'u', u'u', u'y', 0xFE, 0xDF,
-    u'a', u'a', u'a', u'a', u'a', u'a', 0xE6, u'c', u'e', u'e', u'e', u'e', u'i', u'i', u'i', u'i',
-    0xF0, u'n', u'o', u'o', u'o', u'o', u'o', 0xF7, u'o', u'u', u'u', u'u', u'u', u'y', 0xFE, u'y',
-};
-
-inline UniChar Fold(UniChar c, bool sensitive)
+// Control units that a LIKE match skips on both sides (not tab, line feed,
+// vertical tab, form feed or carriage return).
+inline bool IsIgnorableInLike(UniChar c)
 {
-    if (sensitive)
-        return c;
-    if (c >= u'A' && c <= u'Z')
-        return static_cast<UniChar>(c + (u'a' - u'A'));
-    if (c >= 0xC0 && c <= 0xFF)
-        return kLatin1Base[c - 0xC0];
-    return c;
+    return c <= 0x08 || (c >= 0x0E && c <= 0x1F) || c == 0x7F;
 }
 
-inline bool MatchesAt(const UniChar* text, const UniChar* pattern, int32 patternLength, bool sensitive)
+inline UniChar UpperASCII(UniChar c)
 {
-    for (int32 i = 0; i < patternLength; ++i) {
-        if (Fold(text[i], sensitive) != Fold(pattern[i], sensitive))
-            return false;
-    }
-    return true;
+    return c >= u'a' && c <= u'z' ? static_cast<UniChar>(c - (u'a' - u'A')) : c;
+}
+
+inline bool IsKana(UniChar c)
+{
+    return (c >= 0x3040 && c <= 0x3094) || c == 0x309D || c == 0x309E || (c >= 0x30A1 && c <= 0x30FE) ||
+           (c >= 0xFF65 && c <= 0xFF9F);
 }
 
 }  // namespace
 
-VCollator_system* VCollator_system::Create(uint32 dialect, VIntlMgr* /*manager*/)
+bool VCollator::EqualString_Like(const UniChar* text, int32 textLength, const UniChar* pattern,
+                                 int32 patternLength, bool sensitive) const
 {
-    return new VCollator_system(dialect, 1);
+    const UniChar wild = fWildChar;
+    const bool middleIgnored = (fOptions & kOptionIgnoreWildCharInMiddle) != 0;
+    textLength = std::max(textLength, 0);
+    patternLength = std::max(patternLength, 0);
+    auto fullMatch = [&](int32 t, int32 p) {
+        return CompareString_Like(text + t, textLength - t, pattern + p, patternLength - p, sensitive) == 0;
+    };
+    int32 t = 0;
+    int32 p = 0;
+    for (;;) {
+        while (t < textLength && IsIgnorableInLike(text[t]))
+            ++t;
+        while (p < patternLength && IsIgnorableInLike(pattern[p]))
+            ++p;
+        if (p == patternLength) {
+            if (t == textLength)
+                return true;
+            return text[t] < 0x7F ? false : fullMatch(0, 0);
+        }
+        if (t == textLength) {
+            while (p < patternLength && pattern[p] == wild)
+                ++p;
+            if (p == patternLength)
+                return true;
+            return pattern[p] < 0x7F ? false : fullMatch(0, 0);
+        }
+        const UniChar tc = text[t];
+        const UniChar c = pattern[p];
+        if (tc >= 0x80 || c >= 0x80 || tc == u'`' || tc == u'^' || c == u'`' || c == u'^' || c == wild) {
+            if (c == wild && p == patternLength - 1)
+                return true;
+            if (c != wild || p == 0 || !middleIgnored)
+                return fullMatch(t, p);
+            // A wildcard in the middle while middle wildcards are ignored is
+            // an ordinary character.
+        }
+        if (sensitive ? tc != c : UpperASCII(tc) != UpperASCII(c))
+            return false;
+        ++t;
+        ++p;
+    }
+}
+
+bool VCollator::IsPatternCompatibleWithDichotomyAndDiacritics(const UniChar* pattern, int32 length) const
+{
+    if (length <= 0)
+        return true;
+    const UniChar* end = pattern + length;
+    const UniChar* wild = std::find(pattern, end, fWildChar);
+    if (wild == end)
+        return true;
+    if (wild != end - 1)
+        return false;
+    return std::none_of(pattern, end - 1, IsKana);
+}
+
+VCollator_system::VCollator_system(uint32 dialect, uint8 options, VIntlMgr* manager)
+    : VCollator(dialect, options),
+      fCompare(manager != nullptr ? XMacStringCompare(manager->GetPlatformIntlMgr()) : XMacStringCompare(dialect))
+{
+}
+
+VCollator_system* VCollator_system::Create(uint32 dialect, VIntlMgr* manager)
+{
+    auto* collator = new VCollator_system(dialect, 1, manager);
+    if (!collator->fCompare.IsValid()) {
+        collator->Release();
+        return nullptr;
+    }
+    return collator;
 }
 
 int32 VCollator_system::CompareString(const UniChar* a, int32 aLength, const UniChar* b, int32 bLength,
                                       bool sensitive) const
 {
-    if (aLength <= 0)
-        return bLength <= 0 ? 0 : -1;
-    if (bLength <= 0)
+    if (aLength == 0)
+        return bLength == 0 ? 0 : -1;
+    if (bLength == 0)
         return 1;
-    const int32 common = std::min(aLength, bLength);
-    for (int32 i = 0; i < common; ++i) {
-        const UniChar x = Fold(a[i], sensitive);
-        const UniChar y = Fold(b[i], sensitive);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return aLength == bLength ? 0 : aLength < bLength ? -1 : 1;
+    return fCompare.CompareString(a, aLength, b, bLength, sensitive);
 }
 
 bool VCollator_system::EqualString(const UniChar* a, int32 aLength, const UniChar* b, int32 bLength,
                                    bool sensitive) const
 {
-    return std::max(aLength, 0) == std::max(bLength, 0) && MatchesAt(a, b, std::max(aLength, 0), sensitive);
+    return fCompare.EqualString(a, aLength, b, bLength, sensitive);
 }
 
 int32 VCollator_system::FindString(const UniChar* text, int32 textLength, const UniChar* pattern,
                                    int32 patternLength, bool sensitive, int32* matchLength) const
 {
-    if (matchLength != nullptr)
-        *matchLength = 0;
-    if (textLength <= 0 || patternLength <= 0)
+    if (textLength <= 0 || patternLength <= 0) {
+        if (matchLength != nullptr)
+            *matchLength = 0;
         return textLength > 0 ? 1 : 0;
-    const UniChar first = Fold(pattern[0], sensitive);
-    for (int32 i = 0; i <= textLength - patternLength; ++i) {
-        if (Fold(text[i], sensitive) == first && MatchesAt(text + i + 1, pattern + 1, patternLength - 1, sensitive)) {
-            if (matchLength != nullptr)
-                *matchLength = patternLength;
-            return i + 1;
-        }
     }
-    return 0;
+    return fCompare.FindString(text, textLength, pattern, patternLength, sensitive, matchLength);
 }
 
 int32 VCollator_system::ReversedFindString(const UniChar* text, int32 textLength, const UniChar* pattern,
                                            int32 patternLength, bool sensitive, int32* matchLength) const
 {
-    if (matchLength != nullptr)
-        *matchLength = 0;
-    if (textLength <= 0 || patternLength <= 0)
+    if (textLength <= 0 || patternLength <= 0) {
+        if (matchLength != nullptr)
+            *matchLength = 0;
         return textLength > 0 ? 1 : 0;
-    for (int32 i = textLength - patternLength; i >= 0; --i) {
-        if (MatchesAt(text + i, pattern, patternLength, sensitive)) {
-            if (matchLength != nullptr)
-                *matchLength = patternLength;
-            return i + 1;
-        }
     }
-    return 0;
+    return _FindLast(text, textLength, pattern, patternLength, sensitive, matchLength);
 }
 
 VCollator* VCollator_system::Clone() const
 {
-    return new VCollator_system(*this);
+    auto* copy = new VCollator_system(*this);
+    if (!copy->fCompare.IsValid()) {
+        copy->Release();
+        return nullptr;
+    }
+    return copy;
 }
 
 void VCollator_system::GetStringComparisonAlgorithmSignature(VString& signature) const
 {
-    signature.FromCString("codeunit:1");
+    // The order of texts changes with the platform's collation rules, which
+    // on Linux come with the ICU library rather than with the system's
+    // version: the signature names them.
+    signature.FromCString("system:");
+    signature.AppendCString(platform::Collation::Version().c_str());
 }
 
 }  // namespace vemo

@@ -4,14 +4,15 @@
 // VCollator holds the dialect, the LIKE wildcard and an option byte, and
 // builds begins-with, ends-with and the LIKE algorithms on four primitives
 // (compare, equal, find, find last). VCollator_system supplies the
-// primitives; for now it compares code units, folding ASCII letter case and
-// the Latin-1 letters with diacritics onto their base letters when asked to
-// ignore case and diacritics.
+// primitives through the platform's locale-aware comparison and search.
 //
-// Positions are 1-based (0: not found); texts are not NUL-terminated.
+// Two sensitivities: true compares case and diacritics, false ignores both;
+// character widths are always ignored. Positions are 1-based (0: not found);
+// texts are not NUL-terminated.
 
 #include "toolbox/foundation/IRefCountable.h"
 #include "toolbox/foundation/VObject.h"
+#include "toolbox/foundation/mac/XMacStringCompare.h"
 
 namespace vemo {
 
@@ -61,10 +62,17 @@ public:
                                                               const UniChar* pattern, int32 patternLength,
                                                               bool sensitive) const;
 
+    // The algorithm of the option byte: middle wildcards ignored or supported.
     int32 CompareString_Like(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength,
                              bool sensitive) const;
+    // Walks plain ASCII itself and hands anything else (a unit from U+0080,
+    // "`", "^", a wildcard) to CompareString_Like. Units U+0000-U+0008,
+    // U+000E-U+001F and U+007F are ignored on both sides.
     bool EqualString_Like(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength,
                           bool sensitive) const;
+    // Whether sorted data can answer the LIKE pattern by a binary search: no
+    // wildcard, or only a trailing one after no kana.
+    bool IsPatternCompatibleWithDichotomyAndDiacritics(const UniChar* pattern, int32 length) const;
 
     uint32 GetDialectCode() const { return fDialect; }
     UniChar GetWildChar() const { return fWildChar; }
@@ -73,12 +81,12 @@ public:
 protected:
     VCollator(const VCollator& other);
 
-private:
     // The start of the last occurrence, searching again just after the start
     // of each occurrence found.
     int32 _FindLast(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength,
                     bool sensitive, int32* matchLength) const;
 
+private:
     uint32 fDialect;
     UniChar fWildChar;
     uint8 fOptions;
@@ -86,7 +94,9 @@ private:
 
 class VCollator_system : public VCollator {
 public:
-    // A collator for the dialect with the default wildcard and option byte 1.
+    // A collator for the dialect with the default wildcard and option byte 1,
+    // sharing the manager's locale when one is given; null when the platform
+    // has no collation for it.
     static VCollator_system* Create(uint32 dialect, VIntlMgr* manager);
 
     int32 CompareString(const UniChar* a, int32 aLength, const UniChar* b, int32 bLength,
@@ -97,12 +107,16 @@ public:
                      bool sensitive, int32* matchLength) const override;
     int32 ReversedFindString(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength,
                              bool sensitive, int32* matchLength) const override;
+    // Null when the platform collation cannot be copied.
     VCollator* Clone() const override;
+    // "system:" and the version of the platform's collation rules.
     void GetStringComparisonAlgorithmSignature(VString& signature) const override;
 
 private:
-    VCollator_system(uint32 dialect, uint8 options) : VCollator(dialect, options) {}
+    VCollator_system(uint32 dialect, uint8 options, VIntlMgr* manager);
     VCollator_system(const VCollator_system& other) = default;
+
+    XMacStringCompare fCompare;
 };
 
 }  // namespace vemo

@@ -1,16 +1,40 @@
+// VIntlMgr: creation, copies and the collation it forwards to its collator.
+
 #include "toolbox/foundation/VIntlMgr.h"
 
 #include "toolbox/foundation/VCollator.h"
 #include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/foundation/VString.h"
+#include "toolbox/tasks/VTask.h"
 #include "toolbox/values/VCompareOptions.h"
 
 namespace vemo {
 
-VIntlMgr::VIntlMgr(uint32 dialect) : fDialect(dialect) {}
+namespace {
+
+// The code resolved, then its primary code when the table lacks it, then
+// 1033; found tells whether the table had the code or its primary code.
+uint32 CompleteDialectCode(uint32 dialect, bool& found)
+{
+    const uint32 code = VIntlMgr::ResolveDialectCode(dialect);
+    found = true;
+    if (VIntlMgr::IsDialectCode(code))
+        return code;
+    const uint32 primary = (code & 0x3FF) | 0x400;
+    if (VIntlMgr::IsDialectCode(primary))
+        return primary;
+    found = false;
+    return VIntlMgr::kDefaultDialect;
+}
+
+}  // namespace
+
+VIntlMgr::VIntlMgr(uint32 dialect) : fPlatform(dialect), fDialect(dialect) {}
 
 VIntlMgr::VIntlMgr(const VIntlMgr& other)
     : VObject(other),
       IRefCountable(),
+      fPlatform(other.fPlatform),
       fSpare(other.fSpare),
       fComparisonKind(other.fComparisonKind),
       fCollator(other.fCollator == nullptr ? nullptr : other.fCollator->Clone()),
@@ -24,37 +48,50 @@ VIntlMgr::~VIntlMgr()
         fCollator->Release();
 }
 
-uint32 VIntlMgr::ResolveDialectCode(uint32 dialect)
-{
-    // The system's dialect; the dialect table and the user's preferred
-    // languages come with the localization services.
-    if (dialect == 0 || dialect == 0xFFFFFFFFu || dialect == 0xFFFFFFFEu)
-        return kDefaultDialect;
-    return dialect;
-}
-
 VIntlMgr* VIntlMgr::Create(uint32 dialect, uint32 collationDialect, uint8 options)
 {
-    const uint32 code = ResolveDialectCode(dialect);
-    uint32 collation = ResolveDialectCode(collationDialect);
+    bool found = false;
+    const uint32 code = CompleteDialectCode(dialect, found);
+    uint32 collation = CompleteDialectCode(collationDialect, found);
     // Hungarian and Thai collate as English.
-    if (collation == 1038 || collation == 1054)
+    if (found && (collation == 1038 || collation == 1054))
         collation = kDefaultDialect;
+
+    // A copy of the current manager when it is the same, with its wildcard
+    // back to the default so that a change made by its task does not leak.
+    if (const VIntlMgr* current = VTask::GetCurrentIntlManager(); current != nullptr) {
+        const VCollator* collator = current->GetCollator();
+        if (current->GetDialectCode() == code && collator != nullptr && collator->GetDialectCode() == collation &&
+            collator->GetOptions() == options) {
+            auto* copy = new VIntlMgr(*current);
+            if (copy->fCollator != nullptr) {
+                copy->fCollator->Reset();
+                return copy;
+            }
+            // The collator could not be copied: make a new one below.
+            copy->Release();
+        }
+    }
+
     auto* manager = new VIntlMgr(code);
-    VCollator* collator = VCollator_system::Create(collation, collation == code ? manager : nullptr);
-    if (collator == nullptr) {
+    if (!manager->_InitCollator(collation, options)) {
         manager->Release();
         _ThrowError(VE_INTL_MGR_FAILED);
         return nullptr;
     }
-    (void)options;
-    manager->fCollator = collator;
     return manager;
 }
 
 VIntlMgr* VIntlMgr::Clone() const
 {
     return new VIntlMgr(*this);
+}
+
+bool VIntlMgr::_InitCollator(uint32 collationDialect, uint8 /*options*/)
+{
+    if (fCollator == nullptr)
+        fCollator = VCollator_system::Create(collationDialect, collationDialect == fDialect ? this : nullptr);
+    return fCollator != nullptr;
 }
 
 UniChar VIntlMgr::GetWildChar() const
@@ -72,15 +109,12 @@ void VIntlMgr::GetStringComparisonAlgorithmSignature(VString& signature) const
     fCollator->GetStringComparisonAlgorithmSignature(signature);
 }
 
-int32 VIntlMgr::CompareString(const UniChar* a, int32 aLength, const UniChar* b, int32 bLength,
-                              bool sensitive) const
+void VIntlMgr::GetKewordAlgorithmSignature(VString& signature) const
 {
-    return fCollator->CompareString(a, aLength, b, bLength, sensitive);
-}
-
-bool VIntlMgr::EqualString(const UniChar* a, int32 aLength, const UniChar* b, int32 bLength, bool sensitive) const
-{
-    return fCollator->EqualString(a, aLength, b, bLength, sensitive);
+    if ((fComparisonKind & 0x1) != 0)
+        signature.FromCString("AlphaNum");
+    else if ((fComparisonKind & (0x2 | 0x4)) == 0)
+        signature.Clear();
 }
 
 int32 VIntlMgr::CompareString_Like(const UniChar* a, int32 aLength, const UniChar* b, int32 bLength,
@@ -101,6 +135,16 @@ int32 VIntlMgr::CompareString(const UniChar* a, int32 aLength, const UniChar* b,
     if (options.IsLike())
         return CompareString_Like(a, aLength, b, bLength, options.IsDiacritical());
     return CompareString(a, aLength, b, bLength, options.IsDiacritical());
+}
+
+VString LocalizeString(const VString& /*key*/, const char* defaultText)
+{
+    // The process localizer comes with the process object; until it exists
+    // no key is known and the default text is the answer.
+    VString text;
+    if (defaultText != nullptr)
+        text.FromCString(defaultText);
+    return text;
 }
 
 }  // namespace vemo

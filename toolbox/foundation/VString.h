@@ -254,8 +254,10 @@ public:
     size_t GetSizeInStream() const;
 
     // Bytes in a character set. UTF-16 (both orders), UTF-32 (both orders)
-    // and UTF-8 are supported; any other set pushes vemo 300 and leaves the
-    // string empty. Malformed input becomes U+FFFD. Answer the bytes used.
+    // and UTF-8 decode the whole block, malformed input becoming U+FFFD;
+    // every other set goes through its converter (VTextConverters), which
+    // leaves a character cut by the end unread. A set without a converter
+    // pushes vemo 300 and leaves the string empty. Answer the bytes used.
     size_t FromBlock(const void* bytes, size_t size, CharSet charSet);
     size_t AppendBlock(const void* bytes, size_t size, CharSet charSet);
     // Writes the text into the caller's buffer, as much as fits; with

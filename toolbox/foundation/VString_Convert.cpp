@@ -5,7 +5,11 @@
 #include <string>
 
 #include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/foundation/VFromUnicodeConverter.h"
+#include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/foundation/VString.h"
+#include "toolbox/foundation/VTextConverters.h"
+#include "toolbox/foundation/VToUnicodeConverter.h"
 #include "toolbox/foundation/VUnicodeCodec.h"
 
 namespace vemo {
@@ -30,9 +34,18 @@ bool VString::_AppendDecoded(const void* bytes, size_t size, CharSet charSet, si
 {
     *used = 0;
     if (!VUnicodeCodec::IsSupported(charSet)) {
-        _ThrowError(VE_CONVERSION_FAILED);
-        return false;
+        // Every other set goes through its converter, which reports a set
+        // that nothing converts and a conversion that fails (vemo 300).
+        VRefPtr<VToUnicodeConverter> converter(VTextConverters::Get()->RetainToUnicodeConverter(charSet));
+        if (!converter->IsValid()) {
+            const VString text("no converter for this character set");
+            _ThrowError(VE_CONVERSION_FAILED, &text);
+            return false;
+        }
+        return converter->ConvertString(bytes, size, used, *this);
     }
+    // The UTF forms decode here directly: the whole block is the text, so a
+    // character cut by its end becomes U+FFFD.
     if (size == 0)
         return true;
     const size_t room = VUnicodeCodec::MaxDecodedUnits(size, charSet);
@@ -102,9 +115,14 @@ size_t VString::AppendBlock(const void* bytes, size_t size, CharSet charSet)
 
 size_t VString::ToBlock(void* buffer, size_t size, CharSet charSet, bool terminate, bool lengthPrefix) const
 {
+    VRefPtr<VFromUnicodeConverter> converter;
     if (!VUnicodeCodec::IsSupported(charSet)) {
-        _ThrowError(VE_CONVERSION_FAILED);
-        return 0;
+        converter.Adopt(VTextConverters::Get()->RetainFromUnicodeConverter(charSet));
+        if (!converter->IsValid()) {
+            const VString text("no converter for this character set");
+            _ThrowError(VE_CONVERSION_FAILED, &text);
+            return 0;
+        }
     }
     // UTF-16 in the machine's order takes a 16-bit prefix and terminator,
     // every other set a one-byte prefix and terminator.
@@ -114,7 +132,14 @@ size_t VString::ToBlock(void* buffer, size_t size, CharSet charSet, bool termina
         return 0;
     auto* bytes = static_cast<unsigned char*>(buffer);
     unsigned char* text = bytes + (lengthPrefix ? unit : 0);
-    size_t written = VUnicodeCodec::Encode(fString, static_cast<size_t>(fLength), charSet, text, size - overhead, nullptr);
+    size_t written = 0;
+    if (converter) {
+        int32 read = 0;
+        if (!converter->Convert(fString, fLength, &read, text, size - overhead, &written))
+            written = 0;
+    } else {
+        written = VUnicodeCodec::Encode(fString, static_cast<size_t>(fLength), charSet, text, size - overhead, nullptr);
+    }
     if (terminate)
         std::memset(text + written, 0, unit);
     if (lengthPrefix) {
@@ -198,9 +223,10 @@ VString& VString::AppendOsType(uint32 code)
 std::string to_string(const VString& text)
 {
     try {
+        // One pass into room for the longest form (3 bytes per code unit).
         const auto units = static_cast<size_t>(text.GetLength());
-        std::string result(VUnicodeCodec::Encode(text.GetCPointer(), units, VTC_UTF_8, nullptr, 0, nullptr), '\0');
-        VUnicodeCodec::Encode(text.GetCPointer(), units, VTC_UTF_8, result.data(), result.size(), nullptr);
+        std::string result(units * 3, '\0');
+        result.resize(VUnicodeCodec::Encode(text.GetCPointer(), units, VTC_UTF_8, result.data(), result.size(), nullptr));
         return result;
     } catch (...) {
         return std::string();

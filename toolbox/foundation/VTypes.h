@@ -39,11 +39,60 @@ constexpr OsType MakeOsType(const char (&text)[5]) noexcept
 // table of codes and names lives with the text converters.
 enum CharSet : int32 {
     VTC_UNKNOWN = 0,
+    VTC_SYSTEM = -2,  // the system character set (Mac Roman)
     VTC_UTF_16_BIGENDIAN = 1,
     VTC_UTF_16 = 2,
     VTC_UTF_32_BIGENDIAN = 3,
     VTC_UTF_32 = 4,
+    // 32-bit units taken as single UTF-16 code units (a wchar_t string).
+    VTC_UTF_32_RAW_BIGENDIAN = 5,
+    VTC_UTF_32_RAW = 6,
     VTC_UTF_8 = 7,
+    VTC_UTF_7 = 8,
+    VTC_US_ASCII = 9,
+    VTC_EBCDIC_037 = 10,
+    VTC_DOS_437 = 11,
+    VTC_MAC_ROMAN = 100,
+    VTC_WIN_LATIN_1 = 101,
+    VTC_MAC_CENTRAL_EUROPE = 102,
+    VTC_WIN_CENTRAL_EUROPE = 103,
+    VTC_MAC_CYRILLIC = 104,
+    VTC_WIN_CYRILLIC = 105,
+    VTC_MAC_GREEK = 106,
+    VTC_WIN_GREEK = 107,
+    VTC_MAC_TURKISH = 108,
+    VTC_WIN_TURKISH = 109,
+    VTC_MAC_ARABIC = 110,
+    VTC_WIN_ARABIC = 111,
+    VTC_MAC_HEBREW = 112,
+    VTC_WIN_HEBREW = 113,
+    VTC_MAC_BALTIC = 114,  // served by Mac Central European
+    VTC_WIN_BALTIC = 115,
+    VTC_MAC_CHINESE_SIMPLIFIED = 116,
+    VTC_WIN_CHINESE_SIMPLIFIED = 117,  // GBK, code page 936
+    VTC_MAC_CHINESE_TRADITIONAL = 118,
+    VTC_WIN_CHINESE_TRADITIONAL = 119,  // code page 950
+    VTC_MAC_JAPANESE = 120,
+    VTC_SHIFT_JIS = 1000,
+    VTC_ISO_2022_JP = 1001,
+    VTC_BIG5 = 1002,
+    VTC_EUC_KR = 1003,
+    VTC_KOI8_R = 1004,
+    VTC_ISO_8859_1 = 1005,
+    VTC_ISO_8859_2 = 1006,
+    VTC_ISO_8859_3 = 1007,
+    VTC_ISO_8859_4 = 1008,
+    VTC_ISO_8859_5 = 1009,
+    VTC_ISO_8859_6 = 1010,
+    VTC_ISO_8859_7 = 1011,
+    VTC_ISO_8859_8 = 1012,
+    VTC_ISO_8859_9 = 1013,
+    VTC_ISO_8859_10 = 1014,
+    VTC_ISO_8859_13 = 1015,
+    VTC_GB2312 = 1016,  // served by code page 936
+    VTC_GB2312_80 = 1017,
+    VTC_ISO_8859_15 = 1018,
+    VTC_WINDOWS_31J = 1019,  // code page 932
 };
 
 }  // namespace vemo

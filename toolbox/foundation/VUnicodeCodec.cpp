@@ -41,15 +41,51 @@ bool NeedsSwap(CharSet charSet)
     return bigEndian == kLittleEndian;
 }
 
-size_t DecodeUTF8(const uint8* in, size_t size, UniChar* out, size_t* written)
+constexpr uint64 kHighBits = 0x8080808080808080ULL;
+
+// Widens a run of ASCII bytes; answers how many were copied (a multiple of 8,
+// at most min(size, room)).
+inline size_t WidenASCII(const uint8* in, size_t size, UniChar* out, size_t room)
 {
-    UniChar* const start = out;
+    const size_t limit = std::min(size, room) & ~static_cast<size_t>(7);
     size_t i = 0;
-    while (i < size) {
+    for (; i < limit; i += 8) {
+        uint64 word;
+        std::memcpy(&word, in + i, 8);
+        if ((word & kHighBits) != 0)
+            break;
+        for (size_t k = 0; k < 8; ++k)
+            out[i + k] = in[i + k];
+    }
+    return i;
+}
+
+size_t DecodeUTF8Impl(const uint8* in, size_t size, UniChar* out, size_t room, bool final, size_t* written,
+                      bool* malformed)
+{
+    size_t i = 0;
+    size_t o = 0;
+    bool replaced = false;
+    while (i < size && o < room) {
         const uint8 lead = in[i];
         if (lead < 0x80) {
-            *out++ = lead;
-            ++i;
+            const size_t run = WidenASCII(in + i, size - i, out + o, room - o);
+            i += run;
+            o += run;
+            while (i < size && o < room && in[i] < 0x80)
+                out[o++] = in[i++];
+            continue;
+        }
+        // The common well-formed two- and three-byte forms, directly.
+        if (lead >= 0xC2 && lead <= 0xDF && i + 1 < size && (in[i + 1] & 0xC0) == 0x80) {
+            out[o++] = static_cast<UniChar>(((lead & 0x1F) << 6) | (in[i + 1] & 0x3F));
+            i += 2;
+            continue;
+        }
+        if (lead >= 0xE1 && lead <= 0xEC && i + 2 < size && (in[i + 1] & 0xC0) == 0x80 &&
+            (in[i + 2] & 0xC0) == 0x80) {
+            out[o++] = static_cast<UniChar>(((lead & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F));
+            i += 3;
             continue;
         }
         size_t trailing = 0;
@@ -76,14 +112,21 @@ size_t DecodeUTF8(const uint8* in, size_t size, UniChar* out, size_t* written)
         } else {
             // A trailing byte, an overlong lead (C0, C1) or a lead beyond
             // U+10FFFF.
-            *out++ = static_cast<UniChar>(kReplacement);
+            out[o++] = static_cast<UniChar>(kReplacement);
+            replaced = true;
             ++i;
             continue;
         }
         size_t j = i + 1;
         bool valid = true;
+        bool cut = false;
         for (size_t k = 0; k < trailing; ++k, ++j) {
-            if (j >= size || in[j] < low || in[j] > high) {
+            if (j >= size) {
+                cut = true;
+                valid = false;
+                break;
+            }
+            if (in[j] < low || in[j] > high) {
                 valid = false;
                 break;
             }
@@ -91,35 +134,56 @@ size_t DecodeUTF8(const uint8* in, size_t size, UniChar* out, size_t* written)
             low = 0x80;
             high = 0xBF;
         }
+        if (cut && !final)
+            break;  // more bytes may complete it
         if (!valid) {
             // The bytes read so far form one bad sequence; the byte that
             // broke it starts the next.
-            *out++ = static_cast<UniChar>(kReplacement);
+            out[o++] = static_cast<UniChar>(kReplacement);
+            replaced = true;
             i = j;
             continue;
         }
-        out = PutCodePoint(out, value);
+        if (value >= 0x10000) {
+            if (room - o < 2)
+                break;
+            PutCodePoint(out + o, value);
+            o += 2;
+        } else {
+            out[o++] = static_cast<UniChar>(value);
+        }
         i = j;
     }
-    *written = static_cast<size_t>(out - start);
-    return size;
+    *written = o;
+    if (malformed != nullptr)
+        *malformed = replaced;
+    return i;
 }
 
-size_t DecodeUTF32(const uint8* in, size_t size, bool swap, UniChar* out, size_t* written)
+size_t DecodeUTF32Impl(const uint8* in, size_t size, bool swap, UniChar* out, size_t room, size_t* written,
+                       bool* malformed)
 {
-    UniChar* const start = out;
     const size_t units = size / 4;
-    for (size_t i = 0; i < units; ++i) {
+    size_t i = 0;
+    size_t o = 0;
+    bool replaced = false;
+    for (; i < units && o < room; ++i) {
         uint32 value;
         std::memcpy(&value, in + 4 * i, 4);
         if (swap)
             value = __builtin_bswap32(value);
-        if (IsHighSurrogate(value) || IsLowSurrogate(value) || value > 0x10FFFF)
+        if (IsHighSurrogate(value) || IsLowSurrogate(value) || value > 0x10FFFF) {
             value = kReplacement;
-        out = PutCodePoint(out, value);
+            replaced = true;
+        }
+        if (value >= 0x10000 && room - o < 2)
+            break;
+        o = static_cast<size_t>(PutCodePoint(out + o, value) - out);
     }
-    *written = static_cast<size_t>(out - start);
-    return units * 4;
+    *written = o;
+    if (malformed != nullptr)
+        *malformed = replaced;
+    return i * 4;
 }
 
 // The code point at units[i] and how many units it takes; a lone surrogate
@@ -140,35 +204,93 @@ inline char32_t NextCodePoint(const UniChar* units, size_t count, size_t i, size
     return c;
 }
 
+inline size_t PutUTF8(char32_t c, uint8* form)
+{
+    if (c < 0x80) {
+        form[0] = static_cast<uint8>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        form[0] = static_cast<uint8>(0xC0 | (c >> 6));
+        form[1] = static_cast<uint8>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        form[0] = static_cast<uint8>(0xE0 | (c >> 12));
+        form[1] = static_cast<uint8>(0x80 | ((c >> 6) & 0x3F));
+        form[2] = static_cast<uint8>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    form[0] = static_cast<uint8>(0xF0 | (c >> 18));
+    form[1] = static_cast<uint8>(0x80 | ((c >> 12) & 0x3F));
+    form[2] = static_cast<uint8>(0x80 | ((c >> 6) & 0x3F));
+    form[3] = static_cast<uint8>(0x80 | (c & 0x3F));
+    return 4;
+}
+
 size_t EncodeUTF8(const UniChar* units, size_t count, uint8* out, size_t size, size_t* read)
 {
     const bool counting = out == nullptr;
     size_t bytes = 0;
     size_t i = 0;
     while (i < count) {
+        if (units[i] < 0x80) {
+            // A run of ASCII: one byte per unit.
+            if (counting) {
+                while (i < count && units[i] < 0x80) {
+                    ++i;
+                    ++bytes;
+                }
+                continue;
+            }
+            const size_t limit = std::min(count - i, size - bytes);
+            size_t k = 0;
+            while (k + 4 <= limit) {
+                uint64 word;
+                std::memcpy(&word, units + i + k, 8);
+                if ((word & 0xFF80FF80FF80FF80ULL) != 0)
+                    break;
+                out[bytes + k] = static_cast<uint8>(units[i + k]);
+                out[bytes + k + 1] = static_cast<uint8>(units[i + k + 1]);
+                out[bytes + k + 2] = static_cast<uint8>(units[i + k + 2]);
+                out[bytes + k + 3] = static_cast<uint8>(units[i + k + 3]);
+                k += 4;
+            }
+            while (k < limit && units[i + k] < 0x80) {
+                out[bytes + k] = static_cast<uint8>(units[i + k]);
+                ++k;
+            }
+            i += k;
+            bytes += k;
+            if (k == 0)
+                break;  // no room left
+            continue;
+        }
+        const uint32 unit = units[i];
+        if (!counting && (unit < 0xD800 || unit > 0xDFFF)) {
+            // Two- and three-byte forms, directly.
+            if (unit < 0x800) {
+                if (size - bytes < 2)
+                    break;
+                out[bytes] = static_cast<uint8>(0xC0 | (unit >> 6));
+                out[bytes + 1] = static_cast<uint8>(0x80 | (unit & 0x3F));
+                bytes += 2;
+                ++i;
+                continue;
+            }
+            if (size - bytes < 3)
+                break;
+            out[bytes] = static_cast<uint8>(0xE0 | (unit >> 12));
+            out[bytes + 1] = static_cast<uint8>(0x80 | ((unit >> 6) & 0x3F));
+            out[bytes + 2] = static_cast<uint8>(0x80 | (unit & 0x3F));
+            bytes += 3;
+            ++i;
+            continue;
+        }
         size_t taken = 0;
         const char32_t c = NextCodePoint(units, count, i, &taken);
         uint8 form[4];
-        size_t length;
-        if (c < 0x80) {
-            form[0] = static_cast<uint8>(c);
-            length = 1;
-        } else if (c < 0x800) {
-            form[0] = static_cast<uint8>(0xC0 | (c >> 6));
-            form[1] = static_cast<uint8>(0x80 | (c & 0x3F));
-            length = 2;
-        } else if (c < 0x10000) {
-            form[0] = static_cast<uint8>(0xE0 | (c >> 12));
-            form[1] = static_cast<uint8>(0x80 | ((c >> 6) & 0x3F));
-            form[2] = static_cast<uint8>(0x80 | (c & 0x3F));
-            length = 3;
-        } else {
-            form[0] = static_cast<uint8>(0xF0 | (c >> 18));
-            form[1] = static_cast<uint8>(0x80 | ((c >> 12) & 0x3F));
-            form[2] = static_cast<uint8>(0x80 | ((c >> 6) & 0x3F));
-            form[3] = static_cast<uint8>(0x80 | (c & 0x3F));
-            length = 4;
-        }
+        const size_t length = PutUTF8(c, form);
         if (!counting) {
             if (size - bytes < length)
                 break;
@@ -255,9 +377,10 @@ size_t VUnicodeCodec::Decode(const void* bytes, size_t size, CharSet charSet, Un
         }
         case VTC_UTF_32:
         case VTC_UTF_32_BIGENDIAN:
-            return DecodeUTF32(in, size, NeedsSwap(charSet), out, unitsWritten);
+            return DecodeUTF32Impl(in, size, NeedsSwap(charSet), out, MaxDecodedUnits(size, charSet),
+                                   unitsWritten, nullptr);
         case VTC_UTF_8:
-            return DecodeUTF8(in, size, out, unitsWritten);
+            return DecodeUTF8Impl(in, size, out, size, true, unitsWritten, nullptr);
         default:
             return 0;
     }
@@ -297,6 +420,26 @@ size_t VUnicodeCodec::Encode(const UniChar* units, size_t count, CharSet charSet
                 *unitsRead = 0;
             return 0;
     }
+}
+
+size_t VUnicodeCodec::DecodeUTF8(const void* bytes, size_t size, UniChar* out, size_t room, bool final,
+                                 size_t* unitsWritten, bool* malformed)
+{
+    return DecodeUTF8Impl(static_cast<const uint8*>(bytes), size, out, room, final, unitsWritten, malformed);
+}
+
+size_t VUnicodeCodec::DecodeUTF32(const void* bytes, size_t size, bool bigEndian, UniChar* out, size_t room,
+                                  size_t* unitsWritten, bool* malformed)
+{
+    return DecodeUTF32Impl(static_cast<const uint8*>(bytes), size, bigEndian == kLittleEndian, out, room,
+                           unitsWritten, malformed);
+}
+
+size_t VUnicodeCodec::EncodeCodePointUTF8(char32_t c, uint8* out)
+{
+    if (IsHighSurrogate(c) || IsLowSurrogate(c) || c > 0x10FFFF)
+        c = kReplacement;
+    return PutUTF8(c, out);
 }
 
 }  // namespace vemo

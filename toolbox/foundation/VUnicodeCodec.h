@@ -32,6 +32,24 @@ public:
     // stores the code units consumed when asked.
     static size_t Encode(const UniChar* units, size_t count, CharSet charSet, void* out, size_t size,
                          size_t* unitsRead);
+
+    // Room-limited decoding for the text converters, which may see their
+    // input in pieces. Decodes into at most `room` code units and never
+    // splits a character. With `final` false a sequence that the end of the
+    // input cuts short, and that more bytes could still complete, stays
+    // unread for the next call; with `final` it becomes U+FFFD. Answer the
+    // bytes read; store the code units written and, when given, whether some
+    // input was replaced by U+FFFD.
+    static size_t DecodeUTF8(const void* bytes, size_t size, UniChar* out, size_t room, bool final,
+                             size_t* unitsWritten, bool* malformed = nullptr);
+    // Whole 4-byte units only; a surrogate or a value above U+10FFFF becomes
+    // U+FFFD.
+    static size_t DecodeUTF32(const void* bytes, size_t size, bool bigEndian, UniChar* out, size_t room,
+                              size_t* unitsWritten, bool* malformed = nullptr);
+    // The UTF-8 form of one code point into out (room for 4 bytes); a
+    // surrogate or a value above U+10FFFF gives the form of U+FFFD. Answers
+    // the bytes written.
+    static size_t EncodeCodePointUTF8(char32_t c, uint8* out);
 };
 
 }  // namespace vemo

@@ -1,9 +1,13 @@
 #include "toolbox/json/VJSONValue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
 #include <vector>
+
+#include "toolbox/foundation/VString.h"
+#include "toolbox/json/VJSONObject.h"
 
 namespace vemo {
 
@@ -103,12 +107,6 @@ std::string NumberText(double value)
 
 }  // namespace
 
-struct VJSONValue::Node {
-    std::string text;
-    std::vector<std::pair<std::string, VJSONValue>> properties;
-    std::vector<VJSONValue> elements;
-};
-
 // Recursive-descent reader of one JSON text.
 class VJSONParser {
 public:
@@ -159,11 +157,11 @@ private:
         case '[':
             return ParseArray(out, depth + 1);
         case '"': {
-            auto node = std::make_shared<VJSONValue::Node>();
-            if (!ParseString(node->text))
+            auto text = std::make_shared<std::string>();
+            if (!ParseString(*text))
                 return false;
             out.fType = JSON_string;
-            out.fNode = std::move(node);
+            out.fText = std::move(text);
             return true;
         }
         case 't':
@@ -186,7 +184,8 @@ private:
         if (depth > kMaxDepth)
             return false;
         ++fPos;  // '{'
-        auto node = std::make_shared<VJSONValue::Node>();
+        VJSONValue result(JSON_object);
+        VJSONObject* object = result.GetObject();
         SkipWhiteSpace();
         if (!Consume('}')) {
             for (;;) {
@@ -201,7 +200,7 @@ private:
                 VJSONValue value;
                 if (!ParseValue(value, depth))
                     return false;
-                node->properties.emplace_back(std::move(name), std::move(value));
+                object->SetPropertyUTF8(std::move(name), std::move(value));
                 SkipWhiteSpace();
                 if (Consume('}'))
                     break;
@@ -209,8 +208,7 @@ private:
                     return false;
             }
         }
-        out.fType = JSON_object;
-        out.fNode = std::move(node);
+        out = std::move(result);
         return true;
     }
 
@@ -219,7 +217,8 @@ private:
         if (depth > kMaxDepth)
             return false;
         ++fPos;  // '['
-        auto node = std::make_shared<VJSONValue::Node>();
+        VJSONValue result(JSON_array);
+        VJSONArray* array = result.GetArray();
         SkipWhiteSpace();
         if (!Consume(']')) {
             for (;;) {
@@ -227,7 +226,7 @@ private:
                 VJSONValue element;
                 if (!ParseValue(element, depth))
                     return false;
-                node->elements.push_back(std::move(element));
+                array->fValues.push_back(std::move(element));
                 SkipWhiteSpace();
                 if (Consume(']'))
                     break;
@@ -235,8 +234,7 @@ private:
                     return false;
             }
         }
-        out.fType = JSON_array;
-        out.fNode = std::move(node);
+        out = std::move(result);
         return true;
     }
 
@@ -411,6 +409,155 @@ private:
     size_t fPos = 0;
 };
 
+VJSONValue::VJSONValue(JSONType type) : fType(type)
+{
+    switch (type) {
+    case JSON_string:
+        fText = std::make_shared<const std::string>();
+        break;
+    case JSON_object:
+        fObject = new VJSONObject();
+        break;
+    case JSON_array:
+        fArray = new VJSONArray();
+        break;
+    default:
+        break;
+    }
+}
+
+VJSONValue::VJSONValue(const VString& text)
+{
+    SetString(text);
+}
+
+VJSONValue::VJSONValue(VJSONObject* object) noexcept
+{
+    SetObject(object);
+}
+
+VJSONValue::VJSONValue(const VJSONValue& other) noexcept
+{
+    _CopyFrom(other);
+}
+
+VJSONValue::VJSONValue(VJSONValue&& other) noexcept
+{
+    _MoveFrom(other);
+}
+
+VJSONValue& VJSONValue::operator=(const VJSONValue& other) noexcept
+{
+    if (this != &other) {
+        // Copy first: the source may be held by what this value releases.
+        VJSONValue copy(other);
+        _Release();
+        _MoveFrom(copy);
+    }
+    return *this;
+}
+
+VJSONValue& VJSONValue::operator=(VJSONValue&& other) noexcept
+{
+    if (this != &other) {
+        VJSONValue taken(std::move(other));
+        _Release();
+        _MoveFrom(taken);
+    }
+    return *this;
+}
+
+VJSONValue::~VJSONValue()
+{
+    _Release();
+}
+
+void VJSONValue::_Release() noexcept
+{
+    if (fType == JSON_object && fObject != nullptr)
+        fObject->Release();
+    else if (fType == JSON_array && fArray != nullptr)
+        fArray->Release();
+    fObject = nullptr;
+    fText.reset();
+    fNumber = 0;
+    fType = JSON_undefined;
+}
+
+void VJSONValue::_CopyFrom(const VJSONValue& other) noexcept
+{
+    fType = other.fType;
+    fNumber = other.fNumber;
+    fText = other.fText;
+    fObject = other.fObject;
+    if (fType == JSON_object && fObject != nullptr)
+        fObject->Retain();
+    else if (fType == JSON_array && fArray != nullptr)
+        fArray->Retain();
+}
+
+void VJSONValue::_MoveFrom(VJSONValue& other) noexcept
+{
+    fType = std::exchange(other.fType, JSON_undefined);
+    fNumber = std::exchange(other.fNumber, 0);
+    fText = std::move(other.fText);
+    fObject = std::exchange(other.fObject, nullptr);
+}
+
+void VJSONValue::SetNull() noexcept
+{
+    _Release();
+    fType = JSON_null;
+}
+
+void VJSONValue::SetUndefined() noexcept
+{
+    _Release();
+}
+
+void VJSONValue::SetNumber(double number) noexcept
+{
+    _Release();
+    fType = JSON_number;
+    fNumber = number;
+}
+
+void VJSONValue::SetBool(bool value) noexcept
+{
+    _Release();
+    fType = value ? JSON_true : JSON_false;
+}
+
+void VJSONValue::SetString(const VString& text)
+{
+    if (text.IsNull()) {
+        SetNull();
+        return;
+    }
+    auto utf8 = std::make_shared<const std::string>(to_string(text));
+    _Release();
+    fType = JSON_string;
+    fText = std::move(utf8);
+}
+
+void VJSONValue::SetObject(VJSONObject* object) noexcept
+{
+    if (object != nullptr)
+        object->Retain();
+    _Release();
+    fType = object != nullptr ? JSON_object : JSON_null;
+    fObject = object;
+}
+
+void VJSONValue::SetArray(VJSONArray* array) noexcept
+{
+    if (array != nullptr)
+        array->Retain();
+    _Release();
+    fType = array != nullptr ? JSON_array : JSON_null;
+    fArray = array;
+}
+
 double VJSONValue::GetNumber() const noexcept
 {
     switch (fType) {
@@ -419,7 +566,7 @@ double VJSONValue::GetNumber() const noexcept
     case JSON_number:
         return fNumber;
     case JSON_string: {
-        const std::string& text = fNode->text;
+        const std::string& text = *fText;
         if (text.size() >= 2 && text[0] == '0' && (text[1] | 0x20) == 'x') {
             uint64 value = 0;
             std::from_chars(text.data() + 2, text.data() + text.size(), value, 16);
@@ -442,7 +589,7 @@ bool VJSONValue::GetBool() const noexcept
     case JSON_array:
         return true;
     case JSON_string:
-        return !fNode->text.empty();
+        return !fText->empty();
     case JSON_number:
         return fNumber != 0;  // NaN too
     default:
@@ -452,6 +599,12 @@ bool VJSONValue::GetBool() const noexcept
 
 VError VJSONValue::GetString(std::string& out) const
 {
+    std::vector<const VJSONArray*> visiting;
+    return _GetString(out, visiting);
+}
+
+VError VJSONValue::_GetString(std::string& out, std::vector<const VJSONArray*>& visiting) const
+{
     switch (fType) {
     case JSON_false:
         out = "false";
@@ -460,7 +613,7 @@ VError VJSONValue::GetString(std::string& out) const
         out = "true";
         break;
     case JSON_string:
-        out = fNode->text;
+        out = *fText;
         break;
     case JSON_number:
         out = NumberText(fNumber);
@@ -470,12 +623,16 @@ VError VJSONValue::GetString(std::string& out) const
         break;
     case JSON_array: {
         std::string joined;
-        std::string element;
-        for (size_t i = 0; i < fNode->elements.size(); ++i) {
-            if (i > 0)
-                joined += ',';
-            fNode->elements[i].GetString(element);
-            joined += element;
+        if (std::find(visiting.begin(), visiting.end(), fArray) == visiting.end()) {
+            visiting.push_back(fArray);
+            std::string element;
+            for (size_t i = 0; i < fArray->GetCount(); ++i) {
+                if (i > 0)
+                    joined += ',';
+                fArray->GetValueAt(i)._GetString(element, visiting);
+                joined += element;
+            }
+            visiting.pop_back();
         }
         out = std::move(joined);
         break;
@@ -487,14 +644,23 @@ VError VJSONValue::GetString(std::string& out) const
     return VE_OK;
 }
 
+VError VJSONValue::GetString(VString& out) const
+{
+    if (fType == JSON_null || fType == JSON_undefined) {
+        out.Clear();
+        return VE_OK;
+    }
+    std::string text;
+    GetString(text);
+    out.FromBlock(text.data(), text.size(), VTC_UTF_8);
+    return VE_OK;
+}
+
 VJSONValue VJSONValue::GetProperty(std::string_view name) const
 {
     if (fType == JSON_object) {
-        const auto& properties = fNode->properties;
-        for (auto it = properties.rbegin(); it != properties.rend(); ++it) {
-            if (it->first == name)
-                return it->second;
-        }
+        if (const VJSONValue* value = fObject->FindProperty(name))
+            return *value;
     }
     return VJSONValue();
 }

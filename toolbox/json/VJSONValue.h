@@ -2,16 +2,22 @@
 // A JSON value: the type tag and the number, boolean, UTF-8 text, object
 // (properties in their order of appearance) or array it holds.
 //
-// Values are immutable once parsed and cheap to copy: objects and arrays are
-// shared between copies.
+// Copies are cheap: text is shared between copies, and objects and arrays
+// (VJSONObject, VJSONArray) are reference-counted and shared, so a change made
+// through one copy is seen through every other.
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolbox/foundation/VTypes.h"
 
 namespace vemo {
+
+class VJSONArray;
+class VJSONObject;
+class VString;
 
 enum JSONType : int32 {
     JSON_null = 0,
@@ -28,12 +34,33 @@ class VJSONValue {
 public:
     // Undefined.
     VJSONValue() noexcept = default;
+    // false, true, null or undefined; an object or an array type makes a new
+    // empty object or array; a string type an empty string, a number 0.
+    explicit VJSONValue(JSONType type);
+    explicit VJSONValue(double number) noexcept : fType(JSON_number), fNumber(number) {}
+    // The text; a null VString gives null.
+    explicit VJSONValue(const VString& text);
+    // Holds the object with a reference of its own; null gives null.
+    explicit VJSONValue(VJSONObject* object) noexcept;
+    VJSONValue(const VJSONValue& other) noexcept;
+    // Leaves the source undefined.
+    VJSONValue(VJSONValue&& other) noexcept;
+    VJSONValue& operator=(const VJSONValue& other) noexcept;
+    VJSONValue& operator=(VJSONValue&& other) noexcept;
+    ~VJSONValue();
 
     JSONType GetType() const noexcept { return fType; }
     bool IsBool() const noexcept { return fType == JSON_false || fType == JSON_true; }
     bool IsNumber() const noexcept { return fType == JSON_number; }
     bool IsString() const noexcept { return fType == JSON_string; }
     bool IsObject() const noexcept { return fType == JSON_object; }
+    bool IsArray() const noexcept { return fType == JSON_array; }
+    bool IsNull() const noexcept { return fType == JSON_null; }
+    bool IsUndefined() const noexcept { return fType == JSON_undefined; }
+
+    // The object or array held, or null; borrowed.
+    VJSONObject* GetObject() const noexcept { return fType == JSON_object ? fObject : nullptr; }
+    VJSONArray* GetArray() const noexcept { return fType == JSON_array ? fArray : nullptr; }
 
     // true gives 1, a number its value, a string the number it spells
     // ("0x" or "0X" then hexadecimal digits, or a decimal number), anything
@@ -46,6 +73,19 @@ public:
     // text, "[object Object]" for objects, the elements' texts joined with
     // commas for arrays; null and undefined give empty text. Answers 0.
     VError GetString(std::string& out) const;
+    // The same text as a VString; null and undefined clear it.
+    VError GetString(VString& out) const;
+
+    // Each setter releases what the value held.
+    void SetNull() noexcept;
+    void SetUndefined() noexcept;
+    void SetNumber(double number) noexcept;
+    void SetBool(bool value) noexcept;
+    // A null VString makes the value null.
+    void SetString(const VString& text);
+    // Hold the object or array with a reference of their own; null gives null.
+    void SetObject(VJSONObject* object) noexcept;
+    void SetArray(VJSONArray* array) noexcept;
 
     // The named property of an object (the last one of that name when the text
     // repeats a name); undefined when there is none or this is no object.
@@ -58,11 +98,21 @@ public:
 
 private:
     friend class VJSONParser;
-    struct Node;  // text and containers, shared between copies
+
+    void _Release() noexcept;
+    void _CopyFrom(const VJSONValue& other) noexcept;
+    void _MoveFrom(VJSONValue& other) noexcept;
+    // `visiting` lists the arrays whose text is being built, so that an array
+    // that holds itself gives empty text instead of endless recursion.
+    VError _GetString(std::string& out, std::vector<const VJSONArray*>& visiting) const;
 
     JSONType fType = JSON_undefined;
     double fNumber = 0;
-    std::shared_ptr<const Node> fNode;
+    std::shared_ptr<const std::string> fText;  // UTF-8, shared between copies
+    union {
+        VJSONObject* fObject = nullptr;  // one reference, for JSON_object
+        VJSONArray* fArray;              // one reference, for JSON_array
+    };
 };
 
 }  // namespace vemo

@@ -1,8 +1,10 @@
 #include "toolbox/tasks/VTask.h"
 
-#include <vector>
+#include <atomic>
+#include <utility>
 
 #include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/foundation/VErrorTaskContext.h"
 #include "toolbox/foundation/VIntlMgr.h"
 #include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/foundation/VSystem.h"
@@ -22,36 +24,104 @@ void VTask::Sleep(int32 milliseconds)
 
 namespace {
 
-// The errors pushed on this thread, oldest first.
-std::vector<VRefPtr<VErrorBase>>& ThreadErrors()
+// The error-context stack of the calling thread. Every thread stands for a
+// task of its own until the task layer gives tasks their own stacks; the
+// stack goes with the thread.
+VRefPtr<VErrorTaskContext>& ThreadErrorContext()
 {
-    thread_local std::vector<VRefPtr<VErrorBase>> errors;
-    return errors;
+    thread_local VRefPtr<VErrorTaskContext> context;
+    return context;
+}
+
+// Where an error that no silent or filtering context took is reported to the
+// debug manager (VDebugMgr::ErrorThrown), once the debug manager exists.
+void ReportErrorThrown(VErrorBase* /*error*/) {}
+
+}  // namespace
+
+namespace {
+
+// The process intl manager, made on first need with the system's dialect and
+// kept for the life of the process, so that text can still be compared by the
+// destructors of static objects.
+std::atomic<VIntlMgr*> sProcessIntlMgr{nullptr};
+
+// The calling thread's own current manager (one reference), set by
+// SetCurrentDialectCode; null while the thread uses the process manager.
+// Every thread stands for a task until the task layer gives tasks managers of
+// their own.
+thread_local VIntlMgr* tCurrentIntlMgr = nullptr;
+
+// Releases the thread's manager when the thread ends; afterwards the thread
+// uses the process manager again.
+struct ThreadIntlMgrRelease {
+    ~ThreadIntlMgrRelease()
+    {
+        if (VIntlMgr* manager = std::exchange(tCurrentIntlMgr, nullptr))
+            manager->Release();
+    }
+};
+
+VIntlMgr* ProcessIntlMgr()
+{
+    VIntlMgr* manager = sProcessIntlMgr.load(std::memory_order_acquire);
+    if (manager != nullptr)
+        return manager;
+    // While this thread makes the process manager there is none yet: the
+    // making itself asks for the current manager.
+    thread_local bool tMaking = false;
+    if (tMaking)
+        return nullptr;
+    tMaking = true;
+    VIntlMgr* made = VIntlMgr::Create(0, 0, 1);
+    tMaking = false;
+    if (made == nullptr)
+        return nullptr;
+    VIntlMgr* expected = nullptr;
+    if (!sProcessIntlMgr.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
+        made->Release();  // another thread made it first
+        return expected;
+    }
+    return made;
 }
 
 }  // namespace
 
 VIntlMgr* VTask::GetCurrentIntlManager()
 {
-    // Made once and kept for the life of the process, so that text can still
-    // be compared by the destructors of static objects.
-    static VIntlMgr* const sProcessManager = VIntlMgr::Create(0, 0, 1);
-    return sProcessManager;
+    if (VIntlMgr* manager = tCurrentIntlMgr)
+        return manager;
+    return ProcessIntlMgr();
+}
+
+void VTask::SetCurrentDialectCode(uint32 dialect, uint8 options)
+{
+    VIntlMgr* manager = VIntlMgr::Create(dialect, dialect, options);
+    if (manager == nullptr)
+        return;
+    thread_local ThreadIntlMgrRelease release;  // made once per thread
+    (void)release;
+    if (VIntlMgr* previous = std::exchange(tCurrentIntlMgr, manager))
+        previous->Release();
+}
+
+VErrorTaskContext* VTask::GetErrorContext(bool create)
+{
+    VRefPtr<VErrorTaskContext>& context = ThreadErrorContext();
+    if (!context && create)
+        context.Adopt(new VErrorTaskContext());
+    return context.Get();
 }
 
 bool VTask::PushError(VErrorBase* error)
 {
     if (error == nullptr)
         return false;
-    // A thread that never looks at its errors keeps only the latest ones.
-    constexpr size_t kMaxKeptErrors = 256;
-    auto& errors = ThreadErrors();
-    if (errors.size() >= kMaxKeptErrors)
-        errors.erase(errors.begin());
-    VRefPtr<VErrorBase> held;
-    held.Set(error);
-    errors.push_back(std::move(held));
-    return true;
+    bool silenced = false;
+    const bool pushed = GetErrorContext(true)->PushError(error, &silenced);
+    if (pushed && !silenced)
+        ReportErrorThrown(error);
+    return pushed;
 }
 
 bool VTask::PushRetainedError(VErrorBase* error)
@@ -62,24 +132,29 @@ bool VTask::PushRetainedError(VErrorBase* error)
     return pushed;
 }
 
+void VTask::PushErrors(const VErrorContext* context)
+{
+    if (context == nullptr || context->IsEmpty())
+        return;
+    GetErrorContext(true)->PushErrorsFromContext(context);
+}
+
 VError VTask::GetLastError()
 {
-    const auto& errors = ThreadErrors();
-    return errors.empty() ? VE_OK : errors.back()->GetError();
+    const VErrorTaskContext* context = GetErrorContext(false);
+    return context != nullptr ? context->GetLastError() : VE_OK;
 }
 
 bool VTask::FailedForMemory()
 {
-    for (const auto& error : ThreadErrors()) {
-        if (error->GetError() == VE_MEMORY_FULL)
-            return true;
-    }
-    return false;
+    const VErrorTaskContext* context = GetErrorContext(false);
+    return context != nullptr && context->FailedForMemory();
 }
 
 void VTask::FlushErrors()
 {
-    ThreadErrors().clear();
+    if (VErrorTaskContext* context = GetErrorContext(false))
+        context->Flush();
 }
 
 }  // namespace vemo

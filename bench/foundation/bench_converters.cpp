@@ -1,0 +1,193 @@
+// UTF-8 to UTF-16 and back: the toolbox's paths (the string's block
+// conversions and the registry's converters) beside ICU's own (ucnv and
+// u_strFromUTF8 / u_strToUTF8), on ASCII, Latin and CJK text. Read the
+// results as ratios between neighbours of the same text.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+
+#include "toolbox/foundation/VFromUnicodeConverter.h"
+#include "toolbox/foundation/VString.h"
+#include "toolbox/foundation/VTextConverters.h"
+#include "toolbox/foundation/VToUnicodeConverter.h"
+
+namespace {
+
+using namespace vemo;
+
+// About 64 KB of UTF-8 of one kind.
+std::string Sample(int kind)
+{
+    const char* piece = nullptr;
+    switch (kind) {
+        case 0: piece = "The quick brown fox jumps over the lazy dog, 0123456789. "; break;
+        case 1: piece = "D\xC3\xA9j\xC3\xA0 vu: \xC3\xA9t\xC3\xA9, na\xC3\xAFve fa\xC3\xA7" "ade, \xC3\xBC" "ber Stra\xC3\x9F" "e. "; break;
+        default: piece = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x81\xA8\xE4\xB8\xAD\xE6\x96\x87\xE3\x80\x82"; break;
+    }
+    std::string text;
+    while (text.size() < 65536)
+        text += piece;
+    return text;
+}
+
+const char* const kNames[] = {"ASCII", "Latin", "CJK"};
+
+void SetLabel(benchmark::State& state, size_t bytes)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+    state.SetLabel(kNames[state.range(0)]);
+}
+
+// UTF-8 to UTF-16.
+
+void BM_Decode_VString_FromBlock(benchmark::State& state)
+{
+    const std::string utf8 = Sample(static_cast<int>(state.range(0)));
+    VString text;
+    for (auto _ : state) {
+        text.FromBlock(utf8.data(), utf8.size(), VTC_UTF_8);
+        benchmark::DoNotOptimize(text.GetCPointer());
+    }
+    SetLabel(state, utf8.size());
+}
+BENCHMARK(BM_Decode_VString_FromBlock)->DenseRange(0, 2);
+
+void BM_Decode_VTextConverters(benchmark::State& state)
+{
+    const std::string utf8 = Sample(static_cast<int>(state.range(0)));
+    VString text;
+    for (auto _ : state) {
+        VTextConverters::Get()->ConvertToVString(utf8.data(), utf8.size(), VTC_UTF_8, text);
+        benchmark::DoNotOptimize(text.GetCPointer());
+    }
+    SetLabel(state, utf8.size());
+}
+BENCHMARK(BM_Decode_VTextConverters)->DenseRange(0, 2);
+
+void BM_Decode_Converter(benchmark::State& state)
+{
+    const std::string utf8 = Sample(static_cast<int>(state.range(0)));
+    std::vector<UniChar> units(utf8.size());
+    VToUnicodeConverter* converter = VTextConverters::Get()->GetStdLibToUnicodeConverter();
+    for (auto _ : state) {
+        size_t read = 0;
+        int32 written = 0;
+        converter->Convert(utf8.data(), utf8.size(), &read, units.data(), static_cast<int32>(units.size()), &written);
+        benchmark::DoNotOptimize(units.data());
+    }
+    SetLabel(state, utf8.size());
+}
+BENCHMARK(BM_Decode_Converter)->DenseRange(0, 2);
+
+void BM_Decode_ICU_u_strFromUTF8(benchmark::State& state)
+{
+    const std::string utf8 = Sample(static_cast<int>(state.range(0)));
+    std::vector<UChar> units(utf8.size());
+    for (auto _ : state) {
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t length = 0;
+        u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &length, utf8.data(),
+                      static_cast<int32_t>(utf8.size()), &status);
+        benchmark::DoNotOptimize(units.data());
+    }
+    SetLabel(state, utf8.size());
+}
+BENCHMARK(BM_Decode_ICU_u_strFromUTF8)->DenseRange(0, 2);
+
+void BM_Decode_ICU_ucnv(benchmark::State& state)
+{
+    const std::string utf8 = Sample(static_cast<int>(state.range(0)));
+    std::vector<UChar> units(utf8.size());
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open("UTF-8", &status);
+    for (auto _ : state) {
+        status = U_ZERO_ERROR;
+        ucnv_toUChars(converter, units.data(), static_cast<int32_t>(units.size()), utf8.data(),
+                      static_cast<int32_t>(utf8.size()), &status);
+        benchmark::DoNotOptimize(units.data());
+    }
+    ucnv_close(converter);
+    SetLabel(state, utf8.size());
+}
+BENCHMARK(BM_Decode_ICU_ucnv)->DenseRange(0, 2);
+
+// UTF-16 to UTF-8.
+
+void BM_Encode_VString_ToBlock(benchmark::State& state)
+{
+    const std::string utf8 = Sample(static_cast<int>(state.range(0)));
+    const VString text(utf8.data(), utf8.size(), VTC_UTF_8);
+    std::vector<char> bytes(utf8.size() + 16);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(text.ToBlock(bytes.data(), bytes.size(), VTC_UTF_8, false, false));
+    }
+    SetLabel(state, utf8.size());
+}
+BENCHMARK(BM_Encode_VString_ToBlock)->DenseRange(0, 2);
+
+void BM_Encode_VTextConverters(benchmark::State& state)
+{
+    const std::string utf8 = Sample(static_cast<int>(state.range(0)));
+    const VString text(utf8.data(), utf8.size(), VTC_UTF_8);
+    std::vector<char> bytes(utf8.size() + 16);
+    for (auto _ : state) {
+        int32 read = 0;
+        size_t written = 0;
+        VTextConverters::Get()->ConvertFromVString(text, &read, bytes.data(), bytes.size(), &written, VTC_UTF_8);
+        benchmark::DoNotOptimize(written);
+    }
+    SetLabel(state, utf8.size());
+}
+BENCHMARK(BM_Encode_VTextConverters)->DenseRange(0, 2);
+
+void BM_Encode_to_string(benchmark::State& state)
+{
+    const std::string utf8 = Sample(static_cast<int>(state.range(0)));
+    const VString text(utf8.data(), utf8.size(), VTC_UTF_8);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(to_string(text));
+    }
+    SetLabel(state, utf8.size());
+}
+BENCHMARK(BM_Encode_to_string)->DenseRange(0, 2);
+
+void BM_Encode_ICU_u_strToUTF8(benchmark::State& state)
+{
+    const std::string utf8 = Sample(static_cast<int>(state.range(0)));
+    const VString text(utf8.data(), utf8.size(), VTC_UTF_8);
+    const auto* units = reinterpret_cast<const UChar*>(text.GetCPointer());
+    std::vector<char> bytes(utf8.size() + 16);
+    for (auto _ : state) {
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t length = 0;
+        u_strToUTF8(bytes.data(), static_cast<int32_t>(bytes.size()), &length, units, text.GetLength(), &status);
+        benchmark::DoNotOptimize(length);
+    }
+    SetLabel(state, utf8.size());
+}
+BENCHMARK(BM_Encode_ICU_u_strToUTF8)->DenseRange(0, 2);
+
+void BM_Encode_ICU_ucnv(benchmark::State& state)
+{
+    const std::string utf8 = Sample(static_cast<int>(state.range(0)));
+    const VString text(utf8.data(), utf8.size(), VTC_UTF_8);
+    const auto* units = reinterpret_cast<const UChar*>(text.GetCPointer());
+    std::vector<char> bytes(utf8.size() + 16);
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open("UTF-8", &status);
+    for (auto _ : state) {
+        status = U_ZERO_ERROR;
+        benchmark::DoNotOptimize(ucnv_fromUChars(converter, bytes.data(), static_cast<int32_t>(bytes.size()), units,
+                                                 text.GetLength(), &status));
+    }
+    ucnv_close(converter);
+    SetLabel(state, utf8.size());
+}
+BENCHMARK(BM_Encode_ICU_ucnv)->DenseRange(0, 2);
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include "platform/FileQueries.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace vemo::platform {
+
+std::string RealPath(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return {};
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+bool ReadFileMode(const std::string& path, FileMode& mode)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return false;
+    mode.regularFile = S_ISREG(status.st_mode);
+    mode.folder = S_ISDIR(status.st_mode);
+    mode.owner = status.st_uid;
+    mode.group = status.st_gid;
+    mode.permissions = status.st_mode & 07777;
+    return true;
+}
+
+std::uint32_t EffectiveUserID()
+{
+    return ::geteuid();
+}
+
+std::uint32_t EffectiveGroupID()
+{
+    return ::getegid();
+}
+
+std::optional<std::string> EnvironmentVariable(const char* name)
+{
+    // secure_getenv: a set-user-ID program ignores the caller's environment.
+    const char* value = ::secure_getenv(name);
+    if (value == nullptr)
+        return std::nullopt;
+    return std::string(value);
+}
+
+int MakeSymbolicLink(const char* target, const char* linkPath)
+{
+    if (target == nullptr || linkPath == nullptr)
+        return EINVAL;
+    return ::symlink(target, linkPath) == 0 ? 0 : errno;
+}
+
+}  // namespace vemo::platform

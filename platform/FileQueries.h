@@ -1,0 +1,36 @@
+#pragma once
+// What the system queries ask of the file system: real paths, the owner and
+// mode of a file, the effective user, the search path of commands, and
+// symbolic links.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vemo::platform {
+
+// The absolute path with every link, "." and ".." resolved; empty when the
+// path cannot be resolved.
+std::string RealPath(const std::string& path);
+
+struct FileMode {
+    bool regularFile = false;
+    bool folder = false;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::uint32_t permissions = 0;  // the mode's 07777 bits
+};
+// The mode of what a path names, following links; false when it cannot be
+// read.
+bool ReadFileMode(const std::string& path, FileMode& mode);
+
+std::uint32_t EffectiveUserID();
+std::uint32_t EffectiveGroupID();
+
+// The value of an environment variable; none when it is not set.
+std::optional<std::string> EnvironmentVariable(const char* name);
+
+// Makes a symbolic link at linkPath holding target; 0 or the errno value.
+int MakeSymbolicLink(const char* target, const char* linkPath);
+
+}  // namespace vemo::platform
