@@ -47,6 +47,15 @@ std::uint64_t MonotonicNanoseconds()
     return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
 }
 
+std::uint64_t RealTimeNanoseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec < 0)
+        return 0;
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
 std::int64_t UptimeSeconds()
 {
     // CLOCK_BOOTTIME keeps counting while the machine is suspended, as an

@@ -15,6 +15,8 @@ unsigned PhysicalProcessorCount();
 
 // Nanoseconds of the monotonic clock, which counts from the system's start.
 std::uint64_t MonotonicNanoseconds();
+// Nanoseconds of the wall clock since 1970-01-01 UTC; 0 before 1970.
+std::uint64_t RealTimeNanoseconds();
 // Seconds since the system booted; negative when the query fails.
 std::int64_t UptimeSeconds();
 // Sleeps that many nanoseconds, resuming after signals for the time left.

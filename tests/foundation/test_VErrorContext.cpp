@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/foundation/ErrorTestAccess.h"
+
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,10 +17,6 @@
 #include "toolbox/values/VValueBag.h"
 
 namespace vemo {
-
-struct VErrorContextTestAccess {
-    static void SetProcessLogger(ILogger* logger) { VErrorContext::sProcessLogger = logger; }
-};
 
 namespace {
 

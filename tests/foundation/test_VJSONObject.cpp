@@ -6,7 +6,6 @@
 
 #include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/foundation/VString.h"
-#include "toolbox/foundation/VStringTemplate.h"
 
 namespace vemo {
 namespace {
@@ -105,7 +104,7 @@ TEST(VJSONObject, ArrayHoldingItselfHasText)
     copy.GetArray()->Clear();
 }
 
-TEST(VStringTemplate, Placeholders)
+TEST(VStringFormat, JSONPlaceholders)
 {
     VRefPtr<VJSONObject> object(new VJSONObject());
     object->SetProperty("name", VJSONValue(VString("world")));
@@ -133,11 +132,11 @@ TEST(VStringTemplate, Placeholders)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         VString text(row.text);
-        FormatWithJSONObject(text, object.Get(), row.removeMissing);
+        text.Format(object.Get(), row.removeMissing);
         EXPECT_EQ(to_string(text), row.result);
     }
     VString text("{missing}");
-    FormatWithJSONObject(text, nullptr, true);
+    text.Format(static_cast<const VJSONObject*>(nullptr), true);
     EXPECT_EQ(to_string(text), "{missing}");
 }
 

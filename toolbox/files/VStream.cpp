@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string>
 
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VMemory.h"
+#include "toolbox/foundation/VString.h"
 
 namespace vemo {
 
@@ -151,6 +153,12 @@ VError VStream::PutData(const void* data, size_t size)
     if (fLastError == VE_OK)
         fPos += static_cast<int64>(size);
     return fLastError;
+}
+
+VError VStream::PutText(const VString& text)
+{
+    const std::string bytes = to_string(text);
+    return PutData(bytes.data(), bytes.size());
 }
 
 VError VStream::SetPos(int64 position)

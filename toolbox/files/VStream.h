@@ -75,6 +75,9 @@ public:
     VError PutLongs(const int32* values, int32 count);
     VError PutLong8s(const int64* values, int32 count);
     VError PutReals(const double* values, int32 count);
+    // Writes the text in UTF-8 (no byte-order mark, no length), line endings
+    // as they are, with the checks and errors of PutData.
+    VError PutText(const VString& text);
 
 protected:
     virtual VError DoOpenReading();

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/foundation/VString.h"
 
 namespace vemo {
 
@@ -290,6 +291,40 @@ void Base64Coder::_EncodeHexa(const void* bytes, size_t length, char* out)
         out[2 * i] = kDigits[in[i] >> 4];
         out[2 * i + 1] = kDigits[in[i] & 0x0F];
     }
+}
+
+void Base64Coder::DO_EncodeChecksumBase64(const void* bytes, size_t length, VString& out)
+{
+    out.Clear();
+    Buffer encoded;
+    if (!_Encode(bytes, length, encoded, 0, false))
+        return;
+    out.FromBlock(encoded.GetDataPtr(), static_cast<size_t>(encoded.GetDataSize()), VTC_UTF_8);
+}
+
+void Base64Coder::DO_EncodeChecksumHexa(const void* bytes, size_t length, VString& out)
+{
+    out.Clear();
+    // Two digits a byte must fit a string's 32-bit length.
+    if (length == 0 || length > static_cast<size_t>(VString::kMaxInt32 / 2))
+        return;
+    const auto digits = static_cast<int32>(2 * length);
+    UniChar* units = out.GetCPointerForWrite(digits);
+    if (units == nullptr) {
+        out.Clear();
+        return;
+    }
+    // In chunks through a small byte buffer.
+    const auto* in = static_cast<const uint8*>(bytes);
+    char chunk[256];
+    for (size_t done = 0; done < length;) {
+        const size_t n = length - done < sizeof(chunk) / 2 ? length - done : sizeof(chunk) / 2;
+        _EncodeHexa(in + done, n, chunk);
+        for (size_t i = 0; i < 2 * n; ++i)
+            units[2 * done + i] = static_cast<unsigned char>(chunk[i]);
+        done += n;
+    }
+    out.Validate(digits);
 }
 
 }  // namespace vemo

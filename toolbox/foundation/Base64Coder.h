@@ -10,6 +10,8 @@
 
 namespace vemo {
 
+class VString;
+
 class Base64Coder {
 public:
     Base64Coder() = delete;
@@ -62,6 +64,12 @@ public:
     // have room for them; no terminating zero), the high half of each byte
     // first.
     static void _EncodeHexa(const void* bytes, size_t length, char* out);
+
+    // The text of a checksum: Base64 (standard form, one line) or 2 x length
+    // lower-case hexadecimal digits. The string is cleared first and stays
+    // empty when the text cannot be made or held.
+    static void DO_EncodeChecksumBase64(const void* bytes, size_t length, VString& out);
+    static void DO_EncodeChecksumHexa(const void* bytes, size_t length, VString& out);
 };
 
 }  // namespace vemo

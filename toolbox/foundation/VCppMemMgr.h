@@ -19,6 +19,7 @@
 #include <mutex>
 #include <vector>
 
+#include "toolbox/foundation/VLeaksChecker.h"
 #include "toolbox/foundation/VTypes.h"
 
 namespace vemo {
@@ -117,6 +118,8 @@ public:
     bool CheckPtr(const void*) const { return true; }
     bool IsAPtr(const void*, size_t) const { return true; }
     void DumpLeaks() {}
+    // The leak checker; it stays switched off unless a caller turns it on.
+    VLeaksChecker& GetLeaksChecker() { return fLeaksChecker; }
 
     bool IsSystemMode() const { return fSystemMode; }
     int32 GetHeapCount() const { return fHeapCount; }
@@ -169,6 +172,7 @@ private:
     mutable HeapChunk fLastChunk{0, 0, nullptr};
     bool fFlag1 = false;
     bool fFlag2 = false;
+    VLeaksChecker fLeaksChecker;
     VCriticalSection* fHogLock;
     std::vector<VMemoryHog*> fHogs;
 };

@@ -10,7 +10,6 @@
 
 #include "platform/SystemErrorText.h"
 #include "toolbox/foundation/VErrorTaskContext.h"
-#include "toolbox/foundation/VStringTemplate.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/tasks/VTaskMgr.h"
@@ -248,7 +247,7 @@ void VErrorBase::FreezeDescription()
 
 void VErrorBase::FormatWithParameters(VString& text) const
 {
-    FormatWithJSONObject(text, fParameters, true);
+    text.Format(fParameters, true);
 }
 
 void VErrorBase::GetErrorString(VString& out) const

@@ -88,6 +88,9 @@ public:
     // Undefined when empty, else an array of the errors' JSON objects.
     void SaveToJSONArray(VJSONValue& value) const;
 
+    // The process logger, or null while there is none.
+    static ILogger* GetProcessLogger() { return sProcessLogger; }
+
 private:
     friend class VErrorTaskContext;
     friend struct VErrorContextTestAccess;

@@ -436,10 +436,11 @@ void VMemCppImpl::SetAutoAllocationState(bool automatic)
     fAutoAllocation = automatic;
 }
 
-void VMemCppImpl::GetStats(VMemStats& stats, int16 /*heapIndex*/)
+void VMemCppImpl::GetStats(VMemStats& stats, int16 heapIndex)
 {
     for (VMemImplAllocation* chunk = fChunks; chunk != nullptr; chunk = chunk->fNext) {
         LargeBlock* block = chunk->FirstBlock();
+        stats.fLayout.push_back({reinterpret_cast<uint64>(block), -2, heapIndex});
         while (block->Address() < chunk->CarveEnd()) {
             const size_t size = block->Total();
             if (size == 0)
@@ -450,35 +451,25 @@ void VMemCppImpl::GetStats(VMemStats& stats, int16 /*heapIndex*/)
                 stats.fBiggestFreeBlock = std::max<uint64>(stats.fBiggestFreeBlock, size);
                 ++stats.fNbFreeBigBlocks;
                 stats.fFreeMem += size;
+                ++stats.fOtherBlocksBySize[size].fFree;
+                stats.fLayout.push_back({size, 0, 0});
             } else if ((block->Flags() & memheap::kPageFlag) != 0) {
                 ++stats.fNbUsedBigBlocks;
                 ++stats.fNbPages;
                 stats.fUsedMem += size;
-                // The slot space counts as free except for the slots in use.
                 const auto* page = static_cast<const VPageAllocationImpl*>(block->User());
-                const auto slotSize = static_cast<uint64>(page->fSlotSize);
-                const uint64 slotSpace = static_cast<uint64>(page->fCapacity) * slotSize;
-                stats.fUsedMem -= slotSpace;
-                stats.fFreeMem += slotSpace;
-                for (uint64 offset = VPageAllocationImpl::kHeaderSize; offset + slotSize <= page->fCarveOffset;
-                     offset += slotSize) {
-                    const char* user = page->Address() + offset + memheap::kSmallHeaderSize;
-                    ++stats.fNbSmallBlocks;
-                    if (page->IsBlockFree(user)) {
-                        ++stats.fNbFreeSmallBlocks;
-                        continue;
-                    }
-                    ++stats.fNbUsedSmallBlocks;
-                    stats.fFreeMem -= slotSize;
-                    stats.fUsedMem += slotSize;
-                    if ((-static_cast<int64>(memheap::WordInFrontOf(user)) & memheap::kObjectFlag) != 0)
-                        ++stats.fNbObjects;
-                }
+                bool full = false;
+                page->GetStats(stats, full);
+                VPageCountInfo& pages = stats.fPagesBySize[size];
+                ++(full ? pages.fFull : pages.fPartial);
+                stats.fLayout.push_back({size, page->fSlotSize, page->fUsedCount});
             } else {
                 ++stats.fNbUsedBigBlocks;
                 stats.fUsedMem += size;
-                if ((block->Flags() & memheap::kObjectFlag) != 0)
-                    ++stats.fNbObjects;
+                ++stats.fOtherBlocksBySize[size].fUsed;
+                stats.AddUsedBlock(block->User(), size, (block->Flags() & memheap::kObjectFlag) != 0,
+                                   block->fTail.fTag);
+                stats.fLayout.push_back({size, -1, 0});
             }
             block = block->Following();
         }
@@ -486,6 +477,7 @@ void VMemCppImpl::GetStats(VMemStats& stats, int16 /*heapIndex*/)
         stats.fFreeMem += rest;
         stats.fBiggestBlock = std::max(stats.fBiggestBlock, rest);
         stats.fBiggestFreeBlock = std::max(stats.fBiggestFreeBlock, rest);
+        stats.fLayout.push_back({rest, 0, 0});
     }
 }
 

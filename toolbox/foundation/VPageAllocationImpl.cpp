@@ -1,5 +1,7 @@
 #include "toolbox/foundation/VPageAllocationImpl.h"
 
+#include "toolbox/foundation/VMemStats.h"
+
 namespace vemo {
 
 namespace {
@@ -57,6 +59,35 @@ bool VPageAllocationImpl::Check() const
             return false;
     }
     return true;
+}
+
+void VPageAllocationImpl::GetStats(VMemStats& stats, bool& full) const
+{
+    full = fUsedCount == fCapacity;
+    const auto slotSize = static_cast<uint64>(fSlotSize);
+    const uint64 slotSpace = static_cast<uint64>(fCapacity) * slotSize;
+    stats.fUsedMem -= slotSpace;
+    stats.fFreeMem += slotSpace;
+    VBlockCountInfo& sizeInfo = stats.fSmallBlocksBySize[slotSize];
+    sizeInfo.fUsed += fUsedCount;
+    sizeInfo.fFree += fCapacity - fUsedCount;
+    if (slotSize == 0)
+        return;
+    for (uint64 offset = kHeaderSize; offset + slotSize <= fCarveOffset; offset += slotSize) {
+        const char* user = Address() + offset + memheap::kSmallHeaderSize;
+        ++stats.fNbSmallBlocks;
+        if (IsBlockFree(user)) {
+            ++stats.fNbFreeSmallBlocks;
+            continue;
+        }
+        ++stats.fNbUsedSmallBlocks;
+        stats.fFreeMem -= slotSize;
+        stats.fUsedMem += slotSize;
+        memheap::BlockTail tail;
+        std::memcpy(&tail, user - memheap::kSmallHeaderSize, sizeof tail);
+        const bool isObject = (-static_cast<int64>(tail.fWord) & memheap::kObjectFlag) != 0;
+        stats.AddUsedBlock(user, slotSize, isObject, tail.fTag);
+    }
 }
 
 }  // namespace vemo

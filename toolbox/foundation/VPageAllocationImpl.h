@@ -15,6 +15,7 @@
 
 namespace vemo {
 
+class VMemStats;
 class VMemThreadImpl;
 
 class VPageAllocationImpl {
@@ -65,6 +66,9 @@ public:
     bool IsBlockFree(const void* user) const;
     // The consistency of the counts, the free list and the slot headers.
     bool Check() const;
+    // Adds the page's slot figures to the record (the heap counted the page
+    // block itself as used memory); `full` tells whether every slot is in use.
+    void GetStats(VMemStats& stats, bool& full) const;
 
     bool IsFull() const { return fUsedCount == fCapacity; }
     char* Address() { return reinterpret_cast<char*>(this); }

@@ -13,17 +13,37 @@
 // Positions are 1-based; lengths and counts are in code units.
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "toolbox/foundation/VInlineString.h"
+#include "toolbox/foundation/VMemoryBuffer.h"
 #include "toolbox/values/VValueSingle.h"
 
 namespace vemo {
 
 class VCollator;
+class VIntlMgr;
+class VJSONObject;
+class VJSONValue;
 class VString_info;
+class VValueBag;
 struct VStringTestAccess;
+
+// How line breaks are written: left as they are, CR LF, CR or LF.
+enum ECarriageReturnMode : int32 {
+    eCRM_NATIVE = 1,
+    eCRM_CRLF = 2,
+    eCRM_CR = 3,
+    eCRM_LF = 4,
+};
+
+// Options of the JSON text forms that strings look at.
+inline constexpr uint32 kJSONOptionQuoted = 0x01;       // between double quotes
+inline constexpr uint32 kJSONOptionRaw = 0x10;          // no escaping, no unescaping
+inline constexpr uint32 kJSONOptionEscapeAmpApos = 0x400;  // also '&' and '\''
 
 class VString : public VValueSingle {
 public:
@@ -269,6 +289,141 @@ public:
     void FromOsType(uint32 code);
     VString& AppendOsType(uint32 code);
 
+    // ---- Numbers ------------------------------------------------------
+    // Decimal text: ASCII digits, '-' for negative values, nothing else.
+    VString& AppendLong(int32 value);
+    VString& AppendLong8(int64 value);
+    VString& AppendULong8(uint64 value);
+    // The "%.14G" text of the value, always with '.' as decimal point.
+    VString& AppendReal(double value);
+    // Replace the text by the value's text (a buffer of up to 32 code units
+    // is kept).
+    void FromLong(int32 value) override;
+    void FromWord(int16 value) override;
+    void FromByte(char value) override;
+    void FromLong8(int64 value) override;
+    virtual void FromULong8(uint64 value);
+    void FromReal(double value) override;
+    // "true" or "false".
+    void FromBoolean(uint8 value) override;
+    // Upper-case hexadecimal without leading zeros; with `prefix`, "0x"
+    // and the digits padded (8-bit values to 2; 32-bit to 4 or 8; 64-bit to
+    // 4, 8 or 16). Negative values are written as their two's complement.
+    void FromHexLong(long long value, bool prefix = false);
+    void FromHexLong(unsigned long long value, bool prefix = false);
+    void FromHexLong(int value, bool prefix = false);
+    void FromHexLong(unsigned int value, bool prefix = false);
+    void FromHexLong(unsigned char value, bool prefix = false);
+    void FromHexLong(char value, bool prefix = false);
+
+    // Readers of the whole text; none pushes an error. GetLong8 adds up the
+    // digits (wrapping), takes a '-' seen before any non-zero digit as the
+    // sign, stops at the decimal separator and skips everything else.
+    int64 GetLong8() const override;
+    // GetLong8 when it fits, else 0.
+    int32 GetLong() const override;
+    int16 GetWord() const override;
+    // The text read as a C real number ('.' as decimal point whatever the
+    // locale; leading white space, a sign, decimal and hexadecimal forms,
+    // inf and nan; the rest ignored); 0 without a number. `overflow`, when
+    // given, tells whether the value lay outside the range of a double.
+    double GetReal() const override;
+    double GetRealCheckOverflow(bool* overflow) const;
+    // True for "true" with case and diacritics ignored.
+    uint8 GetBoolean() const override;
+    // Hexadecimal digits accumulated, every other code unit skipped.
+    uint64 GetHexLong() const;
+    // The first 4 bytes of the UTF-8 text, padded with spaces, big-endian.
+    uint32 GetOsType() const;
+
+    // The value's text (through a VStr<255>) appended.
+    VString& AppendValue(const VValueSingle& value);
+
+    // ---- Byte blocks and line endings ----------------------------------
+    // A byte-order mark chooses the set (and is skipped); else the set is
+    // guessed from the bytes, else `charSet` is used. Answers the set used.
+    CharSet FromBlockWithOptionalBOM(const void* bytes, size_t size, CharSet charSet);
+    // Replaces the buffer's contents by the text in the set; false when the
+    // set has no converter or the conversion fails.
+    bool ToBuffer(VMemoryBuffer<>& out, CharSet charSet) const;
+    // The mode of the first line break, or `fallback` when there is none.
+    ECarriageReturnMode GetCarriageReturnMode(ECarriageReturnMode fallback) const;
+    // Rewrites every line break (CR LF, lone CR, lone LF) to the mode; keeps
+    // the null and dirty flags.
+    void ConvertCarriageReturns(ECarriageReturnMode mode);
+    // The same on text held in a buffer, in code units of the set's width
+    // (16 bits for both UTF-16 orders, 32 bits for both UTF-32 orders, bytes
+    // otherwise; nothing for set 0). The buffer grows when needed.
+    static void ConvertCarriageReturns(VMemoryBuffer<>& buffer, CharSet charSet, ECarriageReturnMode mode);
+
+    // ---- Formatting ----------------------------------------------------
+    // printf-style formats; "%S" takes a VString*, "%A" a VValueSingle* and
+    // "%V" a VObject*, printed as the object's text. The C-formatted part is
+    // cut at 1,023 bytes; reals use '.' whatever the locale.
+    VString& _Printf(const char* format, va_list arguments);
+    VString& AppendPrintf(const char* format, ...);
+    VString& Printf(const char* format, ...);
+    VString& VPrintf(const char* format, va_list arguments);
+    // Replace each "{name}" by the text of the bag's attribute or the
+    // object's property of that name ("{{" and "name}}" are kept, as are
+    // empty names and names holding a space); a missing one is removed when
+    // `removeMissing` is set, else kept.
+    VString& Format(const VValueBag* bag, bool removeMissing = false);
+    VString& Format(const VJSONObject* object, bool removeMissing = false);
+    // out becomes this template with each "{{path}}" replaced by the text of
+    // the object's property at that path.
+    void FormatWithTemplate(const VJSONObject* object, VString& out) const;
+
+    // ---- Text forms ----------------------------------------------------
+    // Escapes the five XML characters. Code units XML 1.0 does not allow
+    // (controls other than tab, LF and CR, U+FFFE, U+FFFF, lone surrogates)
+    // become U+FFFD; with `escapeControls` DEL becomes "&#x7F;".
+    void TranscodeToXML(bool escapeControls = false);
+    // Undoes the five entities and "&#x...;" references (a value above
+    // U+FFFF becomes its surrogate pair); others are left as they stand.
+    void TranscodeFromXML();
+    void GetXMLString(VString& out, uint32 options) const override;
+    bool FromXMLString(const VString& text) override;
+    // JSON string text; vemo 107 when it cannot be held.
+    VError GetJSONString(VString& out, uint32 options) const override;
+    // Undoes the JSON escapes; a "\u" without four hexadecimal digits
+    // answers vemo 3 (pushed) and leaves the string as it was.
+    VError FromJSONString(const VString& text, uint32 options) override;
+    VError GetJSONValue(VJSONValue& value, uint32 options) const override;
+    VError FromJSONValue(const VJSONValue& value) override;
+    // A UUID as its text, and back.
+    void GetVUUID(VUUID& uuid) const override;
+    void FromVUUID(const VUUID& uuid) override;
+    // '_' first when the text starts with a digit, then only $ _ 0-9 A-Z a-z.
+    void GetCleanJSName(VString& out) const;
+
+    // Base64 (`url` selects the URL-safe alphabet).
+    bool EncodeBase64(const void* bytes, size_t size, bool url = false);
+    bool EncodeBase64(CharSet charSet, bool url = false);
+    bool DecodeBase64(VMemoryBuffer<>& out, bool url = false) const;
+    bool DecodeBase64(CharSet charSet, bool url = false);
+
+    // The pieces between separators; true when one was found.
+    bool GetSubStrings(UniChar separator, std::vector<VString>& out, bool keepEmpty = false,
+                       bool trimSpaces = false) const;
+    bool GetSubStrings(const VString& separator, std::vector<VString>& out, bool keepEmpty = false,
+                       bool trimSpaces = false, bool diacritical = false) const;
+    bool Join(const std::vector<VString>& items, const VString& separator);
+    bool Join(const std::vector<VString>& items, UniChar separator);
+
+    void TrimUniChar(UniChar c);
+    // White space is what the intl manager calls space, else space and tab.
+    void RemoveWhiteSpaces(bool leading = true, bool trailing = true, int32* removedLeading = nullptr,
+                           int32* removedTrailing = nullptr, VIntlMgr* intl = nullptr, bool flag = false);
+    void ToUpperCase(bool flag = false);
+    void ToLowerCase(bool flag = false);
+    void Compose() {}
+    void Decompose() {}
+    // DDDD-DD-DD; !!DDDD-DD-DD!!.
+    bool IsISODate() const;
+    bool IsNonAmbigousDate() const;
+    bool IsStringValid() const;
+
     // A process-wide empty string.
     static const VString sEmpty;
     static const VString_info sInfo;
@@ -314,6 +469,8 @@ private:
     bool _IsCountedBlock() const { return !_IsInline() && (fFlags & kFlagUncounted) == 0; }
     // Whether the buffer may be written without copying it first.
     bool _CanWriteInPlace() const;
+    // Replaces the text by rendered digits, keeping a small writable buffer.
+    void _ReplaceByRendered(const UniChar* units, int32 count);
     // Back on the empty inline buffer without releasing the buffer, which
     // another string has taken over.
     void _ForgetBuffer();
@@ -365,6 +522,15 @@ VString operator+(const VString& left, const VString& right);
 
 // The UTF-8 form of the text; empty on failure. Never throws.
 std::string to_string(const VString& text);
+
+// Decimal text of a value.
+VString ToString(int value);
+VString ToString(long long value);
+VString ToString(unsigned long long value);
+VString ToString(unsigned long value);
+
+// A new string holding the formatted text (the formats of VString::Printf).
+VString Printf(const char* format, ...);
 
 // A string whose inline buffer holds N code units.
 template <int32 N>

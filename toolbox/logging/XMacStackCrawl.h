@@ -1,7 +1,9 @@
 #pragma once
 // A record of captured call-stack frames: a count and the frame addresses.
-// Capturing and writing the frames come with the logging layer; error objects
-// carry an empty record.
+// Error objects carry an empty record; the debug manager and the leak checker
+// fill one with the current call stack.
+
+#include <cstdio>
 
 #include "toolbox/foundation/VTypes.h"
 
@@ -10,6 +12,15 @@ namespace vemo {
 class XMacStackCrawl {
 public:
     static constexpr uint32 kMaxFrames = 58;
+
+    // Captures the calling thread's stack (at most kMaxFrames frames, the
+    // caller of LoadFrames first), drops the first `skip` frames and keeps at
+    // most `max` of the rest; none when there are not more than `skip`.
+    void LoadFrames(uint32 skip, uint32 max);
+    // Writes each kept frame as "  :: frame %u: %s\n", the number counting
+    // down to 0, with the frame's symbolic description; nothing without
+    // frames.
+    void Dump(FILE* stream) const;
 
     uint32 GetCount() const { return fCount; }
     bool IsEmpty() const { return fCount == 0; }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <utility>
 
+#include "toolbox/foundation/VDebugMgr.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VErrorTaskContext.h"
 #include "toolbox/foundation/VIntlMgr.h"
@@ -33,9 +34,12 @@ VRefPtr<VErrorTaskContext>& ThreadErrorContext()
     return context;
 }
 
-// Where an error that no silent or filtering context took is reported to the
-// debug manager (VDebugMgr::ErrorThrown), once the debug manager exists.
-void ReportErrorThrown(VErrorBase* /*error*/) {}
+// Reports an error that no silent or filtering context took to the debug
+// manager.
+void ReportErrorThrown(VErrorBase* error)
+{
+    VDebugMgr::Get()->ErrorThrown(error);
+}
 
 }  // namespace
 

@@ -5,8 +5,20 @@
 
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/files/VStream.h"
+#include "toolbox/json/VJSONValue.h"
+#include "toolbox/foundation/VString.h"
+#include "toolbox/foundation/VString_info.h"
+#include "toolbox/values/VBlob.h"
+#include "toolbox/values/VBlobWithPtr.h"
+#include "toolbox/values/VBoolean.h"
+#include "toolbox/values/VByte.h"
 #include "toolbox/values/VEmpty.h"
+#include "toolbox/values/VLong.h"
+#include "toolbox/values/VLong8.h"
+#include "toolbox/values/VReal.h"
+#include "toolbox/values/VUUID.h"
 #include "toolbox/values/VValueInfo.h"
+#include "toolbox/values/VWord.h"
 
 namespace vemo {
 
@@ -20,6 +32,16 @@ using InfoMap = std::map<ValueKind, const VValueInfo*>;
 InfoMap* sInfos = nullptr;
 
 }  // namespace
+
+// Each kind registers itself from the static info object of its class. In a
+// static library an object file is linked only when something refers to it,
+// so this table (with external linkage, so that it is kept) refers to every
+// kind's info: whatever links the value base links every kind.
+extern const VValueInfo* const kBuiltInValueInfos[];
+const VValueInfo* const kBuiltInValueInfos[] = {
+    &VEmpty::sInfo,  &VBoolean::sInfo, &VByte::sInfo,   &VWord::sInfo, &VLong::sInfo,
+    &VLong8::sInfo,  &VReal::sInfo,    &VString::sInfo, &VBlob::sInfo, &VUUID::sInfo,
+};
 
 const VValueInfo* VValue::GetValueInfo() const
 {
@@ -47,6 +69,19 @@ VError VValue::FromJSONString(const VString& /*text*/, uint32 /*options*/)
 
 VError VValue::GetJSONString(VString& /*text*/, uint32 /*options*/) const
 {
+    _ThrowError(VE_UNIMPLEMENTED);
+    return VE_UNIMPLEMENTED;
+}
+
+VError VValue::FromJSONValue(const VJSONValue& /*json*/)
+{
+    _ThrowError(VE_UNIMPLEMENTED);
+    return VE_UNIMPLEMENTED;
+}
+
+VError VValue::GetJSONValue(VJSONValue& json, uint32 /*options*/) const
+{
+    json.SetUndefined();
     _ThrowError(VE_UNIMPLEMENTED);
     return VE_UNIMPLEMENTED;
 }

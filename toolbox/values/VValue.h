@@ -8,6 +8,7 @@
 namespace vemo {
 
 class VBlob;
+class VJSONValue;
 class VStream;
 class VString;
 class VValueInfo;
@@ -64,6 +65,9 @@ public:
     // Kinds without a JSON text form push and answer vemo 2.
     virtual VError FromJSONString(const VString& text, uint32 options);
     virtual VError GetJSONString(VString& text, uint32 options) const;
+    virtual VError FromJSONValue(const VJSONValue& json);
+    // Sets the JSON value to undefined first.
+    virtual VError GetJSONValue(VJSONValue& json, uint32 options) const;
 
     // Comparisons with a value, or with packed data, of the same kind; the
     // caller guarantees the kind. The base compares everything equal.
@@ -159,6 +163,13 @@ protected:
     // Hooks called when the null or the dirty flag changes.
     virtual void DoNullChanged();
     virtual void DoDirtyChanged();
+    // The end of a write: the null flag as given (with its hooks), then the
+    // dirty bit set directly, without a hook.
+    void _MarkWritten(bool null)
+    {
+        SetNull(null);
+        fFlags |= kValueFlagDirty;
+    }
 
     uint8 fFlags = kValueFlagDirty;
 };

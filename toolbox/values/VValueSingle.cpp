@@ -5,6 +5,9 @@
 
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VString.h"
+#include "toolbox/json/VJSONValue.h"
+#include "toolbox/values/VReal.h"
+#include "toolbox/values/VUUID.h"
 #include "toolbox/values/VValueInfo.h"
 
 namespace vemo {
@@ -40,6 +43,18 @@ VError VValueSingle::GetJSONString(VString& text, uint32 /*options*/) const
 {
     GetString(text);
     return VE_OK;
+}
+
+VError VValueSingle::FromJSONValue(const VJSONValue& /*json*/)
+{
+    Clear();
+    return VE_UNIMPLEMENTED;
+}
+
+VError VValueSingle::GetJSONValue(VJSONValue& json, uint32 /*options*/) const
+{
+    json.SetNull();
+    return VE_UNIMPLEMENTED;
 }
 
 bool VValueSingle::CanBeStreamed() const
@@ -87,6 +102,11 @@ void VValueSingle::GetString(VString& out) const
     out.Clear();
 }
 
+void VValueSingle::GetVUUID(VUUID& out) const
+{
+    out.Clear();
+}
+
 void VValueSingle::GetValue(VValueSingle& out) const
 {
     out.Clear();
@@ -105,6 +125,8 @@ void VValueSingle::FromLong8(int64 /*value*/) {}
 void VValueSingle::FromReal(double /*value*/) {}
 
 void VValueSingle::FromString(const VString& /*text*/) {}
+
+void VValueSingle::FromVUUID(const VUUID& /*uuid*/) {}
 
 void VValueSingle::FromValue(const VValueSingle& /*value*/) {}
 
@@ -142,6 +164,54 @@ VValue* VValueSingle::ConvertTo(ValueKind kind) const
     GetValue(*single);
     single->SetNull(IsNull());
     return value;
+}
+
+VValueSingle* VValueSingle::ConvertVValueToJSONScalar(const VValueSingle& value, bool /*milliseconds*/)
+{
+    switch (value.GetValueInfo()->GetKind()) {
+        // Integers: JSON numbers are reals. Kinds 7 and 16 belong to no
+        // class of the toolbox but keep their place in the rule.
+        case VK_BYTE:
+        case VK_WORD:
+        case VK_LONG:
+        case VK_LONG8:
+        case 7:
+        case 16: {
+            VReal* real = new VReal;
+            real->FromReal(value.GetReal());
+            real->SetNull(value.IsNull());
+            return real;
+        }
+        // Kinds with a text form of their own.
+        case VK_UUID:
+        case 14:
+        case 17:
+        case 19:
+        case 20: {
+            VString* text = new VString;
+            text->FromValue(value);
+            return text;
+        }
+        default:
+            // Durations join the integers once they exist.
+            return static_cast<VValueSingle*>(value.Clone());
+    }
+}
+
+JSONType VValueSingle::ValueKindToJsonType(ValueKind kind)
+{
+    switch (kind) {
+        case VK_BOOLEAN:
+            return JSON_true;
+        case VK_REAL:
+            return JSON_number;
+        case VK_TIME:
+            return static_cast<JSONType>(8);  // date
+        case VK_STRING:
+            return JSON_string;
+        default:
+            return JSON_null;
+    }
 }
 
 }  // namespace vemo

@@ -7,6 +7,9 @@
 
 namespace vemo {
 
+class VUUID;
+enum JSONType : int32;
+
 class VValueSingle : public VValue {
 public:
     VValueSingle() = default;
@@ -22,6 +25,9 @@ public:
     // FromString and GetString of the text; answer 0.
     VError FromJSONString(const VString& text, uint32 options) override;
     VError GetJSONString(VString& text, uint32 options) const override;
+    // Clear() and vemo 2; JSON null and vemo 2. Neither pushes an error.
+    VError FromJSONValue(const VJSONValue& json) override;
+    VError GetJSONValue(VJSONValue& json, uint32 options) const override;
     bool CanBeStreamed() const override;
 
     virtual uint8 GetBoolean() const;
@@ -33,6 +39,7 @@ public:
     virtual double GetReal() const;
     // Clear the target.
     virtual void GetString(VString& out) const;
+    virtual void GetVUUID(VUUID& out) const;
     virtual void GetValue(VValueSingle& out) const;
 
     // Do nothing.
@@ -43,6 +50,7 @@ public:
     virtual void FromLong8(int64 value);
     virtual void FromReal(double value);
     virtual void FromString(const VString& text);
+    virtual void FromVUUID(const VUUID& uuid);
     virtual void FromValue(const VValueSingle& value);
     virtual void FromRESTValue(const VValueSingle& value);
 
@@ -55,6 +63,12 @@ public:
     // A new value of `kind` holding this value's content and null flag; null
     // when the kind is unknown or not a single value.
     VValue* ConvertTo(ValueKind kind) const;
+
+    // A new value suited to a JSON scalar, owned by the caller: integers
+    // become reals, UUIDs text, every other kind a clone.
+    static VValueSingle* ConvertVValueToJSONScalar(const VValueSingle& value, bool milliseconds);
+    // The JSON type of the values of a kind; null for kinds without one.
+    static JSONType ValueKindToJsonType(ValueKind kind);
 };
 
 }  // namespace vemo

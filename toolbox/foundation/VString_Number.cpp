@@ -1,0 +1,480 @@
+// VString: decimal, real and hexadecimal text of numbers and back, booleans,
+// four-character codes and the text of other single values.
+
+#include <cerrno>
+#include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <locale.h>
+#include <string>
+#include <system_error>
+
+#include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/foundation/VIntlMgr.h"
+#include "toolbox/foundation/VString.h"
+#include "toolbox/foundation/VUnicodeCodec.h"
+#include "toolbox/tasks/VTask.h"
+#include "platform/NumericLocale.h"
+
+namespace vemo {
+
+namespace {
+
+// Buffers of up to this many code units are kept when a number replaces the
+// text, so that the common case needs no allocation.
+constexpr int32 kKeptCapacity = 32;
+
+// Writes the decimal digits of `value` backwards ending at `end`; returns
+// the first digit.
+// "00" to "99", so that the digits are rendered two at a time.
+constexpr auto kDigitPairs = [] {
+    struct Pairs {
+        char text[200];
+    } pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs.text[2 * i] = static_cast<char>('0' + i / 10);
+        pairs.text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+inline UniChar* RenderDigits(uint64 value, UniChar* end)
+{
+    UniChar* p = end;
+    while (value >= 100) {
+        const auto pair = static_cast<size_t>(value % 100) * 2;
+        value /= 100;
+        *--p = static_cast<UniChar>(kDigitPairs.text[pair + 1]);
+        *--p = static_cast<UniChar>(kDigitPairs.text[pair]);
+    }
+    if (value >= 10) {
+        const auto pair = static_cast<size_t>(value) * 2;
+        *--p = static_cast<UniChar>(kDigitPairs.text[pair + 1]);
+        *--p = static_cast<UniChar>(kDigitPairs.text[pair]);
+    } else {
+        *--p = static_cast<UniChar>(u'0' + value);
+    }
+    return p;
+}
+
+using platform::CNumericLocale;
+
+// The "%.14G" text of a value, as the C library writes it in the C locale.
+size_t RenderReal(double value, char* buffer, size_t size)
+{
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + size, value, std::chars_format::general, 14);
+    if (result.ec != std::errc()) {
+        return 0;
+    }
+    const auto length = static_cast<size_t>(result.ptr - buffer);
+    // %G writes the exponent letter, inf and nan in capitals.
+    for (size_t i = 0; i < length; ++i) {
+        if (buffer[i] >= 'a' && buffer[i] <= 'z')
+            buffer[i] = static_cast<char>(buffer[i] - 'a' + 'A');
+    }
+    return length;
+}
+
+inline bool IsCSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Reads a real number the way strtod reads it in the C locale. The usual
+// decimal forms go through from_chars; the rest (a leading '+', hexadecimal
+// forms, values out of range) through strtod_l with the C numeric locale.
+double ParseReal(const char* text, size_t length, bool* overflow)
+{
+    size_t i = 0;
+    while (i < length && IsCSpace(text[i]))
+        ++i;
+    const char* start = text + i;
+    const char* end = text + length;
+    double value = 0;
+    const bool plain = start < end && *start != '+' &&
+                       !(end - start >= 2 && start[0] == '0' && (start[1] == 'x' || start[1] == 'X')) &&
+                       !(end - start >= 3 && start[0] == '-' && start[1] == '0' && (start[2] == 'x' || start[2] == 'X'));
+    if (plain) {
+        const std::from_chars_result result = std::from_chars(start, end, value, std::chars_format::general);
+        if (result.ec == std::errc())
+            return value;
+        if (result.ec == std::errc::invalid_argument)
+            return 0;
+    } else if (start == end) {
+        return 0;
+    }
+    // The slow road needs a terminated text.
+    std::string copy(start, end);
+    locale_t locale = CNumericLocale();
+    errno = 0;
+    char* stop = nullptr;
+    value = locale != nullptr ? strtod_l(copy.c_str(), &stop, locale) : std::strtod(copy.c_str(), &stop);
+    if (stop == copy.c_str())
+        return 0;
+    if (overflow != nullptr && errno == ERANGE)
+        *overflow = true;
+    return value;
+}
+
+inline UniChar DecimalSeparator()
+{
+    // The intl managers of this build write reals with '.', whatever the
+    // dialect.
+    return u'.';
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Numbers to text
+
+VString& VString::AppendLong(int32 value)
+{
+    return AppendLong8(value);
+}
+
+VString& VString::AppendLong8(int64 value)
+{
+    if (value == 0)
+        return AppendUniChar(u'0');
+    UniChar digits[24];
+    UniChar* end = digits + 24;
+    // The magnitude of the minimum value fits an unsigned value.
+    const uint64 magnitude = value < 0 ? 0 - static_cast<uint64>(value) : static_cast<uint64>(value);
+    UniChar* first = RenderDigits(magnitude, end);
+    if (value < 0)
+        *--first = u'-';
+    return AppendUniChars(first, static_cast<int32>(end - first));
+}
+
+VString& VString::AppendULong8(uint64 value)
+{
+    if (value == 0)
+        return AppendUniChar(u'0');
+    UniChar digits[24];
+    UniChar* end = digits + 24;
+    UniChar* first = RenderDigits(value, end);
+    return AppendUniChars(first, static_cast<int32>(end - first));
+}
+
+VString& VString::AppendReal(double value)
+{
+    char buffer[64];
+    const size_t length = RenderReal(value, buffer, sizeof buffer);
+    UniChar units[64];
+    for (size_t i = 0; i < length; ++i)
+        units[i] = static_cast<unsigned char>(buffer[i]);
+    return AppendUniChars(units, static_cast<int32>(length));
+}
+
+// Replaces the text by rendered units: a small buffer this string may write
+// is kept, anything else goes back to the inline buffer first.
+void VString::_ReplaceByRendered(const UniChar* units, int32 count)
+{
+    if (fLength != 0 && !_IsInline() && !(_CanWriteInPlace() && fMaxLength <= kKeptCapacity))
+        _Clear();
+    if (!_MakeWritable(count, false))
+        return;
+    std::memcpy(fString, units, static_cast<size_t>(count) * sizeof(UniChar));
+    _SetText(count);
+    _Changed();
+}
+
+namespace {
+
+// Renders a signed value into `digits` (24 units); answers the first unit.
+inline UniChar* RenderSigned(int64 value, UniChar* end)
+{
+    const uint64 magnitude = value < 0 ? 0 - static_cast<uint64>(value) : static_cast<uint64>(value);
+    UniChar* first = RenderDigits(magnitude, end);
+    if (value < 0)
+        *--first = u'-';
+    return first;
+}
+
+}  // namespace
+
+void VString::FromLong(int32 value)
+{
+    FromLong8(value);
+}
+
+void VString::FromWord(int16 value)
+{
+    FromLong8(value);
+}
+
+void VString::FromByte(char value)
+{
+    FromLong8(static_cast<signed char>(value));
+}
+
+void VString::FromLong8(int64 value)
+{
+    UniChar digits[24];
+    UniChar* first = RenderSigned(value, digits + 24);
+    const auto count = static_cast<int32>(digits + 24 - first);
+    _ReplaceByRendered(first, count);
+}
+
+void VString::FromULong8(uint64 value)
+{
+    UniChar digits[24];
+    UniChar* first = RenderDigits(value, digits + 24);
+    const auto count = static_cast<int32>(digits + 24 - first);
+    _ReplaceByRendered(first, count);
+}
+
+void VString::FromReal(double value)
+{
+    char buffer[64];
+    const size_t length = RenderReal(value, buffer, sizeof buffer);
+    UniChar units[64];
+    for (size_t i = 0; i < length; ++i)
+        units[i] = static_cast<unsigned char>(buffer[i]);
+    const auto count = static_cast<int32>(length);
+    _ReplaceByRendered(units, count);
+}
+
+
+void VString::FromBoolean(uint8 value)
+{
+    static constexpr UniChar kTrue[] = u"true";
+    static constexpr UniChar kFalse[] = u"false";
+    if (value != 0)
+        FromUniString(kTrue, 4);
+    else
+        FromUniString(kFalse, 5);
+}
+
+namespace {
+
+// The hexadecimal text of an unsigned value.
+template <typename Unsigned>
+void StringFromHexLong(VString& s, Unsigned value, bool prefix)
+{
+    constexpr int32 kDigits = static_cast<int32>(sizeof(Unsigned) * 2);
+    UniChar* out = s.GetCPointerForWrite(2 * (prefix ? 1 : 0) + kDigits);
+    if (out == nullptr) {
+        s.Clear();
+        return;
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    UniChar digits[kDigits];
+    int32 count = 0;
+    uint64 v = value;
+    do {
+        digits[kDigits - 1 - count] = static_cast<UniChar>(kHex[v & 0xF]);
+        v >>= 4;
+        ++count;
+    } while (v != 0);
+    int32 width = count;
+    if (prefix) {
+        if (kDigits == 2)
+            width = 2;
+        else if (kDigits == 8)
+            width = count <= 4 ? 4 : 8;
+        else
+            width = count <= 4 ? 4 : (count <= 8 ? 8 : 16);
+    }
+    int32 n = 0;
+    if (prefix) {
+        out[n++] = u'0';
+        out[n++] = u'x';
+    }
+    for (int32 i = count; i < width; ++i)
+        out[n++] = u'0';
+    for (int32 i = kDigits - count; i < kDigits; ++i)
+        out[n++] = digits[i];
+    s.Validate(n);
+}
+
+}  // namespace
+
+void VString::FromHexLong(long long value, bool prefix)
+{
+    StringFromHexLong<uint64>(*this, static_cast<uint64>(value), prefix);
+}
+
+void VString::FromHexLong(unsigned long long value, bool prefix)
+{
+    StringFromHexLong<uint64>(*this, static_cast<uint64>(value), prefix);
+}
+
+void VString::FromHexLong(int value, bool prefix)
+{
+    StringFromHexLong<uint32>(*this, static_cast<uint32>(value), prefix);
+}
+
+void VString::FromHexLong(unsigned int value, bool prefix)
+{
+    StringFromHexLong<uint32>(*this, static_cast<uint32>(value), prefix);
+}
+
+void VString::FromHexLong(unsigned char value, bool prefix)
+{
+    StringFromHexLong<uint8>(*this, static_cast<uint8>(value), prefix);
+}
+
+void VString::FromHexLong(char value, bool prefix)
+{
+    StringFromHexLong<uint8>(*this, static_cast<uint8>(value), prefix);
+}
+
+VString ToString(int value)
+{
+    VString s;
+    s.AppendLong8(value);
+    return s;
+}
+
+VString ToString(long long value)
+{
+    VString s;
+    s.AppendLong8(value);
+    return s;
+}
+
+VString ToString(unsigned long long value)
+{
+    VString s;
+    s.AppendULong8(value);
+    return s;
+}
+
+VString ToString(unsigned long value)
+{
+    VString s;
+    s.AppendULong8(value);
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Text to numbers
+
+int64 VString::GetLong8() const
+{
+    uint64 value = 0;
+    bool negative = false;
+    bool separatorRead = false;
+    UniChar separator = 0;
+    for (int32 i = 0; i < fLength; ++i) {
+        const UniChar c = fString[i];
+        if (c >= u'0' && c <= u'9') {
+            value = value * 10 + (c - u'0');
+        } else if (c == u'-') {
+            if (value == 0)
+                negative = true;
+        } else {
+            if (!separatorRead) {
+                separator = DecimalSeparator();
+                separatorRead = true;
+            }
+            if (c == separator)
+                break;
+        }
+    }
+    if (negative)
+        value = 0 - value;
+    return static_cast<int64>(value);
+}
+
+int32 VString::GetLong() const
+{
+    const int64 value = GetLong8();
+    if (value < std::numeric_limits<int32>::min() || value > std::numeric_limits<int32>::max())
+        return 0;
+    return static_cast<int32>(value);
+}
+
+int16 VString::GetWord() const
+{
+    const int64 value = GetLong8();
+    if (value < std::numeric_limits<int16>::min() || value > std::numeric_limits<int16>::max())
+        return 0;
+    return static_cast<int16>(value);
+}
+
+double VString::GetReal() const
+{
+    return GetRealCheckOverflow(nullptr);
+}
+
+double VString::GetRealCheckOverflow(bool* overflow) const
+{
+    if (overflow != nullptr)
+        *overflow = false;
+    // A number is ASCII: the text is read up to its first other code unit,
+    // which ends the number as it would end it in the UTF-8 form.
+    char stack[128];
+    std::string heap;
+    char* bytes = stack;
+    int32 count = 0;
+    while (count < fLength && fString[count] < 0x80)
+        ++count;
+    if (count > static_cast<int32>(sizeof stack)) {
+        heap.resize(static_cast<size_t>(count));
+        bytes = heap.data();
+    }
+    for (int32 i = 0; i < count; ++i)
+        bytes[i] = static_cast<char>(fString[i]);
+    return ParseReal(bytes, static_cast<size_t>(count), overflow);
+}
+
+uint8 VString::GetBoolean() const
+{
+    static constexpr UniChar kTrue[] = u"true";
+    VIntlMgr* intl = VTask::GetCurrentIntlManager();
+    if (intl == nullptr) {
+        if (fLength != 4)
+            return 0;
+        for (int32 i = 0; i < 4; ++i) {
+            UniChar c = fString[i];
+            if (c >= u'A' && c <= u'Z')
+                c = static_cast<UniChar>(c - u'A' + u'a');
+            if (c != kTrue[i])
+                return 0;
+        }
+        return 1;
+    }
+    return intl->EqualString(fString, fLength, kTrue, 4, false) ? 1 : 0;
+}
+
+uint64 VString::GetHexLong() const
+{
+    uint64 value = 0;
+    for (int32 i = 0; i < fLength; ++i) {
+        const UniChar c = fString[i];
+        if (c >= u'0' && c <= u'9')
+            value = (value << 4) | static_cast<uint64>(c - u'0');
+        else if (c >= u'A' && c <= u'F')
+            value = (value << 4) | static_cast<uint64>(c - u'A' + 10);
+        else if (c >= u'a' && c <= u'f')
+            value = (value << 4) | static_cast<uint64>(c - u'a' + 10);
+    }
+    return value;
+}
+
+uint32 VString::GetOsType() const
+{
+    unsigned char bytes[4] = {' ', ' ', ' ', ' '};
+    // At most 4 code units give the first 4 bytes of the UTF-8 form.
+    const auto units = static_cast<size_t>(fLength < 4 ? fLength : 4);
+    unsigned char encoded[16];
+    const size_t written = VUnicodeCodec::Encode(fString, units, VTC_UTF_8, encoded, sizeof encoded, nullptr);
+    std::memcpy(bytes, encoded, written < 4 ? written : 4);
+    return (static_cast<uint32>(bytes[0]) << 24) | (static_cast<uint32>(bytes[1]) << 16) |
+           (static_cast<uint32>(bytes[2]) << 8) | static_cast<uint32>(bytes[3]);
+}
+
+VString& VString::AppendValue(const VValueSingle& value)
+{
+    VStr<255> text;
+    value.GetString(text);
+    return AppendString(text);
+}
+
+}  // namespace vemo
