@@ -8,19 +8,12 @@
 #include <string>
 
 #include "toolbox/foundation/Base64Coder.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 namespace {
 
 using vemo::Base64Coder;
 using Buffer = Base64Coder::Buffer;
-
-#define FUZZ_CHECK(condition)                                                               \
-    do {                                                                                    \
-        if (!(condition)) {                                                                 \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                   \
-        }                                                                                   \
-    } while (false)
 
 std::string Contents(const Buffer& buffer)
 {

@@ -13,18 +13,11 @@
 #include "toolbox/foundation/VString.h"
 #include "toolbox/foundation/VTextConverters.h"
 #include "toolbox/tasks/VTask.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 namespace {
 
 using namespace vemo;
-
-#define FUZZ_CHECK(condition)                                                               \
-    do {                                                                                    \
-        if (!(condition)) {                                                                 \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                   \
-        }                                                                                   \
-    } while (false)
 
 bool WellFormedUTF16(const UniChar* units, size_t count)
 {

@@ -18,18 +18,11 @@
 #include "toolbox/values/VValue.h"
 #include "toolbox/values/VValueInfo.h"
 #include "toolbox/values/VValueSingle.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 namespace {
 
 using namespace vemo;
-
-#define FUZZ_CHECK(condition)                                                                   \
-    do {                                                                                        \
-        if (!(condition)) {                                                                     \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                                       \
-        }                                                                                       \
-    } while (false)
 
 constexpr ValueKind kKinds[] = {VK_BOOLEAN, VK_BYTE, VK_WORD, VK_LONG, VK_LONG8, VK_REAL, VK_BLOB, VK_UUID};
 
