@@ -16,6 +16,7 @@
 #include "toolbox/values/VLong.h"
 #include "toolbox/values/VLong8.h"
 #include "toolbox/values/VReal.h"
+#include "toolbox/values/VTime.h"
 #include "toolbox/values/VUUID.h"
 #include "toolbox/values/VValueInfo.h"
 #include "toolbox/values/VWord.h"
@@ -40,7 +41,8 @@ InfoMap* sInfos = nullptr;
 extern const VValueInfo* const kBuiltInValueInfos[];
 const VValueInfo* const kBuiltInValueInfos[] = {
     &VEmpty::sInfo,  &VBoolean::sInfo, &VByte::sInfo,   &VWord::sInfo, &VLong::sInfo,
-    &VLong8::sInfo,  &VReal::sInfo,    &VString::sInfo, &VBlob::sInfo, &VUUID::sInfo,
+    &VLong8::sInfo,  &VReal::sInfo,    &VTime::sInfo,   &VDuration::sInfo, &VString::sInfo,
+    &VBlob::sInfo,   &VUUID::sInfo,
 };
 
 const VValueInfo* VValue::GetValueInfo() const

@@ -7,6 +7,7 @@
 #include "toolbox/foundation/VString.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/values/VReal.h"
+#include "toolbox/values/VTime.h"
 #include "toolbox/values/VUUID.h"
 #include "toolbox/values/VValueInfo.h"
 
@@ -107,6 +108,16 @@ void VValueSingle::GetVUUID(VUUID& out) const
     out.Clear();
 }
 
+void VValueSingle::GetTime(VTime& out) const
+{
+    out.Clear();
+}
+
+void VValueSingle::GetDuration(VDuration& out) const
+{
+    out.Clear();
+}
+
 void VValueSingle::GetValue(VValueSingle& out) const
 {
     out.Clear();
@@ -127,6 +138,10 @@ void VValueSingle::FromReal(double /*value*/) {}
 void VValueSingle::FromString(const VString& /*text*/) {}
 
 void VValueSingle::FromVUUID(const VUUID& /*uuid*/) {}
+
+void VValueSingle::FromTime(const VTime& /*time*/) {}
+
+void VValueSingle::FromDuration(const VDuration& /*duration*/) {}
 
 void VValueSingle::FromValue(const VValueSingle& /*value*/) {}
 

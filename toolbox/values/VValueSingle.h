@@ -7,6 +7,8 @@
 
 namespace vemo {
 
+class VDuration;
+class VTime;
 class VUUID;
 enum JSONType : int32;
 
@@ -40,6 +42,9 @@ public:
     // Clear the target.
     virtual void GetString(VString& out) const;
     virtual void GetVUUID(VUUID& out) const;
+    // The zero date (Clear of the target) / a zero duration.
+    virtual void GetTime(VTime& out) const;
+    virtual void GetDuration(VDuration& out) const;
     virtual void GetValue(VValueSingle& out) const;
 
     // Do nothing.
@@ -51,6 +56,8 @@ public:
     virtual void FromReal(double value);
     virtual void FromString(const VString& text);
     virtual void FromVUUID(const VUUID& uuid);
+    virtual void FromTime(const VTime& time);
+    virtual void FromDuration(const VDuration& duration);
     virtual void FromValue(const VValueSingle& value);
     virtual void FromRESTValue(const VValueSingle& value);
 

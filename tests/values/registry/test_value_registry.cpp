@@ -18,7 +18,7 @@ TEST(ValueRegistry, EveryKindResolvesWithoutBeingNamed)
         bool single;
     } kinds[] = {
         {VK_EMPTY, true}, {VK_BOOLEAN, true}, {VK_BYTE, true},   {VK_WORD, true}, {VK_LONG, true},
-        {VK_LONG8, true}, {VK_REAL, true},    {VK_STRING, true}, {VK_BLOB, true}, {VK_UUID, true},
+        {VK_LONG8, true}, {VK_REAL, true},    {VK_TIME, true}, {VK_DURATION, true}, {VK_STRING, true}, {VK_BLOB, true}, {VK_UUID, true},
     };
     for (const auto& row : kinds) {
         const VValueInfo* info = VValue::ValueInfoFromValueKind(row.kind);
