@@ -11,6 +11,7 @@
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/tasks/VTaskMgr.h"
+#include "toolbox/foundation/VASCII.h"
 
 namespace vemo {
 
@@ -135,23 +136,6 @@ void UnlockWord(std::atomic<int32>* word)
     // An atomic and-not rather than a plain store: bits 0 to 30 stay exactly
     // as the embedding structure left them.
     word->fetch_and(~SpinLock::kLockedBit, std::memory_order_release);
-}
-
-bool EqualsIgnoringASCIICase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 // Truncation toward zero, saturated to the int32 range.

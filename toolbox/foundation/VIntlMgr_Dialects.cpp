@@ -10,6 +10,7 @@
 #include "platform/Locale.h"
 #include "toolbox/foundation/VIntlMgr.h"
 #include "toolbox/foundation/VString.h"
+#include "toolbox/foundation/VASCII.h"
 
 namespace vemo {
 
@@ -206,20 +207,6 @@ constexpr uint32 PrimaryCode(uint32 dialect)
     return (dialect & 0x3FF) | 0x400;
 }
 
-bool EqualsIgnoringASCIICase(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        char x = *a;
-        char y = *b;
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return *a == *b;
-}
 
 // The first row of the language without a subtag.
 const DialectRow* FindLanguageRow(const char* language)
@@ -561,7 +548,7 @@ constexpr char kLocalizationExtension[] = ".lproj";
 
 bool IsASCIIEqualIgnoringCase(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && EqualsIgnoringASCIICase(a.c_str(), b.c_str());
+    return EqualsIgnoringASCIICase(a, b);
 }
 
 // The entry of the folder whose name is the name, ignoring ASCII case as the

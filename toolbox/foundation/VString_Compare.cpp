@@ -13,6 +13,7 @@
 #include "toolbox/foundation/VString.h"
 #include "toolbox/foundation/VStringPacked.h"
 #include "toolbox/tasks/VTask.h"
+#include "toolbox/foundation/VASCII.h"
 
 namespace vemo {
 
@@ -37,11 +38,6 @@ inline VIntlMgr* OptionsIntlMgr(const VCompareOptions& options)
 inline CompareResult Sign(int32 result)
 {
     return result < 0 ? CR_SMALLER : result > 0 ? CR_BIGGER : CR_EQUAL;
-}
-
-inline UniChar FoldASCII(UniChar c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<UniChar>(c + (u'a' - u'A')) : c;
 }
 
 // Units at or after `from` that equal `first`: the state-0 loop of the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "toolbox/foundation/VASCII.h"
 #include "toolbox/foundation/VBuiltInConverters.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VString.h"
@@ -14,11 +15,6 @@ namespace vemo {
 namespace {
 
 #include "toolbox/foundation/VTextConverters_Table.inc"
-
-inline UniChar FoldASCII(UniChar c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<UniChar>(c + (u'a' - u'A')) : c;
-}
 
 // Character-set names are ASCII: they compare with ASCII case folding, so
 // that no dialect's collation rules (a Turkish dotless i) change a lookup.

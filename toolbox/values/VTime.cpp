@@ -11,6 +11,7 @@
 #include "toolbox/foundation/VSystem.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/values/VScalarSupport.h"
+#include "toolbox/foundation/VASCII.h"
 
 namespace vemo {
 
@@ -1002,11 +1003,6 @@ void VTime::GetRfc822String(VString& out) const
 
 namespace {
 
-char Lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool IsLetter(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -1019,12 +1015,7 @@ bool IsDigit(char c)
 
 bool SameLetters(const std::string& a, const char* b)
 {
-    if (a.size() != std::strlen(b))
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
+    return EqualsIgnoringASCIICase(a, b);
 }
 
 // Seconds east of UTC of a zone name; false when it is not one.
@@ -1115,7 +1106,7 @@ void VTime::FromCompilerDateTime(const char* date, const char* time)
         const std::string piece = joined.substr(p, q - p);
         if (count == 0) {
             for (int i = 0; i < 12; ++i)
-                if (piece.size() == 3 && Lower(piece[0]) == Lower(kMonths[i][0]) && piece[1] == kMonths[i][1] &&
+                if (piece.size() == 3 && FoldASCII(piece[0]) == FoldASCII(kMonths[i][0]) && piece[1] == kMonths[i][1] &&
                     piece[2] == kMonths[i][2])
                     pieces[0] = i + 1;
         } else {
