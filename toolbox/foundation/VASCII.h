@@ -1,5 +1,5 @@
 #pragma once
-// ASCII case folding for names that are ASCII by definition (character-set
+// ASCII helpers. Case folding for names that are ASCII by definition (character-set
 // names, language codes, setting keys): only A-Z fold, whatever the locale,
 // so that no dialect's rules (a Turkish dotless i) change a match.
 
@@ -28,6 +28,18 @@ constexpr bool EqualsIgnoringASCIICase(std::string_view a, std::string_view b)
             return false;
     }
     return true;
+}
+
+// 0 to 15 for a hexadecimal digit of either case, else -1.
+constexpr int HexDigitValue(uint32 c)
+{
+    if (c >= '0' && c <= '9')
+        return static_cast<int>(c - '0');
+    if (c >= 'A' && c <= 'F')
+        return static_cast<int>(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f')
+        return static_cast<int>(c - 'a' + 10);
+    return -1;
 }
 
 }  // namespace vemo

@@ -15,6 +15,7 @@
 #include "toolbox/foundation/VString.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/tasks/VTask.h"
+#include "toolbox/foundation/VASCII.h"
 
 namespace vemo {
 
@@ -39,16 +40,6 @@ inline bool IsLow(UniChar c)
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-inline int HexValue(UniChar c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
 
 inline bool Matches(const UniChar* text, int32 remaining, const char* literal, int32 length)
 {
@@ -166,7 +157,7 @@ void VString::TranscodeFromXML()
             uint32 value = 0;
             int32 j = 3;
             int digit = 0;
-            while (j < remaining && (digit = HexValue(p[j])) >= 0) {
+            while (j < remaining && (digit = HexDigitValue(p[j])) >= 0) {
                 // Anything above the last code point stays above it.
                 value = value > 0x10FFFF ? value : value * 16 + static_cast<uint32>(digit);
                 ++j;
@@ -309,7 +300,7 @@ VError VString::FromJSONString(const VString& text, uint32 options)
                 uint32 value = 0;
                 bool valid = i + 4 < length;
                 for (int32 k = 1; valid && k <= 4; ++k) {
-                    const int digit = HexValue(s[i + k]);
+                    const int digit = HexDigitValue(s[i + k]);
                     valid = digit >= 0;
                     value = value * 16 + static_cast<uint32>(digit);
                 }

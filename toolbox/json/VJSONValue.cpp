@@ -8,6 +8,7 @@
 
 #include "toolbox/foundation/VString.h"
 #include "toolbox/json/VJSONObject.h"
+#include "toolbox/foundation/VASCII.h"
 
 namespace vemo {
 
@@ -67,16 +68,6 @@ size_t UTF8SequenceLength(std::string_view text)
     return 0;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool IsDigit(char c)
 {
@@ -245,7 +236,7 @@ private:
             return false;
         unit = 0;
         for (int i = 0; i < 4; ++i) {
-            const int digit = HexDigit(fText[fPos + i]);
+            const int digit = HexDigitValue(static_cast<unsigned char>(fText[fPos + i]));
             if (digit < 0)
                 return false;
             unit = unit * 16 + static_cast<uint32>(digit);

@@ -9,6 +9,7 @@
 #include "toolbox/foundation/mac/XMacSystem.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/values/mac/XMacUUID.h"
+#include "toolbox/foundation/VASCII.h"
 
 namespace vemo {
 
@@ -26,17 +27,6 @@ CompareResult CompareBytes(const void* a, const void* b)
     return order == 0 ? CR_EQUAL : order < 0 ? CR_SMALLER : CR_BIGGER;
 }
 
-// 0 to 15 for a hexadecimal digit of either case, else -1.
-int HexDigit(uint32 c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<int>(c - '0');
-    if (c >= 'A' && c <= 'F')
-        return static_cast<int>(c - 'A' + 10);
-    if (c >= 'a' && c <= 'f')
-        return static_cast<int>(c - 'a' + 10);
-    return -1;
-}
 
 // 16 spaces with the text's UTF-8 bytes over them.
 void FillWithText(VUUIDBuffer& buffer, const VString& text)
@@ -228,8 +218,8 @@ void VUUID::FromBuffer(const char* text)
             std::memcpy(fBuffer.fBytes, text, length);
     } else if (length == 2 * kSize) {
         for (size_t i = 0; i < kSize; ++i) {
-            const int high = HexDigit(static_cast<unsigned char>(text[2 * i]));
-            const int low = HexDigit(static_cast<unsigned char>(text[2 * i + 1]));
+            const int high = HexDigitValue(static_cast<unsigned char>(text[2 * i]));
+            const int low = HexDigitValue(static_cast<unsigned char>(text[2 * i + 1]));
             fBuffer.fBytes[i] = static_cast<uint8>((high < 0 ? 0 : high) << 4 | (low < 0 ? 0 : low));
         }
     }
@@ -242,7 +232,7 @@ void VUUID::FromString(const VString& text)
     size_t digits = 0;
     const UniChar* units = text.GetCPointer();
     for (int32 i = 0; i < text.GetLength() && digits < 2 * kSize; ++i) {
-        const int digit = HexDigit(units[i]);
+        const int digit = HexDigitValue(units[i]);
         if (digit < 0)
             continue;
         uint8& byte = parsed.fBytes[digits / 2];

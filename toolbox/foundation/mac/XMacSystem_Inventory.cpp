@@ -14,6 +14,7 @@
 #include "toolbox/foundation/mac/XMacSystem.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONValue.h"
+#include "toolbox/foundation/VASCII.h"
 
 namespace vemo {
 
@@ -53,10 +54,8 @@ void Set(VJSONObject* object, const char* name, const VJSONValue& value)
 
 std::string LowerCase(std::string text)
 {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : text)
+        c = FoldASCII(c);
     return text;
 }
 
