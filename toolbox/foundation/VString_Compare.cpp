@@ -35,11 +35,6 @@ inline VIntlMgr* OptionsIntlMgr(const VCompareOptions& options)
 
 // A packed string: a signed 32-bit count followed by the code units.
 
-inline CompareResult Sign(int32 result)
-{
-    return result < 0 ? CR_SMALLER : result > 0 ? CR_BIGGER : CR_EQUAL;
-}
-
 // Units at or after `from` that equal `first`: the state-0 loop of the
 // search, kept tight because most of the text is scanned there.
 inline int32 SkipTo(const UniChar* text, int32 from, int32 last, UniChar first)
@@ -89,7 +84,7 @@ bool VString::EqualToString(const VString& other, bool diacritical) const
 
 CompareResult VString::CompareToString(const VString& other, bool diacritical) const
 {
-    return Sign(CurrentIntlMgr()->CompareString(fString, fLength, other.fString, other.fLength, diacritical));
+    return CompareSign(CurrentIntlMgr()->CompareString(fString, fLength, other.fString, other.fLength, diacritical));
 }
 
 bool VString::EqualToString_Like(const VString& pattern, bool diacritical) const
@@ -99,7 +94,7 @@ bool VString::EqualToString_Like(const VString& pattern, bool diacritical) const
 
 CompareResult VString::CompareToString_Like(const VString& pattern, bool diacritical) const
 {
-    return Sign(
+    return CompareSign(
         CurrentIntlMgr()->CompareString_Like(fString, fLength, pattern.fString, pattern.fLength, diacritical));
 }
 
@@ -506,7 +501,7 @@ CompareResult VString::CompareToSameKind(const VValue* other, bool diacritical) 
 CompareResult VString::CompareBeginingToSameKind(const VValue* other, bool diacritical) const
 {
     const auto* text = static_cast<const VString*>(other);
-    return Sign(CurrentIntlMgr()->CompareString(fString, std::min(fLength, text->fLength), text->fString,
+    return CompareSign(CurrentIntlMgr()->CompareString(fString, std::min(fLength, text->fLength), text->fString,
                                                 text->fLength, diacritical));
 }
 
@@ -518,26 +513,26 @@ bool VString::EqualToSameKind(const VValue* other, bool diacritical) const
 CompareResult VString::CompareToSameKindPtr(const void* data, bool diacritical) const
 {
     const Packed packed = Unpack(data);
-    return Sign(CurrentIntlMgr()->CompareString(fString, fLength, packed.fUnits, packed.fLength, diacritical));
+    return CompareSign(CurrentIntlMgr()->CompareString(fString, fLength, packed.fUnits, packed.fLength, diacritical));
 }
 
 CompareResult VString::Swap_CompareToSameKindPtr(const void* data, bool diacritical) const
 {
     const Packed packed = Unpack(data);
-    return Sign(CurrentIntlMgr()->CompareString(packed.fUnits, packed.fLength, fString, fLength, diacritical));
+    return CompareSign(CurrentIntlMgr()->CompareString(packed.fUnits, packed.fLength, fString, fLength, diacritical));
 }
 
 CompareResult VString::CompareBeginingToSameKindPtr(const void* data, bool diacritical) const
 {
     const Packed packed = Unpack(data);
-    return Sign(CurrentIntlMgr()->CompareString(fString, std::min(fLength, packed.fLength), packed.fUnits,
+    return CompareSign(CurrentIntlMgr()->CompareString(fString, std::min(fLength, packed.fLength), packed.fUnits,
                                                 packed.fLength, diacritical));
 }
 
 CompareResult VString::IsTheBeginingToSameKindPtr(const void* data, bool diacritical) const
 {
     const Packed packed = Unpack(data);
-    return Sign(CurrentIntlMgr()->CompareString(fString, fLength, packed.fUnits, std::min(fLength, packed.fLength),
+    return CompareSign(CurrentIntlMgr()->CompareString(fString, fLength, packed.fUnits, std::min(fLength, packed.fLength),
                                                 diacritical));
 }
 
@@ -555,7 +550,7 @@ CompareResult VString::CompareToSameKind_Like(const VValue* other, bool diacriti
 CompareResult VString::CompareBeginingToSameKind_Like(const VValue* other, bool diacritical) const
 {
     const auto* text = static_cast<const VString*>(other);
-    return Sign(CurrentIntlMgr()->CompareString_Like(fString, std::min(fLength, text->fLength), text->fString,
+    return CompareSign(CurrentIntlMgr()->CompareString_Like(fString, std::min(fLength, text->fLength), text->fString,
                                                      text->fLength, diacritical));
 }
 
@@ -567,26 +562,30 @@ bool VString::EqualToSameKind_Like(const VValue* other, bool diacritical) const
 CompareResult VString::CompareToSameKindPtr_Like(const void* data, bool diacritical) const
 {
     const Packed packed = Unpack(data);
-    return Sign(CurrentIntlMgr()->CompareString_Like(fString, fLength, packed.fUnits, packed.fLength, diacritical));
+    const int32 order = CurrentIntlMgr()->CompareString_Like(
+        fString, fLength, packed.fUnits, packed.fLength, diacritical);
+    return CompareSign(order);
 }
 
 CompareResult VString::Swap_CompareToSameKindPtr_Like(const void* data, bool diacritical) const
 {
     const Packed packed = Unpack(data);
-    return Sign(CurrentIntlMgr()->CompareString_Like(packed.fUnits, packed.fLength, fString, fLength, diacritical));
+    const int32 order = CurrentIntlMgr()->CompareString_Like(
+        packed.fUnits, packed.fLength, fString, fLength, diacritical);
+    return CompareSign(order);
 }
 
 CompareResult VString::CompareBeginingToSameKindPtr_Like(const void* data, bool diacritical) const
 {
     const Packed packed = Unpack(data);
-    return Sign(CurrentIntlMgr()->CompareString_Like(fString, std::min(fLength, packed.fLength), packed.fUnits,
+    return CompareSign(CurrentIntlMgr()->CompareString_Like(fString, std::min(fLength, packed.fLength), packed.fUnits,
                                                      packed.fLength, diacritical));
 }
 
 CompareResult VString::IsTheBeginingToSameKindPtr_Like(const void* data, bool diacritical) const
 {
     const Packed packed = Unpack(data);
-    return Sign(CurrentIntlMgr()->CompareString_Like(fString, fLength, packed.fUnits,
+    return CompareSign(CurrentIntlMgr()->CompareString_Like(fString, fLength, packed.fUnits,
                                                      std::min(fLength, packed.fLength), diacritical));
 }
 
@@ -606,7 +605,7 @@ CompareResult VString::CompareToSameKindWithOptions(const VValue* other, const V
 {
     const auto* text = static_cast<const VString*>(other);
     const int32 length = options.IsBeginsWith() ? std::min(fLength, text->fLength) : fLength;
-    return Sign(OptionsIntlMgr(options)->CompareString(fString, length, text->fString, text->fLength, options));
+    return CompareSign(OptionsIntlMgr(options)->CompareString(fString, length, text->fString, text->fLength, options));
 }
 
 bool VString::EqualToSameKindWithOptions(const VValue* other, const VCompareOptions& options) const
@@ -625,7 +624,7 @@ CompareResult VString::CompareToSameKindPtrWithOptions(const void* data, const V
     int32 packedLength = packed.fLength;
     if (options.IsBeginsWith())
         length = packedLength = std::min(length, packedLength);
-    return Sign(OptionsIntlMgr(options)->CompareString(fString, length, packed.fUnits, packedLength, options));
+    return CompareSign(OptionsIntlMgr(options)->CompareString(fString, length, packed.fUnits, packedLength, options));
 }
 
 bool VString::EqualToSameKindPtrWithOptions(const void* data, const VCompareOptions& options) const
@@ -644,7 +643,7 @@ CompareResult VString::Swap_CompareToSameKindPtrWithOptions(const void* data, co
     int32 packedLength = packed.fLength;
     if (options.IsBeginsWith())
         length = packedLength = std::min(length, packedLength);
-    return Sign(OptionsIntlMgr(options)->CompareString(packed.fUnits, packedLength, fString, length, options));
+    return CompareSign(OptionsIntlMgr(options)->CompareString(packed.fUnits, packedLength, fString, length, options));
 }
 
 }  // namespace vemo

@@ -26,11 +26,6 @@ constexpr int64 kReadChunkUnits = 32768;
 // The longest text a string can hold.
 constexpr int64 kMaxTextUnits = 2147483644;
 
-inline CompareResult Sign(int32 result)
-{
-    return result < 0 ? CR_SMALLER : result > 0 ? CR_BIGGER : CR_EQUAL;
-}
-
 inline int32 Swapped(int32 value, bool swap)
 {
     return swap ? static_cast<int32>(__builtin_bswap32(static_cast<uint32>(value))) : value;
@@ -250,14 +245,16 @@ CompareResult VString_info::CompareTwoPtrToData(const void* a, const void* b, bo
 {
     const Packed x = Unpack(a);
     const Packed y = Unpack(b);
-    return Sign(VTask::GetCurrentIntlManager()->CompareString(x.fUnits, x.fLength, y.fUnits, y.fLength, diacritical));
+    const int32 order = VTask::GetCurrentIntlManager()->CompareString(
+        x.fUnits, x.fLength, y.fUnits, y.fLength, diacritical);
+    return CompareSign(order);
 }
 
 CompareResult VString_info::CompareTwoPtrToDataBegining(const void* a, const void* b, bool diacritical) const
 {
     const Packed x = Unpack(a);
     const Packed y = Unpack(b);
-    return Sign(VTask::GetCurrentIntlManager()->CompareString(x.fUnits, std::min(x.fLength, y.fLength), y.fUnits,
+    return CompareSign(VTask::GetCurrentIntlManager()->CompareString(x.fUnits, std::min(x.fLength, y.fLength), y.fUnits,
                                                               y.fLength, diacritical));
 }
 
@@ -265,7 +262,7 @@ CompareResult VString_info::CompareTwoPtrToData_Like(const void* a, const void* 
 {
     const Packed x = Unpack(a);
     const Packed y = Unpack(b);
-    return Sign(
+    return CompareSign(
         VTask::GetCurrentIntlManager()->CompareString_Like(x.fUnits, x.fLength, y.fUnits, y.fLength, diacritical));
 }
 
@@ -273,7 +270,7 @@ CompareResult VString_info::CompareTwoPtrToDataBegining_Like(const void* a, cons
 {
     const Packed x = Unpack(a);
     const Packed y = Unpack(b);
-    return Sign(VTask::GetCurrentIntlManager()->CompareString_Like(x.fUnits, std::min(x.fLength, y.fLength),
+    return CompareSign(VTask::GetCurrentIntlManager()->CompareString_Like(x.fUnits, std::min(x.fLength, y.fLength),
                                                                    y.fUnits, y.fLength, diacritical));
 }
 
@@ -287,7 +284,7 @@ CompareResult VString_info::CompareTwoPtrToDataWithOptions(const void* a, const 
     if (options.IsBeginsWith())
         xLength = yLength = std::min(xLength, yLength);
     VIntlMgr* manager = options.GetIntlMgr() != nullptr ? options.GetIntlMgr() : VTask::GetCurrentIntlManager();
-    return Sign(manager->CompareString(x.fUnits, xLength, y.fUnits, yLength, options));
+    return CompareSign(manager->CompareString(x.fUnits, xLength, y.fUnits, yLength, options));
 }
 
 size_t VString_info::GetSizeOfValueDataPtr(const void* data) const

@@ -15,6 +15,12 @@ inline constexpr CompareResult CR_EQUAL = 0;
 inline constexpr CompareResult CR_BIGGER = 1;
 inline constexpr CompareResult CR_UNRELEVANT = -1000;
 
+// The result for a three-way difference: its sign.
+inline constexpr CompareResult CompareSign(int64 difference)
+{
+    return difference < 0 ? CR_SMALLER : difference > 0 ? CR_BIGGER : CR_EQUAL;
+}
+
 // Passed by const reference and never stored.
 class VCompareOptions : public VObject {
 public:
