@@ -47,6 +47,47 @@ std::shared_ptr<const Locale> Locale::Create(std::string_view bcp47Tag)
     }
 }
 
+std::shared_ptr<const Locale> Locale::CreateUserFormatsLocale()
+{
+    std::string name;
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+        name = Environment(variable);
+        if (!name.empty())
+            break;
+    }
+    if (const size_t at = name.find('@'); at != std::string::npos)
+        name.erase(at);
+    if (const size_t dot = name.find('.'); dot != std::string::npos)
+        name.erase(dot);
+    if (NamesNoLanguage(name))
+        return nullptr;
+    char id[ULOC_FULLNAME_CAPACITY] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_canonicalize(name.c_str(), id, sizeof(id), &status);
+    if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING || id[0] == '\0')
+        return nullptr;
+    char tag[ULOC_FULLNAME_CAPACITY] = {};
+    status = U_ZERO_ERROR;
+    uloc_toLanguageTag(id, tag, sizeof(tag), false, &status);
+    if (U_FAILURE(status))
+        tag[0] = '\0';
+    try {
+        return std::make_shared<const Locale>(std::string(tag), std::string(id));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+std::string Locale::GetLanguage() const
+{
+    char language[ULOC_LANG_CAPACITY] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_getLanguage(fID.c_str(), language, sizeof(language), &status);
+    if (U_FAILURE(status))
+        return std::string();
+    return language;
+}
+
 std::string CanonicalLanguageIdentifier(std::string_view identifier)
 {
     // A POSIX locale name: language[_REGION][.codeset][@modifier].

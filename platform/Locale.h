@@ -22,6 +22,10 @@ public:
     // locale, whose rules are the language-neutral ones. Null only when
     // memory runs out.
     static std::shared_ptr<const Locale> Create(std::string_view bcp47Tag);
+    // The locale of the user's formats: the first of LC_ALL, LC_TIME and
+    // LANG that is set and not empty ("en_IN.UTF-8"); null when that names
+    // no language ("C", "POSIX" or nothing set).
+    static std::shared_ptr<const Locale> CreateUserFormatsLocale();
 
     explicit Locale(std::string tag, std::string id) : fTag(std::move(tag)), fID(std::move(id)) {}
 
@@ -29,6 +33,8 @@ public:
     const std::string& GetTag() const { return fTag; }
     // The locale's identifier in the platform's own form ("fr_CA").
     const std::string& GetID() const { return fID; }
+    // The identifier's language ("fr"); empty for the root locale.
+    std::string GetLanguage() const;
 
 private:
     std::string fTag;

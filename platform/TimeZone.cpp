@@ -1,6 +1,10 @@
 #include "platform/TimeZone.h"
 
 #include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 
 namespace vemo::platform {
 
@@ -53,6 +57,31 @@ LocalState StateAt(std::int64_t seconds)
 void ReloadTimeZone()
 {
     ::tzset();
+}
+
+std::string LocalZoneID()
+{
+    auto fromPath = [](std::string path) {
+        const size_t at = path.find("zoneinfo/");
+        return at == std::string::npos ? std::string() : path.substr(at + 9);
+    };
+    if (const char* tz = std::getenv("TZ"); tz != nullptr && tz[0] != '\0') {
+        std::string id = tz[0] == ':' ? tz + 1 : tz;
+        if (!id.empty() && id[0] == '/')
+            return fromPath(id);
+        return id;
+    }
+    char link[512];
+    const ssize_t length = ::readlink("/etc/localtime", link, sizeof link - 1);
+    if (length > 0) {
+        std::string id = fromPath(std::string(link, static_cast<size_t>(length)));
+        if (!id.empty())
+            return id;
+    }
+    std::ifstream file("/etc/timezone");
+    std::string id;
+    std::getline(file, id);
+    return id;
 }
 
 bool LocalToUTC(CivilTime& time)

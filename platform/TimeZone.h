@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace vemo::platform {
 
@@ -19,6 +20,12 @@ struct CivilTime {
 
 // Reads the local zone again (after TZ or the system's zone changed).
 void ReloadTimeZone();
+
+// The local zone's identifier in the time-zone database ("Europe/Paris"):
+// TZ without a leading ':' (a path is cut after "zoneinfo/"), else the zone
+// /etc/localtime links to, else /etc/timezone; a TZ rule such as
+// "CET-1CEST" is returned as it stands. Empty when none can be told.
+std::string LocalZoneID();
 
 // Converts in place between the local zone and UTC; false when the time
 // cannot be represented.

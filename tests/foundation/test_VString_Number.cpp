@@ -8,10 +8,13 @@
 #include <limits>
 #include <locale.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "toolbox/foundation/StStringConverter.h"
+#include "toolbox/foundation/VIntlMgr.h"
 #include "toolbox/foundation/VString.h"
+#include "toolbox/tasks/VTask.h"
 #include "toolbox/values/VLong.h"
 
 namespace vemo {
@@ -138,6 +141,22 @@ TEST(VStringNumber, TextToIntegers)
         EXPECT_EQ(s.GetLong(), row.long4) << row.text;
         EXPECT_EQ(s.GetWord(), row.word) << row.text;
     }
+}
+
+// The decimal parse stops at the current dialect's decimal separator and
+// skips every other non-digit, the other dialect's separator included.
+TEST(VStringNumber, TextToIntegersStopsAtTheDialectsDecimalSeparator)
+{
+    std::thread worker([] {
+        VTask::SetCurrentDialectCode(1036, 1);
+        ASSERT_EQ(Text(VTask::GetCurrentIntlManager()->GetDecimalSeparator()), ",");
+        EXPECT_EQ(VString("3,9").GetLong8(), 3);
+        EXPECT_EQ(VString("3.9").GetLong8(), 39);
+        VTask::SetCurrentDialectCode(1033, 1);
+        EXPECT_EQ(VString("3,9").GetLong8(), 39);
+        EXPECT_EQ(VString("3.9").GetLong8(), 3);
+    });
+    worker.join();
 }
 
 TEST(VStringNumber, TextToReals)

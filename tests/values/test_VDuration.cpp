@@ -107,6 +107,12 @@ TEST(VDuration, XMLReader)
         {"-PT0H0M1.50000000000000S", -1500},
         {"PT1.001S", 1001},
         {"PT0.300S", 300},
+        {"PT0.29S", 290},  // decimal fractions are exact
+        {"PT0.57S", 570},
+        {"P0.001D", 86400},
+        {"PT1.0019999S", 1001},  // truncated, not rounded
+        {"-P106751991167DT7H12M55.808S", INT64_MIN},
+        {"P106751991167DT7H12M55.808S", 0},  // beyond the largest count
         {"90", 90000},
         {"1500", 1500000},
         {"1:30", 90000},
@@ -129,10 +135,19 @@ TEST(VDuration, XMLReader)
     }
     // Every writer text reads back to its count.
     for (int64 ms : {int64(0), int64(1), int64(-1), int64(999), int64(90061001), int64(-90061001),
-                     int64(3723000), int64(-86400000), int64(123456789012LL)}) {
+                     int64(3723000), int64(-86400000), int64(123456789012LL), INT64_MAX, INT64_MIN}) {
         VDuration back;
         back.FromXMLString(VString(ISO(ms).c_str()));
         EXPECT_EQ(back.ConvertToMilliseconds(), ms) << ISO(ms);
+    }
+    // Every millisecond of a second, with and without days.
+    for (int64 base : {int64(0), int64(59000), int64(3 * 86400000LL + 7000), int64(-5000)}) {
+        for (int64 x = 1; x < 1000; ++x) {
+            const int64 ms = base < 0 ? base - x : base + x;
+            VDuration back;
+            back.FromXMLString(VString(ISO(ms).c_str()));
+            ASSERT_EQ(back.ConvertToMilliseconds(), ms) << ISO(ms);
+        }
     }
 }
 

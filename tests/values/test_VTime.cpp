@@ -336,6 +336,37 @@ TEST_F(VTimeZoned, Rfc3339LocalFormsUseTheOffsetOfTheirDate)
     }
 }
 
+TEST_F(VTimeZoned, LocalTextsAcrossDaylightSavingChanges)
+{
+    const struct {
+        const char* zone;
+        VTime time;
+        const char* offsetForm;  // options 0: milliseconds kept
+        const char* localText;   // GetStringLocalTime
+    } rows[] = {
+        {"Europe/Paris", UTC(2021, 3, 28, 0, 59, 0, 5), "2021-03-28T01:59:00.005+01:00", "2021-03-28 01:59:00:005"},
+        {"Europe/Paris", UTC(2021, 3, 28, 1, 0, 0, 5), "2021-03-28T03:00:00.005+02:00", "2021-03-28 03:00:00:005"},
+        {"Europe/Paris", UTC(2021, 10, 31, 0, 30), "2021-10-31T02:30:00.000+02:00", "2021-10-31 02:30:00:000"},
+        {"Europe/Paris", UTC(2021, 10, 31, 1, 30), "2021-10-31T02:30:00.000+01:00", "2021-10-31 02:30:00:000"},
+        {"America/New_York", UTC(2021, 3, 14, 6, 59), "2021-03-14T01:59:00.000-05:00", "2021-03-14 01:59:00:000"},
+        {"America/New_York", UTC(2021, 3, 14, 7, 0), "2021-03-14T03:00:00.000-04:00", "2021-03-14 03:00:00:000"},
+        {"America/New_York", UTC(2021, 11, 7, 5, 30), "2021-11-07T01:30:00.000-04:00", "2021-11-07 01:30:00:000"},
+        {"America/New_York", UTC(2021, 11, 7, 6, 30), "2021-11-07T01:30:00.000-05:00", "2021-11-07 01:30:00:000"},
+        // Half an hour of daylight saving.
+        {"Australia/Lord_Howe", UTC(2021, 4, 3, 14, 59), "2021-04-04T01:59:00.000+11:00", "2021-04-04 01:59:00:000"},
+        {"Australia/Lord_Howe", UTC(2021, 4, 3, 15, 0), "2021-04-04T01:30:00.000+10:30", "2021-04-04 01:30:00:000"},
+        {"Australia/Lord_Howe", UTC(2021, 10, 2, 15, 29), "2021-10-03T01:59:00.000+10:30", "2021-10-03 01:59:00:000"},
+        {"Australia/Lord_Howe", UTC(2021, 10, 2, 15, 30), "2021-10-03T02:30:00.000+11:00", "2021-10-03 02:30:00:000"},
+    };
+    for (const auto& r : rows) {
+        UseZone(r.zone);
+        EXPECT_EQ(Rfc3339(r.time, 0), r.offsetForm) << r.zone;
+        VString local;
+        r.time.GetStringLocalTime(local);
+        EXPECT_EQ(to_string(local), r.localText) << r.zone;
+    }
+}
+
 TEST_F(VTimeZoned, Rfc3339RoundTripAcrossDaylightSaving)
 {
     for (const char* zone : {"Europe/Paris", "America/New_York", "Australia/Lord_Howe"}) {
@@ -435,6 +466,21 @@ TEST(VTime, Rfc822)
         VTime t = UTC(2000, 1, 1);
         t.FromRfc822String(VString(r.text));
         EXPECT_EQ(Fields(t), r.fields) << r.text;
+    }
+    // Letters are classed as the intl manager classes them, and the month
+    // name is compared without case or diacritics: "N\u00D6V" is one word.
+    const struct {
+        const UniChar* text;
+        const char* fields;
+    } unicodeRows[] = {
+        {u"Sun, 06 N\u00D6V 1994 08:49:37 GMT", "1994-11-06 08:49:37.000"},
+        {u"06 d\u00E9c 1994 08:49:37", "1994-12-06 08:49:37.000"},
+        {u"06 N\u00F6vember 1994", "null 0000-00-00 00:00:00.000"},
+    };
+    for (const auto& r : unicodeRows) {
+        VTime t = UTC(2000, 1, 1);
+        t.FromRfc822String(VString(r.text));
+        EXPECT_EQ(Fields(t), r.fields) << r.fields;
     }
 }
 

@@ -38,7 +38,24 @@ VIntlMgr::VIntlMgr(const VIntlMgr& other)
       fSpare(other.fSpare),
       fComparisonKind(other.fComparisonKind),
       fCollator(other.fCollator == nullptr ? nullptr : other.fCollator->Clone()),
-      fDialect(other.fDialect)
+      fDialect(other.fDialect),
+      fAMString(other.fAMString),
+      fPMString(other.fPMString),
+      fUseAmPm(other.fUseAmPm),
+      fDecimalSeparator(other.fDecimalSeparator),
+      fThousandsSeparator(other.fThousandsSeparator),
+      fDateSeparator(other.fDateSeparator),
+      fTimeSeparator(other.fTimeSeparator),
+      fCurrencySymbol(other.fCurrencySymbol),
+      fShortDatePattern(other.fShortDatePattern),
+      fMediumDatePattern(other.fMediumDatePattern),
+      fLongDatePattern(other.fLongDatePattern),
+      fFullDatePattern(other.fFullDatePattern),
+      fShortTimePattern(other.fShortTimePattern),
+      fMediumTimePattern(other.fMediumTimePattern),
+      fLongTimePattern(other.fLongTimePattern),
+      fFullTimePattern(other.fFullTimePattern),
+      fDateOrder(other.fDateOrder)
 {
 }
 
@@ -79,6 +96,7 @@ VIntlMgr* VIntlMgr::Create(uint32 dialect, uint32 collationDialect, uint8 option
         _ThrowError(VE_INTL_MGR_FAILED);
         return nullptr;
     }
+    manager->_InitLocaleVariables();
     return manager;
 }
 

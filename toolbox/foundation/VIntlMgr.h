@@ -18,13 +18,25 @@
 #include "toolbox/foundation/IRefCountable.h"
 #include "toolbox/foundation/VCollator.h"
 #include "toolbox/foundation/VObject.h"
+#include "toolbox/foundation/VString.h"
 #include "toolbox/foundation/mac/XMacIntlMgr.h"
 
 namespace vemo {
 
 class VBidiRun;
 class VCompareOptions;
-class VString;
+class VDuration;
+class VTime;
+
+// The order of day, month and year in a locale's short date.
+enum EDateOrder : int32 {
+    eDateOrder_MDY = 0,  // also when the order cannot be told
+    eDateOrder_DMY = 1,
+    eDateOrder_YMD = 2,
+    eDateOrder_MYD = 3,
+    eDateOrder_DYM = 4,
+    eDateOrder_YDM = 5,
+};
 
 // What FindStrings keeps of the occurrences of a pattern.
 enum EFindStringMode : int32 {
@@ -70,6 +82,52 @@ public:
     void GetStringComparisonAlgorithmSignature(VString& signature) const;
     // "AlphaNum" for the alphanumeric keyword comparison.
     void GetKewordAlgorithmSignature(VString& signature) const;
+
+    // ---- Locale formats ----------------------------------------------------
+    // Read once from the platform locale when the manager is made; patterns
+    // are in Unicode date-pattern letters. Empty texts when no locale data
+    // could be had.
+    const VString& GetAMString() const { return fAMString; }
+    const VString& GetPMString() const { return fPMString; }
+    // Whether the short time format shows AM and PM.
+    bool UseAmPm() const { return fUseAmPm; }
+    const VString& GetDecimalSeparator() const { return fDecimalSeparator; }
+    const VString& GetThousandsSeparator() const { return fThousandsSeparator; }
+    const VString& GetDateSeparator() const { return fDateSeparator; }
+    const VString& GetTimeSeparator() const { return fTimeSeparator; }
+    const VString& GetCurrencySymbol() const { return fCurrencySymbol; }
+    const VString& GetShortDatePattern() const { return fShortDatePattern; }
+    const VString& GetMediumDatePattern() const { return fMediumDatePattern; }
+    const VString& GetLongDatePattern() const { return fLongDatePattern; }
+    const VString& GetFullDatePattern() const { return fFullDatePattern; }
+    const VString& GetShortTimePattern() const { return fShortTimePattern; }
+    const VString& GetMediumTimePattern() const { return fMediumTimePattern; }
+    const VString& GetLongTimePattern() const { return fLongTimePattern; }
+    const VString& GetFullTimePattern() const { return fFullTimePattern; }
+    EDateOrder GetDateOrder() const { return fDateOrder; }
+    // Fills the locale fields from the platform locale; always true.
+    bool _InitLocaleVariables();
+
+    // ---- Dates, times and durations in the operating system's styles -------
+    // Short, medium or full date in GMT or local time; any other style
+    // leaves the text as it was.
+    void FormatDate(const VTime& time, VString& text, EOSFormats format, bool gmt) const;
+    // Short, medium or long time; any other style gives an empty text.
+    void FormatTime(const VTime& time, VString& text, EOSFormats format, bool gmt) const;
+    // The duration's hours, minutes and seconds in a time style.
+    void FormatDuration(const VDuration& duration, VString& text, EOSFormats format) const;
+    // The time by a pattern of the toolbox's own letters (y, M, L, d, D, E,
+    // G, a, h, H, K, k, m, s, g; A F Q S V W Z c e q u v w z are dropped;
+    // any other character is copied, quotes included). `monthName`, when
+    // given, stands for the month's name. Fields in UTC or local time.
+    void FormatDateTimeWithPattern(const VTime& time, const VString& pattern, bool utc, const VString* monthName,
+                                   VString& result) const;
+    // Month 1 to 12 and week day 0 (Sunday) to 6; out of range the text is
+    // emptied.
+    void GetMonthName(int32 month, bool shortName, VString& name) const;
+    void GetWeekDayName(int32 day, bool shortName, VString& name) const;
+    // No custom formats exist: empties the result and returns 0.
+    int32 CustomFormatTime(const VTime& time, bool, const VString& format, VString& result) const;
 
     // ---- Collation, forwarded to the collator ------------------------------
     // `sensitive` true compares case and diacritics, false ignores both. The
@@ -215,6 +273,23 @@ private:
     uint32 fComparisonKind = 1;
     VCollator* fCollator = nullptr;
     uint32 fDialect;
+    VString fAMString;
+    VString fPMString;
+    bool fUseAmPm = false;
+    VString fDecimalSeparator;
+    VString fThousandsSeparator;
+    VString fDateSeparator;
+    VString fTimeSeparator;
+    VString fCurrencySymbol;
+    VString fShortDatePattern;
+    VString fMediumDatePattern;
+    VString fLongDatePattern;
+    VString fFullDatePattern;
+    VString fShortTimePattern;
+    VString fMediumTimePattern;
+    VString fLongTimePattern;
+    VString fFullTimePattern;
+    EDateOrder fDateOrder = eDateOrder_MDY;
 };
 
 // The process localizer's text for the key; the default text (empty when

@@ -119,11 +119,14 @@ double ParseReal(const char* text, size_t length, bool* overflow)
     return value;
 }
 
+// The first code unit of the current intl manager's decimal separator; '.'
+// before any manager exists or when the locale gave none.
 inline UniChar DecimalSeparator()
 {
-    // The intl managers of this build write reals with '.', whatever the
-    // dialect.
-    return u'.';
+    const VIntlMgr* manager = VTask::GetCurrentIntlManager();
+    if (manager == nullptr || manager->GetDecimalSeparator().GetLength() == 0)
+        return u'.';
+    return manager->GetDecimalSeparator().GetUniChar(1);
 }
 
 }  // namespace

@@ -384,37 +384,44 @@ bool VDuration::ParseISO8601(const char* text, int64& milliseconds)
     ++p;
     bool timePart = false;
     bool any = false;
-    int64 total = 0;
+    // The magnitude, up to 2^63 for a negative duration (the writer's text of
+    // the most negative count reads back).
+    const uint64 limit = negative ? static_cast<uint64>(INT64_MAX) + 1 : static_cast<uint64>(INT64_MAX);
+    uint64 total = 0;
     while (*p != 0) {
         if (*p == 'T' && !timePart) {
             timePart = true;
             ++p;
             continue;
         }
-        // A number: digits with an optional fraction after '.' or ','.
-        int64 whole = 0;
+        // A number: digits with an optional fraction after '.' or ','. The
+        // fraction is kept as decimal digits, so that the part is exact
+        // ("1.001S" is 1,001 milliseconds, not 1,000.999...).
+        uint64 whole = 0;
         int digits = 0;
         while (*p >= '0' && *p <= '9') {
-            if (whole > 1000000000000000LL)
+            if (whole > 1000000000000000ULL)
                 return false;
-            whole = whole * 10 + (*p - '0');
+            whole = whole * 10 + static_cast<uint64>(*p - '0');
             ++p;
             ++digits;
         }
-        double fraction = 0.0;
+        uint64 fraction = 0;
+        uint64 scale = 1;
         if (*p == '.' || *p == ',') {
             ++p;
-            double scale = 0.1;
             while (*p >= '0' && *p <= '9') {
-                fraction += (*p - '0') * scale;
-                scale /= 10;
+                if (scale < 1000000000000000000ULL) {
+                    fraction = fraction * 10 + static_cast<uint64>(*p - '0');
+                    scale *= 10;
+                }
                 ++p;
                 ++digits;
             }
         }
         if (digits == 0)
             return false;
-        int64 unit = 0;
+        uint64 unit = 0;
         const char designator = *p;
         if (!timePart) {
             switch (designator) {
@@ -433,17 +440,16 @@ bool VDuration::ParseISO8601(const char* text, int64& milliseconds)
             }
         }
         ++p;
-        if (whole > INT64_MAX / unit)
+        const unsigned __int128 part = static_cast<unsigned __int128>(whole) * unit +
+                                       static_cast<unsigned __int128>(fraction) * unit / scale;
+        if (part > limit - total)
             return false;
-        const int64 part = whole * unit + Truncate(fraction * static_cast<double>(unit));
-        if (total > INT64_MAX - part)
-            return false;
-        total += part;
+        total += static_cast<uint64>(part);
         any = true;
     }
     if (!any)
         return false;
-    milliseconds = negative ? -total : total;
+    milliseconds = negative ? static_cast<int64>(0 - total) : static_cast<int64>(total);
     return true;
 }
 

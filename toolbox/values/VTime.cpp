@@ -5,10 +5,13 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "platform/TimeZone.h"
+#include "toolbox/foundation/VIntlMgr.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/foundation/VSystem.h"
+#include "toolbox/tasks/VTask.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/values/VScalarSupport.h"
 #include "toolbox/foundation/VASCII.h"
@@ -68,16 +71,27 @@ void MonthAndDay(int64 e, int64& yearShift, int32& month, int32& day)
     }
 }
 
-std::string ToUTF8(const VString& text)
+// The text's first 255 bytes of UTF-8 in the caller's buffer of 256.
+std::string_view ToUTF8(const VString& text, char* buffer)
 {
-    char buffer[256];
-    const size_t size = text.ToBlock(buffer, sizeof buffer - 1, VTC_UTF_8, false, false);
-    return std::string(buffer, size < sizeof buffer ? size : sizeof buffer - 1);
+    // ASCII text, the usual case, needs no converter.
+    const UniChar* units = text.GetCPointer();
+    const int32 length = text.GetLength() < 255 ? text.GetLength() : 255;
+    bool ascii = true;
+    for (int32 i = 0; i < length && ascii; ++i)
+        ascii = units[i] < 0x80;
+    if (ascii) {
+        for (int32 i = 0; i < length; ++i)
+            buffer[i] = static_cast<char>(units[i]);
+        return std::string_view(buffer, static_cast<size_t>(length));
+    }
+    const size_t size = text.ToBlock(buffer, 255, VTC_UTF_8, false, false);
+    return std::string_view(buffer, size < 256 ? size : 255);
 }
 
 // Reads at most `width` digits (0: any number) at `pos`, with an optional
 // sign when `sign` is set; false when no digit is there.
-bool ReadNumber(const std::string& s, size_t& pos, int width, bool sign, int64& value)
+bool ReadNumber(std::string_view s, size_t& pos, int width, bool sign, int64& value)
 {
     size_t p = pos;
     bool negative = false;
@@ -100,7 +114,7 @@ bool ReadNumber(const std::string& s, size_t& pos, int width, bool sign, int64& 
     return true;
 }
 
-bool Expect(const std::string& s, size_t& pos, char c)
+bool Expect(std::string_view s, size_t& pos, char c)
 {
     if (pos < s.size() && s[pos] == c) {
         ++pos;
@@ -111,7 +125,7 @@ bool Expect(const std::string& s, size_t& pos, char c)
 
 // The milliseconds of a fraction ".ddd": the first three digits exactly,
 // later ones dropped.
-int32 ReadFraction(const std::string& s, size_t& pos)
+int32 ReadFraction(std::string_view s, size_t& pos)
 {
     if (pos >= s.size() || (s[pos] != '.' && s[pos] != ','))
         return 0;
@@ -845,6 +859,37 @@ void VTime::GetRfc3339String(VString& out, uint32 options) const
         const int32 magnitude = offset < 0 ? -offset : offset;
         std::snprintf(zone, sizeof zone, "%c%02d:%02d", sign, magnitude / 3600, (magnitude % 3600) / 60);
     }
+    // The usual UTC date and time with milliseconds, written digit by digit.
+    if (utc && !timeOnly && !dateOnly && withMs && f[0] >= 0 && f[0] <= 9999 && f[1] >= 0 && f[1] <= 99 &&
+        f[2] >= 0 && f[2] <= 99 && fMs >= 0 && f[3] <= 99) {
+        UniChar* units = out.GetCPointerForWrite(24);
+        if (units != nullptr) {
+            auto put = [&units](int32 value, int width) {
+                for (int i = width - 1; i >= 0; --i) {
+                    units[i] = static_cast<UniChar>(u'0' + value % 10);
+                    value /= 10;
+                }
+                units += width;
+            };
+            UniChar* start = units;
+            put(f[0], 4);
+            *units++ = u'-';
+            put(f[1], 2);
+            *units++ = u'-';
+            put(f[2], 2);
+            *units++ = u'T';
+            put(f[3], 2);
+            *units++ = u':';
+            put(f[4], 2);
+            *units++ = u':';
+            put(f[5], 2);
+            *units++ = u'.';
+            put(f[6], 3);
+            *units++ = u'Z';
+            out.Validate(static_cast<int32>(units - start));
+            return;
+        }
+    }
     if (timeOnly)
         std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d%s", f[3], f[4], f[5], zone);
     else if (dateOnly)
@@ -864,7 +909,8 @@ bool VTime::FromRfc3339String(const VString& text)
         SetNull(true);
         return false;
     }
-    const std::string s = ToUTF8(text);
+    char bytes[256];
+    const std::string_view s = ToUTF8(text, bytes);
     enum Shape { kDateTime, kTime, kDate, kSeconds } shape;
     int64 year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     int32 ms = 0;
@@ -1003,16 +1049,6 @@ void VTime::GetRfc822String(VString& out) const
 
 namespace {
 
-bool IsLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 bool SameLetters(const std::string& a, const char* b)
 {
     return EqualsIgnoringASCIICase(a, b);
@@ -1038,43 +1074,56 @@ bool NamedZone(const std::string& name, int32& offset)
 
 void VTime::FromRfc822String(const VString& text)
 {
-    const std::string s = ToUTF8(text);
+    // Digits and letters are classed by the intl manager's character
+    // classes, so that a month name with diacritics stays one word; only the
+    // digits 0 to 9 count in numbers.
+    const UniChar* units = text.GetCPointer();
+    const int32 length = text.GetLength();
+    auto isDigit = [](UniChar c) { return VIntlMgr::CharDigitValue(c) >= 0; };
+    auto readNumber = [&](int32& p, int32 maxDigits, int64& value) {
+        value = 0;
+        for (int32 digits = 0; p < length && isDigit(units[p]) && (maxDigits == 0 || digits < maxDigits); ++digits) {
+            if (value < 100000000000LL)
+                value = value * 10 + VIntlMgr::CharDigitValue(units[p]);
+            ++p;
+        }
+    };
     int64 numbers[5] = {0, 0, 0, 0, 0};  // day, year, hour, minute, second
     int month = 0;
     int found = 0;
     bool monthRead = false;
     int32 offset = 0;
-    size_t p = 0;
-    while (p < s.size()) {
-        const char c = s[p];
-        if (IsDigit(c) && found < 5) {
-            // A number after the seconds' place is not a field.
-            if (found == 1 && !monthRead) {
-                // The year comes after the month name.
+    int32 p = 0;
+    while (p < length) {
+        const UniChar c = units[p];
+        if (isDigit(c) && found < 5) {
+            // The year comes after the month name.
+            if (found == 1 && !monthRead)
                 monthRead = true;
-            }
-            ReadNumber(s, p, 0, false, numbers[found]);
+            readNumber(p, 0, numbers[found]);
             ++found;
-        } else if ((c == '+' || c == '-') && found >= 3 && p + 1 < s.size() && IsDigit(s[p + 1])) {
-            size_t q = p + 1;
+        } else if ((c == u'+' || c == u'-') && found >= 3 && p + 1 < length && isDigit(units[p + 1])) {
+            ++p;
             int64 hhmm = 0;
-            ReadNumber(s, q, 4, false, hhmm);
+            readNumber(p, 4, hhmm);
             offset = static_cast<int32>((hhmm / 100) * 3600 + (hhmm % 100) * 60);
-            if (c == '-')
+            if (c == u'-')
                 offset = -offset;
-            p = q;
-        } else if (IsLetter(c)) {
-            size_t q = p;
-            while (q < s.size() && IsLetter(s[q]))
+        } else if (VIntlMgr::IsAlpha(c)) {
+            int32 q = p;
+            while (q < length && VIntlMgr::IsAlpha(units[q]) && !isDigit(units[q]))
                 ++q;
-            const std::string word = s.substr(p, q - p);
+            const VString word(units + p, q - p);
             if (found == 1 && !monthRead) {
                 monthRead = true;
-                for (int i = 0; i < 12; ++i)
-                    if (SameLetters(word, kMonths[i]))
+                for (int i = 0; i < 12 && month == 0; ++i)
+                    if (word.EqualToString(VString(kMonths[i]), false))
                         month = i + 1;
             } else if (found >= 3) {
-                NamedZone(word, offset);
+                std::string ascii;
+                for (int32 i = p; i < q; ++i)
+                    ascii.push_back(units[i] < 0x80 ? static_cast<char>(units[i]) : '?');
+                NamedZone(ascii, offset);
             }
             p = q;
         } else {
@@ -1193,10 +1242,32 @@ VError VTime::FromJSONValue(const VJSONValue& json)
 
 void VTime::GetString(VString& out) const
 {
+    FormatByOS(out, true);
+}
+
+void VTime::FormatByOS(VString& out, bool gmt) const
+{
+    VString date;
+    VString time;
+    FormatByOS(date, time, gmt);
+    out = date;
+    if (!IsNull()) {
+        out.AppendUniChar(u' ');
+        out.AppendString(time);
+    }
+}
+
+void VTime::FormatByOS(VString& date, VString& time, bool gmt) const
+{
+    date.Clear();
+    time.Clear();
     if (IsNull())
-        out.Clear();
-    else
-        GetRfc3339String(out, eRfc3339_UTC);
+        return;
+    const VIntlMgr* manager = VTask::GetCurrentIntlManager();
+    if (manager == nullptr)
+        return;
+    manager->FormatDate(*this, date, eOS_SHORT_FORMAT, gmt);
+    manager->FormatTime(*this, time, eOS_SHORT_FORMAT, gmt);
 }
 
 void VTime::FromString(const VString& text)

@@ -183,8 +183,13 @@ public:
     // JSON null, or a JSON string of the UTC text.
     VError GetJSONValue(VJSONValue& json, uint32 options) const override;
     VError FromJSONValue(const VJSONValue& json) override;
-    // RFC 3339 in UTC with milliseconds.
+    // FormatByOS in GMT.
     void GetString(VString& out) const override;
+    // The current intl manager's short date, a space and its short time, in
+    // GMT or in local time; empty for a null time.
+    void FormatByOS(VString& out, bool gmt) const;
+    // The short date and the short time apart; both empty for a null time.
+    void FormatByOS(VString& date, VString& time, bool gmt) const;
     // Numbers year, month, day, hour, minute, second, millisecond separated
     // by anything, or day!month!year.
     void FromString(const VString& text) override;
