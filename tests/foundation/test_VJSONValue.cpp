@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "toolbox/values/VTime.h"
+
 namespace vemo {
 namespace {
 
@@ -21,6 +23,62 @@ TEST(VJSONValue, DefaultIsUndefined)
     EXPECT_EQ(value.GetType(), JSON_undefined);
     EXPECT_EQ(value.GetProperty("a").GetType(), JSON_undefined);
     EXPECT_EQ(Text(value), "");
+}
+
+// Dates hold a packed UTC calendar day; their text is the date-only form.
+TEST(VJSONValue, Dates)
+{
+    VJSONValue date(JSON_date);
+    EXPECT_TRUE(date.IsDate());
+    EXPECT_EQ(Text(date), "0000-00-00");
+    EXPECT_FALSE(date.GetBool());
+
+    struct Row {
+        int16 year, month, day;
+        const char* text;
+        bool isDay;
+    } rows[] = {
+        {2024, 2, 29, "2024-02-29", true},
+        {1, 1, 1, "0001-01-01", true},
+        {9999, 12, 31, "9999-12-31", true},
+        {2024, 13, 1, "0000-00-00T00:00:00Z", false},
+        {2023, 2, 29, "0000-00-00T00:00:00Z", false},
+    };
+    for (const Row& row : rows) {
+        date.SetDate(row.year, row.month, row.day);
+        int16 year = 0, month = 0, day = 0;
+        EXPECT_TRUE(date.GetDate(year, month, day));
+        EXPECT_EQ(year, row.year);
+        EXPECT_EQ(month, row.month);
+        EXPECT_EQ(day, row.day);
+        EXPECT_EQ(Text(date), row.text);
+        EXPECT_TRUE(date.GetBool());
+        EXPECT_EQ(date.GetNumber(), 0);
+        VTime time;
+        date.GetTime(time);
+        EXPECT_EQ(time.IsNull(), !row.isDay) << row.text;
+    }
+
+    // A time keeps only its UTC day; a null time gives null.
+    VTime time;
+    time.FromUTCTime(2024, 3, 10, 23, 59, 59, 999);
+    VJSONValue fromTime(time);
+    int16 year = 0, month = 0, day = 0;
+    ASSERT_TRUE(fromTime.GetDate(year, month, day));
+    EXPECT_EQ(year * 10000 + month * 100 + day, 20240310);
+    VTime null;
+    null.SetNull(true);
+    fromTime.SetTime(null);
+    EXPECT_TRUE(fromTime.IsNull());
+    EXPECT_FALSE(fromTime.GetDate(year, month, day));
+    EXPECT_EQ(year + month + day, 0);
+
+    // A date copies and moves like any value.
+    date.SetDate(2000, 1, 2);
+    VJSONValue copy(date);
+    VJSONValue moved(std::move(date));
+    EXPECT_EQ(Text(copy), "2000-01-02");
+    EXPECT_EQ(Text(moved), "2000-01-02");
 }
 
 TEST(VJSONValue, ParsesAnObjectOfEveryType)

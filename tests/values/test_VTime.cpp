@@ -10,11 +10,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "toolbox/files/VPtrStream.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/foundation/VSystem.h"
+#include "toolbox/json/VJSONValue.h"
 #include "toolbox/values/VDuration.h"
 #include "toolbox/values/VTime.h"
 
@@ -579,6 +581,40 @@ TEST(VTime, ReadersAcceptArbitraryText)
     VTime hours;
     hours.FromUTCTime(0, 0, 0, 32767, 32767, 32767, 32767);
     EXPECT_FALSE(hours.IsNull());
+}
+
+// The JSON value of a time: null, its UTC text, or with option 1 its UTC
+// date; read back from any of them.
+TEST(VTimeJSON, ValuesBothWays)
+{
+    VTime time;
+    time.FromUTCTime(2024, 3, 10, 23, 30, 5, 250);
+    VJSONValue json;
+    EXPECT_EQ(time.GetJSONValue(json, 0), VE_OK);
+    ASSERT_TRUE(json.IsString());
+    VString text;
+    json.GetString(text);
+    EXPECT_EQ(to_string(text), "2024-03-10T23:30:05.250Z");
+    VTime back;
+    EXPECT_EQ(back.FromJSONValue(json), VE_OK);
+    EXPECT_EQ(back.GetStamp(), time.GetStamp());
+
+    EXPECT_EQ(time.GetJSONValue(json, 1), VE_OK);
+    ASSERT_TRUE(json.IsDate());
+    EXPECT_EQ(back.FromJSONValue(json), VE_OK);
+    int16 year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+    back.GetUTCTime(year, month, day, hour, minute, second, ms);
+    EXPECT_EQ((std::vector<int>{year, month, day, hour, minute, second, ms}),
+              (std::vector<int>{2024, 3, 10, 0, 0, 0, 0}));
+
+    VTime null;
+    null.SetNull(true);
+    for (uint32 options : {0u, 1u}) {
+        EXPECT_EQ(null.GetJSONValue(json, options), VE_OK);
+        EXPECT_TRUE(json.IsNull());
+    }
+    EXPECT_EQ(back.FromJSONValue(json), VE_OK);
+    EXPECT_TRUE(back.IsNull());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "toolbox/foundation/VString.h"
 #include "toolbox/json/VJSONObject.h"
+#include "toolbox/values/VTime.h"
 #include "toolbox/foundation/VASCII.h"
 
 namespace vemo {
@@ -417,6 +418,11 @@ VJSONValue::VJSONValue(JSONType type) : fType(type)
     }
 }
 
+VJSONValue::VJSONValue(const VTime& time)
+{
+    SetTime(time);
+}
+
 VJSONValue::VJSONValue(const VString& text)
 {
     SetString(text);
@@ -479,6 +485,7 @@ void VJSONValue::_CopyFrom(const VJSONValue& other) noexcept
 {
     fType = other.fType;
     fNumber = other.fNumber;
+    fDate = other.fDate;
     fText = other.fText;
     fObject = other.fObject;
     if (fType == JSON_object && fObject != nullptr)
@@ -491,6 +498,7 @@ void VJSONValue::_MoveFrom(VJSONValue& other) noexcept
 {
     fType = std::exchange(other.fType, JSON_undefined);
     fNumber = std::exchange(other.fNumber, 0);
+    fDate = std::exchange(other.fDate, 0);
     fText = std::move(other.fText);
     fObject = std::exchange(other.fObject, nullptr);
 }
@@ -549,6 +557,49 @@ void VJSONValue::SetArray(VJSONArray* array) noexcept
     fArray = array;
 }
 
+void VJSONValue::SetTime(const VTime& time)
+{
+    if (time.IsNull()) {
+        SetNull();
+        return;
+    }
+    int16 year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+    time.GetUTCTime(year, month, day, hour, minute, second, millisecond);
+    SetDate(year, month, day);
+}
+
+void VJSONValue::SetDate(int16 year, int16 month, int16 day) noexcept
+{
+    _Release();
+    fType = JSON_date;
+    // In 32 bits with wrapping, as the packed form is defined.
+    fDate = static_cast<int32>(static_cast<uint32>(static_cast<int32>(year)) * 65536u +
+                               static_cast<uint32>(static_cast<int32>(month)) * 256u +
+                               static_cast<uint32>(static_cast<int32>(day)));
+}
+
+bool VJSONValue::GetDate(int16& year, int16& month, int16& day) const noexcept
+{
+    if (fType != JSON_date) {
+        year = month = day = 0;
+        return false;
+    }
+    year = static_cast<int16>(fDate >> 16);
+    month = static_cast<int16>((fDate >> 8) & 0xFF);
+    day = static_cast<int16>(fDate & 0xFF);
+    return true;
+}
+
+void VJSONValue::GetTime(VTime& time) const
+{
+    int16 year = 0, month = 0, day = 0;
+    if (!GetDate(year, month, day)) {
+        time.SetNull(true);
+        return;
+    }
+    time.FromUTCTime(year, month, day, 0, 0, 0, 0);
+}
+
 double VJSONValue::GetNumber() const noexcept
 {
     switch (fType) {
@@ -583,6 +634,8 @@ bool VJSONValue::GetBool() const noexcept
         return !fText->empty();
     case JSON_number:
         return fNumber != 0;  // NaN too
+    case JSON_date:
+        return fDate != 0;
     default:
         return false;
     }
@@ -612,6 +665,14 @@ VError VJSONValue::_GetString(std::string& out, std::vector<const VJSONArray*>& 
     case JSON_object:
         out = "[object Object]";
         break;
+    case JSON_date: {
+        VTime time;
+        GetTime(time);
+        VString text;
+        time.GetJSONString(text, 0x200);
+        out = to_string(text);
+        break;
+    }
     case JSON_array: {
         std::string joined;
         if (std::find(visiting.begin(), visiting.end(), fArray) == visiting.end()) {

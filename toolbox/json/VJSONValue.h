@@ -18,6 +18,7 @@ namespace vemo {
 class VJSONArray;
 class VJSONObject;
 class VString;
+class VTime;
 
 enum JSONType : int32 {
     JSON_null = 0,
@@ -28,6 +29,8 @@ enum JSONType : int32 {
     JSON_object = 5,
     JSON_array = 6,
     JSON_undefined = 7,
+    // A calendar date: year × 65536 + month × 256 + day, in UTC.
+    JSON_date = 8,
 };
 
 class VJSONValue {
@@ -42,6 +45,8 @@ public:
     explicit VJSONValue(const VString& text);
     // Holds the object with a reference of its own; null gives null.
     explicit VJSONValue(VJSONObject* object) noexcept;
+    // The time's UTC date; a null time gives null.
+    explicit VJSONValue(const VTime& time);
     VJSONValue(const VJSONValue& other) noexcept;
     // Leaves the source undefined.
     VJSONValue(VJSONValue&& other) noexcept;
@@ -57,6 +62,7 @@ public:
     bool IsArray() const noexcept { return fType == JSON_array; }
     bool IsNull() const noexcept { return fType == JSON_null; }
     bool IsUndefined() const noexcept { return fType == JSON_undefined; }
+    bool IsDate() const noexcept { return fType == JSON_date; }
 
     // The object or array held, or null; borrowed.
     VJSONObject* GetObject() const noexcept { return fType == JSON_object ? fObject : nullptr; }
@@ -71,7 +77,10 @@ public:
     bool GetBool() const noexcept;
     // The value as text: a string's own text, "true"/"false", a number's JSON
     // text, "[object Object]" for objects, the elements' texts joined with
-    // commas for arrays; null and undefined give empty text. Answers 0.
+    // commas for arrays, a date's "YYYY-MM-DD" (the null time's text
+    // "0000-00-00T00:00:00Z" for a date that is no calendar day, but
+    // "0000-00-00" for the zero date); null and undefined give empty text.
+    // Answers 0.
     VError GetString(std::string& out) const;
     // The same text as a VString; null and undefined clear it.
     VError GetString(VString& out) const;
@@ -86,6 +95,17 @@ public:
     // Hold the object or array with a reference of their own; null gives null.
     void SetObject(VJSONObject* object) noexcept;
     void SetArray(VJSONArray* array) noexcept;
+    // The time's UTC year, month and day (the time of day is dropped); a
+    // null time makes the value null.
+    void SetTime(const VTime& time);
+    // A date of those fields, unchecked.
+    void SetDate(int16 year, int16 month, int16 day) noexcept;
+    // A date's fields (the year from the upper 16 bits, month and day from
+    // the two low bytes) and true; anything else gives 0, 0, 0 and false.
+    bool GetDate(int16& year, int16& month, int16& day) const noexcept;
+    // A date as a time at 00:00 UTC; a date that is no calendar day, and
+    // anything that is no date, makes the time null.
+    void GetTime(VTime& time) const;
 
     // The named property of an object (the last one of that name when the text
     // repeats a name); undefined when there is none or this is no object.
@@ -108,6 +128,7 @@ private:
 
     JSONType fType = JSON_undefined;
     double fNumber = 0;
+    int32 fDate = 0;  // for JSON_date
     std::shared_ptr<const std::string> fText;  // UTF-8, shared between copies
     union {
         VJSONObject* fObject = nullptr;  // one reference, for JSON_object

@@ -1216,10 +1216,14 @@ VError VTime::FromJSONString(const VString& text, uint32 /*options*/)
     return VE_OK;
 }
 
-VError VTime::GetJSONValue(VJSONValue& json, uint32 /*options*/) const
+VError VTime::GetJSONValue(VJSONValue& json, uint32 options) const
 {
     if (IsNull()) {
         json.SetNull();
+        return VE_OK;
+    }
+    if ((options & 1) != 0) {
+        json.SetTime(*this);
         return VE_OK;
     }
     VString text;

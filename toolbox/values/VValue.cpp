@@ -8,6 +8,17 @@
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/foundation/VString_info.h"
+#include "toolbox/values/VArrayBlob.h"
+#include "toolbox/values/VArrayBoolean.h"
+#include "toolbox/values/VArrayByte.h"
+#include "toolbox/values/VArrayDuration.h"
+#include "toolbox/values/VArrayImage.h"
+#include "toolbox/values/VArrayLong.h"
+#include "toolbox/values/VArrayLong8.h"
+#include "toolbox/values/VArrayReal.h"
+#include "toolbox/values/VArrayString.h"
+#include "toolbox/values/VArrayTime.h"
+#include "toolbox/values/VArrayWord.h"
 #include "toolbox/values/VBlob.h"
 #include "toolbox/values/VBlobWithPtr.h"
 #include "toolbox/values/VBoolean.h"
@@ -43,6 +54,9 @@ const VValueInfo* const kBuiltInValueInfos[] = {
     &VEmpty::sInfo,  &VBoolean::sInfo, &VByte::sInfo,   &VWord::sInfo, &VLong::sInfo,
     &VLong8::sInfo,  &VReal::sInfo,    &VTime::sInfo,   &VDuration::sInfo, &VString::sInfo,
     &VBlob::sInfo,   &VUUID::sInfo,
+    &VArrayBoolean::sInfo, &VArrayByte::sInfo, &VArrayWord::sInfo, &VArrayLong::sInfo, &VArrayLong8::sInfo,
+    &VArrayReal::sInfo, &VArrayTime::sInfo, &VArrayDuration::sInfo, &VArrayString::sInfo, &VArrayImage::sInfo,
+    &VArrayBlob::sInfo,
 };
 
 const VValueInfo* VValue::GetValueInfo() const

@@ -46,6 +46,10 @@ void VValueMultiple::FromReal(double /*value*/, int32 /*element*/) {}
 
 void VValueMultiple::FromString(const VString& /*text*/, int32 /*element*/) {}
 
+void VValueMultiple::FromDuration(const VDuration& /*duration*/, int32 /*element*/) {}
+
+void VValueMultiple::FromTime(const VTime& /*time*/, int32 /*element*/) {}
+
 CompareResult VValueMultiple::CompareTo(const VValueSingle& /*other*/, bool /*diacritical*/, int32 /*element*/) const
 {
     return CR_UNRELEVANT;

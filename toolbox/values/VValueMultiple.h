@@ -7,6 +7,8 @@
 
 namespace vemo {
 
+class VDuration;
+class VTime;
 class VValueSingle;
 
 class VValueMultiple : public VValue {
@@ -28,6 +30,8 @@ public:
     virtual void FromLong8(int64 value, int32 element);
     virtual void FromReal(double value, int32 element);
     virtual void FromString(const VString& text, int32 element);
+    virtual void FromDuration(const VDuration& duration, int32 element);
+    virtual void FromTime(const VTime& time, int32 element);
 
     // -1000: a single value and an element are not compared here.
     virtual CompareResult CompareTo(const VValueSingle& other, bool diacritical, int32 element) const;
