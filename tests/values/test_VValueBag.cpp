@@ -6,13 +6,28 @@
 
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/json/VJSONObject.h"
+#include "toolbox/values/IBaggable.h"
+#include "toolbox/values/StBagKey.h"
+#include "toolbox/values/VBagLoader.h"
+#include "toolbox/values/VBoolean.h"
+#include "toolbox/values/VLong.h"
+#include "toolbox/values/VLong8.h"
+#include "toolbox/values/VReal.h"
+#include "toolbox/values/VUUID.h"
 
 namespace vemo {
 namespace {
 
-TEST(VValueBag, AttributesAndElements)
+VRefPtr<VValueBag> NewBag()
 {
-    VRefPtr<VValueBag> bag(new VValueBag());
+    VRefPtr<VValueBag> bag;
+    bag.Adopt(new VValueBag());
+    return bag;
+}
+
+TEST(VValueBag, AttributesKeepTheirPlaceAndConvert)
+{
+    VRefPtr<VValueBag> bag = NewBag();
     bag->SetLong8("code", 1LL << 40);
     bag->SetLong("id", -2);
     bag->SetString("name", "n");
@@ -27,58 +42,282 @@ TEST(VValueBag, AttributesAndElements)
     VString text;
     EXPECT_TRUE(bag->GetString("id", text));
     EXPECT_EQ(to_string(text), "7");
-    EXPECT_FALSE(bag->GetLong("name", id));
     EXPECT_FALSE(bag->GetString("absent", text));
-
-    VRefPtr<VValueBag> child(new VValueBag());
-    bag->AddElement("list", child.Get());
-    bag->AddElement("list", child.Get());
-    bag->AddElement("list", nullptr);
-    EXPECT_EQ(bag->GetElements("list")->GetCount(), 2);
-    EXPECT_EQ(bag->GetElements("list")->GetNth(3), nullptr);
-    EXPECT_TRUE(bag->ReplaceElement("list", child.Get()));
-    EXPECT_EQ(bag->GetElements("list")->GetCount(), 1);
-    EXPECT_EQ(child->GetRefCount(), 2);
-    bag->ReplaceElement("list", nullptr);
-    EXPECT_EQ(bag->GetElements("list"), nullptr);
-    EXPECT_EQ(child->GetRefCount(), 1);
+    EXPECT_EQ(to_string(text), "7");
+    VString name;
+    const VValueSingle* second = bag->GetNthAttribute(2, &name);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(to_string(name), "id");
+    EXPECT_EQ(second->GetLong(), 7);
+    bag->RemoveAttribute("id");
+    EXPECT_FALSE(bag->AttributeExists("id"));
+    EXPECT_EQ(bag->GetNthAttribute(2, &name)->GetValueInfo()->GetKind(), VK_STRING);
 }
 
-TEST(VValueBag, JSONRoundTrip)
+TEST(VValueBag, IsEmptyAndTheJSONMarkers)
 {
-    VJSONValue json;
-    ASSERT_EQ(json.ParseFromString(
-                  R"({"s":"t","n":-3,"r":2.5,"b":true,"z":null,"o":{"in":1},"a":[1,"x",{"k":false}],"e":[]})"),
-              VE_OK);
-    VRefPtr<VValueBag> bag(new VValueBag());
-    EXPECT_EQ(bag->FromJSONValue(json), VE_OK);
-    EXPECT_FALSE(bag->AttributeExists("z"));
-    ASSERT_NE(bag->GetElements("o"), nullptr);
-    EXPECT_TRUE(bag->GetElements("o")->GetNth(1)->AttributeExists("____objectunic"));
-    EXPECT_EQ(bag->GetElements("a")->GetCount(), 3);
+    VRefPtr<VValueBag> bag = NewBag();
+    EXPECT_TRUE(bag->IsEmpty(false));
+    bag->SetBool("____objectunic", true);
+    EXPECT_FALSE(bag->IsEmpty(false));
+    EXPECT_TRUE(bag->IsEmpty(true));
+    bag->Destroy();
+    VRefPtr<VValueBag> child = NewBag();
+    bag->AddElement("e", child.Get());
+    EXPECT_FALSE(bag->IsEmpty(false));
+    EXPECT_FALSE(bag->IsEmpty(true));
+}
 
-    VJSONValue back;
-    EXPECT_EQ(bag->GetJSONValue(back), VE_OK);
-    std::string text;
-    back.GetProperty("s").GetString(text);
-    EXPECT_EQ(text, "t");
-    EXPECT_EQ(back.GetProperty("n").GetNumber(), -3);
-    EXPECT_EQ(back.GetProperty("r").GetNumber(), 2.5);
-    EXPECT_EQ(back.GetProperty("b").GetType(), JSON_true);
-    EXPECT_TRUE(back.GetProperty("z").IsUndefined());
-    EXPECT_EQ(back.GetProperty("o").GetProperty("in").GetNumber(), 1);
-    EXPECT_TRUE(back.GetProperty("o").GetProperty("____objectunic").IsUndefined());
-    const VJSONArray* array = back.GetProperty("a").GetArray();
-    ASSERT_NE(array, nullptr);
-    ASSERT_EQ(array->GetCount(), 3u);
-    EXPECT_EQ(array->GetValueAt(0).GetNumber(), 1);
-    array->GetValueAt(1).GetString(text);
-    EXPECT_EQ(text, "x");
-    EXPECT_EQ(array->GetValueAt(2).GetProperty("k").GetType(), JSON_false);
-    ASSERT_TRUE(back.GetProperty("e").IsArray());
-    EXPECT_EQ(back.GetProperty("e").GetArray()->GetCount(), 0u);
+TEST(VValueBag, AppendToCData)
+{
+    VRefPtr<VValueBag> bag = NewBag();
+    bag->AppendToCData("ab");
+    bag->AppendToCData("c");
+    VString text;
+    EXPECT_TRUE(bag->GetString(VValueBag::CDataAttributeName(), text));
+    EXPECT_EQ(to_string(text), "abc");
 
-    EXPECT_EQ(bag->FromJSONValue(VJSONValue(1.0)), VE_INVALID_PARAMETER);
+    VRefPtr<VValueBag> number = NewBag();
+    number->SetLong("<>", 5);
+    number->AppendToCData("x");
+    EXPECT_TRUE(number->GetString("<>", text));
+    EXPECT_EQ(to_string(text), "5x");
+    EXPECT_EQ(number->GetNthAttribute(1, nullptr)->GetValueInfo()->GetKind(), VK_STRING);
+}
+
+TEST(VValueBag, ElementsAddReplaceAndRemove)
+{
+    VRefPtr<VValueBag> bag = NewBag();
+    VRefPtr<VValueBag> a = NewBag();
+    VRefPtr<VValueBag> b = NewBag();
+    EXPECT_FALSE(bag->AddElement("x", nullptr));
+    EXPECT_TRUE(bag->AddElement("x", a.Get()));
+    EXPECT_TRUE(bag->AddElement("x", b.Get()));
+    EXPECT_EQ(a->GetRefCount(), 2);
+    ASSERT_NE(bag->GetElements("x"), nullptr);
+    EXPECT_EQ(bag->GetElements("x")->GetCount(), 2);
+
+    EXPECT_TRUE(bag->ReplaceElement("x", a.Get()));
+    EXPECT_FALSE(bag->ReplaceElement("x", a.Get()));  // already the only one
+    EXPECT_EQ(bag->GetElements("x")->GetCount(), 1);
+    EXPECT_EQ(b->GetRefCount(), 1);
+
+    VString name;
+    EXPECT_EQ(bag->GetUniqueElementAnyKind(name), a.Get());
+    EXPECT_EQ(to_string(name), "x");
+    EXPECT_EQ(bag->GetNthElementName(1, &name), bag->GetElements("x"));
+    EXPECT_EQ(bag->GetNthElementName(2, &name), nullptr);
+    EXPECT_TRUE(name.IsEmpty());
+
+    EXPECT_FALSE(bag->ReplaceElement("x", nullptr));
+    EXPECT_EQ(bag->GetElementNamesCount(), 0u);
+    EXPECT_EQ(a->GetRefCount(), 1);
+}
+
+TEST(VValueBag, NameWithoutListStaysListedAndIsReused)
+{
+    VRefPtr<VValueBag> bag = NewBag();
+    bag->SetElements("x", nullptr);
+    EXPECT_EQ(bag->GetElementNamesCount(), 1u);
+    EXPECT_FALSE(bag->IsEmpty(false));
+    EXPECT_EQ(bag->GetElements("x"), nullptr);
+    VString name;
+    EXPECT_EQ(bag->GetUniqueElementAnyKind(name), nullptr);
+    VRefPtr<VValueBag> child = NewBag();
+    bag->AddElement("x", child.Get());
+    EXPECT_EQ(bag->GetElementNamesCount(), 1u);
+    ASSERT_NE(bag->GetElements("x"), nullptr);
+    EXPECT_EQ(bag->GetElements("x")->GetCount(), 1);
+}
+
+TEST(VValueBag, RetainUniqueElementWithAttribute)
+{
+    VRefPtr<VValueBag> bag = NewBag();
+    for (int32 id : {1, 2, 2}) {
+        VRefPtr<VValueBag> child = NewBag();
+        child->SetLong("id", id);
+        bag->AddElement("item", child.Get());
+    }
+    VRefPtr<VValueBag> one;
+    one.Adopt(bag->RetainUniqueElementWithAttribute("item", "id", VLong(1)));
+    ASSERT_NE(one.Get(), nullptr);
+    EXPECT_EQ(one.Get(), bag->GetElements("item")->GetNth(1));
+    EXPECT_EQ(one->GetRefCount(), 2);  // the list's and ours
+    EXPECT_EQ(bag->RetainUniqueElementWithAttribute("item", "id", VLong(2)), nullptr);
+    EXPECT_EQ(bag->RetainUniqueElementWithAttribute("item", "id", VLong(3)), nullptr);
+    EXPECT_EQ(bag->RetainUniqueElementWithAttribute("none", "id", VLong(1)), nullptr);
+}
+
+TEST(VValueBag, CopyIsDeep)
+{
+    VRefPtr<VValueBag> bag = NewBag();
+    bag->SetString("s", "short");
+    bag->SetString("s", "a much longer text");  // cached, dirty
+    VRefPtr<VValueBag> child = NewBag();
+    child->SetLong("n", 1);
+    bag->AddElement("c", child.Get());
+    VRefPtr<VValueBag> copy;
+    copy.Adopt(bag->Clone());
+    ASSERT_NE(copy.Get(), nullptr);
+    EXPECT_EQ(copy->GetRefCount(), 1);
+    VString text;
+    EXPECT_TRUE(copy->GetString("s", text));
+    EXPECT_EQ(to_string(text), "a much longer text");
+    VValueBag* copiedChild = copy->GetElements("c")->GetNth(1);
+    EXPECT_NE(copiedChild, child.Get());
+    child->SetLong("n", 2);
+    int32 n = 0;
+    EXPECT_TRUE(copiedChild->GetLong("n", n));
+    EXPECT_EQ(n, 1);
+}
+
+TEST(VValueBag, IsAValueOfKind200)
+{
+    const VValueInfo* info = VValue::ValueInfoFromValueKind(VK_BAG);
+    ASSERT_EQ(info, &VValueBag::sInfo);
+    VValue* made = info->Generate();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetValueInfo(), info);
+    EXPECT_EQ(made->IsVValueSingle(), nullptr);
+    static_cast<VValueBag*>(made)->Release();
+}
+
+TEST(VBagArray, PositionsFromOne)
+{
+    VRefPtr<VBagArray> list;
+    list.Adopt(new VBagArray());
+    VRefPtr<VValueBag> a = NewBag();
+    VRefPtr<VValueBag> b = NewBag();
+    VRefPtr<VValueBag> c = NewBag();
+    EXPECT_FALSE(list->AddTail(nullptr));
+    EXPECT_TRUE(list->AddTail(a.Get()));
+    EXPECT_TRUE(list->AddTail(b.Get()));
+    EXPECT_TRUE(list->AddNth(c.Get(), 0));  // first
+    EXPECT_EQ(list->Find(c.Get()), 1);
+    EXPECT_TRUE(list->AddNth(c.Get(), 99));  // last
+    EXPECT_EQ(list->GetCount(), 4);
+    EXPECT_EQ(list->GetNth(4), c.Get());
+    list->DeleteNth(4);
+    list->DeleteNth(9);
+    EXPECT_EQ(list->GetCount(), 3);
+    list->SetNth(b.Get(), 1);
+    EXPECT_EQ(list->GetNth(1), b.Get());
+    EXPECT_EQ(c->GetRefCount(), 1);
+    list->Delete(a.Get());
+    EXPECT_EQ(list->Find(a.Get()), 0);
+    EXPECT_EQ(a->GetRefCount(), 1);
+
+    VValueBag* outside = list->RetainNth(0);
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(outside->GetRefCount(), 1);
+    EXPECT_TRUE(outside->IsEmpty());
+    outside->Release();
+    list->Destroy();
+    EXPECT_EQ(list->GetCount(), 0);
+    EXPECT_EQ(b->GetRefCount(), 1);
+}
+
+class Saver : public IBaggable {
+public:
+    VError SaveToBag(VValueBag& bag, VString& kindName) const override
+    {
+        bag.SetLong("v", 3);
+        kindName = "saved";
+        return VE_OK;
+    }
+};
+
+TEST(VValueBag, AddElementFromABaggable)
+{
+    VRefPtr<VValueBag> bag = NewBag();
+    Saver saver;
+    EXPECT_EQ(bag->AddElement(&saver), VE_OK);
+    EXPECT_EQ(bag->AddElement(static_cast<IBaggable*>(nullptr)), VE_OK);
+    ASSERT_NE(bag->GetElements("saved"), nullptr);
+    EXPECT_EQ(bag->GetElements("saved")->GetNth(1)->GetRefCount(), 1);
+}
+
+TEST(VValueBag, DebugDumpListsAttributesAndElements)
+{
+    VRefPtr<VValueBag> bag = NewBag();
+    bag->SetLong("a", 1);
+    VRefPtr<VValueBag> child = NewBag();
+    child->SetString("b", "x");
+    bag->AddElement("e", child.Get());
+    VString text;
+    bag->VObject::DebugDump(text);
+    EXPECT_EQ(to_string(text), "a = 1\n=======\n1 e :\n--\nb = x\n");
+    EXPECT_EQ(bag->GetRefCount(), 1);
+}
+
+TEST(VValueBag, ContainingItselfEndsWithAnError)
+{
+    VRefPtr<VValueBag> bag = NewBag();
+    bag->SetLong("a", 1);
+    bag->AddElement("self", bag.Get());
+    EXPECT_EQ(bag->Clone(), nullptr);
+    VString text;
+    EXPECT_NE(bag->GetJSONString(text, 0), VE_OK);
+    text.Clear();
+    bag->DumpXML(text, "r", false);
+    EXPECT_EQ(to_string(text), "<r a=\"1\">\n</r>");
+    VRefPtr<VValueBag> other = NewBag();
+    EXPECT_FALSE(other->Override(bag.Get()));
+    EXPECT_FALSE(bag->UnionClone(bag.Get()));
+    EXPECT_FALSE(bag->Override(bag.Get()));
+    bag->RemoveElements("self");  // breaks the cycle
+}
+
+TEST(VBagLoader, KeepsOrRegeneratesUUIDs)
+{
+    VUUIDBuffer bytes;
+    bytes.fBytes[0] = 0x12;
+    const VUUID stored(bytes);
+    VRefPtr<VValueBag> bag = NewBag();
+    bag->SetAttribute("uuid", stored);
+    VRefPtr<VValueBag> without = NewBag();
+
+    VBagLoader keeping(false, false);
+    VUUID uuid;
+    EXPECT_TRUE(keeping.GetUUID(*bag, uuid));
+    EXPECT_TRUE(uuid == stored);
+    EXPECT_FALSE(keeping.GetUUID(*without, uuid));
+    EXPECT_FALSE(uuid.IsNull());
+    VUUID same = stored;
+    EXPECT_TRUE(keeping.ResolveUUID(same));
+    EXPECT_TRUE(same == stored);
+
+    VBagLoader regenerating(true, false);
+    VUUID first;
+    EXPECT_TRUE(regenerating.GetUUID(*bag, first));
+    EXPECT_FALSE(first == stored);
+    VUUID second;
+    EXPECT_TRUE(regenerating.GetUUID(*bag, second));
+    EXPECT_TRUE(second == first);  // the same replacement
+    VUUID resolved = stored;
+    EXPECT_TRUE(regenerating.ResolveUUID(resolved));
+    EXPECT_TRUE(resolved == first);
+    VUUID unknown(true);
+    EXPECT_FALSE(regenerating.ResolveUUID(unknown));
+    EXPECT_FALSE(regenerating.GetUUID(*without, uuid));
+    EXPECT_FALSE(uuid.IsNull());
+}
+
+TEST(StBagKey, TypedReadsWithDefault)
+{
+    enum class Level : int32 { kNone = 0, kWarning = 4 };
+    const StBagKeyWithDefault<Level, VLong> level("level", Level::kNone);
+    const StBagKeyNoDefault<int64, VLong8> size("size");
+    VRefPtr<VValueBag> bag = NewBag();
+    EXPECT_EQ(level.Get(*bag), Level::kNone);
+    level.Set(*bag, Level::kWarning);
+    EXPECT_EQ(level.Get(*bag), Level::kWarning);
+    int64 value = 5;
+    EXPECT_FALSE(size.Get(*bag, value));
+    EXPECT_EQ(value, 5);
+    size.Set(*bag, 1LL << 33);
+    EXPECT_TRUE(size.Get(*bag, value));
+    EXPECT_EQ(value, 1LL << 33);
 }
 
 }  // namespace

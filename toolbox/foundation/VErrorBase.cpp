@@ -385,7 +385,7 @@ VError VErrorBase::LoadFromBag(const VValueBag& bag)
     const VBagArray* parameters = bag.GetElements(ErrorBagKeys::parameters);
     if (parameters != nullptr && parameters->GetCount() >= 1) {
         VJSONValue value;
-        parameters->GetNth(1)->GetJSONValue(value);
+        parameters->GetNth(1)->GetJSONValue(value, 0);
         // Anything but an object leaves the parameters as they were.
         if (VJSONObject* object = value.GetObject()) {
             object->Retain();

@@ -56,6 +56,7 @@ inline constexpr VError VE_STREAM_CANNOT_WRITE = MakeVError(kSIGNATURE_VEMO, 204
 inline constexpr VError VE_STREAM_USER_ABORTED = MakeVError(kSIGNATURE_VEMO, 206);
 inline constexpr VError VE_STREAM_BAD_SIGNATURE = MakeVError(kSIGNATURE_VEMO, 207);
 inline constexpr VError VE_STREAM_CANNOT_UNGET = MakeVError(kSIGNATURE_VEMO, 211);
+inline constexpr VError VE_STREAM_BAD_VERSION = MakeVError(kSIGNATURE_VEMO, 212);
 inline constexpr VError VE_CONVERSION_FAILED = MakeVError(kSIGNATURE_VEMO, 300);
 inline constexpr VError VE_INTL_MGR_FAILED = MakeVError(kSIGNATURE_VEMO, 305);
 inline constexpr VError VE_RESOURCE_NOT_FOUND = MakeVError(kSIGNATURE_VEMO, 401);
@@ -66,12 +67,12 @@ inline constexpr VError VE_DISK_FULL = MakeVError(kSIGNATURE_VEMO, 658);
 
 // Keys of the bag forms of errors and error contexts.
 namespace ErrorBagKeys {
-inline constexpr std::string_view error_code = "error_code";    // attribute, the whole code (64-bit)
-inline constexpr std::string_view task_id = "task_id";          // attribute, 32-bit
-inline constexpr std::string_view task_name = "task_name";      // attribute, text
-inline constexpr std::string_view parameters = "parameters";    // element, the parameters as one bag
-inline constexpr std::string_view error = "error";              // element, one bag per error
-inline constexpr std::string_view error_stack = "error_stack";  // element, for callers
+inline constexpr const char* error_code = "error_code";    // attribute, the whole code (64-bit)
+inline constexpr const char* task_id = "task_id";          // attribute, 32-bit
+inline constexpr const char* task_name = "task_name";      // attribute, text
+inline constexpr const char* parameters = "parameters";    // element, the parameters as one bag
+inline constexpr const char* error = "error";              // element, one bag per error
+inline constexpr const char* error_stack = "error_stack";  // element, for callers
 }  // namespace ErrorBagKeys
 
 class VErrorBase : public VObject, public IRefCountable {

@@ -545,8 +545,9 @@ VString& VString::Format(const VValueBag* bag, bool removeMissing)
 {
     if (bag == nullptr || bag->GetAttributesCount() == 0)
         return *this;
-    FillPlaceholders(*this, removeMissing,
-                     [bag](const VString& name, VString& value) { return bag->GetString(to_string(name), value); });
+    FillPlaceholders(*this, removeMissing, [bag](const VString& name, VString& value) {
+        return bag->GetString(StPackedDictionaryKey(name), value);
+    });
     return *this;
 }
 

@@ -23,8 +23,8 @@ enum EMessageLevel : int {
 
 // Keys of the entry bags.
 namespace ILoggerBagKeys {
-inline constexpr std::string_view message = "message";
-inline constexpr std::string_view level = "level";
+inline constexpr const char* message = "message";
+inline constexpr const char* level = "level";
 }  // namespace ILoggerBagKeys
 
 class ILogger {

@@ -40,6 +40,52 @@ public:
 
 namespace sort_detail {
 
+// The ranges a quicksort has still to sort. After each partition the sort
+// continues with the smaller part and keeps the larger one pending; the part
+// continued with is never larger than half of its range, so fewer than 32
+// ranges are ever pending. Index is a slot number or a pointer.
+template <class Index>
+class PendingRanges {
+public:
+    // `left`..`right` was split into left..j-1 and i..right: sets the next
+    // range to sort; false when none is left.
+    bool Next(Index& left, Index& right, Index i, Index j)
+    {
+        if (j - 1 - left < right - i) {
+            if (right > i && fDepth < kDepth)
+                Push(i, right);
+            if (j - 1 > left) {
+                right = j - 1;
+                return true;
+            }
+        } else {
+            if (j - 1 > left && fDepth < kDepth)
+                Push(left, j - 1);
+            if (right > i) {
+                left = i;
+                return true;
+            }
+        }
+        if (fDepth == 0)
+            return false;
+        --fDepth;
+        left = fRanges[fDepth][0];
+        right = fRanges[fDepth][1];
+        return true;
+    }
+
+private:
+    static constexpr int32 kDepth = 32;
+    void Push(Index from, Index to)
+    {
+        fRanges[fDepth][0] = from;
+        fRanges[fDepth][1] = to;
+        ++fDepth;
+    }
+    Index fRanges[kDepth][2];
+    int32 fDepth = 0;
+};
+
 // The ordered comparisons of the scans: a value that may stay on the left
 // of the pivot, and one that may stay on its right.
 template <class T, bool Descending>
@@ -67,11 +113,7 @@ void QSortBlock(T* values, int32 count)
         return;
     }
 
-    // The part continued with is never larger than half of its range, so
-    // at most log2(count) ranges are pending.
-    constexpr int32 kStackDepth = 30;
-    T* stack[kStackDepth][2];
-    int32 depth = 0;
+    PendingRanges<T*> pending;
     T* left = values;
     T* right = values + (count - 1);
     for (;;) {
@@ -98,35 +140,8 @@ void QSortBlock(T* values, int32 count)
         *j = pivot;
 
         // Left part left..j-1, right part i..right; slots between are final.
-        bool next = false;
-        if (j - 1 - left < right - i) {
-            if (right > i && depth < kStackDepth) {
-                stack[depth][0] = i;
-                stack[depth][1] = right;
-                ++depth;
-            }
-            if (j - 1 > left) {
-                right = j - 1;
-                next = true;
-            }
-        } else {
-            if (j - 1 > left && depth < kStackDepth) {
-                stack[depth][0] = left;
-                stack[depth][1] = j - 1;
-                ++depth;
-            }
-            if (right > i) {
-                left = i;
-                next = true;
-            }
-        }
-        if (!next) {
-            if (depth == 0)
-                return;
-            --depth;
-            left = stack[depth][0];
-            right = stack[depth][1];
-        }
+        if (!pending.Next(left, right, i, j))
+            return;
     }
 }
 

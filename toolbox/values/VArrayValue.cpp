@@ -80,11 +80,7 @@ void ISortable::MultiCriteriaQSort(ISortable** list, const uint8* descending, in
             swap(max, end);
         }
     } else {
-        // The part continued with is at most half of its range, so fewer
-        // than 32 ranges are ever pending.
-        constexpr int32 kStackDepth = 32;
-        int32 stack[kStackDepth][2];
-        int32 depth = 0;
+        sort_detail::PendingRanges<int32> pending;
         int32 left = first;
         int32 right = last;
         for (;;) {
@@ -104,35 +100,8 @@ void ISortable::MultiCriteriaQSort(ISortable** list, const uint8* descending, in
             }
             swap(left, j);
 
-            bool next = false;
-            if (j - 1 - left < right - i) {
-                if (right > i && depth < kStackDepth) {
-                    stack[depth][0] = i;
-                    stack[depth][1] = right;
-                    ++depth;
-                }
-                if (j - 1 > left) {
-                    right = j - 1;
-                    next = true;
-                }
-            } else {
-                if (j - 1 > left && depth < kStackDepth) {
-                    stack[depth][0] = left;
-                    stack[depth][1] = j - 1;
-                    ++depth;
-                }
-                if (right > i) {
-                    left = i;
-                    next = true;
-                }
-            }
-            if (!next) {
-                if (depth == 0)
-                    break;
-                --depth;
-                left = stack[depth][0];
-                right = stack[depth][1];
-            }
+            if (!pending.Next(left, right, i, j))
+                break;
         }
     }
 

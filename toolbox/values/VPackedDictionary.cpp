@@ -1,0 +1,872 @@
+#include "toolbox/values/VPackedDictionary.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "toolbox/files/VStream.h"
+#include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/foundation/VString.h"
+#include "toolbox/values/VBagArray.h"
+#include "toolbox/values/VValueInfo.h"
+#include "toolbox/values/VValueSingle.h"
+
+namespace vemo {
+
+namespace {
+
+// Bands of the index size: the first band whose bound is above the key count
+// gives the bucket count.
+struct Band {
+    uint64 bound;
+    uint64 buckets;
+};
+constexpr Band kBands[] = {
+    {5, 5},
+    {9, 11},
+    {18, 23},
+    {30, 41},
+    {48, 67},
+    {77, 113},
+    {124, 199},
+    {200, 317},
+    {323, 521},
+    {522, 839},
+    {844, 1361},
+    {1365, 2207},
+    {2208, 3571},
+    {3572, 5779},
+    {5779, 9349},
+    {9350, 15121},
+    {15128, 24473},
+    {24477, 39607},
+    {39604, 64081},
+    {64080, 103681},
+    {103683, 167759},
+    {167762, 271429},
+    {271444, 439199},
+    {439205, 710641},
+    {710648, 1149857},
+    {1149852, 1860503},
+    {1860499, 3010349},
+    {3010350, 4870843},
+    {4870848, 7881193},
+    {7881197, 12752029},
+    {12752044, 20633237},
+    {20633240, 33385273},
+    {33385283, 54018521},
+    {54018522, 87403763},
+    {87403804, 141422317},
+    {141422325, 228826121},
+    {228826128, 370248451},
+    {370248452, 599074561},
+    {599074579, 969323023},
+    {969323030, 1568397599},
+    {1568397608, 2537720629},
+};
+constexpr uint64 kLastBuckets = 4106118251u;
+
+// Dictionaries with more keys than this have a hash index.
+constexpr size_t kLinearLimit = 5;
+
+uint16 Swap16(uint16 v)
+{
+    return __builtin_bswap16(v);
+}
+
+uint32 Swap32(uint32 v)
+{
+    return __builtin_bswap32(v);
+}
+
+// The bytes left in a stream that knows its size, or a large number.
+uint64 BytesLeft(VStream* stream)
+{
+    const int64 size = stream->GetSize();
+    const int64 pos = stream->GetPos();
+    if (size <= 0 || size < pos)
+        return size == pos ? 0 : UINT64_MAX;
+    return static_cast<uint64>(size - pos);
+}
+
+VError GetByte(VStream* stream, uint8& value)
+{
+    return stream->GetData(&value, 1);
+}
+
+// For a size that runs past the data: reads to the end, so that the stream
+// reports the short read as it does for any truncated data.
+VError ReadPastEnd(VStream* stream)
+{
+    uint8 scratch[256];
+    VError error = VE_OK;
+    do {
+        error = stream->GetData(scratch, sizeof scratch);
+    } while (error == VE_OK);
+    return error;
+}
+
+VError ReadCount(VStream* stream, uint32& value)
+{
+    int32 raw = 0;
+    const VError error = stream->GetLong(raw);
+    value = static_cast<uint32>(raw);
+    return error;
+}
+
+bool IsSingleKind(ValueKind kind)
+{
+    return kind < VK_ARRAY_BOOLEAN;
+}
+
+int32 LoadInt32(const void* data)
+{
+    int32 v = 0;
+    std::memcpy(&v, data, sizeof v);
+    return v;
+}
+
+// Bytes of the record at `record` (kind unit included) when it fits in
+// `available` bytes and its length fields are sound; 0 otherwise. `swapped`
+// tells that the data is still in the opposite byte order.
+size_t CheckedRecordBytes(const uint16* record, size_t available, bool swapped)
+{
+    if (available < 2)
+        return 0;
+    const ValueKind kind = swapped ? Swap16(record[0]) : record[0];
+    size_t bytes = 0;
+    switch (kind) {
+        case VK_BOOLEAN:
+        case VK_BYTE: bytes = 3; break;
+        case VK_WORD: bytes = 4; break;
+        case VK_LONG: bytes = 6; break;
+        case VK_LONG8:
+        case VK_REAL:
+        case VK_DURATION: bytes = 10; break;
+        case VK_STRING:
+        case VK_BLOB: {
+            // A 32-bit length, then code units (strings) or bytes (blobs).
+            if (available < 6)
+                return 0;
+            int32 length = LoadInt32(record + 1);
+            if (swapped)
+                length = static_cast<int32>(Swap32(static_cast<uint32>(length)));
+            if (length < 0) {
+                if (kind == VK_STRING)
+                    return 0;
+                length = 0;  // a blob reads a negative length as empty
+            }
+            bytes = 6 + static_cast<size_t>(length) * (kind == VK_STRING ? 2 : 1);
+            break;
+        }
+        default: {
+            const VValueInfo* info = VValue::ValueInfoFromValueKind(kind);
+            if (info == nullptr) {
+                bytes = 2;
+            } else if (!IsSingleKind(kind)) {
+                return 0;  // no attribute holds such a value
+            } else {
+                // The remaining single kinds have packed data of one size.
+                bytes = 2 + info->GetSizeOfValueDataPtr(nullptr);
+            }
+            break;
+        }
+    }
+    return bytes <= available ? bytes : 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// _VHashKeyMap
+
+size_t _VHashKeyMap::_ComputeHashVectorSize(size_t count)
+{
+    for (const Band& band : kBands) {
+        if (count < band.bound)
+            return static_cast<size_t>(band.buckets);
+    }
+    return static_cast<size_t>(kLastBuckets);
+}
+
+bool _VHashKeyMap::Rebuild(size_t count)
+{
+    fBuckets.clear();
+    try {
+        fBuckets.assign(_ComputeHashVectorSize(count), kEmptyBucket);
+    } catch (const std::bad_alloc&) {
+        fBuckets.clear();
+        return false;
+    }
+    return true;
+}
+
+bool _VHashKeyMap::Put(uint32 hash, uint32 index)
+{
+    const size_t count = fBuckets.size();
+    if (count == 0)
+        return false;
+    const size_t home = hash % count;
+    for (size_t i = 0; i < count; ++i) {
+        uint32& bucket = fBuckets[(home + i) % count];
+        if (bucket == kEmptyBucket) {
+            bucket = index;
+            return true;
+        }
+    }
+    return false;
+}
+
+VError _VHashKeyMap::WriteToStream(VStream* stream) const
+{
+    stream->PutLong(static_cast<int32>(fBuckets.size()));
+    return stream->PutLongs(reinterpret_cast<const int32*>(fBuckets.data()), static_cast<int32>(fBuckets.size()));
+}
+
+VError _VHashKeyMap::Rebuild(VStream* stream, size_t slotCount, bool& outMalformed)
+{
+    fBuckets.clear();
+    uint32 count = 0;
+    VError error = ReadCount(stream, count);
+    if (error != VE_OK)
+        return error;
+    if (count > 0x7FFFFFFFu || (slotCount > 0 && count < slotCount)) {
+        outMalformed = true;
+        return VE_OK;
+    }
+    if (count > BytesLeft(stream) / 4)
+        return ReadPastEnd(stream);
+    std::vector<uint32> buckets;
+    try {
+        buckets.resize(count);
+    } catch (const std::bad_alloc&) {
+        return stream->SetPosByOffset(static_cast<int64>(count) * 4);  // skipped: no index
+    }
+    int32 read = static_cast<int32>(count);
+    error = stream->GetLongs(reinterpret_cast<int32*>(buckets.data()), &read);
+    if (error != VE_OK)
+        return error;
+    fBuckets.swap(buckets);
+    return VE_OK;
+}
+
+bool _VHashKeyMap::IsSoundFor(const std::vector<uint32>& hashes) const
+{
+    const size_t count = fBuckets.size();
+    if (count < hashes.size() || count == 0)
+        return false;
+    std::vector<bool> seen(hashes.size(), false);
+    for (uint32 bucket : fBuckets) {
+        if (bucket == kEmptyBucket)
+            continue;
+        if (bucket >= hashes.size() || seen[bucket])
+            return false;
+        seen[bucket] = true;
+    }
+    for (size_t i = 0; i < hashes.size(); ++i) {
+        // Every key is found by the scan that starts at its home bucket, as
+        // long as that bucket is taken.
+        if (!seen[i] || fBuckets[hashes[i] % count] == kEmptyBucket)
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// VPackedDictionary_base
+
+template <class Slot>
+bool VPackedDictionary_base<Slot>::_FillIndex(size_t count) const
+{
+    if (!fHashMap.Rebuild(count))
+        return false;
+    for (size_t i = 0; i < fSlots.size(); ++i) {
+        if (!fHashMap.Put(_HashAt(i), static_cast<uint32>(i))) {
+            fHashMap.Clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class Slot>
+void VPackedDictionary_base<Slot>::_BuildIndexIfNeeded() const
+{
+    if (fHashMap.IsEmpty() && fSlots.size() > kLinearLimit)
+        _FillIndex(fSlots.size());
+}
+
+template <class Slot>
+size_t VPackedDictionary_base<Slot>::FindIndex(const StPackedDictionaryKey& key) const
+{
+    const size_t count = fSlots.size();
+    if (!key.IsStorable())
+        return count;  // no stored key is that long
+    _BuildIndexIfNeeded();
+    const auto matches = [&](size_t i) {
+        const uint8* stored = fKeys.data() + fSlots[i].fKeyOffset;
+        return stored[0] == key.GetKeyLength() &&
+               (key.GetKeyLength() == 0 || std::memcmp(stored + 1, key.GetKey(), key.GetKeyLength()) == 0);
+    };
+    if (fHashMap.IsEmpty()) {
+        for (size_t i = 0; i < count; ++i) {
+            if (matches(i))
+                return i;
+        }
+        return count;
+    }
+    const uint32 start = fHashMap.GetBucket(key.GetHash() % fHashMap.GetBucketCount());
+    if (start == _VHashKeyMap::kEmptyBucket || start >= count)
+        return count;
+    for (size_t i = start; i < count; ++i) {
+        if (matches(i))
+            return i;
+    }
+    for (size_t i = 0; i < start; ++i) {
+        if (matches(i))
+            return i;
+    }
+    return count;
+}
+
+template <class Slot>
+typename VPackedDictionary_base<Slot>::iterator VPackedDictionary_base<Slot>::_AppendKeyAndSlot(
+    const StPackedDictionaryKey& key, const Slot& slot) const
+{
+    if (!key.IsStorable() || fSlots.size() >= 0x7FFFFFFFu)
+        return fSlots.end();
+    const size_t keyOffset = fKeys.size();
+    try {
+        fKeys.push_back(static_cast<uint8>(key.GetKeyLength()));
+        fKeys.insert(fKeys.end(), reinterpret_cast<const uint8*>(key.GetKey()),
+                     reinterpret_cast<const uint8*>(key.GetKey()) + key.GetKeyLength());
+        fSlots.push_back(slot);
+    } catch (const std::bad_alloc&) {
+        // The key store must keep matching the slots.
+        fKeys.resize(keyOffset);
+        return fSlots.end();
+    }
+    fSlots.back().fKeyOffset = keyOffset;
+    const size_t index = fSlots.size() - 1;
+    if (!fHashMap.IsEmpty() && !fHashMap.Put(key.GetHash(), static_cast<uint32>(index))) {
+        // Full: a larger index over every slot.
+        if (!_FillIndex(fSlots.size()))
+            fHashMap.Clear();
+    }
+    return fSlots.begin() + static_cast<std::ptrdiff_t>(index);
+}
+
+template <class Slot>
+void VPackedDictionary_base<Slot>::_RemoveKeyAndSlot(size_t index) const
+{
+    const size_t offset = fSlots[index].fKeyOffset;
+    const size_t bytes = static_cast<size_t>(fKeys[offset]) + 1;
+    fKeys.erase(fKeys.begin() + static_cast<std::ptrdiff_t>(offset),
+                fKeys.begin() + static_cast<std::ptrdiff_t>(offset + bytes));
+    for (size_t i = index + 1; i < fSlots.size(); ++i)
+        fSlots[i].fKeyOffset -= bytes;
+    fSlots.erase(fSlots.begin() + static_cast<std::ptrdiff_t>(index));
+    fHashMap.Clear();
+}
+
+template <class Slot>
+VError VPackedDictionary_base<Slot>::_WriteKeysToStream(VStream* stream, bool withIndex) const
+{
+    if (withIndex)
+        _BuildIndexIfNeeded();
+    stream->PutLong(static_cast<int32>(fSlots.size()));
+    stream->PutLong(static_cast<int32>(fKeys.size()));
+    stream->PutData(fKeys.data(), fKeys.size());
+    const uint8 flag = withIndex && !fHashMap.IsEmpty() ? 1 : 0;
+    stream->PutData(&flag, 1);
+    if (flag != 0)
+        fHashMap.WriteToStream(stream);
+    return stream->GetLastError();
+}
+
+template <class Slot>
+VError VPackedDictionary_base<Slot>::_ReadKeysFromStream(VStream* stream, bool& outMalformed) const
+{
+    _ClearKeys();
+    uint32 count = 0;
+    uint32 size = 0;
+    ReadCount(stream, count);
+    VError error = ReadCount(stream, size);
+    if (error != VE_OK)
+        return error;
+    // Every key takes at least its length byte, and the bytes must be there.
+    if (size > 0x7FFFFFFFu || count > size) {
+        outMalformed = true;
+        return VE_OK;
+    }
+    if (size > BytesLeft(stream))
+        return ReadPastEnd(stream);
+    try {
+        fKeys.resize(size);
+        fSlots.resize(count);
+    } catch (const std::bad_alloc&) {
+        _ClearKeys();
+        return VE_MEMORY_FULL;
+    }
+    error = stream->GetData(fKeys.data(), size);
+    if (error != VE_OK)
+        return error;
+    // The length bytes must walk exactly over the key bytes, one per slot.
+    size_t offset = 0;
+    for (Slot& slot : fSlots) {
+        if (offset >= size) {
+            outMalformed = true;
+            return VE_OK;
+        }
+        slot.fKeyOffset = offset;
+        offset += static_cast<size_t>(fKeys[offset]) + 1;
+    }
+    if (offset != size) {
+        outMalformed = true;
+        return VE_OK;
+    }
+    uint8 flag = 0;
+    error = GetByte(stream, flag);
+    if (error != VE_OK)
+        return error;
+    if (flag == 1) {
+        error = fHashMap.Rebuild(stream, count, outMalformed);
+        if (error != VE_OK || outMalformed)
+            return error;
+        // Buckets are trusted only when they make a sound index.
+        std::vector<uint32> hashes(count);
+        for (size_t i = 0; i < count; ++i)
+            hashes[i] = _HashAt(i);
+        if (!fHashMap.IsSoundFor(hashes))
+            fHashMap.Clear();
+    } else if (flag != 0) {
+        outMalformed = true;
+        return VE_OK;
+    }
+    _BuildIndexIfNeeded();
+    return VE_OK;
+}
+
+template class VPackedDictionary_base<_VPackedDictionary_with_backstore_slot>;
+template class VPackedDictionary_base<_VPackedDictionary_slot>;
+
+// ---------------------------------------------------------------------------
+// VPackedValue_VValueSingle
+
+size_t VPackedValue_VValueSingle::GetRecordBytes(const uint16* record)
+{
+    return CheckedRecordBytes(record, SIZE_MAX, false);
+}
+
+size_t VPackedValue_VValueSingle::GetUnitsFor(const VValueSingle& value)
+{
+    uint64 extra = 0;
+    return (value.GetSpace(extra, 0) + 3) / 2;
+}
+
+void VPackedValue_VValueSingle::WriteRecord(const VValueSingle& value, uint16* record)
+{
+    record[0] = value.GetValueInfo()->GetKind();
+    value.WriteToPtr(record + 1, false, 0);
+}
+
+bool VPackedValue_VValueSingle::SaveValueCheckSpace(const VValueSingle& value, uint16* record)
+{
+    uint64 extra = 0;
+    if (GetRecordBytes(record) != value.GetSpace(extra, 0) + 2)
+        return false;
+    WriteRecord(value, record);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// VPackedDictionary_with_backstore
+
+VPackedDictionary_with_backstore::VPackedDictionary_with_backstore(const VPackedDictionary_with_backstore& other)
+    : VPackedDictionary_base()
+{
+    *this = other;
+}
+
+VPackedDictionary_with_backstore& VPackedDictionary_with_backstore::operator=(
+    const VPackedDictionary_with_backstore& other)
+{
+    if (this == &other)
+        return *this;
+    if (other.fDirty != 0) {
+        other._Pack();
+        other.fDirty = 0;
+    }
+    _DeleteCachedValues();
+    fKeys = other.fKeys;
+    fSlots = other.fSlots;
+    fHashMap = other.fHashMap;
+    fBackstore = other.fBackstore;
+    fDirty = 0;
+    for (auto& slot : fSlots)
+        slot.fValue = nullptr;  // the cached values stay with the source
+    return *this;
+}
+
+VPackedDictionary_with_backstore::~VPackedDictionary_with_backstore()
+{
+    _DeleteCachedValues();
+}
+
+void VPackedDictionary_with_backstore::_DeleteCachedValues() const
+{
+    for (auto& slot : fSlots) {
+        delete slot.fValue;
+        slot.fValue = nullptr;
+    }
+}
+
+void VPackedDictionary_with_backstore::ClearAll()
+{
+    _DeleteCachedValues();
+    _ClearKeys();
+    fBackstore.clear();
+    fDirty = 0;
+}
+
+size_t VPackedDictionary_with_backstore::_RecordEnd(size_t index) const
+{
+    return index + 1 < fSlots.size() ? fSlots[index + 1].fValueOffset : fBackstore.size();
+}
+
+bool VPackedDictionary_with_backstore::Append(const StPackedDictionaryKey& key, const VValueSingle& value)
+{
+    if (!key.IsStorable())
+        return false;
+    const size_t units = VPackedValue_VValueSingle::GetUnitsFor(value);
+    const size_t offset = fBackstore.size();
+    try {
+        fBackstore.resize(offset + units, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    _VPackedDictionary_with_backstore_slot slot;
+    slot.fValueOffset = offset;
+    // The end is read after the append, which moves it.
+    const auto appended = _AppendKeyAndSlot(key, slot);
+    if (appended == fSlots.end()) {
+        fBackstore.resize(offset);
+        return false;
+    }
+    VPackedValue_VValueSingle::WriteRecord(value, fBackstore.data() + offset);
+    return true;
+}
+
+bool VPackedDictionary_with_backstore::SetExistingValue(const StPackedDictionaryKey& key, const VValueSingle& value)
+{
+    const size_t index = FindIndex(key);
+    if (index == fSlots.size())
+        return false;
+    auto& slot = fSlots[index];
+    if (slot.fValue == nullptr &&
+        VPackedValue_VValueSingle::SaveValueCheckSpace(value, fBackstore.data() + slot.fValueOffset))
+        return true;
+    if (slot.fValue == &value) {
+        // nothing to copy
+    } else if (slot.fValue != nullptr && slot.fValue->GetValueInfo()->GetKind() == value.GetValueInfo()->GetKind() &&
+               slot.fValue->FromValueSameKind(&value)) {
+        // taken over in place
+    } else {
+        VValueSingle* copy = static_cast<VValue*>(value.Clone())->IsVValueSingle();
+        delete slot.fValue;
+        slot.fValue = copy;
+    }
+    fDirty = 1;
+    return true;
+}
+
+ValueKind VPackedDictionary_with_backstore::GetKindAt(size_t index) const
+{
+    const auto& slot = fSlots[index];
+    if (slot.fValue != nullptr)
+        return slot.fValue->GetValueInfo()->GetKind();
+    return fBackstore[slot.fValueOffset];
+}
+
+VValueSingle* VPackedDictionary_with_backstore::GetValueObjectAt(size_t index) const
+{
+    auto& slot = fSlots[index];
+    if (slot.fValue != nullptr)
+        return slot.fValue;
+    const uint16* record = fBackstore.data() + slot.fValueOffset;
+    const VValueInfo* info = VValue::ValueInfoFromValueKind(record[0]);
+    if (info == nullptr || !IsSingleKind(record[0]))
+        return nullptr;
+    std::unique_ptr<VValue> made(info->LoadFromPtr(record + 1, false));
+    if (made == nullptr || made->IsVValueSingle() == nullptr)
+        return nullptr;
+    slot.fValue = made.release()->IsVValueSingle();
+    return slot.fValue;
+}
+
+void VPackedDictionary_with_backstore::SetValueObjectAt(size_t index, VValueSingle* value)
+{
+    auto& slot = fSlots[index];
+    if (slot.fValue != value)
+        delete slot.fValue;
+    slot.fValue = value;
+    fDirty = 1;
+}
+
+bool VPackedDictionary_with_backstore::GetValue(const StPackedDictionaryKey& key, VValueSingle& value) const
+{
+    const size_t index = FindIndex(key);
+    if (index == fSlots.size())
+        return false;
+    const auto& slot = fSlots[index];
+    if (slot.fValue != nullptr) {
+        slot.fValue->GetValue(value);
+        return true;
+    }
+    const uint16* record = fBackstore.data() + slot.fValueOffset;
+    const VValueInfo* info = VValue::ValueInfoFromValueKind(record[0]);
+    if (info == nullptr || !IsSingleKind(record[0]))
+        return true;
+    if (value.GetValueInfo()->GetKind() == record[0]) {
+        value.LoadFromPtr(record + 1, false);
+        return true;
+    }
+    if (VValueSingle* cached = GetValueObjectAt(index))
+        cached->GetValue(value);
+    return true;
+}
+
+void VPackedDictionary_with_backstore::Clear(const StPackedDictionaryKey& key)
+{
+    const size_t index = FindIndex(key);
+    if (index == fSlots.size())
+        return;
+    auto& slot = fSlots[index];
+    delete slot.fValue;
+    slot.fValue = nullptr;
+    const size_t begin = slot.fValueOffset;
+    const size_t units = _RecordEnd(index) - begin;
+    fBackstore.erase(fBackstore.begin() + static_cast<std::ptrdiff_t>(begin),
+                     fBackstore.begin() + static_cast<std::ptrdiff_t>(begin + units));
+    for (size_t i = index + 1; i < fSlots.size(); ++i)
+        fSlots[i].fValueOffset -= units;
+    _RemoveKeyAndSlot(index);
+}
+
+void VPackedDictionary_with_backstore::_Pack() const
+{
+    bool allFit = true;
+    for (auto& slot : fSlots) {
+        if (slot.fValue != nullptr &&
+            !VPackedValue_VValueSingle::SaveValueCheckSpace(*slot.fValue, fBackstore.data() + slot.fValueOffset)) {
+            allFit = false;
+            break;
+        }
+    }
+    if (allFit)
+        return;
+    std::vector<uint16> store;
+    SlotVector slots(fSlots);
+    for (size_t i = 0; i < slots.size(); ++i) {
+        auto& slot = slots[i];
+        const size_t offset = store.size();
+        if (slot.fValue != nullptr) {
+            store.resize(offset + VPackedValue_VValueSingle::GetUnitsFor(*slot.fValue), 0);
+            VPackedValue_VValueSingle::WriteRecord(*slot.fValue, store.data() + offset);
+        } else {
+            const uint16* record = fBackstore.data() + slot.fValueOffset;
+            const size_t units = (VPackedValue_VValueSingle::GetRecordBytes(record) + 1) / 2;
+            store.insert(store.end(), record, record + units);
+        }
+        slot.fValueOffset = offset;
+    }
+    fBackstore.swap(store);
+    fSlots.swap(slots);
+}
+
+void VPackedDictionary_with_backstore::_SwapRecords(bool toStream) const
+{
+    for (auto& slot : fSlots) {
+        uint16* record = fBackstore.data() + slot.fValueOffset;
+        const ValueKind kind = toStream ? record[0] : Swap16(record[0]);
+        record[0] = Swap16(record[0]);
+        if (const VValueInfo* info = VValue::ValueInfoFromValueKind(kind))
+            info->ByteSwapPtr(record + 1, toStream);
+    }
+}
+
+VError VPackedDictionary_with_backstore::WriteToStream(VStream* stream, bool withIndex) const
+{
+    if (fDirty != 0) {
+        _Pack();
+        fDirty = 0;
+    }
+    _WriteKeysToStream(stream, withIndex);
+    stream->PutLong(static_cast<int32>(fBackstore.size()));
+    if (!stream->NeedSwap()) {
+        stream->PutData(fBackstore.data(), fBackstore.size() * 2);
+    } else {
+        _SwapRecords(true);
+        stream->PutData(fBackstore.data(), fBackstore.size() * 2);
+        _SwapRecords(false);
+    }
+    return stream->GetLastError();
+}
+
+VError VPackedDictionary_with_backstore::ReadFromStream(VStream* stream)
+{
+    ClearAll();
+    VError error = stream->GetLastError();
+    if (error != VE_OK)
+        return error;
+    bool malformed = false;
+    error = _ReadKeysFromStream(stream, malformed);
+    uint32 units = 0;
+    if (error == VE_OK && !malformed) {
+        error = ReadCount(stream, units);
+        if (error == VE_OK && units > 0x3FFFFFFFu)
+            malformed = true;
+        else if (error == VE_OK && units * 2ull > BytesLeft(stream))
+            error = ReadPastEnd(stream);
+    }
+    if (error == VE_OK && !malformed) {
+        try {
+            fBackstore.resize(units);
+        } catch (const std::bad_alloc&) {
+            error = VE_MEMORY_FULL;
+        }
+        if (error == VE_OK)
+            error = stream->GetData(fBackstore.data(), static_cast<size_t>(units) * 2);
+    }
+    if (error == VE_OK && !malformed) {
+        // Every record must lie inside the backstore, checked before its
+        // data is touched.
+        const bool swap = stream->NeedSwap();
+        size_t offset = 0;
+        for (auto& slot : fSlots) {
+            slot.fValue = nullptr;
+            slot.fValueOffset = offset;
+            uint16* record = fBackstore.data() + offset;
+            const size_t available = (fBackstore.size() - offset) * 2;
+            const size_t bytes = offset < fBackstore.size() ? CheckedRecordBytes(record, available, swap) : 0;
+            if (bytes == 0) {
+                malformed = true;
+                break;
+            }
+            if (swap) {
+                record[0] = Swap16(record[0]);
+                if (const VValueInfo* info = VValue::ValueInfoFromValueKind(record[0]))
+                    info->ByteSwapPtr(record + 1, false);
+            }
+            offset += (bytes + 1) / 2;
+        }
+    }
+    if (error == VE_OK && malformed)
+        error = VE_STREAM_BAD_SIGNATURE;
+    if (error != VE_OK)
+        ClearAll();
+    return error;
+}
+
+// ---------------------------------------------------------------------------
+// VPackedDictionary
+
+VPackedDictionary::VPackedDictionary(const VPackedDictionary& other) : VPackedDictionary_base(other)
+{
+    for (auto& slot : fSlots) {
+        if (slot.fList != nullptr)
+            slot.fList->Retain();
+    }
+}
+
+VPackedDictionary::~VPackedDictionary()
+{
+    ClearAll();
+}
+
+void VPackedDictionary::ClearAll()
+{
+    SlotVector slots;
+    slots.swap(fSlots);
+    _ClearKeys();
+    for (auto& slot : slots) {
+        if (slot.fList != nullptr)
+            slot.fList->Release();
+    }
+}
+
+VBagArray* VPackedDictionary::GetValue(const StPackedDictionaryKey& key) const
+{
+    const size_t index = FindIndex(key);
+    return index == fSlots.size() ? nullptr : fSlots[index].fList;
+}
+
+void VPackedDictionary::SetListAt(size_t index, VBagArray* list)
+{
+    VBagArray* old = fSlots[index].fList;
+    if (old == list)
+        return;
+    if (list != nullptr)
+        list->Retain();
+    fSlots[index].fList = list;
+    if (old != nullptr)
+        old->Release();
+}
+
+bool VPackedDictionary::Append(const StPackedDictionaryKey& key, VBagArray* list)
+{
+    _VPackedDictionary_slot slot;
+    const auto appended = _AppendKeyAndSlot(key, slot);
+    if (appended == fSlots.end())
+        return false;
+    SetListAt(fSlots.size() - 1, list);
+    return true;
+}
+
+bool VPackedDictionary::SetValue(const StPackedDictionaryKey& key, VBagArray* list)
+{
+    const size_t index = FindIndex(key);
+    if (index == fSlots.size())
+        return Append(key, list);
+    SetListAt(index, list);
+    return true;
+}
+
+void VPackedDictionary::RemoveAt(size_t index)
+{
+    VBagArray* list = fSlots[index].fList;
+    _RemoveKeyAndSlot(index);
+    if (list != nullptr)
+        list->Release();
+}
+
+VError VPackedDictionary::ReadFromStream(VStream* stream, int32 depthLeft)
+{
+    ClearAll();
+    VError error = stream->GetLastError();
+    if (error != VE_OK)
+        return error;
+    bool malformed = false;
+    error = _ReadKeysFromStream(stream, malformed);
+    if (error == VE_OK && malformed)
+        error = VE_STREAM_BAD_SIGNATURE;
+    if (error == VE_OK) {
+        for (auto& slot : fSlots)
+            slot.fList = nullptr;
+        for (size_t i = 0; i < fSlots.size() && error == VE_OK; ++i) {
+            VBagArray* list = new (std::nothrow) VBagArray();
+            if (list == nullptr) {
+                error = VE_MEMORY_FULL;
+                break;
+            }
+            fSlots[i].fList = list;
+            error = list->ReadFromStreamMinimal(stream, depthLeft);
+        }
+    }
+    if (error != VE_OK)
+        ClearAll();
+    return error;
+}
+
+}  // namespace vemo
