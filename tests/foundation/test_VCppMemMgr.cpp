@@ -257,6 +257,52 @@ TEST_F(HeapModeTest, PurgeMemCallsTheHandlerWithoutMovingTheCurrentHeap)
     EXPECT_EQ(manager.SetPurgeHandlerProc(nullptr), &RecordPurge);
 }
 
+// A purge handler that asks the manager for a small block while the purge
+// runs, and notes which heap served it.
+VCppMemMgr* sManagerInPurge = nullptr;
+int32 sHeapServingDuringPurge = -2;
+
+uint64 AllocateDuringPurge(int32, uint64, bool)
+{
+    void* block = sManagerInPurge->Malloc(16, false, 0);
+    sHeapServingDuringPurge = block != nullptr ? sManagerInPurge->GetAllocationBlockNumber(block) : -2;
+    sManagerInPurge->Free(block);
+    return 0;
+}
+
+TEST_F(HeapModeTest, SmallRequestsGoToTheCurrentHeapUnlessPreferredOrPurged)
+{
+    VCppMemMgr manager(VCppMemMgr::eAllocatorToolboxHeaps);
+    const auto heapOf = [&](size_t size, int32 preferred) {
+        void* block = manager.Malloc(size, false, 0, preferred);
+        const int32 heap = block != nullptr ? manager.GetAllocationBlockNumber(block) : -2;
+        manager.Free(block);
+        return heap;
+    };
+    EXPECT_EQ(heapOf(16, -1), 0) << "the current heap";
+    EXPECT_EQ(heapOf(16, 2), 2) << "a preferred heap comes first";
+    EXPECT_EQ(heapOf(16, 7), 0) << "an index that names no heap is no preference";
+
+    // While the current heap is under purge, the pass skips it.
+    sManagerInPurge = &manager;
+    sHeapServingDuringPurge = -2;
+    manager.SetPurgeHandlerProc(AllocateDuringPurge);
+    manager.PurgeMem(-1);
+    EXPECT_EQ(sHeapServingDuringPurge, 1);
+    EXPECT_EQ(heapOf(16, -1), 0) << "after the purge the current heap serves again";
+    manager.SetPurgeHandlerProc(nullptr);
+
+    // A current heap that has no room passes the request on and stays current.
+    manager.SetHeapsOnly(true);
+    void* filler = manager.Malloc(kChunkFiller, false, 0);
+    ASSERT_NE(filler, nullptr);
+    ASSERT_EQ(manager.GetAllocationBlockNumber(filler), 0);
+    EXPECT_EQ(heapOf(16, -1), 1);
+    EXPECT_EQ(manager.GetCurrentHeap(), 0);
+    manager.Free(filler);
+    EXPECT_EQ(heapOf(16, -1), 0);
+}
+
 std::atomic<int> sPurgesRunning{0};
 std::atomic<int> sMostPurgesAtOnce{0};
 std::atomic<int> sPurgeCount{0};

@@ -8,6 +8,8 @@
 // Typed numbers are reversed on their way in and out when the swap flag is
 // set; raw data (GetData, PutData) never is.
 
+#include <cstdint>
+
 #include "toolbox/foundation/VObject.h"
 
 namespace vemo {
@@ -106,5 +108,16 @@ private:
     bool fSwap = false;
     VError fLastError = VE_OK;
 };
+
+// The bytes left to read in a stream that knows its size, or UINT64_MAX
+// when it does not: what a reader may trust a count read from it against.
+inline uint64 StreamBytesLeft(VStream* stream)
+{
+    const int64 size = stream->GetSize();
+    const int64 pos = stream->GetPos();
+    if (size <= 0 || size < pos)
+        return size == pos ? 0 : UINT64_MAX;
+    return static_cast<uint64>(size - pos);
+}
 
 }  // namespace vemo

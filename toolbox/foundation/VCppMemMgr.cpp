@@ -140,7 +140,32 @@ void* VCppMemMgr::Malloc(size_t size, bool isObject, OsType tag, int32 preferred
     if (fSystemMode)
         return fSystemImpl->Malloc(size, false, isObject, tag);
 
-    std::unique_lock lock(fAllocationLock);
+    fAllocationLock.lock();
+    // The common case, kept short: a small block when no heap is preferred.
+    // The pass would try the fast heap first; when it cannot serve, the full
+    // pass runs as usual (trying it once more costs nothing but time, a heap
+    // that failed changed nothing).
+    if (size < VMemCppImpl::kSmallestLargeRequest && !_IsValidHeap(preferredHeap) && fFastHeap != nullptr) {
+        if (void* block = fFastHeap->Malloc(size, false, isObject, tag)) {
+            fAllocationLock.unlock();
+            return block;
+        }
+    }
+    return _MallocSlow(size, isObject, tag, preferredHeap);
+}
+
+void VCppMemMgr::_UpdateFastHeap()
+{
+    // Every small request fits the share once the heaps have memory.
+    const bool smallFits = fLargestHeapShare >= VMemCppImpl::kSmallestLargeRequest - 1;
+    fFastHeap = smallFits && _IsValidHeap(fCurrentHeap) && fCurrentHeap != fHeapUnderPurge
+                    ? fHeaps[static_cast<size_t>(fCurrentHeap)]
+                    : nullptr;
+}
+
+void* VCppMemMgr::_MallocSlow(size_t size, bool isObject, OsType tag, int32 preferredHeap)
+{
+    std::unique_lock lock(fAllocationLock, std::adopt_lock);
     // Larger than any heap's share: no pass and no purge.
     if (size > fLargestHeapShare)
         return fHeapsOnly ? nullptr : _ServeBeyondHeaps(lock, size, isObject, tag);
@@ -158,6 +183,7 @@ void* VCppMemMgr::Malloc(size_t size, bool isObject, OsType tag, int32 preferred
             fPurgeEvent = event;
             const int32 purgedHeap = fCurrentHeap;
             fHeapUnderPurge = purgedHeap;
+            _UpdateFastHeap();
             const PurgeHandlerProc handler = fPurgeHandler;
             lock.unlock();
             if (handler != nullptr)
@@ -169,6 +195,7 @@ void* VCppMemMgr::Malloc(size_t size, bool isObject, OsType tag, int32 preferred
             fPurgeEvent = nullptr;
             fHeapUnderPurge = -1;
             fCurrentHeap = (fCurrentHeap + 1) % fHeapCount;
+            _UpdateFastHeap();
             if (void* block = _TryEachHeap(size, isObject, tag, -1))
                 return block;
         } else {
@@ -187,7 +214,7 @@ void* VCppMemMgr::Malloc(size_t size, bool isObject, OsType tag, int32 preferred
     }
 }
 
-void* VCppMemMgr::_ServeBeyondHeaps(std::unique_lock<std::recursive_mutex>& lock, size_t size, bool isObject,
+void* VCppMemMgr::_ServeBeyondHeaps(std::unique_lock<AllocationLock>& lock, size_t size, bool isObject,
                                     OsType tag)
 {
     // Growth hands every heap a fresh share; it is worth it only when a fresh
@@ -249,6 +276,9 @@ void VCppMemMgr::Free(void* block)
         fSystemImpl->Free(block);
         return;
     }
+    // The word in front of the block is read first thing under the lock;
+    // asking for its cache line now lets the fetch overlap taking the lock.
+    __builtin_prefetch(static_cast<char*>(block) - memheap::kSmallHeaderSize);
     {
         // The first heap hands the block on to the heap that owns it.
         std::lock_guard lock(fAllocationLock);
@@ -291,6 +321,7 @@ void VCppMemMgr::PurgeMem(int32 heapIndex)
     auto* event = new VSyncEvent;
     fPurgeEvent = event;
     fHeapUnderPurge = heapIndex == -1 ? 0 : heapIndex;
+    _UpdateFastHeap();
     const PurgeHandlerProc handler = fPurgeHandler;
     lock.unlock();
     if (handler != nullptr)
@@ -300,6 +331,7 @@ void VCppMemMgr::PurgeMem(int32 heapIndex)
     event->Release();
     fPurgeEvent = nullptr;
     fHeapUnderPurge = -1;
+    _UpdateFastHeap();
 }
 
 VCppMemMgr::PurgeHandlerProc VCppMemMgr::SetPurgeHandlerProc(PurgeHandlerProc handler)
@@ -332,6 +364,7 @@ bool VCppMemMgr::AddVirtualAllocation(uint64 size, const void* addressHint, bool
             return false;
         }
         fLargestHeapShare = std::max(fLargestHeapShare, share);
+        _UpdateFastHeap();
     }
     return true;
 }
@@ -514,12 +547,8 @@ void VCppMemMgr::RemoveHeapChunk(const void* memory)
     fLastChunk = HeapChunk{0, 0, nullptr};
 }
 
-VMemCppImpl* VCppMemMgr::FindHeapOf(const void* address) const
+VMemCppImpl* VCppMemMgr::_FindHeapInIndex(std::uintptr_t at) const
 {
-    const auto at = reinterpret_cast<std::uintptr_t>(address);
-    // Most blocks come from the chunk of the last look-up.
-    if (at - fLastChunk.begin < fLastChunk.end - fLastChunk.begin)
-        return fLastChunk.heap;
     auto after = std::upper_bound(fHeapChunks.begin(), fHeapChunks.end(), at,
                                   [](std::uintptr_t a, const HeapChunk& c) { return a < c.begin; });
     if (after == fHeapChunks.begin())
@@ -529,6 +558,46 @@ VMemCppImpl* VCppMemMgr::FindHeapOf(const void* address) const
         return nullptr;
     fLastChunk = *after;
     return after->heap;
+}
+
+// The allocation lock ---------------------------------------------------------
+
+bool VCppMemMgr::AllocationLock::try_lock()
+{
+    const std::uintptr_t self = Self();
+    std::uintptr_t owner = 0;
+    if (fOwner.compare_exchange_strong(owner, self, std::memory_order_acquire, std::memory_order_relaxed)) {
+        fDepth = 1;
+        return true;
+    }
+    if (owner != self)
+        return false;
+    ++fDepth;
+    return true;
+}
+
+void VCppMemMgr::AllocationLock::_LockContended(std::uintptr_t self)
+{
+    // Heap operations are short: a holder usually lets go within a few
+    // hundred cycles, so a waiter first watches the word (reading only, the
+    // holder keeps its cache line), then gives its processor away between
+    // looks, which also lets a holder that was preempted run.
+    constexpr int32 kSpins = 64;
+    for (;;) {
+        for (int32 spin = 0; spin < kSpins; ++spin) {
+            if (fOwner.load(std::memory_order_relaxed) == 0) {
+                std::uintptr_t owner = 0;
+                if (fOwner.compare_exchange_weak(owner, self, std::memory_order_acquire, std::memory_order_relaxed)) {
+                    fDepth = 1;
+                    return;
+                }
+            }
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        VTaskMgr::YieldNow();
+    }
 }
 
 // The process manager -------------------------------------------------------

@@ -16,6 +16,8 @@
 // chunks. A manager set to heaps only (SetHeapsOnly) never grows and never
 // uses the system allocator: what the heaps cannot serve answers null.
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -136,18 +138,77 @@ public:
     // address (null for any other address).
     bool AddHeapChunk(const void* memory, uint64 size, VMemCppImpl* heap);
     void RemoveHeapChunk(const void* memory);
-    VMemCppImpl* FindHeapOf(const void* address) const;
+    VMemCppImpl* FindHeapOf(const void* address) const
+    {
+        // Most blocks come from the chunk of the last look-up.
+        const auto at = reinterpret_cast<std::uintptr_t>(address);
+        if (at - fLastChunk.begin < fLastChunk.end - fLastChunk.begin)
+            return fLastChunk.heap;
+        return _FindHeapInIndex(at);
+    }
 
 private:
+    // The allocation lock: recursive, one holder at a time. Taking a free lock
+    // costs one compare-and-swap and giving it back one release store, so that
+    // a thread that allocates alone pays little for it; a thread that finds it
+    // held spins a little, then yields until it is free. The lower-case names
+    // let std::lock_guard and std::unique_lock hold it.
+    class AllocationLock {
+    public:
+        void lock()
+        {
+            const std::uintptr_t self = Self();
+            std::uintptr_t owner = 0;
+            if (fOwner.compare_exchange_strong(owner, self, std::memory_order_acquire, std::memory_order_relaxed)) {
+                fDepth = 1;
+                return;
+            }
+            if (owner == self) {
+                ++fDepth;
+                return;
+            }
+            _LockContended(self);
+        }
+        bool try_lock();
+        void unlock()
+        {
+            if (--fDepth == 0)
+                fOwner.store(0, std::memory_order_release);
+        }
+
+    private:
+        // A number that tells the running thread from every other live one:
+        // the address of a thread-local byte, one register-relative address
+        // computation instead of a call.
+        static std::uintptr_t Self()
+        {
+            static thread_local char marker;
+            return reinterpret_cast<std::uintptr_t>(&marker);
+        }
+        void _LockContended(std::uintptr_t self);
+
+        // The holding thread, 0 when free; the depth is touched only by the
+        // holder.
+        std::atomic<std::uintptr_t> fOwner{0};
+        uint32 fDepth = 0;
+    };
+
     void _ChooseAllocator(EAllocatorKind kind);
+    // Malloc after the fast path: the passes, the purges and what lies beyond
+    // the heaps. Called with the lock held; releases it.
+    void* _MallocSlow(size_t size, bool isObject, OsType tag, int32 preferredHeap);
+    // Keeps fFastHeap in step with the current heap, the heap under purge and
+    // the largest share; called under the lock whenever one of them changes.
+    void _UpdateFastHeap();
     // One pass over the heaps: the preferred heap first, then each heap from
     // the current one, skipping the preferred heap and the heap under purge.
     void* _TryEachHeap(size_t size, bool isObject, OsType tag, int32 preferredHeap);
-    bool _IsValidHeap(int32 index) const { return index >= 0 && index < fHeapCount; }
+    bool _IsValidHeap(int32 index) const { return static_cast<uint32>(index) < static_cast<uint32>(fHeapCount); }
+    VMemCppImpl* _FindHeapInIndex(std::uintptr_t address) const;
     // What heap mode does with a request the heaps could not serve: grow the
     // heaps when that can serve it, else the system allocator. Called with the
     // lock held; releases it.
-    void* _ServeBeyondHeaps(std::unique_lock<std::recursive_mutex>& lock, size_t size, bool isObject, OsType tag);
+    void* _ServeBeyondHeaps(std::unique_lock<AllocationLock>& lock, size_t size, bool isObject, OsType tag);
 
     struct HeapChunk {
         std::uintptr_t begin;
@@ -155,7 +216,7 @@ private:
         VMemCppImpl* heap;
     };
 
-    mutable std::recursive_mutex fAllocationLock;
+    mutable AllocationLock fAllocationLock;
     VMemCppImpl_stdlib* fSystemImpl = nullptr;  // in heap mode, for what the heaps cannot serve
     std::vector<VMemCppImpl*> fHeaps;
     int32 fHeapCount = 0;
@@ -163,6 +224,10 @@ private:
     int32 fCurrentHeap = 0;
     int32 fHeapUnderPurge = -1;
     uint64 fLargestHeapShare = 0;
+    // The heap where a small request without a preferred heap goes first: the
+    // current heap, unless it is under purge or the heaps have no memory yet
+    // (then null, and every request takes the full pass).
+    VMemCppImpl* fFastHeap = nullptr;
     VSyncEvent* fPurgeEvent = nullptr;
     PurgeHandlerProc fPurgeHandler = nullptr;
     uint64 fVirtualTotal = 0;

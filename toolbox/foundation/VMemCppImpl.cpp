@@ -17,8 +17,6 @@ using memheap::LargeBlock;
 namespace {
 
 constexpr size_t kSmallestChunk = 65536;
-// Requests below this are small blocks unless a large block is forced.
-constexpr size_t kSmallestLargeRequest = 8192;
 // From this user size on, a large block is sized to 16 bytes and found by
 // best fit in the last list.
 constexpr size_t kFirstBestFitRequest = 1048553;
@@ -62,13 +60,6 @@ bool VMemCppImpl::FitsInFreshChunk(size_t size, uint64 chunkSize)
     const size_t total = size < kFirstBestFitRequest ? memheap::RoundUp(size + memheap::kLargeHeaderSize, 1024)
                                                      : memheap::RoundUp(size + memheap::kLargeHeaderSize, memheap::kAlignment);
     return total <= capacity;
-}
-
-void* VMemCppImpl::Malloc(size_t size, bool forceLarge, bool isObject, OsType tag)
-{
-    if (size < kSmallestLargeRequest && !forceLarge)
-        return fSmall.Malloc(size + memheap::kSmallHeaderSize, isObject, tag);
-    return _MallocLarge(size, forceLarge, isObject, tag);
 }
 
 void* VMemCppImpl::_MallocLarge(size_t size, bool forceLarge, bool isObject, OsType tag)
@@ -225,23 +216,6 @@ size_t VMemCppImpl::MergeContiguousFreeBlock(LargeBlock*& block, size_t blockSiz
     if (reinterpret_cast<const char*>(after) != block->fChunk->CarveEnd())
         after->fTail.fWord = static_cast<int32>(merged);
     return merged;
-}
-
-void VMemCppImpl::Free(void* user)
-{
-    if (user == nullptr)
-        return;
-    if (memheap::WordInFrontOf(user) < 0) {
-        VPageAllocationImpl* page = VPageAllocationImpl::FromUser(user);
-        VMemCppImpl* owner = page->fOwner->GetHeap();
-        if (owner != this) {
-            owner->Free(user);
-            return;
-        }
-        fSmall.Free(page, user);
-        return;
-    }
-    _FreeLarge(LargeBlock::FromUser(user));
 }
 
 void VMemCppImpl::_FreeLarge(LargeBlock* block)

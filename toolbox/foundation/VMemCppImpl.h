@@ -23,6 +23,8 @@ public:
     static constexpr int32 kLargestList = 1025;
     // Requests above this answer null at once.
     static constexpr size_t kLargestRequest = 2147481598;
+    // Requests below this are small blocks unless a large block is forced.
+    static constexpr size_t kSmallestLargeRequest = 8192;
 
     explicit VMemCppImpl(int32 heapIndex);
     // Chunks are not returned to the system.
@@ -32,9 +34,26 @@ public:
     VMemCppImpl& operator=(const VMemCppImpl&) = delete;
 
     void Init(VCppMemMgr* manager) override;
-    void* Malloc(size_t size, bool forceLarge, bool isObject, OsType tag) override;
-    // Releases a block of any heap: one owned by another heap is passed to it.
-    void Free(void* block) override;
+    void* Malloc(size_t size, bool forceLarge, bool isObject, OsType tag) override
+    {
+        if (size < kSmallestLargeRequest && !forceLarge)
+            return fSmall.Malloc(size + memheap::kSmallHeaderSize, isObject, tag);
+        return _MallocLarge(size, forceLarge, isObject, tag);
+    }
+    // Releases a block of any heap: one owned by another heap is passed to it
+    // (a small block to the small-block allocator of the heap that owns its
+    // page).
+    void Free(void* user) override
+    {
+        if (user == nullptr)
+            return;
+        if (memheap::WordInFrontOf(user) < 0) {
+            VPageAllocationImpl* page = VPageAllocationImpl::FromUser(user);
+            page->fOwner->Free(page, user);
+            return;
+        }
+        _FreeLarge(memheap::LargeBlock::FromUser(user));
+    }
     // A new block with the old one's tag and content (as much as fits), then
     // the old one freed; null, the old block kept, on failure.
     void* Realloc(void* block, size_t size) override;
@@ -112,5 +131,60 @@ private:
     // non-empty list costs a few word tests.
     uint64 fNonEmptyLists[(kListCount + 63) / 64] = {};
 };
+
+// The small-block allocator's hot paths, here because they keep the heap's
+// bytes in use.
+
+inline void* VMemThreadImpl::Malloc(size_t request, bool isObject, OsType tag)
+{
+    size_t slotSize = 0;
+    const int32 sizeClass = GetStepFromSize(request, slotSize);
+    VPageAllocationImpl* page = fPages[sizeClass];
+    if (page == nullptr)
+        return _MallocInNewPage(sizeClass, slotSize, isObject, tag);
+    return _TakeSlot(page, sizeClass, slotSize, isObject, tag);
+}
+
+inline void* VMemThreadImpl::_TakeSlot(VPageAllocationImpl* page, int32 sizeClass, size_t slotSize, bool isObject,
+                                       OsType tag)
+{
+    void* user = page->Malloc(slotSize, isObject, tag);
+    if (user == nullptr)
+        return nullptr;
+    fHeap->fUsedBytes += slotSize;
+    if (page->IsFull())
+        _UnlinkFirstPage(page, sizeClass);
+    return user;
+}
+
+inline void VMemThreadImpl::_UnlinkFirstPage(VPageAllocationImpl* page, int32 sizeClass)
+{
+    // A page that serves a request heads its class list.
+    VPageAllocationImpl* next = page->fNext;
+    fPages[sizeClass] = next;
+    if (next != nullptr)
+        next->fPrevious = nullptr;
+    page->fNext = nullptr;
+}
+
+inline void VMemThreadImpl::Free(VPageAllocationImpl* page, void* user)
+{
+    // A page is in its class list exactly when it has room.
+    const bool wasFull = page->IsFull();
+    page->Free(user);
+    fHeap->fUsedBytes -= static_cast<uint64>(page->fSlotSize);
+    if (page->fUsedCount == 0) {
+        _FreeEmptyPage(page);
+    } else if (wasFull) {
+        // A full page is in no list: it goes first in its class list.
+        size_t slotSize = 0;
+        VPageAllocationImpl*& head = fPages[GetStepFromSize(static_cast<size_t>(page->fSlotSize), slotSize)];
+        page->fNext = head;
+        page->fPrevious = nullptr;
+        if (head != nullptr)
+            head->fPrevious = page;
+        head = page;
+    }
+}
 
 }  // namespace vemo

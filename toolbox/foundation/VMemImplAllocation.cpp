@@ -17,21 +17,6 @@ void VMemImplAllocation::Init(VMemCppImpl* heap, size_t size, bool physical)
     fPhysical = physical;
 }
 
-LargeBlock* VMemImplAllocation::AllocateAtTheEnd(size_t size, uint64& counter, bool isObject, bool isPage, OsType tag)
-{
-    char* at = reinterpret_cast<char*>(this) + kHeaderSize + fCarveOffset;
-    auto* block = new (at) LargeBlock;
-    block->fChunk = this;
-    block->fSize = static_cast<int32>(size) | (isObject ? memheap::kObjectFlag : 0) | (isPage ? memheap::kPageFlag : 0);
-    block->fReserved = 0;
-    block->fTail.fWord = static_cast<int32>(fLastCarvedSize);
-    block->fTail.fTag = tag;
-    fCarveOffset += size;
-    fLastCarvedSize = size;
-    counter += size;
-    return block;
-}
-
 bool VMemImplAllocation::IsLastBlock(const LargeBlock* block) const
 {
     return reinterpret_cast<const char*>(block) + block->Total() == CarveEnd();

@@ -4,6 +4,8 @@
 // carve offset counts the bytes of the capacity that blocks occupy; the rest
 // of the capacity is the carve area.
 
+#include <new>
+
 #include "toolbox/foundation/VMemBlockHeader.h"
 
 namespace vemo {
@@ -21,7 +23,19 @@ public:
 
     // Carves a block of `size` bytes (a multiple of 16) at the end of the used
     // part and adds its size to `counter`. The caller checked the room.
-    memheap::LargeBlock* AllocateAtTheEnd(size_t size, uint64& counter, bool isObject, bool isPage, OsType tag);
+    memheap::LargeBlock* AllocateAtTheEnd(size_t size, uint64& counter, bool isObject, bool isPage, OsType tag)
+    {
+        auto* block = new (reinterpret_cast<char*>(this) + kHeaderSize + fCarveOffset) memheap::LargeBlock;
+        block->fChunk = this;
+        block->fSize = static_cast<int32>(size) | (isObject ? memheap::kObjectFlag : 0) | (isPage ? memheap::kPageFlag : 0);
+        block->fReserved = 0;
+        block->fTail.fWord = static_cast<int32>(fLastCarvedSize);
+        block->fTail.fTag = tag;
+        fCarveOffset += size;
+        fLastCarvedSize = size;
+        counter += size;
+        return block;
+    }
     // Whether the block ends where the carve area begins.
     bool IsLastBlock(const memheap::LargeBlock* block) const;
     // Whether the address lies between the first block and the end of the

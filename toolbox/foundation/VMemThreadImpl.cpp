@@ -4,17 +4,6 @@
 
 namespace vemo {
 
-void* VMemThreadImpl::_TakeSlot(VPageAllocationImpl* page, size_t slotSize, bool isObject, OsType tag)
-{
-    void* user = page->Malloc(slotSize, isObject, tag);
-    if (user == nullptr)
-        return nullptr;
-    fHeap->fUsedBytes += slotSize;
-    if (page->IsFull())
-        MarkPageAsFull(page);
-    return user;
-}
-
 void* VMemThreadImpl::_MallocInNewPage(int32 sizeClass, size_t slotSize, bool isObject, OsType tag)
 {
     const size_t pageSize = GetPageSize(slotSize);
@@ -28,22 +17,14 @@ void* VMemThreadImpl::_MallocInNewPage(int32 sizeClass, size_t slotSize, bool is
     if (page->fNext != nullptr)
         page->fNext->fPrevious = page;
     fPages[sizeClass] = page;
-    return _TakeSlot(page, slotSize, isObject, tag);
+    return _TakeSlot(page, sizeClass, slotSize, isObject, tag);
 }
 
-void VMemThreadImpl::Free(VPageAllocationImpl* page, void* user)
+void VMemThreadImpl::_FreeEmptyPage(VPageAllocationImpl* page)
 {
-    // A page is in its class list exactly when it has room.
-    const bool wasFull = page->IsFull();
-    page->Free(user);
-    const auto slotSize = static_cast<uint64>(page->fSlotSize);
-    fHeap->fUsedBytes -= slotSize;
-    if (page->fUsedCount == 0) {
-        fHeap->fUsedBytes += static_cast<uint64>(page->fCapacity) * slotSize;
-        RemovePage(page);
-    } else if (wasFull) {
-        MarkPageAsNotFull(page);
-    }
+    // The page block counted as in use only through its slots.
+    fHeap->fUsedBytes += static_cast<uint64>(page->fCapacity) * static_cast<uint64>(page->fSlotSize);
+    RemovePage(page);
 }
 
 int32 VMemThreadImpl::_ClassOfPage(const VPageAllocationImpl* page)
@@ -60,10 +41,13 @@ bool VMemThreadImpl::_IsLinked(const VPageAllocationImpl* page) const
 
 void VMemThreadImpl::MarkPageAsFull(VPageAllocationImpl* page)
 {
-    if (page->fPrevious != nullptr)
+    if (page->fPrevious != nullptr) {
         page->fPrevious->fNext = page->fNext;
-    else if (fPages[_ClassOfPage(page)] == page)
-        fPages[_ClassOfPage(page)] = page->fNext;
+    } else {
+        VPageAllocationImpl*& head = fPages[_ClassOfPage(page)];
+        if (head == page)
+            head = page->fNext;
+    }
     if (page->fNext != nullptr)
         page->fNext->fPrevious = page->fPrevious;
     page->fNext = nullptr;

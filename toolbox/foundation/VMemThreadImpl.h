@@ -19,18 +19,12 @@ public:
     explicit VMemThreadImpl(VMemCppImpl* heap) : fHeap(heap) {}
 
     // A slot for a request of `request` bytes (user size plus the header).
-    void* Malloc(size_t request, bool isObject, OsType tag)
-    {
-        size_t slotSize = 0;
-        const int32 sizeClass = GetStepFromSize(request, slotSize);
-        if (VPageAllocationImpl* page = fPages[sizeClass])
-            return _TakeSlot(page, slotSize, isObject, tag);
-        return _MallocInNewPage(sizeClass, slotSize, isObject, tag);
-    }
+    // This and Free are inline, defined in VMemCppImpl.h.
+    inline void* Malloc(size_t request, bool isObject, OsType tag);
 
     // Frees a slot of one of this allocator's pages, freeing the page with
     // its last slot.
-    void Free(VPageAllocationImpl* page, void* user);
+    inline void Free(VPageAllocationImpl* page, void* user);
 
     // The size class of a request (header included) and its slot size:
     // steps of 16 bytes up to 1024, of 64 up to 4096, of 256 above.
@@ -74,7 +68,11 @@ public:
     VPageAllocationImpl* GetFirstPage(int32 sizeClass) const { return fPages[sizeClass]; }
 
 private:
-    void* _TakeSlot(VPageAllocationImpl* page, size_t slotSize, bool isObject, OsType tag);
+    inline void* _TakeSlot(VPageAllocationImpl* page, int32 sizeClass, size_t slotSize, bool isObject, OsType tag);
+    // Unlinks a page that heads its class list and has just become full.
+    inline void _UnlinkFirstPage(VPageAllocationImpl* page, int32 sizeClass);
+    // Gives a page whose last slot was freed back to the heap.
+    void _FreeEmptyPage(VPageAllocationImpl* page);
     void* _MallocInNewPage(int32 sizeClass, size_t slotSize, bool isObject, OsType tag);
     static int32 _ClassOfPage(const VPageAllocationImpl* page);
     bool _IsLinked(const VPageAllocationImpl* page) const;

@@ -80,16 +80,6 @@ uint32 Swap32(uint32 v)
     return __builtin_bswap32(v);
 }
 
-// The bytes left in a stream that knows its size, or a large number.
-uint64 BytesLeft(VStream* stream)
-{
-    const int64 size = stream->GetSize();
-    const int64 pos = stream->GetPos();
-    if (size <= 0 || size < pos)
-        return size == pos ? 0 : UINT64_MAX;
-    return static_cast<uint64>(size - pos);
-}
-
 VError GetByte(VStream* stream, uint8& value)
 {
     return stream->GetData(&value, 1);
@@ -235,7 +225,7 @@ VError _VHashKeyMap::Rebuild(VStream* stream, size_t slotCount, bool& outMalform
         outMalformed = true;
         return VE_OK;
     }
-    if (count > BytesLeft(stream) / 4)
+    if (count > StreamBytesLeft(stream) / 4)
         return ReadPastEnd(stream);
     std::vector<uint32> buckets;
     try {
@@ -400,7 +390,7 @@ VError VPackedDictionary_base<Slot>::_ReadKeysFromStream(VStream* stream, bool& 
         outMalformed = true;
         return VE_OK;
     }
-    if (size > BytesLeft(stream))
+    if (size > StreamBytesLeft(stream))
         return ReadPastEnd(stream);
     try {
         fKeys.resize(size);
@@ -727,7 +717,7 @@ VError VPackedDictionary_with_backstore::ReadFromStream(VStream* stream)
         error = ReadCount(stream, units);
         if (error == VE_OK && units > 0x3FFFFFFFu)
             malformed = true;
-        else if (error == VE_OK && units * 2ull > BytesLeft(stream))
+        else if (error == VE_OK && units * 2ull > StreamBytesLeft(stream))
             error = ReadPastEnd(stream);
     }
     if (error == VE_OK && !malformed) {

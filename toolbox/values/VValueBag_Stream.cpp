@@ -18,16 +18,6 @@ constexpr int16 kVersion = 1;
 constexpr uint8 kHasAttributes = 1;
 constexpr uint8 kHasElements = 2;
 
-// The bytes left in a stream that knows its size, or a large number.
-uint64 BytesLeft(VStream* stream)
-{
-    const int64 size = stream->GetSize();
-    const int64 pos = stream->GetPos();
-    if (size <= 0 || size < pos)
-        return size == pos ? 0 : UINT64_MAX;
-    return static_cast<uint64>(size - pos);
-}
-
 }  // namespace
 
 VError VValueBag::WriteToStream(VStream* stream, int32 /*param*/) const
@@ -191,7 +181,7 @@ VError VBagArray::ReadFromStreamMinimal(VStream* stream, int32 depthLeft)
     // Every bag takes at least its flags byte.
     if (count < 0)
         return VE_STREAM_BAD_SIGNATURE;
-    if (static_cast<uint64>(count) > BytesLeft(stream)) {
+    if (static_cast<uint64>(count) > StreamBytesLeft(stream)) {
         // Past the data: read to the end so that the stream reports it.
         uint8 scratch[256];
         do {
