@@ -7,25 +7,17 @@
 // then each element's own stream form (an int32 size and the bytes); an
 // empty slot is written as an empty blob.
 
-#include "toolbox/values/VArrayValue.h"
+#include "toolbox/values/VArrayOfPointers.h"
 #include "toolbox/values/VArrayValueInfo.h"
 
 namespace vemo {
 
 class VBlob;
 
-class VArrayBlob : public VArrayValue {
+class VArrayBlob : public VArrayOfPointers<VArrayBlob, VBlob> {
 public:
     // `count` empty slots (none for a negative count).
-    explicit VArrayBlob(int32 count = 0);
-    VArrayBlob(const VArrayBlob& other);
-    VArrayBlob& operator=(const VArrayBlob& other);
-    ~VArrayBlob() override;
-
-    const VValueInfo* GetValueInfo() const override;
-    VValue* Clone() const override;
-    bool CanBeEvaluated() const override;
-    ValueKind GetElemValueKind() const override;
+    explicit VArrayBlob(int32 count = 0) : VArrayOfPointers(count) {}
 
     VError ReadFromStream(VStream* stream, int32 param = 0) override;
     VError WriteToStream(VStream* stream, int32 param = 0) const override;
@@ -41,19 +33,12 @@ public:
     // -1: blobs are not searched.
     int32 Find(const VValueSingle& value, int32 start, uint8 forward, CompareMethod method) const override;
 
-    void SwapElements(uint8* data, int32 a, int32 b) override;
-    // Empty slots first; two blobs by their same-kind comparison.
-    CompareResult CompareElements(uint8* data, int32 a, int32 b) override;
-
-    // A deep copy: every blob of the source is cloned.
-    bool Copy(const VArrayValue& source) override;
-    void DeleteElements(int32 first, int32 n) override;
+    // CompareElements puts empty slots first, and orders two blobs by their
+    // same-kind comparison.
 
     static const VValueInfo_array<VArrayBlob, VK_ARRAY_BLOB, char> sInfo;
-
-private:
-    VBlob* _At(int32 slot) const;
-    void _Put(int32 slot, VBlob* blob);
 };
+
+extern template class VArrayOfPointers<VArrayBlob, VBlob>;
 
 }  // namespace vemo

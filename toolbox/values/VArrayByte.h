@@ -3,56 +3,30 @@
 // Stream form: the kind word (only for the "VVAL" tag), the int32 count,
 // then the elements, each in the stream's byte order.
 
-#include "toolbox/values/VArrayValue.h"
+#include "toolbox/values/VArrayOfNumbers.h"
 #include "toolbox/values/VArrayValueInfo.h"
 
 namespace vemo {
 
-class VArrayByte : public VArrayValue {
+class VArrayByte : public VArrayOfNumbers<VArrayByte, int8, char> {
 public:
     // `count` zero elements (none for a negative count; 0 allocates nothing).
-    explicit VArrayByte(int32 count = 0);
-    VArrayByte(const VArrayByte& other);
-    VArrayByte& operator=(const VArrayByte& other);
-    ~VArrayByte() override = default;
-
-    const VValueInfo* GetValueInfo() const override;
-    VValue* Clone() const override;
-    bool CanBeEvaluated() const override;
-    ValueKind GetElemValueKind() const override;
-
-    VError ReadFromStream(VStream* stream, int32 param = 0) override;
-    VError WriteToStream(VStream* stream, int32 param = 0) const override;
+    explicit VArrayByte(int32 count = 0) : VArrayOfNumbers(count) {}
 
     // Nothing outside 1..count.
-    void FromByte(char value, int32 element) override;
-    void FromValue(const VValueSingle& value, int32 element) override;
-    void GetValue(VValueSingle& value, int32 element) const override;
-    VValueSingle* CloneValue(int32 element) const override;
-    // The element against the value's number: -1, 0 or 1.
-    CompareResult CompareTo(const VValueSingle& other, bool diacritical, int32 element) const override;
-    int32 Find(const VValueSingle& value, int32 start, uint8 forward, CompareMethod method) const override;
-    void Sort(int32 first, int32 last, uint8 descending) override;
-
-    // The typed search from element `start`, forward or backward; -1 when
-    // nothing passes.
-    virtual int32 Find(char value, int32 start, uint8 forward, CompareMethod method) const;
+    void FromByte(char value, int32 element) override { _Store(static_cast<int8>(value), element); }
     // 0 outside 1..count.
-    virtual char GetByte(int32 element) const;
-    void SwapElements(uint8* data, int32 a, int32 b) override;
-    CompareResult CompareElements(uint8* data, int32 a, int32 b) override;
+    virtual char GetByte(int32 element) const { return static_cast<char>(_ElementOrZero(element)); }
 
     // Binary search in an array sorted ascending; the element number or -1.
-    int32 QuickFind(char value) const;
+    int32 QuickFind(char value) const { return _QuickFind(value); }
     // The largest and smallest element; -128 and 127 for an empty array.
-    char GetMax() const;
-    char GetMin() const;
+    char GetMax() const { return static_cast<char>(_Max()); }
+    char GetMin() const { return static_cast<char>(_Min()); }
 
     static const VValueInfo_array<VArrayByte, VK_ARRAY_BYTE, char> sInfo;
-
-private:
-    const int8* _Values() const { return reinterpret_cast<const int8*>(_Data()); }
-    int8* _Values() { return reinterpret_cast<int8*>(_Data()); }
 };
+
+extern template class VArrayOfNumbers<VArrayByte, int8, char>;
 
 }  // namespace vemo

@@ -224,4 +224,27 @@ VError ReadNumbers(VArrayValue& array, VStream* stream, int32 count)
     return stream->GetLastError();
 }
 
+// The elements of an array of pointer slots after its count: the slots
+// grow with the elements that arrive, and readSlot(slot) reads one element
+// into its slot (0-based). On a failure only the elements that arrived whole
+// stay, and the error is answered.
+template <class ReadSlot>
+VError ReadSlots(VArrayValue& array, VStream* stream, int32 count, ReadSlot readSlot)
+{
+    if (count < array.GetCount() && !array.SetCount(count))
+        return VE_MEMORY_FULL;
+    for (int32 slot = 0; slot < count; ++slot) {
+        if (slot >= array.GetCount() && !array.SetCount(NextReadTarget(slot, count))) {
+            array.SetCount(slot);
+            return VE_MEMORY_FULL;
+        }
+        const VError error = readSlot(slot);
+        if (error != VE_OK) {
+            array.SetCount(slot);
+            return error;
+        }
+    }
+    return stream->GetLastError();
+}
+
 }  // namespace vemo::arrays

@@ -1,6 +1,7 @@
 // The numeric arrays: bytes, words, 32- and 64-bit integers, reals, time
 // stamps and durations. Elements are read and written in bulk straight from
-// and into the block.
+// and into the block. The common body is VArrayOfNumbers; the element traits
+// below say how each kind's elements meet single values.
 
 #include "toolbox/values/VArrayByte.h"
 #include "toolbox/values/VArrayDuration.h"
@@ -24,664 +25,283 @@
 
 namespace vemo {
 
-// ---------------------------------------------------------------------------
-// VArrayByte
+namespace arrays {
 
-VArrayByte::VArrayByte(int32 count) : VArrayValue(static_cast<int32>(sizeof(int8)))
+// The element traits of a numeric array class:
+//   Single       the single value class CloneValue makes;
+//   kElemKind    the element value kind;
+//   kSortsBlock  Sort quicksorts the block of numbers (otherwise the slot
+//                sort of VArrayValue, through SwapElements/CompareElements);
+//   Read         the number FromValue stores;
+//   Key          the number Find(const VValueSingle&) looks for;
+//   Write        gives a single value the number (GetValue);
+//   Compare      an element against a single value (CompareTo);
+//   FromArg      the number of the typed Find's and QuickFind's argument.
+template <class Array>
+struct NumberElements;
+
+// A number that single values give and take through one getter and one
+// setter of type Value; an element compares with the value's number.
+template <class Stored, class Value, Value (VValueSingle::*Get)() const, void (VValueSingle::*Set)(Value),
+          class SingleClass, ValueKind Kind>
+struct PlainNumber {
+    using Single = SingleClass;
+    static constexpr ValueKind kElemKind = Kind;
+    static constexpr bool kSortsBlock = true;
+
+    static Stored Read(const VValueSingle& value) { return static_cast<Stored>((value.*Get)()); }
+    static Stored Key(const VValueSingle& value) { return Read(value); }
+    static void Write(VValueSingle& value, Stored element) { (value.*Set)(static_cast<Value>(element)); }
+    static CompareResult Compare(Stored element, const VValueSingle& other, bool /*diacritical*/)
+    {
+        return Order<Stored>(element, Read(other));
+    }
+    static Stored FromArg(Value value) { return static_cast<Stored>(value); }
+};
+
+template <>
+struct NumberElements<VArrayByte>
+    : PlainNumber<int8, char, &VValueSingle::GetByte, &VValueSingle::FromByte, VByte, VK_BYTE> {
+    // The search takes the low byte of the value's word.
+    static int8 Key(const VValueSingle& value) { return static_cast<int8>(static_cast<uint8>(value.GetWord() & 0xFF)); }
+};
+
+template <>
+struct NumberElements<VArrayWord>
+    : PlainNumber<int16, int16, &VValueSingle::GetWord, &VValueSingle::FromWord, VWord, VK_WORD> {};
+
+template <>
+struct NumberElements<VArrayLong>
+    : PlainNumber<int32, int32, &VValueSingle::GetLong, &VValueSingle::FromLong, VLong, VK_LONG> {};
+
+template <>
+struct NumberElements<VArrayLong8>
+    : PlainNumber<int64, int64, &VValueSingle::GetLong8, &VValueSingle::FromLong8, VLong8, VK_LONG8> {};
+
+template <>
+struct NumberElements<VArrayReal>
+    : PlainNumber<double, double, &VValueSingle::GetReal, &VValueSingle::FromReal, VReal, VK_REAL> {};
+
+// Time stamps meet single values as VTime values.
+template <>
+struct NumberElements<VArrayTime> {
+    using Single = VTime;
+    static constexpr ValueKind kElemKind = VK_TIME;
+    static constexpr bool kSortsBlock = false;
+
+    static uint64 Read(const VValueSingle& value)
+    {
+        VTime time;
+        time.FromValue(value);
+        return time.GetStamp();
+    }
+    static uint64 Key(const VValueSingle& value) { return Read(value); }
+    static void Write(VValueSingle& value, uint64 element) { value.FromTime(VTime(element)); }
+    static CompareResult Compare(uint64 element, const VValueSingle& other, bool diacritical)
+    {
+        const VTime time(element);
+        return time.CompareTo(other, diacritical);
+    }
+    static uint64 FromArg(const VTime& time) { return time.GetStamp(); }
+};
+
+// Durations meet single values as VDuration values.
+template <>
+struct NumberElements<VArrayDuration> {
+    using Single = VDuration;
+    static constexpr ValueKind kElemKind = VK_DURATION;
+    static constexpr bool kSortsBlock = false;
+
+    static VDuration AsDuration(int64 element)
+    {
+        VDuration duration;
+        duration.FromNbMilliseconds(element);
+        return duration;
+    }
+    static int64 Read(const VValueSingle& value)
+    {
+        VDuration duration;
+        value.GetDuration(duration);
+        return duration.ConvertToMilliseconds();
+    }
+    static int64 Key(const VValueSingle& value) { return Read(value); }
+    static void Write(VValueSingle& value, int64 element) { value.FromDuration(AsDuration(element)); }
+    static CompareResult Compare(int64 element, const VValueSingle& other, bool diacritical)
+    {
+        return AsDuration(element).CompareTo(other, diacritical);
+    }
+    static int64 FromArg(const VDuration& duration) { return duration.ConvertToMilliseconds(); }
+};
+
+}  // namespace arrays
+
+// ---------------------------------------------------------------------------
+// VArrayOfNumbers
+
+template <class Derived, class Stored, class Arg>
+VArrayOfNumbers<Derived, Stored, Arg>::VArrayOfNumbers(int32 count) : VArrayValue(static_cast<int32>(sizeof(Stored)))
 {
     if (count > 0)
         SetCount(count);
 }
 
-VArrayByte::VArrayByte(const VArrayByte& other) : VArrayByte(0)
+template <class Derived, class Stored, class Arg>
+VArrayOfNumbers<Derived, Stored, Arg>::VArrayOfNumbers(const VArrayOfNumbers& other) : VArrayOfNumbers(0)
 {
     Copy(other);
 }
 
-VArrayByte& VArrayByte::operator=(const VArrayByte& other)
+template <class Derived, class Stored, class Arg>
+VArrayOfNumbers<Derived, Stored, Arg>& VArrayOfNumbers<Derived, Stored, Arg>::operator=(const VArrayOfNumbers& other)
 {
     if (&other != this)
         Copy(other);
     return *this;
 }
 
-const VValueInfo* VArrayByte::GetValueInfo() const
+template <class Derived, class Stored, class Arg>
+const VValueInfo* VArrayOfNumbers<Derived, Stored, Arg>::GetValueInfo() const
 {
-    return &sInfo;
+    return &Derived::sInfo;
 }
 
-VValue* VArrayByte::Clone() const
+template <class Derived, class Stored, class Arg>
+VValue* VArrayOfNumbers<Derived, Stored, Arg>::Clone() const
 {
-    return new VArrayByte(*this);
+    return new Derived(static_cast<const Derived&>(*this));
 }
 
-bool VArrayByte::CanBeEvaluated() const
+template <class Derived, class Stored, class Arg>
+bool VArrayOfNumbers<Derived, Stored, Arg>::CanBeEvaluated() const
 {
     return true;
 }
 
-ValueKind VArrayByte::GetElemValueKind() const
+template <class Derived, class Stored, class Arg>
+ValueKind VArrayOfNumbers<Derived, Stored, Arg>::GetElemValueKind() const
 {
-    return VK_BYTE;
+    return arrays::NumberElements<Derived>::kElemKind;
 }
 
-char VArrayByte::GetByte(int32 element) const
+template <class Derived, class Stored, class Arg>
+void VArrayOfNumbers<Derived, Stored, Arg>::FromValue(const VValueSingle& value, int32 element)
 {
-    return ValidIndex(element) ? static_cast<char>(_Values()[element - 1]) : char{};
+    _Store(arrays::NumberElements<Derived>::Read(value), element);
 }
 
-void VArrayByte::FromByte(char value, int32 element)
+template <class Derived, class Stored, class Arg>
+void VArrayOfNumbers<Derived, Stored, Arg>::GetValue(VValueSingle& value, int32 element) const
 {
-    if (ValidIndex(element))
-        _Values()[element - 1] = static_cast<int8>(value);
+    arrays::NumberElements<Derived>::Write(value, _ElementOrZero(element));
 }
 
-void VArrayByte::FromValue(const VValueSingle& value, int32 element)
+template <class Derived, class Stored, class Arg>
+VValueSingle* VArrayOfNumbers<Derived, Stored, Arg>::CloneValue(int32 element) const
 {
-    FromByte(value.GetByte(), element);
-}
-
-void VArrayByte::GetValue(VValueSingle& value, int32 element) const
-{
-    value.FromByte(GetByte(element));
-}
-
-VValueSingle* VArrayByte::CloneValue(int32 element) const
-{
-    auto* value = new VByte;
+    auto* value = new typename arrays::NumberElements<Derived>::Single;
     GetValue(*value, element);
     return value;
 }
 
-CompareResult VArrayByte::CompareTo(const VValueSingle& other, bool /*diacritical*/, int32 element) const
+template <class Derived, class Stored, class Arg>
+CompareResult VArrayOfNumbers<Derived, Stored, Arg>::CompareTo(const VValueSingle& other, bool diacritical,
+                                                               int32 element) const
 {
-    return arrays::Order<int8>(static_cast<int8>(GetByte(element)), static_cast<int8>(other.GetByte()));
+    return arrays::NumberElements<Derived>::Compare(_ElementOrZero(element), other, diacritical);
 }
 
-int32 VArrayByte::Find(const VValueSingle& value, int32 start, uint8 forward, CompareMethod method) const
+template <class Derived, class Stored, class Arg>
+int32 VArrayOfNumbers<Derived, Stored, Arg>::Find(const VValueSingle& value, int32 start, uint8 forward,
+                                                  CompareMethod method) const
 {
-    return Find(static_cast<char>(static_cast<uint8>(value.GetWord() & 0xFF)), start, forward, method);
+    return arrays::FindIn<Stored>(_Values(), GetCount(), arrays::NumberElements<Derived>::Key(value), start, forward,
+                                  method);
 }
 
-int32 VArrayByte::Find(char value, int32 start, uint8 forward, CompareMethod method) const
+template <class Derived, class Stored, class Arg>
+int32 VArrayOfNumbers<Derived, Stored, Arg>::Find(Arg value, int32 start, uint8 forward, CompareMethod method) const
 {
-    return arrays::FindIn<int8>(_Values(), GetCount(), static_cast<int8>(value), start, forward, method);
+    return arrays::FindIn<Stored>(_Values(), GetCount(), arrays::NumberElements<Derived>::FromArg(value), start,
+                                  forward, method);
 }
 
-void VArrayByte::Sort(int32 first, int32 last, uint8 descending)
+template <class Derived, class Stored, class Arg>
+void VArrayOfNumbers<Derived, Stored, Arg>::Sort(int32 first, int32 last, uint8 descending)
 {
-    if (first < 1 || first >= last || last > GetCount())
-        return;
-    QSort<int8>(_Values() + (first - 1), last - first + 1, descending);
+    if constexpr (!arrays::NumberElements<Derived>::kSortsBlock) {
+        VArrayValue::Sort(first, last, descending);
+    } else {
+        if (first < 1 || first >= last || last > GetCount())
+            return;
+        QSort<Stored>(_Values() + (first - 1), last - first + 1, descending);
+    }
 }
 
-void VArrayByte::SwapElements(uint8* data, int32 a, int32 b)
+template <class Derived, class Stored, class Arg>
+void VArrayOfNumbers<Derived, Stored, Arg>::SwapElements(uint8* data, int32 a, int32 b)
 {
-    arrays::SwapSlots<int8>(data, a, b);
+    arrays::SwapSlots<Stored>(data, a, b);
 }
 
-CompareResult VArrayByte::CompareElements(uint8* data, int32 a, int32 b)
+template <class Derived, class Stored, class Arg>
+CompareResult VArrayOfNumbers<Derived, Stored, Arg>::CompareElements(uint8* data, int32 a, int32 b)
 {
-    return arrays::Order(arrays::LoadSlot<int8>(data, a), arrays::LoadSlot<int8>(data, b));
+    return arrays::Order(arrays::LoadSlot<Stored>(data, a), arrays::LoadSlot<Stored>(data, b));
 }
 
-VError VArrayByte::WriteToStream(VStream* stream, int32 param) const
+template <class Derived, class Stored, class Arg>
+VError VArrayOfNumbers<Derived, Stored, Arg>::WriteToStream(VStream* stream, int32 param) const
 {
     arrays::WriteHeader(stream, param, GetValueKind(), GetCount());
-    return arrays::PutNumbers<int8>(stream, _Values(), GetCount());
+    return arrays::PutNumbers<Stored>(stream, _Values(), GetCount());
 }
 
-VError VArrayByte::ReadFromStream(VStream* stream, int32 /*param*/)
+template <class Derived, class Stored, class Arg>
+VError VArrayOfNumbers<Derived, Stored, Arg>::ReadFromStream(VStream* stream, int32 /*param*/)
 {
     int32 count = 0;
     const VError error = arrays::ReadCount(stream, count);
     if (error != VE_OK)
         return error;
-    return arrays::ReadNumbers<int8>(*this, stream, count);
+    return arrays::ReadNumbers<Stored>(*this, stream, count);
 }
 
-int32 VArrayByte::QuickFind(char value) const
+template <class Derived, class Stored, class Arg>
+int32 VArrayOfNumbers<Derived, Stored, Arg>::_QuickFind(Arg value) const
 {
-    return arrays::QuickFindIn<int8>(_Values(), GetCount(), static_cast<int8>(value));
+    return arrays::QuickFindIn<Stored>(_Values(), GetCount(), arrays::NumberElements<Derived>::FromArg(value));
 }
 
-char VArrayByte::GetMax() const
+template <class Derived, class Stored, class Arg>
+Stored VArrayOfNumbers<Derived, Stored, Arg>::_Max() const
 {
-    const int8* values = _Values();
-    int8 result = std::numeric_limits<int8>::min();
+    const Stored* values = _Values();
+    Stored result = std::numeric_limits<Stored>::lowest();
     for (int32 i = 0; i < GetCount(); ++i)
         result = std::max(result, values[i]);
-    return static_cast<char>(result);
+    return result;
 }
 
-char VArrayByte::GetMin() const
+template <class Derived, class Stored, class Arg>
+Stored VArrayOfNumbers<Derived, Stored, Arg>::_Min() const
 {
-    const int8* values = _Values();
-    int8 result = std::numeric_limits<int8>::max();
+    const Stored* values = _Values();
+    Stored result = std::numeric_limits<Stored>::max();
     for (int32 i = 0; i < GetCount(); ++i)
         result = std::min(result, values[i]);
-    return static_cast<char>(result);
-}
-
-// ---------------------------------------------------------------------------
-// VArrayWord
-
-VArrayWord::VArrayWord(int32 count) : VArrayValue(static_cast<int32>(sizeof(int16)))
-{
-    if (count > 0)
-        SetCount(count);
-}
-
-VArrayWord::VArrayWord(const VArrayWord& other) : VArrayWord(0)
-{
-    Copy(other);
-}
-
-VArrayWord& VArrayWord::operator=(const VArrayWord& other)
-{
-    if (&other != this)
-        Copy(other);
-    return *this;
-}
-
-const VValueInfo* VArrayWord::GetValueInfo() const
-{
-    return &sInfo;
-}
-
-VValue* VArrayWord::Clone() const
-{
-    return new VArrayWord(*this);
-}
-
-bool VArrayWord::CanBeEvaluated() const
-{
-    return true;
-}
-
-ValueKind VArrayWord::GetElemValueKind() const
-{
-    return VK_WORD;
-}
-
-int16 VArrayWord::GetWord(int32 element) const
-{
-    return ValidIndex(element) ? static_cast<int16>(_Values()[element - 1]) : int16{};
-}
-
-void VArrayWord::FromWord(int16 value, int32 element)
-{
-    if (ValidIndex(element))
-        _Values()[element - 1] = static_cast<int16>(value);
-}
-
-void VArrayWord::FromValue(const VValueSingle& value, int32 element)
-{
-    FromWord(value.GetWord(), element);
-}
-
-void VArrayWord::GetValue(VValueSingle& value, int32 element) const
-{
-    value.FromWord(GetWord(element));
-}
-
-VValueSingle* VArrayWord::CloneValue(int32 element) const
-{
-    auto* value = new VWord;
-    GetValue(*value, element);
-    return value;
-}
-
-CompareResult VArrayWord::CompareTo(const VValueSingle& other, bool /*diacritical*/, int32 element) const
-{
-    return arrays::Order<int16>(static_cast<int16>(GetWord(element)), static_cast<int16>(other.GetWord()));
-}
-
-int32 VArrayWord::Find(const VValueSingle& value, int32 start, uint8 forward, CompareMethod method) const
-{
-    return Find(value.GetWord(), start, forward, method);
-}
-
-int32 VArrayWord::Find(int16 value, int32 start, uint8 forward, CompareMethod method) const
-{
-    return arrays::FindIn<int16>(_Values(), GetCount(), static_cast<int16>(value), start, forward, method);
-}
-
-void VArrayWord::Sort(int32 first, int32 last, uint8 descending)
-{
-    if (first < 1 || first >= last || last > GetCount())
-        return;
-    QSort<int16>(_Values() + (first - 1), last - first + 1, descending);
-}
-
-void VArrayWord::SwapElements(uint8* data, int32 a, int32 b)
-{
-    arrays::SwapSlots<int16>(data, a, b);
-}
-
-CompareResult VArrayWord::CompareElements(uint8* data, int32 a, int32 b)
-{
-    return arrays::Order(arrays::LoadSlot<int16>(data, a), arrays::LoadSlot<int16>(data, b));
-}
-
-VError VArrayWord::WriteToStream(VStream* stream, int32 param) const
-{
-    arrays::WriteHeader(stream, param, GetValueKind(), GetCount());
-    return arrays::PutNumbers<int16>(stream, _Values(), GetCount());
-}
-
-VError VArrayWord::ReadFromStream(VStream* stream, int32 /*param*/)
-{
-    int32 count = 0;
-    const VError error = arrays::ReadCount(stream, count);
-    if (error != VE_OK)
-        return error;
-    return arrays::ReadNumbers<int16>(*this, stream, count);
-}
-
-int32 VArrayWord::QuickFind(int16 value) const
-{
-    return arrays::QuickFindIn<int16>(_Values(), GetCount(), static_cast<int16>(value));
-}
-
-int16 VArrayWord::GetMax() const
-{
-    const int16* values = _Values();
-    int16 result = std::numeric_limits<int16>::min();
-    for (int32 i = 0; i < GetCount(); ++i)
-        result = std::max(result, values[i]);
-    return static_cast<int16>(result);
-}
-
-int16 VArrayWord::GetMin() const
-{
-    const int16* values = _Values();
-    int16 result = std::numeric_limits<int16>::max();
-    for (int32 i = 0; i < GetCount(); ++i)
-        result = std::min(result, values[i]);
-    return static_cast<int16>(result);
-}
-
-// ---------------------------------------------------------------------------
-// VArrayLong
-
-VArrayLong::VArrayLong(int32 count) : VArrayValue(static_cast<int32>(sizeof(int32)))
-{
-    if (count > 0)
-        SetCount(count);
-}
-
-VArrayLong::VArrayLong(const VArrayLong& other) : VArrayLong(0)
-{
-    Copy(other);
-}
-
-VArrayLong& VArrayLong::operator=(const VArrayLong& other)
-{
-    if (&other != this)
-        Copy(other);
-    return *this;
-}
-
-const VValueInfo* VArrayLong::GetValueInfo() const
-{
-    return &sInfo;
-}
-
-VValue* VArrayLong::Clone() const
-{
-    return new VArrayLong(*this);
-}
-
-bool VArrayLong::CanBeEvaluated() const
-{
-    return true;
-}
-
-ValueKind VArrayLong::GetElemValueKind() const
-{
-    return VK_LONG;
-}
-
-int32 VArrayLong::GetLong(int32 element) const
-{
-    return ValidIndex(element) ? static_cast<int32>(_Values()[element - 1]) : int32{};
-}
-
-void VArrayLong::FromLong(int32 value, int32 element)
-{
-    if (ValidIndex(element))
-        _Values()[element - 1] = static_cast<int32>(value);
-}
-
-void VArrayLong::FromValue(const VValueSingle& value, int32 element)
-{
-    FromLong(value.GetLong(), element);
-}
-
-void VArrayLong::GetValue(VValueSingle& value, int32 element) const
-{
-    value.FromLong(GetLong(element));
-}
-
-VValueSingle* VArrayLong::CloneValue(int32 element) const
-{
-    auto* value = new VLong;
-    GetValue(*value, element);
-    return value;
-}
-
-CompareResult VArrayLong::CompareTo(const VValueSingle& other, bool /*diacritical*/, int32 element) const
-{
-    return arrays::Order<int32>(static_cast<int32>(GetLong(element)), static_cast<int32>(other.GetLong()));
-}
-
-int32 VArrayLong::Find(const VValueSingle& value, int32 start, uint8 forward, CompareMethod method) const
-{
-    return Find(value.GetLong(), start, forward, method);
-}
-
-int32 VArrayLong::Find(int32 value, int32 start, uint8 forward, CompareMethod method) const
-{
-    return arrays::FindIn<int32>(_Values(), GetCount(), static_cast<int32>(value), start, forward, method);
-}
-
-void VArrayLong::Sort(int32 first, int32 last, uint8 descending)
-{
-    if (first < 1 || first >= last || last > GetCount())
-        return;
-    QSort<int32>(_Values() + (first - 1), last - first + 1, descending);
-}
-
-void VArrayLong::SwapElements(uint8* data, int32 a, int32 b)
-{
-    arrays::SwapSlots<int32>(data, a, b);
-}
-
-CompareResult VArrayLong::CompareElements(uint8* data, int32 a, int32 b)
-{
-    return arrays::Order(arrays::LoadSlot<int32>(data, a), arrays::LoadSlot<int32>(data, b));
-}
-
-VError VArrayLong::WriteToStream(VStream* stream, int32 param) const
-{
-    arrays::WriteHeader(stream, param, GetValueKind(), GetCount());
-    return arrays::PutNumbers<int32>(stream, _Values(), GetCount());
-}
-
-VError VArrayLong::ReadFromStream(VStream* stream, int32 /*param*/)
-{
-    int32 count = 0;
-    const VError error = arrays::ReadCount(stream, count);
-    if (error != VE_OK)
-        return error;
-    return arrays::ReadNumbers<int32>(*this, stream, count);
-}
-
-int32 VArrayLong::QuickFind(int32 value) const
-{
-    return arrays::QuickFindIn<int32>(_Values(), GetCount(), static_cast<int32>(value));
-}
-
-int32 VArrayLong::GetMax() const
-{
-    const int32* values = _Values();
-    int32 result = std::numeric_limits<int32>::min();
-    for (int32 i = 0; i < GetCount(); ++i)
-        result = std::max(result, values[i]);
-    return static_cast<int32>(result);
-}
-
-int32 VArrayLong::GetMin() const
-{
-    const int32* values = _Values();
-    int32 result = std::numeric_limits<int32>::max();
-    for (int32 i = 0; i < GetCount(); ++i)
-        result = std::min(result, values[i]);
-    return static_cast<int32>(result);
-}
-
-// ---------------------------------------------------------------------------
-// VArrayLong8
-
-VArrayLong8::VArrayLong8(int32 count) : VArrayValue(static_cast<int32>(sizeof(int64)))
-{
-    if (count > 0)
-        SetCount(count);
-}
-
-VArrayLong8::VArrayLong8(const VArrayLong8& other) : VArrayLong8(0)
-{
-    Copy(other);
-}
-
-VArrayLong8& VArrayLong8::operator=(const VArrayLong8& other)
-{
-    if (&other != this)
-        Copy(other);
-    return *this;
-}
-
-const VValueInfo* VArrayLong8::GetValueInfo() const
-{
-    return &sInfo;
-}
-
-VValue* VArrayLong8::Clone() const
-{
-    return new VArrayLong8(*this);
-}
-
-bool VArrayLong8::CanBeEvaluated() const
-{
-    return true;
-}
-
-ValueKind VArrayLong8::GetElemValueKind() const
-{
-    return VK_LONG8;
-}
-
-int64 VArrayLong8::GetLong8(int32 element) const
-{
-    return ValidIndex(element) ? static_cast<int64>(_Values()[element - 1]) : int64{};
-}
-
-void VArrayLong8::FromLong8(int64 value, int32 element)
-{
-    if (ValidIndex(element))
-        _Values()[element - 1] = static_cast<int64>(value);
-}
-
-void VArrayLong8::FromValue(const VValueSingle& value, int32 element)
-{
-    FromLong8(value.GetLong8(), element);
-}
-
-void VArrayLong8::GetValue(VValueSingle& value, int32 element) const
-{
-    value.FromLong8(GetLong8(element));
-}
-
-VValueSingle* VArrayLong8::CloneValue(int32 element) const
-{
-    auto* value = new VLong8;
-    GetValue(*value, element);
-    return value;
-}
-
-CompareResult VArrayLong8::CompareTo(const VValueSingle& other, bool /*diacritical*/, int32 element) const
-{
-    return arrays::Order<int64>(static_cast<int64>(GetLong8(element)), static_cast<int64>(other.GetLong8()));
-}
-
-int32 VArrayLong8::Find(const VValueSingle& value, int32 start, uint8 forward, CompareMethod method) const
-{
-    return Find(value.GetLong8(), start, forward, method);
-}
-
-int32 VArrayLong8::Find(int64 value, int32 start, uint8 forward, CompareMethod method) const
-{
-    return arrays::FindIn<int64>(_Values(), GetCount(), static_cast<int64>(value), start, forward, method);
-}
-
-void VArrayLong8::Sort(int32 first, int32 last, uint8 descending)
-{
-    if (first < 1 || first >= last || last > GetCount())
-        return;
-    QSort<int64>(_Values() + (first - 1), last - first + 1, descending);
-}
-
-void VArrayLong8::SwapElements(uint8* data, int32 a, int32 b)
-{
-    arrays::SwapSlots<int64>(data, a, b);
-}
-
-CompareResult VArrayLong8::CompareElements(uint8* data, int32 a, int32 b)
-{
-    return arrays::Order(arrays::LoadSlot<int64>(data, a), arrays::LoadSlot<int64>(data, b));
-}
-
-VError VArrayLong8::WriteToStream(VStream* stream, int32 param) const
-{
-    arrays::WriteHeader(stream, param, GetValueKind(), GetCount());
-    return arrays::PutNumbers<int64>(stream, _Values(), GetCount());
-}
-
-VError VArrayLong8::ReadFromStream(VStream* stream, int32 /*param*/)
-{
-    int32 count = 0;
-    const VError error = arrays::ReadCount(stream, count);
-    if (error != VE_OK)
-        return error;
-    return arrays::ReadNumbers<int64>(*this, stream, count);
-}
-
-int32 VArrayLong8::QuickFind(int64 value) const
-{
-    return arrays::QuickFindIn<int64>(_Values(), GetCount(), static_cast<int64>(value));
-}
+    return result;
+}
+
+template class VArrayOfNumbers<VArrayByte, int8, char>;
+template class VArrayOfNumbers<VArrayWord, int16>;
+template class VArrayOfNumbers<VArrayLong, int32>;
+template class VArrayOfNumbers<VArrayLong8, int64>;
+template class VArrayOfNumbers<VArrayReal, double>;
+template class VArrayOfNumbers<VArrayTime, uint64, const VTime&>;
+template class VArrayOfNumbers<VArrayDuration, int64, const VDuration&>;
 
 // ---------------------------------------------------------------------------
 // VArrayReal
-
-VArrayReal::VArrayReal(int32 count) : VArrayValue(static_cast<int32>(sizeof(double)))
-{
-    if (count > 0)
-        SetCount(count);
-}
-
-VArrayReal::VArrayReal(const VArrayReal& other) : VArrayReal(0)
-{
-    Copy(other);
-}
-
-VArrayReal& VArrayReal::operator=(const VArrayReal& other)
-{
-    if (&other != this)
-        Copy(other);
-    return *this;
-}
-
-const VValueInfo* VArrayReal::GetValueInfo() const
-{
-    return &sInfo;
-}
-
-VValue* VArrayReal::Clone() const
-{
-    return new VArrayReal(*this);
-}
-
-bool VArrayReal::CanBeEvaluated() const
-{
-    return true;
-}
-
-ValueKind VArrayReal::GetElemValueKind() const
-{
-    return VK_REAL;
-}
-
-double VArrayReal::GetReal(int32 element) const
-{
-    return ValidIndex(element) ? static_cast<double>(_Values()[element - 1]) : double{};
-}
-
-void VArrayReal::FromReal(double value, int32 element)
-{
-    if (ValidIndex(element))
-        _Values()[element - 1] = static_cast<double>(value);
-}
-
-void VArrayReal::FromValue(const VValueSingle& value, int32 element)
-{
-    FromReal(value.GetReal(), element);
-}
-
-void VArrayReal::GetValue(VValueSingle& value, int32 element) const
-{
-    value.FromReal(GetReal(element));
-}
-
-VValueSingle* VArrayReal::CloneValue(int32 element) const
-{
-    auto* value = new VReal;
-    GetValue(*value, element);
-    return value;
-}
-
-CompareResult VArrayReal::CompareTo(const VValueSingle& other, bool /*diacritical*/, int32 element) const
-{
-    return arrays::Order<double>(static_cast<double>(GetReal(element)), static_cast<double>(other.GetReal()));
-}
-
-int32 VArrayReal::Find(const VValueSingle& value, int32 start, uint8 forward, CompareMethod method) const
-{
-    return Find(value.GetReal(), start, forward, method);
-}
-
-int32 VArrayReal::Find(double value, int32 start, uint8 forward, CompareMethod method) const
-{
-    return arrays::FindIn<double>(_Values(), GetCount(), static_cast<double>(value), start, forward, method);
-}
-
-void VArrayReal::Sort(int32 first, int32 last, uint8 descending)
-{
-    if (first < 1 || first >= last || last > GetCount())
-        return;
-    QSort<double>(_Values() + (first - 1), last - first + 1, descending);
-}
-
-void VArrayReal::SwapElements(uint8* data, int32 a, int32 b)
-{
-    arrays::SwapSlots<double>(data, a, b);
-}
-
-CompareResult VArrayReal::CompareElements(uint8* data, int32 a, int32 b)
-{
-    return arrays::Order(arrays::LoadSlot<double>(data, a), arrays::LoadSlot<double>(data, b));
-}
-
-VError VArrayReal::WriteToStream(VStream* stream, int32 param) const
-{
-    arrays::WriteHeader(stream, param, GetValueKind(), GetCount());
-    return arrays::PutNumbers<double>(stream, _Values(), GetCount());
-}
-
-VError VArrayReal::ReadFromStream(VStream* stream, int32 /*param*/)
-{
-    int32 count = 0;
-    const VError error = arrays::ReadCount(stream, count);
-    if (error != VE_OK)
-        return error;
-    return arrays::ReadNumbers<double>(*this, stream, count);
-}
-
-int32 VArrayReal::QuickFind(double value) const
-{
-    return arrays::QuickFindIn<double>(_Values(), GetCount(), static_cast<double>(value));
-}
 
 double VArrayReal::GetSum() const
 {
@@ -717,69 +337,6 @@ double VArrayReal::GetStdDev() const
 // ---------------------------------------------------------------------------
 // VArrayTime
 
-VArrayTime::VArrayTime(int32 count) : VArrayValue(static_cast<int32>(sizeof(uint64)))
-{
-    if (count > 0)
-        SetCount(count);
-}
-
-VArrayTime::VArrayTime(const VArrayTime& other) : VArrayTime(0)
-{
-    Copy(other);
-}
-
-VArrayTime& VArrayTime::operator=(const VArrayTime& other)
-{
-    if (&other != this)
-        Copy(other);
-    return *this;
-}
-
-const VValueInfo* VArrayTime::GetValueInfo() const
-{
-    return &sInfo;
-}
-
-VValue* VArrayTime::Clone() const
-{
-    return new VArrayTime(*this);
-}
-
-bool VArrayTime::CanBeEvaluated() const
-{
-    return true;
-}
-
-void VArrayTime::SwapElements(uint8* data, int32 a, int32 b)
-{
-    arrays::SwapSlots<uint64>(data, a, b);
-}
-
-CompareResult VArrayTime::CompareElements(uint8* data, int32 a, int32 b)
-{
-    return arrays::Order(arrays::LoadSlot<uint64>(data, a), arrays::LoadSlot<uint64>(data, b));
-}
-
-VError VArrayTime::WriteToStream(VStream* stream, int32 param) const
-{
-    arrays::WriteHeader(stream, param, GetValueKind(), GetCount());
-    return arrays::PutNumbers<uint64>(stream, _Values(), GetCount());
-}
-
-VError VArrayTime::ReadFromStream(VStream* stream, int32 /*param*/)
-{
-    int32 count = 0;
-    const VError error = arrays::ReadCount(stream, count);
-    if (error != VE_OK)
-        return error;
-    return arrays::ReadNumbers<uint64>(*this, stream, count);
-}
-
-ValueKind VArrayTime::GetElemValueKind() const
-{
-    return VK_TIME;
-}
-
 void VArrayTime::GetTime(VTime& time, int32 element) const
 {
     if (ValidIndex(element))
@@ -788,167 +345,20 @@ void VArrayTime::GetTime(VTime& time, int32 element) const
 
 void VArrayTime::FromTime(const VTime& time, int32 element)
 {
-    if (ValidIndex(element))
-        _Values()[element - 1] = time.GetStamp();
-}
-
-void VArrayTime::FromValue(const VValueSingle& value, int32 element)
-{
-    VTime time;
-    time.FromValue(value);
-    FromTime(time, element);
-}
-
-void VArrayTime::GetValue(VValueSingle& value, int32 element) const
-{
-    value.FromTime(VTime(ValidIndex(element) ? _Values()[element - 1] : 0));
-}
-
-VValueSingle* VArrayTime::CloneValue(int32 element) const
-{
-    auto* value = new VTime;
-    GetValue(*value, element);
-    return value;
-}
-
-CompareResult VArrayTime::CompareTo(const VValueSingle& other, bool diacritical, int32 element) const
-{
-    const VTime time(ValidIndex(element) ? _Values()[element - 1] : 0);
-    return time.CompareTo(other, diacritical);
-}
-
-int32 VArrayTime::Find(const VValueSingle& value, int32 start, uint8 forward, CompareMethod method) const
-{
-    VTime time;
-    time.FromValue(value);
-    return Find(time, start, forward, method);
-}
-
-int32 VArrayTime::Find(const VTime& value, int32 start, uint8 forward, CompareMethod method) const
-{
-    return arrays::FindIn<uint64>(_Values(), GetCount(), value.GetStamp(), start, forward, method);
+    _Store(time.GetStamp(), element);
 }
 
 // ---------------------------------------------------------------------------
 // VArrayDuration
 
-VArrayDuration::VArrayDuration(int32 count) : VArrayValue(static_cast<int32>(sizeof(int64)))
-{
-    if (count > 0)
-        SetCount(count);
-}
-
-VArrayDuration::VArrayDuration(const VArrayDuration& other) : VArrayDuration(0)
-{
-    Copy(other);
-}
-
-VArrayDuration& VArrayDuration::operator=(const VArrayDuration& other)
-{
-    if (&other != this)
-        Copy(other);
-    return *this;
-}
-
-const VValueInfo* VArrayDuration::GetValueInfo() const
-{
-    return &sInfo;
-}
-
-VValue* VArrayDuration::Clone() const
-{
-    return new VArrayDuration(*this);
-}
-
-bool VArrayDuration::CanBeEvaluated() const
-{
-    return true;
-}
-
-void VArrayDuration::SwapElements(uint8* data, int32 a, int32 b)
-{
-    arrays::SwapSlots<int64>(data, a, b);
-}
-
-CompareResult VArrayDuration::CompareElements(uint8* data, int32 a, int32 b)
-{
-    return arrays::Order(arrays::LoadSlot<int64>(data, a), arrays::LoadSlot<int64>(data, b));
-}
-
-VError VArrayDuration::WriteToStream(VStream* stream, int32 param) const
-{
-    arrays::WriteHeader(stream, param, GetValueKind(), GetCount());
-    return arrays::PutNumbers<int64>(stream, _Values(), GetCount());
-}
-
-VError VArrayDuration::ReadFromStream(VStream* stream, int32 /*param*/)
-{
-    int32 count = 0;
-    const VError error = arrays::ReadCount(stream, count);
-    if (error != VE_OK)
-        return error;
-    return arrays::ReadNumbers<int64>(*this, stream, count);
-}
-
-ValueKind VArrayDuration::GetElemValueKind() const
-{
-    return VK_DURATION;
-}
-
 void VArrayDuration::GetDuration(VDuration& duration, int32 element) const
 {
-    duration.FromNbMilliseconds(ValidIndex(element) ? _Values()[element - 1] : 0);
+    duration.FromNbMilliseconds(_ElementOrZero(element));
 }
 
 void VArrayDuration::FromDuration(const VDuration& duration, int32 element)
 {
-    if (ValidIndex(element))
-        _Values()[element - 1] = duration.ConvertToMilliseconds();
-}
-
-void VArrayDuration::FromValue(const VValueSingle& value, int32 element)
-{
-    VDuration duration;
-    value.GetDuration(duration);
-    FromDuration(duration, element);
-}
-
-void VArrayDuration::GetValue(VValueSingle& value, int32 element) const
-{
-    VDuration duration;
-    GetDuration(duration, element);
-    value.FromDuration(duration);
-}
-
-VValueSingle* VArrayDuration::CloneValue(int32 element) const
-{
-    auto* value = new VDuration;
-    GetValue(*value, element);
-    return value;
-}
-
-CompareResult VArrayDuration::CompareTo(const VValueSingle& other, bool diacritical, int32 element) const
-{
-    VDuration duration;
-    GetDuration(duration, element);
-    return duration.CompareTo(other, diacritical);
-}
-
-int32 VArrayDuration::Find(const VValueSingle& value, int32 start, uint8 forward, CompareMethod method) const
-{
-    VDuration duration;
-    value.GetDuration(duration);
-    return Find(duration, start, forward, method);
-}
-
-int32 VArrayDuration::Find(const VDuration& value, int32 start, uint8 forward, CompareMethod method) const
-{
-    return arrays::FindIn<int64>(_Values(), GetCount(), value.ConvertToMilliseconds(), start, forward, method);
-}
-
-int32 VArrayDuration::QuickFind(const VDuration& duration) const
-{
-    return arrays::QuickFindIn<int64>(_Values(), GetCount(), duration.ConvertToMilliseconds());
+    _Store(duration.ConvertToMilliseconds(), element);
 }
 
 }  // namespace vemo

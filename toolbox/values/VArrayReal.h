@@ -3,47 +3,23 @@
 // Stream form: the kind word (only for the "VVAL" tag), the int32 count,
 // then the elements, each in the stream's byte order.
 
-#include "toolbox/values/VArrayValue.h"
+#include "toolbox/values/VArrayOfNumbers.h"
 #include "toolbox/values/VArrayValueInfo.h"
 
 namespace vemo {
 
-class VArrayReal : public VArrayValue {
+class VArrayReal : public VArrayOfNumbers<VArrayReal, double> {
 public:
     // `count` zero elements (none for a negative count; 0 allocates nothing).
-    explicit VArrayReal(int32 count = 0);
-    VArrayReal(const VArrayReal& other);
-    VArrayReal& operator=(const VArrayReal& other);
-    ~VArrayReal() override = default;
-
-    const VValueInfo* GetValueInfo() const override;
-    VValue* Clone() const override;
-    bool CanBeEvaluated() const override;
-    ValueKind GetElemValueKind() const override;
-
-    VError ReadFromStream(VStream* stream, int32 param = 0) override;
-    VError WriteToStream(VStream* stream, int32 param = 0) const override;
+    explicit VArrayReal(int32 count = 0) : VArrayOfNumbers(count) {}
 
     // Nothing outside 1..count.
-    void FromReal(double value, int32 element) override;
-    void FromValue(const VValueSingle& value, int32 element) override;
-    void GetValue(VValueSingle& value, int32 element) const override;
-    VValueSingle* CloneValue(int32 element) const override;
-    // The element against the value's number: -1, 0 or 1.
-    CompareResult CompareTo(const VValueSingle& other, bool diacritical, int32 element) const override;
-    int32 Find(const VValueSingle& value, int32 start, uint8 forward, CompareMethod method) const override;
-    void Sort(int32 first, int32 last, uint8 descending) override;
-
-    // The typed search from element `start`, forward or backward; -1 when
-    // nothing passes.
-    virtual int32 Find(double value, int32 start, uint8 forward, CompareMethod method) const;
+    void FromReal(double value, int32 element) override { _Store(value, element); }
     // 0 outside 1..count.
-    virtual double GetReal(int32 element) const;
-    void SwapElements(uint8* data, int32 a, int32 b) override;
-    CompareResult CompareElements(uint8* data, int32 a, int32 b) override;
+    virtual double GetReal(int32 element) const { return _ElementOrZero(element); }
 
     // Binary search in an array sorted ascending; the element number or -1.
-    int32 QuickFind(double value) const;
+    int32 QuickFind(double value) const { return _QuickFind(value); }
     // The sum in element order; the sum over n; the squared deviations from
     // the mean; the population variance (no square root). 0 when empty.
     double GetSum() const;
@@ -52,10 +28,8 @@ public:
     double GetStdDev() const;
 
     static const VValueInfo_array<VArrayReal, VK_ARRAY_REAL, double> sInfo;
-
-private:
-    const double* _Values() const { return reinterpret_cast<const double*>(_Data()); }
-    double* _Values() { return reinterpret_cast<double*>(_Data()); }
 };
+
+extern template class VArrayOfNumbers<VArrayReal, double>;
 
 }  // namespace vemo

@@ -7,60 +7,18 @@
 
 namespace vemo {
 
-VArrayString::VArrayString(int32 count) : VArrayValue(static_cast<int32>(sizeof(VString*)))
-{
-    if (count > 0)
-        SetCount(count);
-}
+namespace arrays {
 
-VArrayString::VArrayString(const VArrayString& other) : VArrayString(0)
-{
-    Copy(other);
-}
+template <>
+struct PointerElements<VArrayString> {
+    static constexpr ValueKind kElemKind = VK_STRING;
+    static VString* Clone(const VString& text) { return text.Clone(); }
+    static CompareResult Compare(const VString& a, const VString& b) { return a.CompareToString(b, true); }
+};
 
-VArrayString& VArrayString::operator=(const VArrayString& other)
-{
-    if (&other != this)
-        Copy(other);
-    return *this;
-}
+}  // namespace arrays
 
-VArrayString::~VArrayString()
-{
-    DeleteElements(0, GetCount());
-}
-
-const VValueInfo* VArrayString::GetValueInfo() const
-{
-    return &sInfo;
-}
-
-VValue* VArrayString::Clone() const
-{
-    return new VArrayString(*this);
-}
-
-bool VArrayString::CanBeEvaluated() const
-{
-    return true;
-}
-
-ValueKind VArrayString::GetElemValueKind() const
-{
-    return VK_STRING;
-}
-
-VString* VArrayString::_At(int32 slot) const
-{
-    VString* text = nullptr;
-    std::memcpy(&text, _Data() + static_cast<size_t>(slot) * sizeof(VString*), sizeof text);
-    return text;
-}
-
-void VArrayString::_Put(int32 slot, VString* text)
-{
-    std::memcpy(_Data() + static_cast<size_t>(slot) * sizeof(VString*), &text, sizeof text);
-}
+template class VArrayOfPointers<VArrayString, VString>;
 
 void VArrayString::FromString(const VString& text, int32 element)
 {
@@ -180,47 +138,6 @@ int32 VArrayString::QuickFind(const VString& text) const
     return -1;
 }
 
-void VArrayString::SwapElements(uint8* data, int32 a, int32 b)
-{
-    arrays::SwapSlots<VString*>(data, a, b);
-}
-
-CompareResult VArrayString::CompareElements(uint8* data, int32 a, int32 b)
-{
-    const auto* x = arrays::LoadSlot<const VString*>(data, a);
-    const auto* y = arrays::LoadSlot<const VString*>(data, b);
-    if (x == nullptr)
-        return y == nullptr ? CR_EQUAL : CR_SMALLER;
-    if (y == nullptr)
-        return CR_BIGGER;
-    return x->CompareToString(*y, true);
-}
-
-bool VArrayString::Copy(const VArrayValue& source)
-{
-    if (&source == this)
-        return true;
-    if (!_CopyBlock(source))
-        return false;
-    // The copied pointers still belong to the source: replace each by a
-    // string of this array's own.
-    for (int32 slot = 0; slot < GetCount(); ++slot) {
-        if (const VString* text = _At(slot))
-            _Put(slot, text->Clone());
-    }
-    return true;
-}
-
-void VArrayString::DeleteElements(int32 first, int32 n)
-{
-    if (first < 0 || n < 0 || _Data() == nullptr || static_cast<int64>(first) + n > GetCount())
-        return;
-    for (int32 slot = first; slot < first + n; ++slot) {
-        delete _At(slot);
-        _Put(slot, nullptr);
-    }
-}
-
 VError VArrayString::WriteToStream(VStream* stream, int32 param) const
 {
     const int32 count = GetCount();
@@ -240,40 +157,27 @@ VError VArrayString::WriteToStream(VStream* stream, int32 param) const
 VError VArrayString::ReadFromStream(VStream* stream, int32 /*param*/)
 {
     int32 count = 0;
-    VError error = arrays::ReadCount(stream, count);
+    const VError error = arrays::ReadCount(stream, count);
     if (error != VE_OK)
         return error;
-    if (count < GetCount() && !SetCount(count))
-        return VE_MEMORY_FULL;
-    // The slots grow with the elements that arrive; a slot that already
-    // holds a string reads into it.
-    for (int32 slot = 0; slot < count; ++slot) {
-        if (slot >= GetCount() && !SetCount(arrays::NextReadTarget(slot, count))) {
-            SetCount(slot);
-            return VE_MEMORY_FULL;
-        }
+    // A slot that already holds a string reads into it.
+    return arrays::ReadSlots(*this, stream, count, [this, stream](int32 slot) {
         int32 marker = 0;
-        error = scalar::ReadNumber<int32>(stream, marker);
-        if (error == VE_OK) {
-            if (marker == arrays::kStringMarker) {
-                VString* text = _At(slot);
-                if (text == nullptr) {
-                    text = new VString;
-                    _Put(slot, text);
-                }
-                error = text->ReadFromStream(stream, 0);
-            } else {
-                delete _At(slot);
-                _Put(slot, nullptr);
+        const VError read = scalar::ReadNumber<int32>(stream, marker);
+        if (read != VE_OK)
+            return read;
+        if (marker == arrays::kStringMarker) {
+            VString* text = _At(slot);
+            if (text == nullptr) {
+                text = new VString;
+                _Put(slot, text);
             }
+            return text->ReadFromStream(stream, 0);
         }
-        if (error != VE_OK) {
-            // Only the elements that arrived whole stay.
-            SetCount(slot);
-            return error;
-        }
-    }
-    return stream->GetLastError();
+        delete _At(slot);
+        _Put(slot, nullptr);
+        return read;
+    });
 }
 
 }  // namespace vemo

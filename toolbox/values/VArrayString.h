@@ -10,23 +10,15 @@
 // int32 "NULL" (0x4E554C4C) alone for an empty slot. An empty slot reads
 // and compares as an empty text.
 
-#include "toolbox/values/VArrayValue.h"
+#include "toolbox/values/VArrayOfPointers.h"
 #include "toolbox/values/VArrayValueInfo.h"
 
 namespace vemo {
 
-class VArrayString : public VArrayValue {
+class VArrayString : public VArrayOfPointers<VArrayString, VString> {
 public:
     // `count` empty slots (none for a negative count).
-    explicit VArrayString(int32 count = 0);
-    VArrayString(const VArrayString& other);
-    VArrayString& operator=(const VArrayString& other);
-    ~VArrayString() override;
-
-    const VValueInfo* GetValueInfo() const override;
-    VValue* Clone() const override;
-    bool CanBeEvaluated() const override;
-    ValueKind GetElemValueKind() const override;
+    explicit VArrayString(int32 count = 0) : VArrayOfPointers(count) {}
 
     VError ReadFromStream(VStream* stream, int32 param = 0) override;
     VError WriteToStream(VStream* stream, int32 param = 0) const override;
@@ -45,25 +37,15 @@ public:
     virtual int32 Find(const VString& text, int32 start, uint8 forward, CompareMethod method) const;
     // Clears the text outside 1..count.
     virtual void GetString(VString& text, int32 element) const;
-    // Pointers are exchanged.
-    void SwapElements(uint8* data, int32 a, int32 b) override;
-    // Empty slots first; two texts by the exact comparison (case and
-    // diacritics count).
-    CompareResult CompareElements(uint8* data, int32 a, int32 b) override;
+    // CompareElements puts empty slots first, and orders two texts by the
+    // exact comparison (case and diacritics count).
 
     // Binary search in an array sorted ascending; the element number or -1.
     int32 QuickFind(const VString& text) const;
 
-    // A deep copy: every string of the source is cloned.
-    bool Copy(const VArrayValue& source) override;
-    // Deletes the strings of slots first..first + n - 1 and empties them.
-    void DeleteElements(int32 first, int32 n) override;
-
     static const VValueInfo_array<VArrayString, VK_ARRAY_STRING, char> sInfo;
-
-private:
-    VString* _At(int32 slot) const;
-    void _Put(int32 slot, VString* text);
 };
+
+extern template class VArrayOfPointers<VArrayString, VString>;
 
 }  // namespace vemo
