@@ -23,6 +23,7 @@
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/values/VDuration.h"
 #include "toolbox/values/VTime.h"
+#include "tests/support/ZonedTest.h"
 
 namespace vemo {
 namespace {
@@ -59,29 +60,7 @@ bool Matches(const std::string& text, const char* pattern)
     return std::regex_match(text, std::regex(pattern));
 }
 
-// Runs a test in a zone given through TZ and restores the caller's zone.
-class IntlFormatsZoned : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (const char* zone = ::getenv("TZ"))
-            fSaved = zone;
-    }
-    void TearDown() override
-    {
-        if (fSaved)
-            ::setenv("TZ", fSaved->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        VSystem::SystemDateTimeChanged();
-    }
-    static void UseZone(const char* zone)
-    {
-        ::setenv("TZ", zone, 1);
-        VSystem::SystemDateTimeChanged();
-    }
-    std::optional<std::string> fSaved;
-};
+class IntlFormatsZoned : public test::ZonedTest {};
 
 TEST(VIntlMgrFormats, LocaleFieldsPerDialect)
 {

@@ -7,35 +7,12 @@
 
 #include "platform/TimeZone.h"
 #include "toolbox/foundation/VSystem.h"
+#include "tests/support/ZonedTest.h"
 
 namespace vemo {
 namespace {
 
-// Runs each test in a time zone given through TZ, and gives the caller's zone
-// back afterwards.
-class VSystemTimeZone : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (const char* zone = ::getenv("TZ"))
-            fSaved = zone;
-    }
-    void TearDown() override
-    {
-        if (fSaved)
-            ::setenv("TZ", fSaved->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        VSystem::SystemDateTimeChanged();
-    }
-    static void UseZone(const char* zone)
-    {
-        ::setenv("TZ", zone, 1);
-        VSystem::SystemDateTimeChanged();
-    }
-
-    std::optional<std::string> fSaved;
-};
+class VSystemTimeZone : public test::ZonedTest {};
 
 // Seconds since 1970 of a UTC date and time.
 int64 UTC(int year, int month, int day, int hour, int minute = 0)

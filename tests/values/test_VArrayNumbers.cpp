@@ -29,40 +29,12 @@
 #include "toolbox/values/VReal.h"
 #include "toolbox/values/VTime.h"
 #include "toolbox/values/VWord.h"
+#include "tests/support/ValueStreams.h"
 
 namespace vemo {
 namespace {
 
 constexpr int32 kVVAL = 0x5656414C;
-
-std::vector<uint8> Write(const VValue& value, bool bigEndian, int32 tag)
-{
-    VPtrStream stream;
-    if (bigEndian)
-        stream.SetBigEndian();
-    else
-        stream.SetLittleEndian();
-    EXPECT_EQ(stream.OpenWriting(), VE_OK);
-    EXPECT_EQ(value.WriteToStream(&stream, tag), VE_OK);
-    stream.CloseWriting();
-    const auto* bytes = static_cast<const uint8*>(stream.GetDataPtr());
-    return std::vector<uint8>(bytes, bytes + stream.GetDataSize());
-}
-
-VError Read(VValue& value, const std::vector<uint8>& bytes, bool bigEndian, int64* position = nullptr)
-{
-    VConstPtrStream stream(bytes.data(), bytes.size());
-    if (bigEndian)
-        stream.SetBigEndian();
-    else
-        stream.SetLittleEndian();
-    EXPECT_EQ(stream.OpenReading(), VE_OK);
-    const VError error = value.ReadFromStream(&stream, 0);
-    if (position != nullptr)
-        *position = stream.GetPos();
-    stream.CloseReading();
-    return error;
-}
 
 std::vector<uint8> Int32Bytes(int32 value, bool bigEndian)
 {
@@ -450,7 +422,7 @@ TEST(VArrayNumbers, StreamRoundTripsInBothByteOrders)
     for (const auto& array : SampleArrays()) {
         for (bool bigEndian : {false, true}) {
             for (int32 tag : {0, kVVAL}) {
-                const std::vector<uint8> bytes = Write(*array, bigEndian, tag);
+                const std::vector<uint8> bytes = test::WriteValue(*array, bigEndian, tag);
                 std::vector<uint8> body = bytes;
                 if (tag == kVVAL) {
                     ASSERT_GE(bytes.size(), 4u);
@@ -461,7 +433,7 @@ TEST(VArrayNumbers, StreamRoundTripsInBothByteOrders)
                 std::unique_ptr<VValue> back(array->GetValueInfo()->Generate());
                 auto& typed = static_cast<VArrayValue&>(*back);
                 int64 position = 0;
-                EXPECT_EQ(Read(typed, body, bigEndian, &position), VE_OK);
+                EXPECT_EQ(test::ReadValue(typed, body, bigEndian, &position), VE_OK);
                 EXPECT_EQ(position, static_cast<int64>(body.size()));
                 ExpectSameElements(*array, typed);
             }
@@ -474,18 +446,18 @@ TEST(VArrayNumbers, StreamLayout)
     VArrayWord words;
     words.AppendWord(0x0102);
     words.AppendWord(-2);
-    EXPECT_EQ(Write(words, true, kVVAL),
+    EXPECT_EQ(test::WriteValue(words, true, kVVAL),
               (std::vector<uint8>{0, 0, 0xFF, 0xFF, 0, 0, 0, 2, 0x01, 0x02, 0xFF, 0xFE}));
-    EXPECT_EQ(Write(words, false, 0), (std::vector<uint8>{2, 0, 0, 0, 0x02, 0x01, 0xFE, 0xFF}));
+    EXPECT_EQ(test::WriteValue(words, false, 0), (std::vector<uint8>{2, 0, 0, 0, 0x02, 0x01, 0xFE, 0xFF}));
     VArrayBoolean eight(8);
     eight.FromBoolean(1, 8);
     EXPECT_EQ(eight.GetDataSize(), 2);
-    EXPECT_EQ(Write(eight, false, 0), (std::vector<uint8>{8, 0, 0, 0, 0x80, 0}));
+    EXPECT_EQ(test::WriteValue(eight, false, 0), (std::vector<uint8>{8, 0, 0, 0, 0x80, 0}));
     VArrayBoolean empty;
-    EXPECT_EQ(Write(empty, true, kVVAL), (std::vector<uint8>{0, 0, 0xFF, 0xFF, 0, 0, 0, 0}));
+    EXPECT_EQ(test::WriteValue(empty, true, kVVAL), (std::vector<uint8>{0, 0, 0xFF, 0xFF, 0, 0, 0, 0}));
     VArrayBoolean back(3);
     int64 position = 0;
-    EXPECT_EQ(Read(back, {0, 0, 0, 0, 0xAA}, true, &position), VE_OK);
+    EXPECT_EQ(test::ReadValue(back, {0, 0, 0, 0, 0xAA}, true, &position), VE_OK);
     EXPECT_EQ(position, 4) << "an empty array reads only its count";
     EXPECT_EQ(back.GetCount(), 0);
 }
@@ -493,12 +465,12 @@ TEST(VArrayNumbers, StreamLayout)
 TEST(VArrayNumbers, TruncatedStreamsKeepWholeElements)
 {
     for (const auto& array : SampleArrays()) {
-        const std::vector<uint8> bytes = Write(*array, true, 0);
+        const std::vector<uint8> bytes = test::WriteValue(*array, true, 0);
         for (size_t cut = 0; cut < bytes.size(); ++cut) {
             const std::vector<uint8> shorter(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
             std::unique_ptr<VValue> back(array->GetValueInfo()->Generate());
             auto& typed = static_cast<VArrayValue&>(*back);
-            EXPECT_NE(Read(typed, shorter, true), VE_OK) << cut;
+            EXPECT_NE(test::ReadValue(typed, shorter, true), VE_OK) << cut;
             ASSERT_LE(typed.GetCount(), array->GetCount()) << cut;
             for (int32 n = 1; n <= typed.GetCount(); ++n) {
                 std::unique_ptr<VValueSingle> x(array->CloneValue(n));
@@ -517,17 +489,17 @@ TEST(VArrayNumbers, HostileCountsCostNoMoreThanTheStream)
         bytes.resize(bytes.size() + 16, 0x11);
         std::unique_ptr<VValue> back(array->GetValueInfo()->Generate());
         auto& typed = static_cast<VArrayValue&>(*back);
-        EXPECT_NE(Read(typed, bytes, false), VE_OK);
+        EXPECT_NE(test::ReadValue(typed, bytes, false), VE_OK);
         EXPECT_LE(typed.GetCount(), 16 * 8);
         EXPECT_LE(typed.GetDataSize(), 16 + 1);
 
         // A negative count is an error and changes nothing.
         VArrayValue& kept = *array;
         const int32 count = kept.GetCount();
-        EXPECT_NE(Read(kept, Int32Bytes(-1, false), false), VE_OK);
+        EXPECT_NE(test::ReadValue(kept, Int32Bytes(-1, false), false), VE_OK);
         EXPECT_EQ(kept.GetCount(), count);
         // No count at all.
-        EXPECT_NE(Read(kept, {1, 0}, false), VE_OK);
+        EXPECT_NE(test::ReadValue(kept, {1, 0}, false), VE_OK);
         EXPECT_EQ(kept.GetCount(), count);
     }
 }
@@ -535,7 +507,7 @@ TEST(VArrayNumbers, HostileCountsCostNoMoreThanTheStream)
 TEST(VArrayNumbers, ReadingReplacesTheElements)
 {
     VArrayLong target = Longs({9, 9, 9, 9, 9});
-    EXPECT_EQ(Read(target, Write(Longs({1, 2}), false, 0), false), VE_OK);
+    EXPECT_EQ(test::ReadValue(target, test::WriteValue(Longs({1, 2}), false, 0), false), VE_OK);
     EXPECT_EQ(target.GetCount(), 2);
     EXPECT_EQ(target.GetLong(2), 2);
     EXPECT_EQ(target.GetDataSize(), 8);
@@ -544,7 +516,7 @@ TEST(VArrayNumbers, ReadingReplacesTheElements)
     for (int32 n = 1; n <= large.GetCount(); ++n)
         large.FromLong(n * 3, n);
     VArrayLong back;
-    EXPECT_EQ(Read(back, Write(large, true, 0), true), VE_OK);
+    EXPECT_EQ(test::ReadValue(back, test::WriteValue(large, true, 0), true), VE_OK);
     ExpectSameElements(large, back);
 }
 

@@ -20,39 +20,12 @@
 #include "toolbox/values/VLong.h"
 #include "toolbox/values/VLong8.h"
 #include "toolbox/values/VValueInfo.h"
+#include "tests/support/ValueStreams.h"
 
 namespace vemo {
 namespace {
 
 constexpr int32 kVVAL = 0x5656414C;
-
-std::vector<uint8> Write(const VValue& value, bool bigEndian, int32 tag)
-{
-    VPtrStream stream;
-    if (bigEndian)
-        stream.SetBigEndian();
-    else
-        stream.SetLittleEndian();
-    EXPECT_EQ(stream.OpenWriting(), VE_OK);
-    EXPECT_EQ(value.WriteToStream(&stream, tag), VE_OK);
-    stream.CloseWriting();
-    const auto* bytes = static_cast<const uint8*>(stream.GetDataPtr());
-    return std::vector<uint8>(bytes, bytes + stream.GetDataSize());
-}
-
-VError Read(VValue& value, const std::vector<uint8>& bytes, bool bigEndian, int64* position = nullptr)
-{
-    VConstPtrStream stream(bytes.data(), bytes.size());
-    if (bigEndian)
-        stream.SetBigEndian();
-    else
-        stream.SetLittleEndian();
-    EXPECT_EQ(stream.OpenReading(), VE_OK);
-    const VError error = value.ReadFromStream(&stream, 0);
-    if (position != nullptr)
-        *position = stream.GetPos();
-    return error;
-}
 
 std::vector<uint8> Int32Bytes(int32 value, bool bigEndian)
 {
@@ -263,21 +236,21 @@ TEST(VArrayString, StreamMarksEmptySlots)
 {
     const VArrayString array = Strings({"ab", nullptr, "c"});
     for (bool bigEndian : {false, true}) {
-        const std::vector<uint8> bytes = Write(array, bigEndian, kVVAL);
+        const std::vector<uint8> bytes = test::WriteValue(array, bigEndian, kVVAL);
         std::vector<uint8> expected = Int32Bytes(65535, bigEndian);
         auto append = [&](const std::vector<uint8>& more) { expected.insert(expected.end(), more.begin(), more.end()); };
         append(Int32Bytes(3, bigEndian));
         append(Int32Bytes(2, bigEndian));
-        append(Write(VString("ab"), bigEndian, 0));
+        append(test::WriteValue(VString("ab"), bigEndian, 0));
         append(Int32Bytes(0x4E554C4C, bigEndian));
         append(Int32Bytes(2, bigEndian));
-        append(Write(VString("c"), bigEndian, 0));
+        append(test::WriteValue(VString("c"), bigEndian, 0));
         EXPECT_EQ(bytes, expected);
 
         const std::vector<uint8> body(bytes.begin() + 4, bytes.end());
         VArrayString back = Strings({"x", "held", "y", "z", "w"});
         int64 position = 0;
-        EXPECT_EQ(Read(back, body, bigEndian, &position), VE_OK);
+        EXPECT_EQ(test::ReadValue(back, body, bigEndian, &position), VE_OK);
         EXPECT_EQ(position, static_cast<int64>(body.size()));
         EXPECT_EQ(Texts(back), (std::vector<std::string>{"ab", "", "c"}));
         EXPECT_TRUE(IsEmptySlot(back, 2)) << "the held string was deleted";
@@ -287,11 +260,11 @@ TEST(VArrayString, StreamMarksEmptySlots)
 TEST(VArrayString, HostileAndShortStreams)
 {
     const VArrayString array = Strings({"first", "second", nullptr, "fourth"});
-    const std::vector<uint8> bytes = Write(array, false, 0);
+    const std::vector<uint8> bytes = test::WriteValue(array, false, 0);
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         const std::vector<uint8> shorter(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
         VArrayString back = Strings({"old"});
-        EXPECT_NE(Read(back, shorter, false), VE_OK) << cut;
+        EXPECT_NE(test::ReadValue(back, shorter, false), VE_OK) << cut;
         ASSERT_LE(back.GetCount(), 4);
         const std::vector<std::string> got = Texts(back);
         const std::vector<std::string> all = Texts(array);
@@ -305,19 +278,19 @@ TEST(VArrayString, HostileAndShortStreams)
         hostile.insert(hostile.end(), marker.begin(), marker.end());
     }
     VArrayString back;
-    EXPECT_NE(Read(back, hostile, false), VE_OK);
+    EXPECT_NE(test::ReadValue(back, hostile, false), VE_OK);
     EXPECT_EQ(back.GetCount(), 3);
     EXPECT_EQ(back.GetDataSize(), 3 * 8);
     // A negative count is refused and leaves the array as it was.
     VArrayString kept = Strings({"a"});
-    EXPECT_NE(Read(kept, Int32Bytes(-2, false), false), VE_OK);
+    EXPECT_NE(test::ReadValue(kept, Int32Bytes(-2, false), false), VE_OK);
     EXPECT_EQ(Texts(kept), (std::vector<std::string>{"a"}));
     // Other markers empty the slot.
     std::vector<uint8> odd = Int32Bytes(1, false);
     const std::vector<uint8> marker = Int32Bytes(7, false);
     odd.insert(odd.end(), marker.begin(), marker.end());
     VArrayString one = Strings({"gone"});
-    EXPECT_EQ(Read(one, odd, false), VE_OK);
+    EXPECT_EQ(test::ReadValue(one, odd, false), VE_OK);
     EXPECT_TRUE(IsEmptySlot(one, 1));
 }
 
@@ -370,7 +343,7 @@ TEST(VArrayBlob, StreamWritesEmptySlotsAsEmptyBlobs)
     array.FromValue(Blob("xyz"), 1);
     array.FromValue(Blob(""), 3);
     for (bool bigEndian : {false, true}) {
-        const std::vector<uint8> bytes = Write(array, bigEndian, 0);
+        const std::vector<uint8> bytes = test::WriteValue(array, bigEndian, 0);
         std::vector<uint8> expected = Int32Bytes(3, bigEndian);
         const std::vector<uint8> three = Int32Bytes(3, bigEndian);
         expected.insert(expected.end(), three.begin(), three.end());
@@ -382,7 +355,7 @@ TEST(VArrayBlob, StreamWritesEmptySlotsAsEmptyBlobs)
         EXPECT_EQ(bytes, expected);
         VArrayBlob back(7);
         int64 position = 0;
-        EXPECT_EQ(Read(back, bytes, bigEndian, &position), VE_OK);
+        EXPECT_EQ(test::ReadValue(back, bytes, bigEndian, &position), VE_OK);
         EXPECT_EQ(position, static_cast<int64>(bytes.size()));
         ASSERT_EQ(back.GetCount(), 3);
         EXPECT_EQ(BytesOf(back, 1), "xyz");
@@ -394,7 +367,7 @@ TEST(VArrayBlob, StreamWritesEmptySlotsAsEmptyBlobs)
     hostile.insert(hostile.end(), size.begin(), size.end());
     hostile.insert(hostile.end(), {'a', 'b'});
     VArrayBlob back;
-    EXPECT_NE(Read(back, hostile, false), VE_OK);
+    EXPECT_NE(test::ReadValue(back, hostile, false), VE_OK);
     EXPECT_EQ(back.GetCount(), 0);
 }
 
@@ -443,17 +416,17 @@ TEST(VArrayImage, StreamWithoutAPictureKindReadsOnlyTheCount)
 {
     VArrayImage array(2);
     array.FromValue(VLong8(int64{5}), 2);
-    const std::vector<uint8> bytes = Write(array, false, kVVAL);
+    const std::vector<uint8> bytes = test::WriteValue(array, false, kVVAL);
     std::vector<uint8> expected = Int32Bytes(2, false);
     expected.insert(expected.end(), 8, 0);
-    const std::vector<uint8> five = Write(VLong8(int64{5}), false, 0);
+    const std::vector<uint8> five = test::WriteValue(VLong8(int64{5}), false, 0);
     expected.insert(expected.end(), five.begin(), five.end());
     EXPECT_EQ(bytes, expected) << "no kind word whatever the tag";
 
     ASSERT_EQ(VValue::ValueInfoFromValueKind(12), nullptr);
     VArrayImage back(4);
     int64 position = 0;
-    EXPECT_EQ(Read(back, bytes, false, &position), VE_OK);
+    EXPECT_EQ(test::ReadValue(back, bytes, false, &position), VE_OK);
     EXPECT_EQ(position, 4);
     EXPECT_EQ(back.GetCount(), 0) << "count and list stay in step";
 }
@@ -465,9 +438,9 @@ TEST(VArrayImage, StreamWithAPictureKind)
     VArrayImage array(3);
     array.FromValue(VLong8(int64{7}), 1);
     array.FromValue(VLong8(int64{-9}), 3);
-    const std::vector<uint8> bytes = Write(array, true, 0);
+    const std::vector<uint8> bytes = test::WriteValue(array, true, 0);
     VArrayImage back;
-    EXPECT_EQ(Read(back, bytes, true), VE_OK);
+    EXPECT_EQ(test::ReadValue(back, bytes, true), VE_OK);
     ASSERT_EQ(back.GetCount(), 3);
     std::unique_ptr<VValueSingle> first(back.CloneValue(1));
     std::unique_ptr<VValueSingle> empty(back.CloneValue(2));
@@ -477,7 +450,7 @@ TEST(VArrayImage, StreamWithAPictureKind)
     EXPECT_EQ(third->GetLong8(), -9);
     // Cut short: the elements that arrived stay, count and list in step.
     const std::vector<uint8> shorter(bytes.begin(), bytes.begin() + 4 + 8 + 3);
-    EXPECT_NE(Read(back, shorter, true), VE_OK);
+    EXPECT_NE(test::ReadValue(back, shorter, true), VE_OK);
     EXPECT_EQ(back.GetCount(), 1);
     std::unique_ptr<VValueSingle> kept(back.CloneValue(1));
     EXPECT_EQ(kept->GetLong8(), 7);

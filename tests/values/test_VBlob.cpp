@@ -16,6 +16,7 @@
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/values/VBlobWithPtr.h"
 #include "toolbox/values/VLong.h"
+#include "tests/support/ValueStreams.h"
 
 namespace vemo {
 namespace {
@@ -223,30 +224,16 @@ TEST(VBlob, PackedEmptyAndNegativeLengths)
     EXPECT_EQ(static_cast<VBlob*>(loaded.get())->GetSize(), 0u);
 }
 
-std::vector<unsigned char> Streamed(const VBlob& blob, bool bigEndian)
-{
-    VPtrStream stream;
-    if (bigEndian)
-        stream.SetBigEndian();
-    else
-        stream.SetLittleEndian();
-    EXPECT_EQ(stream.OpenWriting(), VE_OK);
-    EXPECT_EQ(blob.WriteToStream(&stream, 0), VE_OK);
-    stream.CloseWriting();
-    const auto* bytes = static_cast<const unsigned char*>(stream.GetDataPtr());
-    return std::vector<unsigned char>(bytes, bytes + stream.GetDataSize());
-}
-
 TEST(VBlob, StreamFormInBothByteOrders)
 {
     VBlobWithPtr blob("abc", 3);
     const std::vector<unsigned char> big = {0, 0, 0, 3, 'a', 'b', 'c'};
     const std::vector<unsigned char> little = {3, 0, 0, 0, 'a', 'b', 'c'};
-    EXPECT_EQ(Streamed(blob, true), big);
-    EXPECT_EQ(Streamed(blob, false), little);
+    EXPECT_EQ(test::WriteValue(blob, true), big);
+    EXPECT_EQ(test::WriteValue(blob, false), little);
     const char shown[] = "abc";
-    EXPECT_EQ(Streamed(VConstBlobWithPtr(shown, 3), true), big);
-    EXPECT_EQ(Streamed(VBlobWithPtr(), true), (std::vector<unsigned char> {0, 0, 0, 0}));
+    EXPECT_EQ(test::WriteValue(VConstBlobWithPtr(shown, 3), true), big);
+    EXPECT_EQ(test::WriteValue(VBlobWithPtr(), true), (std::vector<unsigned char> {0, 0, 0, 0}));
     for (bool bigEndian : {false, true}) {
         const auto& bytes = bigEndian ? big : little;
         VConstPtrStream stream(bytes.data(), bytes.size());

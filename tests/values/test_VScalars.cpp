@@ -25,6 +25,7 @@
 #include "toolbox/values/VLong8.h"
 #include "toolbox/values/VReal.h"
 #include "toolbox/values/VWord.h"
+#include "tests/support/ValueStreams.h"
 
 namespace vemo {
 namespace {
@@ -499,20 +500,6 @@ TEST(VScalars, PackedFormRoundTripsThroughTheValueInfo)
 // ---------------------------------------------------------------------------
 // Stream form
 
-std::vector<unsigned char> Written(const VValue& value, bool bigEndian)
-{
-    VPtrStream stream;
-    if (bigEndian)
-        stream.SetBigEndian();
-    else
-        stream.SetLittleEndian();
-    EXPECT_EQ(stream.OpenWriting(), VE_OK);
-    EXPECT_EQ(value.WriteToStream(&stream, 0), VE_OK);
-    stream.CloseWriting();
-    const auto* bytes = static_cast<const unsigned char*>(stream.GetDataPtr());
-    return std::vector<unsigned char>(bytes, bytes + stream.GetDataSize());
-}
-
 TEST(VScalars, StreamFormInBothByteOrders)
 {
     const struct {
@@ -530,9 +517,9 @@ TEST(VScalars, StreamFormInBothByteOrders)
         {"real 1.0", std::make_unique<VReal>(1.0), {0x3F, 0xF0, 0, 0, 0, 0, 0, 0}},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(Written(*row.value, true), row.big) << row.name;
+        EXPECT_EQ(test::WriteValue(*row.value, true), row.big) << row.name;
         std::vector<unsigned char> little(row.big.rbegin(), row.big.rend());
-        EXPECT_EQ(Written(*row.value, false), little) << row.name;
+        EXPECT_EQ(test::WriteValue(*row.value, false), little) << row.name;
         EXPECT_EQ(row.value->GetStreamSpace(), row.big.size()) << row.name;
         for (bool bigEndian : {false, true}) {
             const std::vector<unsigned char>& bytes = bigEndian ? row.big : little;

@@ -19,6 +19,7 @@
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/values/VDuration.h"
 #include "toolbox/values/VTime.h"
+#include "tests/support/ZonedTest.h"
 
 namespace vemo {
 namespace {
@@ -48,29 +49,7 @@ std::string Rfc3339(const VTime& t, uint32 options)
     return to_string(text);
 }
 
-// Runs a test in a zone given through TZ and restores the caller's zone.
-class VTimeZoned : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (const char* zone = ::getenv("TZ"))
-            fSaved = zone;
-    }
-    void TearDown() override
-    {
-        if (fSaved)
-            ::setenv("TZ", fSaved->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        VSystem::SystemDateTimeChanged();
-    }
-    static void UseZone(const char* zone)
-    {
-        ::setenv("TZ", zone, 1);
-        VSystem::SystemDateTimeChanged();
-    }
-    std::optional<std::string> fSaved;
-};
+class VTimeZoned : public test::ZonedTest {};
 
 TEST(VTime, FromUTCTimeValidates)
 {

@@ -19,47 +19,18 @@
 #include "toolbox/values/VUUID.h"
 #include "toolbox/values/VValueBag.h"
 #include "toolbox/values/VWord.h"
+#include "tests/support/ValueStreams.h"
 
 namespace vemo {
 namespace {
 
-using Bytes = std::vector<uint8>;
+using test::Bytes;
 
 VRefPtr<VValueBag> NewBag()
 {
     VRefPtr<VValueBag> bag;
     bag.Adopt(new VValueBag());
     return bag;
-}
-
-void SetOrder(VStream& stream, bool bigEndian)
-{
-    if (bigEndian)
-        stream.SetBigEndian();
-    else
-        stream.SetLittleEndian();
-}
-
-Bytes Write(const VValueBag& bag, bool bigEndian)
-{
-    VPtrStream stream;
-    SetOrder(stream, bigEndian);
-    EXPECT_EQ(stream.OpenWriting(), VE_OK);
-    EXPECT_EQ(bag.WriteToStream(&stream, 0), VE_OK);
-    stream.CloseWriting();
-    const auto* data = static_cast<const uint8*>(stream.GetDataPtr());
-    return Bytes(data, data + stream.GetDataSize());
-}
-
-VError Read(const Bytes& bytes, bool bigEndian, VValueBag& bag, int64* endPos = nullptr)
-{
-    VConstPtrStream stream(bytes.data(), bytes.size());
-    SetOrder(stream, bigEndian);
-    EXPECT_EQ(stream.OpenReading(), VE_OK);
-    const VError error = bag.ReadFromStream(&stream, 0);
-    if (endPos != nullptr)
-        *endPos = stream.GetPos();
-    return error;
 }
 
 std::string JSON(const VValueBag& bag)
@@ -72,8 +43,8 @@ std::string JSON(const VValueBag& bag)
 TEST(VValueBagStream, EmptyBagInBothOrders)
 {
     VRefPtr<VValueBag> bag = NewBag();
-    EXPECT_EQ(Write(*bag, false), (Bytes{0x47, 0x41, 0x42, 0x56, 0x01, 0x00, 0x00, 0x00, 0x00}));
-    EXPECT_EQ(Write(*bag, true), (Bytes{0x56, 0x42, 0x41, 0x47, 0x00, 0x01, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(test::WriteValue(*bag, false), (Bytes{0x47, 0x41, 0x42, 0x56, 0x01, 0x00, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(test::WriteValue(*bag, true), (Bytes{0x56, 0x42, 0x41, 0x47, 0x00, 0x01, 0x00, 0x00, 0x00}));
 }
 
 TEST(VValueBagStream, OneLongAttributeLittleEndian)
@@ -85,13 +56,13 @@ TEST(VValueBagStream, OneLongAttributeLittleEndian)
                             0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x61, 0x00,  // keys
                             0x03, 0x00, 0x00, 0x00,                                            // units
                             0x04, 0x00, 0x05, 0x00, 0x00, 0x00};
-    EXPECT_EQ(Write(*bag, false), expected);
+    EXPECT_EQ(test::WriteValue(*bag, false), expected);
     const Bytes big = {0x56, 0x42, 0x41, 0x47, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00,
                        0x00, 0x02, 0x01, 0x61, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x04, 0x00, 0x00, 0x00, 0x05};
-    EXPECT_EQ(Write(*bag, true), big);
+    EXPECT_EQ(test::WriteValue(*bag, true), big);
     for (bool bigEndian : {false, true}) {
         VRefPtr<VValueBag> back = NewBag();
-        EXPECT_EQ(Read(bigEndian ? big : expected, bigEndian, *back), VE_OK);
+        EXPECT_EQ(test::ReadValue(*back, bigEndian ? big : expected, bigEndian), VE_OK);
         EXPECT_EQ(JSON(*back), "{\"a\":5}");
     }
 }
@@ -105,9 +76,9 @@ TEST(VValueBagStream, ElementsAndTheirLists)
                             0x02,                                                              // flags
                             0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x65, 0x00,  // keys
                             0x01, 0x00, 0x00, 0x00, 0x00};                                     // one empty bag
-    EXPECT_EQ(Write(*bag, false), expected);
+    EXPECT_EQ(test::WriteValue(*bag, false), expected);
     VRefPtr<VValueBag> back = NewBag();
-    EXPECT_EQ(Read(expected, false, *back), VE_OK);
+    EXPECT_EQ(test::ReadValue(*back, expected, false), VE_OK);
     ASSERT_NE(back->GetElements("e"), nullptr);
     EXPECT_EQ(back->GetElements("e")->GetCount(), 1);
 }
@@ -118,7 +89,7 @@ TEST(VValueBagStream, IndexWrittenFromTheSixthAttribute)
         VRefPtr<VValueBag> bag = NewBag();
         for (int32 i = 0; i < count; ++i)
             bag->SetLong(StPackedDictionaryKey(VString(std::string(1, static_cast<char>('a' + i)).c_str())), i);
-        const Bytes bytes = Write(*bag, false);
+        const Bytes bytes = test::WriteValue(*bag, false);
         // header, flags, key count, key size, 2 bytes per key, then the flag
         const size_t flagAt = 8 + 1 + 4 + 4 + 2 * static_cast<size_t>(count);
         ASSERT_GT(bytes.size(), flagAt + 4);
@@ -129,7 +100,7 @@ TEST(VValueBagStream, IndexWrittenFromTheSixthAttribute)
             EXPECT_EQ(buckets, 11);
         }
         VRefPtr<VValueBag> back = NewBag();
-        EXPECT_EQ(Read(bytes, false, *back), VE_OK);
+        EXPECT_EQ(test::ReadValue(*back, bytes, false), VE_OK);
         EXPECT_EQ(JSON(*back), JSON(*bag));
         int32 last = -1;
         EXPECT_TRUE(back->GetLong(count == 6 ? "f" : "e", last));
@@ -141,17 +112,17 @@ TEST(VValueBagStream, BadSignatureAndVersion)
 {
     VRefPtr<VValueBag> bag = NewBag();
     bag->SetLong("a", 1);
-    const Bytes little = Write(*bag, false);
+    const Bytes little = test::WriteValue(*bag, false);
     // The little-endian signature read as big-endian is no signature.
     int64 pos = 0;
     bag->SetLong("b", 2);
-    EXPECT_EQ(Read(little, true, *bag, &pos), VE_STREAM_BAD_SIGNATURE);
+    EXPECT_EQ(test::ReadValue(*bag, little, true, &pos), VE_STREAM_BAD_SIGNATURE);
     EXPECT_TRUE(bag->IsEmpty());
     EXPECT_EQ(pos, 8);
     Bytes version2 = little;
     version2[4] = 2;
     bag->SetLong("b", 2);
-    EXPECT_EQ(Read(version2, false, *bag, &pos), VE_STREAM_BAD_VERSION);
+    EXPECT_EQ(test::ReadValue(*bag, version2, false, &pos), VE_STREAM_BAD_VERSION);
     EXPECT_TRUE(bag->IsEmpty());
     EXPECT_EQ(pos, 8);
     EXPECT_EQ(ErrorNumber(VE_STREAM_BAD_VERSION), 212);
@@ -165,11 +136,11 @@ TEST(VValueBagStream, TruncatedDataLeavesTheFailedPartEmpty)
     VRefPtr<VValueBag> child = NewBag();
     child->SetLong("c", 3);
     bag->AddElement("e", child.Get());
-    const Bytes whole = Write(*bag, false);
+    const Bytes whole = test::WriteValue(*bag, false);
     for (size_t size = 0; size < whole.size(); ++size) {
         const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
         VRefPtr<VValueBag> back = NewBag();
-        EXPECT_EQ(Read(cut, false, *back), VE_STREAM_EOF) << size;
+        EXPECT_EQ(test::ReadValue(*back, cut, false), VE_STREAM_EOF) << size;
         EXPECT_EQ(back->GetElements("e"), nullptr) << size;
     }
 }
@@ -178,7 +149,7 @@ TEST(VValueBagStream, MalformedBlocksAreRefused)
 {
     VRefPtr<VValueBag> bag = NewBag();
     bag->SetLong("a", 5);
-    const Bytes good = Write(*bag, false);
+    const Bytes good = test::WriteValue(*bag, false);
     const struct {
         const char* what;
         size_t offset;
@@ -196,7 +167,7 @@ TEST(VValueBagStream, MalformedBlocksAreRefused)
         Bytes bad = good;
         bad[row.offset] = row.value;
         VRefPtr<VValueBag> back = NewBag();
-        EXPECT_NE(Read(bad, false, *back), VE_OK) << row.what;
+        EXPECT_NE(test::ReadValue(*back, bad, false), VE_OK) << row.what;
         EXPECT_TRUE(back->IsEmpty()) << row.what;
     }
 }
@@ -205,14 +176,14 @@ TEST(VValueBagStream, BadStringLengthIsRefused)
 {
     VRefPtr<VValueBag> bag = NewBag();
     bag->SetString("s", "abc");
-    Bytes bytes = Write(*bag, false);
+    Bytes bytes = test::WriteValue(*bag, false);
     // header 8, flags 1, keys 4 + 4 + 2 + 1, units 4, kind 2: the length.
     const size_t at = 8 + 1 + 11 + 4 + 2;
     for (int32 length : {-1, 4, 0x7FFFFFFF}) {
         Bytes bad = bytes;
         std::memcpy(&bad[at], &length, 4);
         VRefPtr<VValueBag> back = NewBag();
-        EXPECT_NE(Read(bad, false, *back), VE_OK) << length;
+        EXPECT_NE(test::ReadValue(*back, bad, false), VE_OK) << length;
         EXPECT_TRUE(back->IsEmpty()) << length;
     }
 }
@@ -222,14 +193,14 @@ TEST(VValueBagStream, StoredIndexThatNamesNoSlotIsNotTrusted)
     VRefPtr<VValueBag> bag = NewBag();
     for (const char* name : {"a", "b", "c", "d", "e", "f"})
         bag->SetLong(name, 1);
-    Bytes bytes = Write(*bag, false);
+    Bytes bytes = test::WriteValue(*bag, false);
     const size_t buckets = 8 + 1 + 4 + 4 + 12 + 1 + 4;
     for (size_t i = 0; i < 11; ++i) {
         const uint32 bogus = 1000;
         std::memcpy(&bytes[buckets + 4 * i], &bogus, 4);
     }
     VRefPtr<VValueBag> back = NewBag();
-    EXPECT_EQ(Read(bytes, false, *back), VE_OK);
+    EXPECT_EQ(test::ReadValue(*back, bytes, false), VE_OK);
     for (const char* name : {"a", "b", "c", "d", "e", "f"})
         EXPECT_TRUE(back->AttributeExists(name)) << name;
 }
@@ -245,7 +216,7 @@ TEST(VValueBagStream, NestingDepthIsLimited)
         bytes.insert(bytes.end(), level.begin(), level.end());
     bytes.push_back(0x00);
     VRefPtr<VValueBag> back = NewBag();
-    EXPECT_NE(Read(bytes, false, *back), VE_OK);
+    EXPECT_NE(test::ReadValue(*back, bytes, false), VE_OK);
 }
 
 VRefPtr<VValueBag> Varied()
@@ -278,19 +249,19 @@ TEST(VValueBagStream, RoundTripInBothOrdersKeepsTheWriter)
     VRefPtr<VValueBag> bag = Varied();
     bag->SetString("text", "a text longer than before, cached and packed on write");
     const std::vector<uint16> before = [&] {
-        Write(*bag, false);  // packs
+        test::WriteValue(*bag, false);  // packs
         return bag->GetAttributes().GetBackstore();
     }();
     for (bool bigEndian : {false, true}) {
-        const Bytes bytes = Write(*bag, bigEndian);
+        const Bytes bytes = test::WriteValue(*bag, bigEndian);
         EXPECT_EQ(bag->GetAttributes().GetBackstore(), before);
         VRefPtr<VValueBag> back = NewBag();
         int64 pos = 0;
-        EXPECT_EQ(Read(bytes, bigEndian, *back, &pos), VE_OK);
+        EXPECT_EQ(test::ReadValue(*back, bytes, bigEndian, &pos), VE_OK);
         EXPECT_EQ(pos, static_cast<int64>(bytes.size()));
         EXPECT_EQ(back->GetAttributes().GetBackstore(), before) << bigEndian;
         EXPECT_EQ(JSON(*back), JSON(*bag));
-        EXPECT_EQ(Write(*back, bigEndian), bytes);
+        EXPECT_EQ(test::WriteValue(*back, bigEndian), bytes);
     }
 }
 
@@ -328,7 +299,7 @@ TEST(VValueBagStream, OldForm)
 {
     for (bool bigEndian : {false, true}) {
         VPtrStream stream;
-        SetOrder(stream, bigEndian);
+        test::SetOrder(stream, bigEndian);
         ASSERT_EQ(stream.OpenWriting(), VE_OK);
         VArrayString names(3);
         names.FromString("n", 1);
