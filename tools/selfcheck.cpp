@@ -1,5 +1,5 @@
-// vemo-selfcheck: exercises the toolbox foundation on this machine and prints
-// what it finds. Exits with status 1 when a check fails.
+// vemo-selfcheck: exercises the toolbox foundation and values on this machine
+// and prints what it finds. Exits with status 1 when a check fails.
 
 #include <atomic>
 #include <cstdio>
@@ -18,7 +18,15 @@
 #include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/foundation/VSyncEvent.h"
 #include "toolbox/foundation/VSystem.h"
+#include "toolbox/files/VConstPtrStream.h"
+#include "toolbox/files/VPtrStream.h"
+#include "toolbox/foundation/VIntlMgr.h"
+#include "toolbox/foundation/VString.h"
+#include "toolbox/tasks/VTask.h"
 #include "toolbox/tasks/VTaskMgr.h"
+#include "toolbox/values/VArrayLong.h"
+#include "toolbox/values/VTime.h"
+#include "toolbox/values/VValueBag.h"
 
 namespace {
 
@@ -116,6 +124,55 @@ int main()
     const uint32 start = VSystem::GetCurrentTime();
     VSystem::Delay(20);
     Check(VSystem::GetCurrentTime() - start >= 20, "Delay sleeps at least as long as asked");
+
+    std::printf("Intl manager, times and values\n");
+    const VIntlMgr* intl = VTask::GetCurrentIntlManager();
+    Check(intl != nullptr, "the process has an intl manager");
+    if (intl != nullptr) {
+        std::printf("  dialect %u: decimal separator \"%s\", short date pattern \"%s\"\n", intl->GetDialectCode(),
+                    to_string(intl->GetDecimalSeparator()).c_str(), to_string(intl->GetShortDatePattern()).c_str());
+    }
+    VTime now;
+    VTime::Now(now);
+    VString text;
+    now.GetRfc3339String(text, eRfc3339_UTC);
+    VString local;
+    now.FormatByOS(local, false);
+    std::printf("  now: %s (local: %s)\n", to_string(text).c_str(), to_string(local).c_str());
+    VTime back;
+    Check(back.FromRfc3339String(text) && back.GetStamp() == now.GetStamp(), "RFC 3339 text reads back");
+
+    VArrayLong numbers;
+    for (int32 value : {42, -7, 1000, 0, 13})
+        numbers.AppendLong(value);
+    numbers.Sort(1, numbers.GetCount(), 0);
+    Check(numbers.GetLong(1) == -7 && numbers.GetLong(5) == 1000, "an array of longs sorts");
+
+    VRefPtr<VValueBag> bag;
+    bag.Adopt(new VValueBag());
+    bag->SetString(VValueBag::StKey("name"), VString("vemo <toolbox>"));
+    bag->SetTime(VValueBag::StKey("checked"), now);
+    VRefPtr<VValueBag> child;
+    child.Adopt(new VValueBag());
+    child->SetLong(VValueBag::StKey("count"), 3);
+    bag->AddElement(VValueBag::StKey("item"), child.Get());
+    VString xml;
+    bag->DumpXML(xml, VString("selfcheck"), false);
+    std::printf("  bag as XML: %s\n", to_string(xml).c_str());
+    VPtrStream out;
+    out.OpenWriting();
+    const VError written = bag->WriteToStream(&out, 0);
+    out.CloseWriting();
+    VConstPtrStream in(out.GetDataPtr(), out.GetDataSize());
+    in.OpenReading();
+    VRefPtr<VValueBag> copy;
+    copy.Adopt(new VValueBag());
+    const VError read = copy->ReadFromStream(&in, 0);
+    VString json;
+    VString copyJSON;
+    bag->GetJSONString(json, 0);
+    copy->GetJSONString(copyJSON, 0);
+    Check(written == VE_OK && read == VE_OK && json.EqualToStringRaw(copyJSON), "a bag reads back from its stream form");
 
     std::printf("%s\n", sFailures == 0 ? "All checks passed." : "Some checks failed.");
     VTaskMgr::Get()->DeInit();
