@@ -318,65 +318,47 @@ void VArrayValue::Unsort()
 
 int32 VArrayValue::AppendBoolean(uint8 value)
 {
-    if (Insert(fCount + 1, 1))
-        FromBoolean(value, fCount);
-    return fCount;
+    return _AppendWith([&](int32 element) { FromBoolean(value, element); });
 }
 
 int32 VArrayValue::AppendByte(char value)
 {
-    if (Insert(fCount + 1, 1))
-        FromByte(value, fCount);
-    return fCount;
+    return _AppendWith([&](int32 element) { FromByte(value, element); });
 }
 
 int32 VArrayValue::AppendWord(int16 value)
 {
-    if (Insert(fCount + 1, 1))
-        FromWord(value, fCount);
-    return fCount;
+    return _AppendWith([&](int32 element) { FromWord(value, element); });
 }
 
 int32 VArrayValue::AppendLong(int32 value)
 {
-    if (Insert(fCount + 1, 1))
-        FromLong(value, fCount);
-    return fCount;
+    return _AppendWith([&](int32 element) { FromLong(value, element); });
 }
 
 int32 VArrayValue::AppendLong8(int64 value)
 {
-    if (Insert(fCount + 1, 1))
-        FromLong8(value, fCount);
-    return fCount;
+    return _AppendWith([&](int32 element) { FromLong8(value, element); });
 }
 
 int32 VArrayValue::AppendReal(double value)
 {
-    if (Insert(fCount + 1, 1))
-        FromReal(value, fCount);
-    return fCount;
+    return _AppendWith([&](int32 element) { FromReal(value, element); });
 }
 
 int32 VArrayValue::AppendDuration(const VDuration& value)
 {
-    if (Insert(fCount + 1, 1))
-        FromDuration(value, fCount);
-    return fCount;
+    return _AppendWith([&](int32 element) { FromDuration(value, element); });
 }
 
 int32 VArrayValue::AppendTime(const VTime& value)
 {
-    if (Insert(fCount + 1, 1))
-        FromTime(value, fCount);
-    return fCount;
+    return _AppendWith([&](int32 element) { FromTime(value, element); });
 }
 
 int32 VArrayValue::AppendString(const VString& value)
 {
-    if (Insert(fCount + 1, 1))
-        FromString(value, fCount);
-    return fCount;
+    return _AppendWith([&](int32 element) { FromString(value, element); });
 }
 
 void VArrayValue::_SynchronizedSort(uint8 descending, VArrayValue* first, VArrayValue* const* further)

@@ -110,6 +110,16 @@ public:
     }
 
 protected:
+    // Appends one element and stores it with `store(element number)`;
+    // answers the count, unchanged when the array cannot grow.
+    template <class Store>
+    int32 _AppendWith(Store store)
+    {
+        if (Insert(fCount + 1, 1))
+            store(fCount);
+        return fCount;
+    }
+
     // `further` ends with a null pointer.
     static void _SynchronizedSort(uint8 descending, VArrayValue* first, VArrayValue* const* further);
 

@@ -581,53 +581,46 @@ void VTime::AddMonths(int32 n)
     }
 }
 
-int32 VTime::GetLocalYear() const
+int32 VTime::_LocalField(int index) const
 {
     short f[7];
     _LocalFields(f);
-    return f[0];
+    return f[index];
+}
+
+int32 VTime::GetLocalYear() const
+{
+    return _LocalField(0);
 }
 
 int32 VTime::GetLocalMonth() const
 {
-    short f[7];
-    _LocalFields(f);
-    return f[1];
+    return _LocalField(1);
 }
 
 int32 VTime::GetLocalDay() const
 {
-    short f[7];
-    _LocalFields(f);
-    return f[2];
+    return _LocalField(2);
 }
 
 int32 VTime::GetLocalHour() const
 {
-    short f[7];
-    _LocalFields(f);
-    return f[3];
+    return _LocalField(3);
 }
 
 int32 VTime::GetLocalMinute() const
 {
-    short f[7];
-    _LocalFields(f);
-    return f[4];
+    return _LocalField(4);
 }
 
 int32 VTime::GetLocalSecond() const
 {
-    short f[7];
-    _LocalFields(f);
-    return f[5];
+    return _LocalField(5);
 }
 
 int32 VTime::GetLocalMillisecond() const
 {
-    short f[7];
-    _LocalFields(f);
-    return f[6];
+    return _LocalField(6);
 }
 
 VDuration VTime::GetLocalDurationSinceMidnight() const

@@ -209,6 +209,8 @@ private:
     void _SetFields(int16 year, int8 month, int8 day, int32 ms);
     void _FromDayNumber(int64 dayNumber);
     void _LocalFields(short* fields) const;
+    // One field of _LocalFields by its index (0 year ... 6 millisecond).
+    int32 _LocalField(int index) const;
     void _FromLocalFields(short* fields);
     // The local zone's offset from UTC in seconds at this time.
     int32 _LocalOffsetAt() const;
