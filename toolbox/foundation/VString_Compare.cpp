@@ -501,8 +501,9 @@ CompareResult VString::CompareToSameKind(const VValue* other, bool diacritical) 
 CompareResult VString::CompareBeginingToSameKind(const VValue* other, bool diacritical) const
 {
     const auto* text = static_cast<const VString*>(other);
-    return CompareSign(CurrentIntlMgr()->CompareString(fString, std::min(fLength, text->fLength), text->fString,
-                                                text->fLength, diacritical));
+    const int32 order = CurrentIntlMgr()->CompareString(
+        fString, std::min(fLength, text->fLength), text->fString, text->fLength, diacritical);
+    return CompareSign(order);
 }
 
 bool VString::EqualToSameKind(const VValue* other, bool diacritical) const
@@ -525,15 +526,17 @@ CompareResult VString::Swap_CompareToSameKindPtr(const void* data, bool diacriti
 CompareResult VString::CompareBeginingToSameKindPtr(const void* data, bool diacritical) const
 {
     const Packed packed = Unpack(data);
-    return CompareSign(CurrentIntlMgr()->CompareString(fString, std::min(fLength, packed.fLength), packed.fUnits,
-                                                packed.fLength, diacritical));
+    const int32 order = CurrentIntlMgr()->CompareString(
+        fString, std::min(fLength, packed.fLength), packed.fUnits, packed.fLength, diacritical);
+    return CompareSign(order);
 }
 
 CompareResult VString::IsTheBeginingToSameKindPtr(const void* data, bool diacritical) const
 {
     const Packed packed = Unpack(data);
-    return CompareSign(CurrentIntlMgr()->CompareString(fString, fLength, packed.fUnits, std::min(fLength, packed.fLength),
-                                                diacritical));
+    const int32 order = CurrentIntlMgr()->CompareString(
+        fString, fLength, packed.fUnits, std::min(fLength, packed.fLength), diacritical);
+    return CompareSign(order);
 }
 
 bool VString::EqualToSameKindPtr(const void* data, bool diacritical) const
@@ -550,8 +553,9 @@ CompareResult VString::CompareToSameKind_Like(const VValue* other, bool diacriti
 CompareResult VString::CompareBeginingToSameKind_Like(const VValue* other, bool diacritical) const
 {
     const auto* text = static_cast<const VString*>(other);
-    return CompareSign(CurrentIntlMgr()->CompareString_Like(fString, std::min(fLength, text->fLength), text->fString,
-                                                     text->fLength, diacritical));
+    const int32 order = CurrentIntlMgr()->CompareString_Like(
+        fString, std::min(fLength, text->fLength), text->fString, text->fLength, diacritical);
+    return CompareSign(order);
 }
 
 bool VString::EqualToSameKind_Like(const VValue* other, bool diacritical) const
@@ -578,15 +582,17 @@ CompareResult VString::Swap_CompareToSameKindPtr_Like(const void* data, bool dia
 CompareResult VString::CompareBeginingToSameKindPtr_Like(const void* data, bool diacritical) const
 {
     const Packed packed = Unpack(data);
-    return CompareSign(CurrentIntlMgr()->CompareString_Like(fString, std::min(fLength, packed.fLength), packed.fUnits,
-                                                     packed.fLength, diacritical));
+    const int32 order = CurrentIntlMgr()->CompareString_Like(
+        fString, std::min(fLength, packed.fLength), packed.fUnits, packed.fLength, diacritical);
+    return CompareSign(order);
 }
 
 CompareResult VString::IsTheBeginingToSameKindPtr_Like(const void* data, bool diacritical) const
 {
     const Packed packed = Unpack(data);
-    return CompareSign(CurrentIntlMgr()->CompareString_Like(fString, fLength, packed.fUnits,
-                                                     std::min(fLength, packed.fLength), diacritical));
+    const int32 order = CurrentIntlMgr()->CompareString_Like(
+        fString, fLength, packed.fUnits, std::min(fLength, packed.fLength), diacritical);
+    return CompareSign(order);
 }
 
 bool VString::EqualToSameKindPtr_Like(const void* data, bool diacritical) const

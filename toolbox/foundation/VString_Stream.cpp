@@ -254,8 +254,9 @@ CompareResult VString_info::CompareTwoPtrToDataBegining(const void* a, const voi
 {
     const Packed x = Unpack(a);
     const Packed y = Unpack(b);
-    return CompareSign(VTask::GetCurrentIntlManager()->CompareString(x.fUnits, std::min(x.fLength, y.fLength), y.fUnits,
-                                                              y.fLength, diacritical));
+    const int32 order = VTask::GetCurrentIntlManager()->CompareString(
+        x.fUnits, std::min(x.fLength, y.fLength), y.fUnits, y.fLength, diacritical);
+    return CompareSign(order);
 }
 
 CompareResult VString_info::CompareTwoPtrToData_Like(const void* a, const void* b, bool diacritical) const
@@ -270,8 +271,9 @@ CompareResult VString_info::CompareTwoPtrToDataBegining_Like(const void* a, cons
 {
     const Packed x = Unpack(a);
     const Packed y = Unpack(b);
-    return CompareSign(VTask::GetCurrentIntlManager()->CompareString_Like(x.fUnits, std::min(x.fLength, y.fLength),
-                                                                   y.fUnits, y.fLength, diacritical));
+    const int32 order = VTask::GetCurrentIntlManager()->CompareString_Like(
+        x.fUnits, std::min(x.fLength, y.fLength), y.fUnits, y.fLength, diacritical);
+    return CompareSign(order);
 }
 
 CompareResult VString_info::CompareTwoPtrToDataWithOptions(const void* a, const void* b,
