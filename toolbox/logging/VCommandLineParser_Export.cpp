@@ -100,8 +100,10 @@ void VCommandLineParser::ExportAsManPage(VString* out) const
             continue;
         if (entry->IsParagraph()) {
             // Paragraphs before the first option are left out.
-            if (optionWritten)
-                AppendLine(*out, 0, {VString(".SS "), Quoted(Escaped(WithoutLineFeedsAndTabs(entry->GetDescription())))});
+            if (optionWritten) {
+                const VString text = WithoutLineFeedsAndTabs(entry->GetDescription());
+                AppendLine(*out, 0, {VString(".SS "), Quoted(Escaped(text))});
+            }
             continue;
         }
         const bool hasLong = !entry->GetLongName().IsEmpty();
