@@ -154,7 +154,7 @@ int VCommandLineParser::Parse()
         if (i >= run.fConsumed)
             run.fConsumed = i + 1;
 
-        if (argument.GetCPointer()[1] == u'-') {
+        if (argument.GetLength() >= 2 && argument.GetCPointer()[1] == u'-') {
             const VString body = argument.GetSubString(3, argument.GetLength() - 2);
             const int32 equal = body.FindUniChar(u'=');
             if (equal > 0) {
