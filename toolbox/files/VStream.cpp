@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "toolbox/foundation/StErrorContextInstaller.h"
-#include "toolbox/foundation/StStringConverter.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VFromUnicodeConverter.h"
 #include "toolbox/foundation/VMemory.h"
@@ -735,17 +734,15 @@ VError VStream::GetText(VString& text, int32 count, bool acceptMore)
         if (converted && decoded == count) {
             if (held > consumed)
                 UngetData(buffer + consumed, held - consumed);
+            // The text asked for is all there, even if the data ends with it.
+            if (fLastError == VE_STREAM_EOF)
+                fLastError = VE_OK;
             break;
         }
-        // Too many units, or bytes that do not decode.
+        // Too many units, or bytes that do not decode: again from the start
+        // of the buffer, one character at a time.
         if (fLastError == VE_STREAM_EOF)
             fLastError = VE_OK;
-        if (acceptMore && converted && !stuck) {
-            if (held > consumed)
-                UngetData(buffer + consumed, held - consumed);
-            break;
-        }
-        // Again from the start of the buffer, one character at a time.
         text.Truncate(passStart);
         size_t done = 0;
         bool failed = false;
@@ -754,7 +751,12 @@ VError VStream::GetText(VString& text, int32 count, bool acceptMore)
             const int32 lengthBefore = text.GetLength();
             for (size_t tried = 1; tried <= held - done && used == 0; ++tried)
                 fToUnicode->ConvertString(buffer + done, tried, &used, text);
-            if (used == 0 || text.GetLength() - before > count) {
+            if (used == 0) {
+                failed = true;
+                break;
+            }
+            if (text.GetLength() - before > count && !acceptMore) {
+                // Its last character does not fit in what is left.
                 text.Truncate(lengthBefore);
                 failed = true;
                 break;
@@ -876,17 +878,21 @@ VError VStream::GetTTRLine(VArrayString& fields)
 
 VError VStream::PutText(const VString& text)
 {
-    const StStringConverter<char> bytes(text, fCharSet, fCarriageReturnMode);
     if (fLastError != VE_OK)
         return fLastError;
     if (!fWriting)
         return _Fail(VE_STREAM_CANNOT_WRITE);
+    VFromUnicodeConverter* converter = _RetainFromUnicode();
+    if (!converter->IsValid())
+        return _Fail(VE_STREAM_NO_TEXT_CONVERTER);
+    VString lines(text);
+    if (fCarriageReturnMode != eCRM_NATIVE)
+        lines.ConvertCarriageReturns(fCarriageReturnMode);
+    VMemoryBuffer<> bytes;
     // Writing nothing for text that did not convert would pass for success.
-    if (!bytes.IsOK()) {
-        const bool convertible = _RetainFromUnicode()->IsValid();
-        return _Fail(convertible ? VE_STREAM_TEXT_CONVERSION_FAILURE : VE_STREAM_NO_TEXT_CONVERTER);
-    }
-    return _Write(bytes.GetCPointer(), bytes.GetSize());
+    if (!converter->ConvertToBuffer(lines.GetCPointer(), lines.GetLength(), bytes, 0))
+        return _Fail(VE_STREAM_TEXT_CONVERSION_FAILURE);
+    return _Write(bytes.GetDataPtr(), static_cast<size_t>(bytes.GetDataSize()));
 }
 
 VError VStream::PutPrintf(const char* format, ...)

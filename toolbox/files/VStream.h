@@ -167,8 +167,8 @@ public:
     // gives vemo 210.
     VError GetText(VString& text);
     // Appends `count` code units, consuming exactly the bytes that encode
-    // them. With `acceptMore`, a character that gives more units than are
-    // left is kept whole.
+    // them. A last character that gives more units than are left is kept
+    // whole with `acceptMore`, else left unread with vemo 210.
     VError GetText(VString& text, int32 count, bool acceptMore);
     // Reads one line. Without `endOfLine`, CR, LF and CR LF end a line;
     // with it, only that code unit does. With `keepEndOfLine` the line ends
