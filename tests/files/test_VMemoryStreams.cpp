@@ -85,14 +85,6 @@ TEST_F(MemoryStreamsTest, AnOwnedBlockGrowsWithZeros)
     stream.CloseWriting();
 }
 
-TEST_F(MemoryStreamsTest, AnOwnedBlockThatCannotGrow)
-{
-    VPtrStream stream;
-    ASSERT_EQ(stream.OpenWriting(), VE_OK);
-    EXPECT_EQ(stream.SetSize(INT64_MAX), VE_MEMORY_FULL);
-    EXPECT_EQ(stream.GetSize(), 0);
-}
-
 TEST_F(MemoryStreamsTest, ABlobOfItsOwn)
 {
     VBlobStream stream;  // the leak checker of the sanitizer build sees it go

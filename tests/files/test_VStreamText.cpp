@@ -272,14 +272,19 @@ TEST_F(StreamTextTest, CountedText)
         EXPECT_EQ(stream.GetPos(), row.fPosition);
     }
 
-    // An odd byte at the end of UTF-16 is handed back.
+    // An odd byte at the end of UTF-16 is handed back; the text is still
+    // short.
     const uint8 odd[] = {'a', 0, 'b', 0, 'c'};
     VConstPtrStream oddStream(odd, sizeof(odd));
     oddStream.SetCharSet(VTC_UTF_16);
     ASSERT_EQ(oddStream.OpenReading(), VE_OK);
     VString text;
-    EXPECT_EQ(oddStream.GetText(text, 3, false), VE_OK);
+    EXPECT_EQ(oddStream.GetText(text, 3, false), VE_STREAM_EOF);
     EXPECT_EQ(Utf8(text), "ab");
+    EXPECT_EQ(oddStream.GetPos(), 4);
+    oddStream.CloseReading();
+    ASSERT_EQ(oddStream.OpenReading(), VE_OK);
+    EXPECT_EQ(oddStream.GetText(text, 2, false), VE_OK);
     EXPECT_EQ(oddStream.GetPos(), 4);
 }
 

@@ -669,6 +669,8 @@ VError VStream::GetText(VString& text)
         size_t consumed = 0;
         const bool converted = fToUnicode->ConvertString(buffer, held, &consumed, text);
         left = held - consumed;
+        if (!converted && fLastError == VE_OK)
+            _Fail(VE_STREAM_TEXT_CONVERSION_FAILURE);
         if (!converted || consumed == 0)
             break;
         std::memmove(buffer, buffer + consumed, left);
@@ -692,8 +694,12 @@ VError VStream::_GetUTF16Text(VString& text, int32 count)
     size_t bytes = static_cast<size_t>(count) * sizeof(UniChar);
     _Read(units + before, &bytes);
     const size_t read = bytes / sizeof(UniChar);
-    if (bytes % sizeof(UniChar) != 0 && (fLastError == VE_OK || fLastError == VE_STREAM_EOF))
+    if (bytes % sizeof(UniChar) != 0 && (fLastError == VE_OK || fLastError == VE_STREAM_EOF)) {
         UngetData(reinterpret_cast<const uint8*>(units + before) + read * sizeof(UniChar), 1);
+        // Handing the odd byte back does not make a short text whole.
+        if (fLastError == VE_OK && read < static_cast<size_t>(count))
+            fLastError = VE_STREAM_EOF;
+    }
     if ((fCharSet == VTC_UTF_16_BIGENDIAN) == kLittleEndian)
         _SwapBytes(units + before, read, sizeof(UniChar));
     text.Validate(before + static_cast<int32>(read));
