@@ -465,6 +465,23 @@ TEST_F(VStreamTest, ProgressReportsTheRunningTotal)
     indicator->Release();  // the stream keeps its own reference
 }
 
+TEST_F(VStreamTest, AnIndicatorAnswersStopOnlyInsideASession)
+{
+    auto* indicator = new VProgressIndicator;
+    EXPECT_TRUE(indicator->Progress(5));
+    indicator->BeginSession(10, VString("copy"));
+    EXPECT_TRUE(indicator->Progress(3));
+    indicator->Stop();
+    EXPECT_FALSE(indicator->Progress(4));
+    EXPECT_EQ(indicator->GetValue(), 4);
+    EXPECT_EQ(indicator->GetMaximum(), 10);
+    indicator->EndSession();
+    EXPECT_TRUE(indicator->Progress(7));
+    indicator->BeginSession(-1, VString("again"));  // a new session forgets the stop
+    EXPECT_TRUE(indicator->Progress(1));
+    indicator->Release();
+}
+
 TEST_F(VStreamTest, AStopFromTheIndicatorStopsTheStream)
 {
     struct {
