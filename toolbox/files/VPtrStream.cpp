@@ -19,8 +19,12 @@ VError VPtrStream::DoPutData(const void* data, size_t size)
     const uint64 end = static_cast<uint64>(GetPos()) + size;
     if (end > fBuffer.GetAllocatedSize() && !fBuffer._EnlargeAmortized(end))
         return VE_MEMORY_FULL;
-    std::memcpy(static_cast<char*>(fBuffer.GetDataPtr()) + GetPos(), data, size);
-    fBuffer.SetDataSize(std::max(fBuffer.GetDataSize(), end));
+    char* bytes = static_cast<char*>(fBuffer.GetDataPtr());
+    const uint64 length = fBuffer.GetDataSize();
+    if (static_cast<uint64>(GetPos()) > length)
+        std::memset(bytes + length, 0, static_cast<size_t>(GetPos() - length));
+    std::memcpy(bytes + GetPos(), data, size);
+    fBuffer.SetDataSize(std::max(length, end));
     return VE_OK;
 }
 
@@ -48,8 +52,12 @@ int64 VPtrStream::DoGetSize()
 VError VPtrStream::DoSetSize(int64 size)
 {
     const auto wanted = static_cast<uint64>(std::max<int64>(size, 0));
+    const uint64 length = fBuffer.GetDataSize();
     if (wanted != fBuffer.GetAllocatedSize() && !fBuffer.SetAllocatedSize(wanted))
         return VE_MEMORY_FULL;
+    // Bytes that growing adds read as zeros, never as what the block held.
+    if (wanted > length)
+        std::memset(static_cast<char*>(fBuffer.GetDataPtr()) + length, 0, static_cast<size_t>(wanted - length));
     fBuffer.SetDataSize(wanted);
     return VE_OK;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A stream over a growable block of memory that it owns.
+// A stream over a growable block of memory that it owns. Setting the size or
+// the position past the end grows the block with zero bytes.
 
 #include "toolbox/files/VStream.h"
 #include "toolbox/foundation/VMemoryBuffer.h"
