@@ -1,0 +1,9 @@
+// taskroster's entry from the host. Its commands come with the application
+// control; until then no selector does anything.
+#include "plugin_api/PluginEntry.h"
+
+void PluginMain(int32_t selector, PluginBlock* block)
+{
+    (void)selector;
+    (void)block;
+}
