@@ -25,7 +25,7 @@ TEST_F(HostTest, VariableNamesAreCutOnTheWire)
     EXPECT_EQ(std::u16string(call->in.text1), Letters(127));
 
     PA_GetVariable(nullptr);
-    EXPECT_EQ(host.Last(-19)->in.text1[0], 0);
+    EXPECT_EQ(+(host.Last(-19)->in.text1[0]), 0);
 }
 
 TEST_F(HostTest, VariablesByNameRoundTrip)
@@ -33,9 +33,9 @@ TEST_F(HostTest, VariablesByNameRoundTrip)
     PA_Variable v = Record(5);
     PA_SetLongintVariable(&v, 12);
     PA_SetVariable(u"count", v, 1);
-    EXPECT_EQ(host.Last(-20)->in.flag5, 1);
+    EXPECT_EQ(+(host.Last(-20)->in.flag5), 1);
     PA_SetVariable(u"<>mine", v, 0);
-    EXPECT_EQ(host.Last(-126)->in.flag5, 0);
+    EXPECT_EQ(+(host.Last(-126)->in.flag5), 0);
     EXPECT_EQ(PA_GetLongintVariable(PA_GetVariable(u"count")), 12);
     EXPECT_EQ(PA_GetLongintVariable(PA_GetVariable(u"<>mine")), 12);
     EXPECT_EQ(host.fLocalVariables.count(u"mine"), 1u);
@@ -58,7 +58,7 @@ TEST_F(HostTest, GrowingALongintArrayZeroesTheNewElements)
 {
     PA_Variable v = PA_CreateVariable(eVK_ArrayLongint);
     PA_ResizeArray(&v, 3);
-    EXPECT_EQ(v.value.array.count, 3);
+    EXPECT_EQ(+v.value.array.count, 3);
     EXPECT_EQ(host.HandleBytes(v.value.array.elements), std::string(16, '\0'));
     PA_SetLongintInArray(v, 3, 9);
     EXPECT_EQ(PA_GetLongintInArray(v, 3), 9);
@@ -87,9 +87,9 @@ TEST_F(HostTest, ShrinkingATextArrayDisposesTheDroppedTexts)
     EXPECT_EQ(host.CountOf(-614), 3u);
     EXPECT_EQ(host.LiveUnistrings(), 3u);
     EXPECT_EQ(host.HandleBytes(v.value.array.elements).size(), 60u);
-    EXPECT_EQ(v.value.array.count, 2);
+    EXPECT_EQ(+v.value.array.count, 2);
     EXPECT_EQ(TestHost::Text(PA_GetStringInArray(v, 2)), u"ab");
-    EXPECT_EQ(host.fBadReleases, 0);
+    EXPECT_EQ(+host.fBadReleases, 0);
     PA_ClearVariable(&v);
     EXPECT_EQ(host.LiveUnistrings(), 0u);
 }
@@ -102,13 +102,13 @@ TEST_F(HostTest, AFailedResizeKeepsCountWithinTheData)
         return int16_t(selector == -434 && b.param1 == 3 ? -108 : 0);
     });
     PA_ResizeArray(&v, 8);
-    EXPECT_EQ(v.value.array.count, 4) << "growing failed: count unchanged";
+    EXPECT_EQ(+v.value.array.count, 4) << "growing failed: count unchanged";
     PA_ResizeArray(&v, 1);
-    EXPECT_EQ(v.value.array.count, 1) << "shrinking failed: the dropped elements are already freed";
+    EXPECT_EQ(+v.value.array.count, 1) << "shrinking failed: the dropped elements are already freed";
     EXPECT_EQ(PA_GetLastError(), -108);
     host.SetFault(nullptr);
     PA_ClearVariable(&v);
-    EXPECT_EQ(host.fBadReleases, 0);
+    EXPECT_EQ(+host.fBadReleases, 0);
 }
 
 TEST_F(HostTest, AnArrayTooLargeForTheHostIsLeftAlone)
@@ -116,7 +116,7 @@ TEST_F(HostTest, AnArrayTooLargeForTheHostIsLeftAlone)
     PA_Variable v = PA_CreateVariable(eVK_ArrayText);
     host.ClearCalls();
     PA_ResizeArray(&v, std::numeric_limits<int32_t>::max() / 10);
-    EXPECT_EQ(v.value.array.count, 0);
+    EXPECT_EQ(+v.value.array.count, 0);
     EXPECT_TRUE(host.Calls().empty()) << "the byte size overflows 32 bits";
     PA_ClearVariable(&v);
 }
@@ -147,29 +147,29 @@ TEST_F(HostTest, ArraysOfArraysGrowWithSubArraysOfTheirKind)
     PA_ResizeArray(&outer, 2);
     for (int32_t i = 1; i <= 2; ++i) {
         PA_Variable sub = PA_GetArrayInArray(outer, i);
-        EXPECT_EQ(sub.kind, eVK_ArrayLongint);
-        EXPECT_EQ(sub.value.array.count, 0);
+        EXPECT_EQ(+sub.kind, eVK_ArrayLongint);
+        EXPECT_EQ(+sub.value.array.count, 0);
         EXPECT_TRUE(host.IsHandle(sub.value.array.elements));
     }
-    EXPECT_EQ(PA_GetArrayInArray(outer, 3).kind, eVK_Undefined);
+    EXPECT_EQ(+(PA_GetArrayInArray(outer, 3).kind), eVK_Undefined);
 
     // Storing a sub-array of another kind does nothing; of the same kind it
     // replaces (and frees) the old one.
     PA_Variable texts = PA_CreateVariable(eVK_ArrayText);
     PA_SetArrayInArray(outer, 1, texts);
-    EXPECT_EQ(PA_GetArrayInArray(outer, 1).kind, eVK_ArrayLongint);
+    EXPECT_EQ(+(PA_GetArrayInArray(outer, 1).kind), eVK_ArrayLongint);
     PA_ClearVariable(&texts);
     PA_Variable longints = PA_CreateVariable(eVK_ArrayLongint);
     PA_Handle oldHandle = PA_GetArrayInArray(outer, 1).value.array.elements;
     PA_SetArrayInArray(outer, 1, longints);
     EXPECT_FALSE(host.IsHandle(oldHandle));
-    EXPECT_EQ(PA_GetArrayInArray(outer, 1).value.array.elements, longints.value.array.elements);
+    EXPECT_EQ(+(PA_GetArrayInArray(outer, 1).value.array.elements), +longints.value.array.elements);
 
     PA_ResizeArray(&outer, 0);
     EXPECT_FALSE(host.IsHandle(longints.value.array.elements)) << "dropped sub-arrays are cleared";
     PA_ClearVariable(&outer);
     EXPECT_EQ(host.LiveHandles(), 0u);
-    EXPECT_EQ(host.fBadReleases, 0);
+    EXPECT_EQ(+host.fBadReleases, 0);
 }
 
 TEST_F(HostTest, ElementKindsAreChecked)
@@ -198,7 +198,7 @@ TEST_F(HostTest, ElementKindsAreChecked)
     PA_Variable reals = PA_CreateVariable(eVK_ArrayReal);
     PA_ResizeArray(&reals, 1);
     PA_SetRealInArray(reals, 1, 0.5);
-    EXPECT_EQ(PA_GetRealInArray(reals, 1), 0.5);
+    EXPECT_EQ(PA_GetRealInArray(reals, 1), +0.5);
     PA_Variable integers = PA_CreateVariable(eVK_ArrayInteger);
     PA_ResizeArray(&integers, 1);
     PA_SetIntegerInArray(integers, 1, -7);
@@ -229,7 +229,7 @@ TEST_F(HostTest, StoringBackTheSameTextFreesNothing)
     PA_SetStringInArray(v, 1, nullptr);
     EXPECT_EQ(TestHost::Text(PA_GetStringInArray(v, 1)), u"kept");
     PA_ClearVariable(&v);
-    EXPECT_EQ(host.fBadReleases, 0);
+    EXPECT_EQ(+host.fBadReleases, 0);
     EXPECT_EQ(host.LiveUnistrings(), 0u);
 }
 
@@ -261,14 +261,14 @@ TEST_F(HostTest, ReferenceElementsFreeOnlyWhatTheyReplace)
     PA_SetBlobInArray(blobs, 1, PA_BlobElement{1, first});
     PA_SetBlobInArray(blobs, 1, PA_BlobElement{2, host.NewHandle("22")});
     EXPECT_FALSE(host.IsHandle(first));
-    EXPECT_EQ(PA_GetBlobInArray(blobs, 1).size, 2);
+    EXPECT_EQ(+(PA_GetBlobInArray(blobs, 1).size), 2);
 
     for (PA_Variable* v : {&pictures, &objects, &blobs})
         PA_ClearVariable(v);
     EXPECT_EQ(host.LiveHandles(), 0u);
     EXPECT_EQ(host.LivePictures(), 0u);
     EXPECT_EQ(host.LiveObjects(), 0u);
-    EXPECT_EQ(host.fBadReleases, 0);
+    EXPECT_EQ(+host.fBadReleases, 0);
 }
 
 }  // namespace

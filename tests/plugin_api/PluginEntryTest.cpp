@@ -17,8 +17,8 @@ TEST_P(EntryTest, StartSelectorKeepsTheCallbackWritesTheVersionAndForwards)
     bool untouched = false;
     EXPECT_EQ(host.Start(&OstraPackex, GetParam(), &untouched), 0x1400);
     EXPECT_TRUE(untouched) << "only the version at offset 20 may change";
-    EXPECT_EQ(gPluginMainProbe.calls, 1);
-    EXPECT_EQ(gPluginMainProbe.selector, GetParam());
+    EXPECT_EQ(+gPluginMainProbe.calls, 1);
+    EXPECT_EQ(+gPluginMainProbe.selector, GetParam());
     // The callback now reaches this host.
     PA_QuitOstra();
     EXPECT_EQ(host.CountOf(-136), 1u);
@@ -36,10 +36,10 @@ TEST(Entry, OtherSelectorsOnlyForwardWithResultBeforeData)
     int64_t data = 0, result = 0;
     gPluginMainProbe = {};
     OstraPackex(7, record, &data, &result);
-    EXPECT_EQ(gPluginMainProbe.selector, 7);
-    EXPECT_EQ(gPluginMainProbe.block.params, record);
-    EXPECT_EQ(gPluginMainProbe.block.result, &result);
-    EXPECT_EQ(gPluginMainProbe.block.data, &data);
+    EXPECT_EQ(+gPluginMainProbe.selector, 7);
+    EXPECT_EQ(+gPluginMainProbe.block.params, record);
+    EXPECT_EQ(+gPluginMainProbe.block.result, &result);
+    EXPECT_EQ(+gPluginMainProbe.block.data, &data);
     for (unsigned char byte : record)
         ASSERT_EQ(byte, 0x5C) << "the record of another selector is not touched";
 }
@@ -48,7 +48,7 @@ TEST(Entry, StartWithoutRecordIsHarmless)
 {
     gPluginMainProbe = {};
     OstraPackex(-1, nullptr, nullptr, nullptr);
-    EXPECT_EQ(gPluginMainProbe.calls, 1);
+    EXPECT_EQ(+gPluginMainProbe.calls, 1);
 }
 
 TEST_F(HostTest, LastErrorIsSignExtendedAndPerThread)
@@ -76,8 +76,8 @@ TEST_F(HostTest, HandlesGoThroughTheMemoryService)
 {
     PA_Handle h = PA_NewHandle(3);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(host.Last(-434)->in.param1, 1);
-    EXPECT_EQ(host.Last(-434)->in.param2, 3);
+    EXPECT_EQ(+(host.Last(-434)->in.param1), 1);
+    EXPECT_EQ(+(host.Last(-434)->in.param2), 3);
     EXPECT_EQ(PA_GetHandleSize(h), 3);
     EXPECT_TRUE(PA_SetHandleSize(h, 10));
     EXPECT_EQ(PA_GetHandleSize(h), 10);
@@ -90,7 +90,7 @@ TEST_F(HostTest, HandlesGoThroughTheMemoryService)
     PA_UnlockHandle(h);
     PA_DisposeHandle(h);
     EXPECT_EQ(host.LiveHandles(), 0u);
-    EXPECT_EQ(host.fBadReleases, 0);
+    EXPECT_EQ(+host.fBadReleases, 0);
 }
 
 TEST_F(HostTest, UnistringsAreMadeSetAndDisposedByTheHost)
@@ -98,7 +98,7 @@ TEST_F(HostTest, UnistringsAreMadeSetAndDisposedByTheHost)
     PA_Unistring u = PA_CreateUnistring(u"first");
     EXPECT_EQ(TestHost::Text(u), u"first");
     EXPECT_EQ(PA_GetUnistringLength(&u), 5);
-    EXPECT_EQ(PA_GetUnistring(&u), u.text);
+    EXPECT_EQ(PA_GetUnistring(&u), +u.text);
     PA_SetUnistring(&u, u"second one");
     EXPECT_EQ(TestHost::Text(u), u"second one");
     EXPECT_EQ(host.LiveUnistrings(), 1u);
@@ -160,15 +160,15 @@ TEST_F(HostTest, ComparisonsPassTextsLengthsAndOptions)
 {
     EXPECT_EQ(PA_CompareUnichars(u"abc", u"abd", 1, 2), -1);
     const HostCallBlock& in = host.Last(-611)->in;
-    EXPECT_EQ(in.param3, 3);
-    EXPECT_EQ(in.param4, 3);
-    EXPECT_EQ(in.flag2, 1);
-    EXPECT_EQ(in.flag1, 2);
+    EXPECT_EQ(+in.param3, 3);
+    EXPECT_EQ(+in.param4, 3);
+    EXPECT_EQ(+in.flag2, 1);
+    EXPECT_EQ(+in.flag1, 2);
     PA_Unistring a = host.NewUnistring(u"zz");
     PA_Unistring b = host.NewUnistring(u"z");
     EXPECT_EQ(PA_CompareUnistrings(&a, &b, 0, 0), 1);
     EXPECT_EQ(PA_CompareUniBuffers(u"same", 4, u"same", 4, 0, 0), 0);
-    EXPECT_EQ(host.Last(-611)->in.param4, 4);
+    EXPECT_EQ(+(host.Last(-611)->in.param4), 4);
 }
 
 }  // namespace

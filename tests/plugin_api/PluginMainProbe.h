@@ -14,6 +14,10 @@ struct PluginMainProbe {
 };
 extern PluginMainProbe gPluginMainProbe;
 
+// Fields of the 2-byte packed records are compared as values (unary +):
+// the test macros bind references to their arguments, and a reference to a
+// misaligned field is undefined behaviour.
+
 // A test host already started with the layer linked into the test.
 class HostTest : public ::testing::Test {
 protected:

@@ -29,14 +29,14 @@ TEST_F(HostTest, PicturesAreMadeDuplicatedAndDisposed)
     PA_Picture p = PA_CreatePicture("TIFF", 4);
     EXPECT_EQ(host.PictureBytes(p), "TIFF");
     PA_Picture copy = PA_DuplicatePicture(p, 1);
-    EXPECT_EQ(host.Last(-654)->in.param1, 0);
+    EXPECT_EQ(+(host.Last(-654)->in.param1), 0);
     PA_DisposePicture(PA_DuplicatePicture(p, 0));
-    EXPECT_EQ(host.Last(-654)->in.param1, 1);
+    EXPECT_EQ(+(host.Last(-654)->in.param1), 1);
     EXPECT_EQ(host.PictureBytes(copy), "TIFF");
     PA_Handle h = host.NewHandle("");
     PA_Unistring kind = PA_GetPictureData(p, 2, h);
     EXPECT_EQ(host.HandleBytes(h), "TIFF");
-    EXPECT_EQ(host.Last(-671)->in.param1, 2);
+    EXPECT_EQ(+(host.Last(-671)->in.param1), 2);
     PA_DisposeUnistring(&kind);
     EXPECT_EQ(PA_CreateNativePictureForScreen(p), static_cast<void*>(p));
     EXPECT_EQ(PA_CreateNativePictureForPrinting(p), static_cast<void*>(p));
@@ -48,13 +48,13 @@ TEST_F(HostTest, PicturesAreMadeDuplicatedAndDisposed)
 TEST_F(HostTest, ACommandWithoutParametersStillUsesAnAddressHandle)
 {
     PA_Variable answer = PA_ExecuteCommandByID(1472, nullptr, 0);
-    EXPECT_EQ(answer.kind, eVK_Collection);
+    EXPECT_EQ(+answer.kind, eVK_Collection);
     std::vector<std::pair<int32_t, int64_t>> steps;
     for (const HostCall& c : host.Calls())
         steps.emplace_back(c.selector, c.selector == -434 ? c.in.param1 : c.in.param2);
     const std::vector<std::pair<int32_t, int64_t>> expected = {{-434, 1}, {-434, 5}, {-636, 0}, {-434, 6}, {-434, 2}};
     EXPECT_EQ(steps, expected);
-    EXPECT_EQ(host.Calls()[0].in.param2, 0) << "a handle of 0 bytes";
+    EXPECT_EQ(+host.Calls()[0].in.param2, 0) << "a handle of 0 bytes";
     EXPECT_EQ(host.LiveHandles(), 0u);
     PA_DisposeCollection(answer.value.collection);
     EXPECT_EQ(host.LiveObjects(), 0u);
@@ -78,7 +78,7 @@ TEST_F(HostTest, ACommandIsNotRunWithAnUnwrittenAddressArray)
     });
     PA_Variable params[1] = {Record(eVK_Object)};
     PA_Variable answer = PA_ExecuteCommandByID(1225, params, 1);
-    EXPECT_EQ(answer.kind, eVK_Undefined);
+    EXPECT_EQ(+answer.kind, eVK_Undefined);
     EXPECT_EQ(host.CountOf(-636), 0u);
     EXPECT_EQ(PA_GetLastError(), -109);
 }
@@ -93,7 +93,7 @@ TEST_F(HostTest, TheCommandsErrorIsTheLastError)
         static_cast<PA_Variable*>(b.pointer2)->kind = eVK_Null;
     });
     PA_Variable answer = PA_ExecuteCommandByID(1, nullptr, 0);
-    EXPECT_EQ(answer.kind, eVK_Null);
+    EXPECT_EQ(+answer.kind, eVK_Null);
     EXPECT_EQ(PA_GetLastError(), 0) << "the handle operations' errors do not count";
 }
 
@@ -147,7 +147,7 @@ TEST_F(HostTest, ObjectPropertiesAreSetReadTestedAndRemoved)
     PA_Unistring value = PA_CreateUnistring(u"Ada");
     PA_SetStringVariable(&text, &value);
     PA_SetObjectProperty(o, &name, text);
-    EXPECT_EQ(host.Last(-701)->in.integer, 38);
+    EXPECT_EQ(+(host.Last(-701)->in.integer), 38);
     PA_ClearVariable(&text);
     PA_Variable number = Record(5);
     PA_SetLongintVariable(&number, 3);
@@ -178,7 +178,7 @@ TEST_F(HostTest, ObjectPropertiesAreSetReadTestedAndRemoved)
     PA_DisposeUnistring(&name);
     PA_DisposeUnistring(&count);
     EXPECT_EQ(host.LiveObjects() + host.LiveUnistrings(), 0u);
-    EXPECT_EQ(host.fBadReleases, 0);
+    EXPECT_EQ(+host.fBadReleases, 0);
 }
 
 TEST_F(HostTest, AnswersOfTheWrongKindAreIgnored)
@@ -208,10 +208,10 @@ TEST_F(HostTest, CollectionsAppendAtTheirLength)
     }
     EXPECT_EQ(PA_GetCollectionLength(c), 3);
     const HostCall* lengthCall = host.Last(-702);
-    EXPECT_EQ(lengthCall->in.longint, -1);
-    EXPECT_EQ(lengthCall->in.integer, 42);
+    EXPECT_EQ(+(lengthCall->in.longint), -1);
+    EXPECT_EQ(+(lengthCall->in.integer), 42);
     EXPECT_EQ(PA_GetLongintVariable(PA_GetCollectionElement(c, 1)), 11);
-    EXPECT_EQ(host.Last(-702)->in.longint, 1);
+    EXPECT_EQ(+(host.Last(-702)->in.longint), 1);
     EXPECT_EQ(host.LiveUnistrings(), 0u) << "the \"length\" text is disposed";
     PA_DisposeCollection(c);
 }
@@ -234,16 +234,16 @@ TEST_F(HostTest, JsonTextInAndOut)
 {
     PA_Unistring json = PA_CreateUnistring(u"{\"a\":[1,\"two\",true],\"b\":{}}");
     PA_Variable parsed = PA_JsonParse(&json, eVK_Object);
-    ASSERT_EQ(parsed.kind, eVK_Object);
+    ASSERT_EQ(+parsed.kind, eVK_Object);
     EXPECT_EQ(host.Json(parsed), "{\"a\":[1,\"two\",true],\"b\":{}}");
 
     PA_Unistring out = PA_JsonStringify(parsed, 0);
     EXPECT_EQ(TestHost::Text(out), u"{\"a\":[1,\"two\",true],\"b\":{}}");
-    EXPECT_EQ(host.Last(-636)->in.param1, 1217);
-    EXPECT_EQ(host.Last(-636)->in.param2, 1) << "no operator without star";
+    EXPECT_EQ(+(host.Last(-636)->in.param1), 1217);
+    EXPECT_EQ(+(host.Last(-636)->in.param2), 1) << "no operator without star";
     PA_DisposeUnistring(&out);
     out = PA_JsonStringify(parsed, 1);
-    EXPECT_EQ(host.Last(-636)->in.param2, 2);
+    EXPECT_EQ(+(host.Last(-636)->in.param2), 2);
     PA_DisposeUnistring(&out);
 
     PA_Variable numbers = PA_CreateVariable(eVK_ArrayLongint);
@@ -251,15 +251,15 @@ TEST_F(HostTest, JsonTextInAndOut)
     PA_SetLongintInArray(numbers, 1, 4);
     PA_SetLongintInArray(numbers, 2, 5);
     out = PA_JsonStringify(numbers, 0);
-    EXPECT_EQ(host.Last(-636)->in.param1, 1228);
+    EXPECT_EQ(+(host.Last(-636)->in.param1), 1228);
     EXPECT_EQ(TestHost::Text(out), u"[4,5]");
     PA_DisposeUnistring(&out);
 
     PA_Unistring list = PA_CreateUnistring(u"[{\"k\":1},{}]");
     PA_Variable objects = PA_JsonParse(&list, eVK_ArrayObject);
-    EXPECT_EQ(host.Last(-636)->in.param1, 1219);
-    ASSERT_EQ(objects.kind, eVK_ArrayObject);
-    EXPECT_EQ(objects.value.array.count, 2) << "the array passed in, as the host filled it";
+    EXPECT_EQ(+(host.Last(-636)->in.param1), 1219);
+    ASSERT_EQ(+objects.kind, eVK_ArrayObject);
+    EXPECT_EQ(+objects.value.array.count, 2) << "the array passed in, as the host filled it";
     EXPECT_EQ(host.Json(objects), "[{\"k\":1},{}]");
 
     for (PA_Variable* v : {&parsed, &numbers, &objects})
@@ -267,16 +267,16 @@ TEST_F(HostTest, JsonTextInAndOut)
     PA_DisposeUnistring(&json);
     PA_DisposeUnistring(&list);
     EXPECT_EQ(host.LiveObjects() + host.LiveUnistrings() + host.LiveHandles(), 0u);
-    EXPECT_EQ(host.fBadReleases, 0);
+    EXPECT_EQ(+host.fBadReleases, 0);
 }
 
 TEST_F(HostTest, HostVersionAndWindowCommand)
 {
     host.fVersion = 0x1234;
     EXPECT_EQ(PA_GetOstraVersion(), 0x1234);
-    EXPECT_EQ(host.Last(-56)->in.param3, 0x46415354);
+    EXPECT_EQ(+(host.Last(-56)->in.param3), 0x46415354);
     PA_Variable window = PA_ExecuteCommandByID(827, nullptr, 0);
-    EXPECT_EQ(window.kind, eVK_Longint);
+    EXPECT_EQ(+window.kind, eVK_Longint);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_F(HostTest, NamesOfStructureAndData)
     PA_Unichar name[256];
     PA_GetStructureName(name);
     EXPECT_EQ(std::u16string(name), Letters(255));
-    EXPECT_EQ(host.Last(-56)->in.param3, 0);
+    EXPECT_EQ(+(host.Last(-56)->in.param3), 0);
     PA_GetDataName(name);
     EXPECT_EQ(std::u16string(name), u"Data");
     host.ClearCalls();
@@ -55,10 +55,10 @@ TEST_F(HostTest, ThermometerRectangleIsShuffled)
 {
     PA_SetThermometerRect(PA_Rect{1, 2, 3, 4});
     const HostCallBlock& in = host.Last(-121)->in;
-    EXPECT_EQ(in.param1, 2);
-    EXPECT_EQ(in.param2, 1);
-    EXPECT_EQ(in.param3, 4);
-    EXPECT_EQ(in.param4, 3);
+    EXPECT_EQ(+in.param1, 2);
+    EXPECT_EQ(+in.param2, 1);
+    EXPECT_EQ(+in.param3, 4);
+    EXPECT_EQ(+in.param4, 3);
 }
 
 TEST_F(HostTest, ApplicationQueriesReadTheirFields)
@@ -84,9 +84,9 @@ TEST_F(HostTest, ApplicationQueriesReadTheirFields)
 
     PA_Unistring folder = PA_GetOstrafolder(0x80000001u, -3);
     const HostCallBlock& in = host.Last(-427)->in;
-    EXPECT_EQ(in.param1, 0x80000001) << "the kind is zero-extended";
-    EXPECT_EQ(in.param2, -3);
-    EXPECT_EQ(in.param3, 0x474F5446);
+    EXPECT_EQ(+in.param1, 0x80000001) << "the kind is zero-extended";
+    EXPECT_EQ(+in.param2, -3);
+    EXPECT_EQ(+in.param3, 0x474F5446);
     (void)folder;
 
     host.SetAnswer(-178, [](HostCallBlock& b) {
@@ -106,20 +106,20 @@ TEST_F(HostTest, StructureCallsFollowTheModeAndRelations)
 {
     PA_CountFields(1);
     EXPECT_EQ(host.CountOf(-717), 1u);
-    EXPECT_EQ(host.Last(-717)->in.param4, 0);
+    EXPECT_EQ(+(host.Last(-717)->in.param4), 0);
     PA_UseVirtualStructure();
     PA_CountFields(1);
     EXPECT_EQ(host.CountOf(-10), 1u);
-    EXPECT_EQ(host.Last(-10)->in.param4, 911);
+    EXPECT_EQ(+(host.Last(-10)->in.param4), 911);
     PA_UseRealStructure();
 
     PA_UseAutomaticRelations(1, 0);
     PA_GotoSelectedRecord(3, 1);
     const HostCallBlock& in = host.Last(-5)->in;
-    EXPECT_EQ(in.record, 0) << "record numbers of a selection are 0-based";
-    EXPECT_EQ(in.table, 3);
-    EXPECT_EQ(in.flag1, 1);
-    EXPECT_EQ(in.flag2, 0);
+    EXPECT_EQ(+in.record, 0) << "record numbers of a selection are 0-based";
+    EXPECT_EQ(+in.table, 3);
+    EXPECT_EQ(+in.flag1, 1);
+    EXPECT_EQ(+in.flag2, 0);
     PA_UseAutomaticRelations(0, 0);
 }
 
@@ -231,15 +231,15 @@ TEST_F(HostTest, ProcessCalls)
     EXPECT_EQ(PA_GetLastError(), 0);
 
     PA_GetFrontWindowProcess(2);
-    EXPECT_EQ(host.Last(-90)->in.param2, 1);
+    EXPECT_EQ(+(host.Last(-90)->in.param2), 1);
     PA_GetFrontWindowProcess(0);
-    EXPECT_EQ(host.Last(-90)->in.param2, 0);
+    EXPECT_EQ(+(host.Last(-90)->in.param2), 0);
 
     PA_NewProcess(nullptr, 4096, Letters(300).c_str());
     const HostCallBlock& in = host.Last(-158)->in;
     EXPECT_EQ(std::u16string(in.text2), Letters(255));
-    EXPECT_EQ(in.param1, 0x4D414348);
-    EXPECT_EQ(in.param3, 4096);
+    EXPECT_EQ(+in.param1, 0x4D414348);
+    EXPECT_EQ(+in.param3, 4096);
 }
 
 TEST_F(HostTest, RunInMainProcessHandsOverProcedureAndData)
@@ -254,16 +254,16 @@ TEST_F(HostTest, WindowCalls)
 {
     PA_GotoArea(u"<>x");
     EXPECT_EQ(std::u16string(host.Last(-306)->in.text1), u"x");
-    EXPECT_EQ(host.Last(-306)->in.param1, 1);
+    EXPECT_EQ(+(host.Last(-306)->in.param1), 1);
     PA_GotoArea(u"area");
-    EXPECT_EQ(host.Last(-306)->in.param1, 0);
+    EXPECT_EQ(+(host.Last(-306)->in.param1), 0);
 
     PA_UpdateEditMenu(0, 0, 0, 0, 0, 0, 0);
-    EXPECT_EQ(host.Last(-307)->in.param1, 0);
+    EXPECT_EQ(+(host.Last(-307)->in.param1), 0);
     PA_UpdateEditMenu(0, 0, 0, 0, 0, 0, 1);
-    EXPECT_EQ(host.Last(-307)->in.param1, 64);
+    EXPECT_EQ(+(host.Last(-307)->in.param1), 64);
     PA_UpdateEditMenu(1, 1, 0, 0, 0, 0, 0);
-    EXPECT_EQ(host.Last(-307)->in.param1, 3);
+    EXPECT_EQ(+(host.Last(-307)->in.param1), 3);
 
     PA_Unistring formula = host.NewUnistring(u"a+b");
     const PA_Unistring before = formula;
@@ -272,7 +272,7 @@ TEST_F(HostTest, WindowCalls)
         b.unistring = host.NewUnistring(u"edited");
     });
     EXPECT_FALSE(PA_FormulaEditor(1, &formula));
-    EXPECT_EQ(formula.text, before.text);
+    EXPECT_EQ(+formula.text, +before.text);
     host.SetAnswer(-248, [&](HostCallBlock& b) {
         b.param1 = 1;
         b.unistring = host.NewUnistring(u"edited");
@@ -292,8 +292,8 @@ TEST_F(HostTest, WindowCalls)
     const HostCallBlock& open = host.Last(-67)->in;
     EXPECT_EQ(std::u16string(open.text2), u"a");
     EXPECT_EQ(std::u16string(open.text1), u"b");
-    EXPECT_EQ(open.param1, 65536 + 2);
-    EXPECT_EQ(open.param2, int32_t(-65536 + 4)) << "computed as signed 32-bit values";
+    EXPECT_EQ(+open.param1, 65536 + 2);
+    EXPECT_EQ(+open.param2, int32_t(-65536 + 4)) << "computed as signed 32-bit values";
 
     host.SetAnswer(-161, [](HostCallBlock& b) { b.handle = static_cast<char*>(b.handle) + 1; });
     auto* window = reinterpret_cast<PA_WindowRef>(0x1000);
@@ -313,8 +313,8 @@ TEST_F(HostTest, NewWindowKeepsTheFirstErrorForTheSecondCall)
     EXPECT_EQ(PA_NewWindow(7, 1, 2, u"title", 3), reinterpret_cast<PA_WindowRef>(0x55));
     EXPECT_EQ(seen, 6);
     EXPECT_EQ(PA_GetLastError(), 0);
-    EXPECT_EQ(host.Last(-357)->in.param1, 1);
-    EXPECT_EQ(host.Last(-379)->in.param2, 2);
+    EXPECT_EQ(+(host.Last(-357)->in.param1), 1);
+    EXPECT_EQ(+(host.Last(-379)->in.param2), 2);
 }
 
 TEST_F(HostTest, PictureEditorMakesAHandleFromTheBytes)
@@ -326,7 +326,7 @@ TEST_F(HostTest, PictureEditorMakesAHandleFromTheBytes)
     });
     EXPECT_EQ(PA_PictureEditor(u"t", "ab", 2), 99);
     EXPECT_EQ(host.HandleBytes(reinterpret_cast<PA_Handle>(handleSeen)), "ab");
-    EXPECT_EQ(host.Last(-402)->in.param4, 0x50494354);
+    EXPECT_EQ(+(host.Last(-402)->in.param4), 0x50494354);
     PA_PictureEditor(u"t", nullptr, 0);
     EXPECT_EQ(handleSeen, 0);
     EXPECT_EQ(host.CountOf(-424), 1u);

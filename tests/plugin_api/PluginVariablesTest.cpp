@@ -16,14 +16,14 @@ const unsigned char* Bytes(const void* p)
 TEST_F(HostTest, CreatedArraysHoldOneEmptyElement)
 {
     PA_Variable texts = PA_CreateVariable(eVK_ArrayText);
-    EXPECT_EQ(texts.kind, eVK_ArrayText);
-    EXPECT_EQ(texts.value.array.count, 0);
-    EXPECT_EQ(texts.value.array.current, 0);
+    EXPECT_EQ(+texts.kind, eVK_ArrayText);
+    EXPECT_EQ(+texts.value.array.count, 0);
+    EXPECT_EQ(+texts.value.array.current, 0);
     ASSERT_TRUE(host.IsHandle(texts.value.array.elements));
     EXPECT_EQ(host.HandleBytes(texts.value.array.elements).size(), 20u);
     PA_Unistring first = PA_GetStringInArray(texts, 0);
     EXPECT_TRUE(host.IsUnistring(first.text));
-    EXPECT_EQ(first.length, 0);
+    EXPECT_EQ(+first.length, 0);
 
     PA_Variable booleans = PA_CreateVariable(eVK_ArrayBoolean);
     EXPECT_EQ(host.HandleBytes(booleans.value.array.elements), std::string(2, '\0'));
@@ -32,15 +32,15 @@ TEST_F(HostTest, CreatedArraysHoldOneEmptyElement)
     PA_ClearVariable(&booleans);
     EXPECT_EQ(host.LiveHandles(), 0u);
     EXPECT_EQ(host.LiveUnistrings(), 0u);
-    EXPECT_EQ(host.fBadReleases, 0);
+    EXPECT_EQ(+host.fBadReleases, 0);
 }
 
 TEST_F(HostTest, KindsWithoutValueMakeNoHostCall)
 {
     for (int32_t kind : {5, 13, 20, 23, 42, 255}) {
         PA_Variable v = PA_CreateVariable(kind);
-        EXPECT_EQ(v.kind, uint8_t(kind));
-        EXPECT_EQ(v.marker, 0);
+        EXPECT_EQ(+v.kind, uint8_t(kind));
+        EXPECT_EQ(+v.marker, 0);
     }
     EXPECT_TRUE(host.Calls().empty());
 }
@@ -52,14 +52,14 @@ TEST_F(HostTest, CreatedValuesAreEmpty)
     PA_Variable picture = PA_CreateVariable(eVK_Picture);
     EXPECT_EQ(host.References(picture.value.picture), 1);
     PA_Variable blob = PA_CreateVariable(eVK_Blob);
-    EXPECT_EQ(blob.value.blob.size, 0);
+    EXPECT_EQ(+blob.value.blob.size, 0);
     EXPECT_TRUE(host.IsHandle(blob.value.blob.handle));
     PA_Variable objects = PA_CreateVariable(eVK_ArrayObject);
     EXPECT_EQ(host.LiveObjects(), 1u) << "element 0 of an object array is a new object";
     for (PA_Variable* v : {&text, &picture, &blob, &objects})
         PA_ClearVariable(v);
     EXPECT_EQ(host.LiveHandles() + host.LiveUnistrings() + host.LivePictures() + host.LiveObjects(), 0u);
-    EXPECT_EQ(host.fBadReleases, 0);
+    EXPECT_EQ(+host.fBadReleases, 0);
 }
 
 TEST(Variables, KindsAsReported)
@@ -86,7 +86,7 @@ TEST(Variables, TypedReadersAnswerZeroForAnotherKind)
     PA_SetLongintVariable(&v, 42);
     EXPECT_EQ(PA_GetLongintVariable(v), 42);
     EXPECT_EQ(PA_GetTimeVariable(v), 0);
-    EXPECT_EQ(PA_GetRealVariable(v), 0.0);
+    EXPECT_EQ(PA_GetRealVariable(v), +0.0);
     EXPECT_EQ(PA_GetBooleanVariable(v), 0);
     EXPECT_EQ(PA_GetObjectVariable(v), nullptr);
     int16_t a = 7, b = 7, c = 7;
@@ -98,7 +98,7 @@ TEST(Variables, TypedReadersAnswerZeroForAnotherKind)
     EXPECT_EQ(a, 1);
     EXPECT_EQ(c, 3);
     PA_SetRealVariable(&v, 2.5);
-    EXPECT_EQ(PA_GetRealVariable(v), 2.5);
+    EXPECT_EQ(PA_GetRealVariable(v), +2.5);
     PA_SetTimeVariable(&v, 3600);
     EXPECT_EQ(PA_GetTimeVariable(v), 3600);
     PA_SetBooleanVariable(&v, 1);
@@ -110,13 +110,13 @@ TEST(Variables, OperatorsAndFieldReferences)
     PA_Variable v = Record(9);
     v.value.raw[0] = 0x77;
     PA_SetOperationVariable(&v, '+');
-    EXPECT_EQ(v.kind, 0);
-    EXPECT_EQ(v.marker, 1);
-    EXPECT_EQ(v.value.raw[0], 0x77) << "an unknown operator leaves the code byte";
+    EXPECT_EQ(+v.kind, 0);
+    EXPECT_EQ(+v.marker, 1);
+    EXPECT_EQ(+v.value.raw[0], 0x77) << "an unknown operator leaves the code byte";
     PA_SetOperationVariable(&v, '*');
-    EXPECT_EQ(v.value.raw[0], 3);
+    EXPECT_EQ(+v.value.raw[0], 3);
     PA_SetOperationVariable(&v, '>');
-    EXPECT_EQ(v.value.raw[0], 5);
+    EXPECT_EQ(+v.value.raw[0], 5);
 
     PA_SetTableFieldVariable(&v, 2, 7);
     const unsigned char expected[] = {3, 1, 7, 0, 2, 0, 0, 0};
@@ -130,11 +130,11 @@ TEST(Variables, OperatorsAndFieldReferences)
     int32_t last = 0x01020304;
     std::memcpy(reinterpret_cast<unsigned char*>(&variablePointer) + 38, &last, 4);
     PA_SetVariableOrFieldReference(&v, &variablePointer);
-    EXPECT_EQ(v.kind, 9);
-    EXPECT_EQ(v.marker, 1);
+    EXPECT_EQ(+v.kind, 9);
+    EXPECT_EQ(+v.marker, 1);
     EXPECT_EQ(std::memcmp(Bytes(&v) + 2, Bytes(&variablePointer) + 2, 36), 0);
     EXPECT_EQ(Bytes(&v)[38], 0x42);
-    EXPECT_EQ(v.value.reference.value, last);
+    EXPECT_EQ(+v.value.reference.value, last);
 
     PA_PointerRecord fieldPointer{};
     fieldPointer.field = 4;
@@ -169,14 +169,14 @@ TEST_F(HostTest, ParametersAreReadAndWrittenInPlace)
     EXPECT_EQ(PA_GetShortParameter(&c.block, 1), -2);
     EXPECT_EQ(PA_GetLongParameter(&c.block, 2), 70000);
     EXPECT_EQ(PA_GetTimeParameter(&c.block, 2), 70000);
-    EXPECT_EQ(PA_GetDoubleParameter(&c.block, 3), 1.25);
-    EXPECT_EQ(PA_GetStringParameter(&c.block, 4), &c.text);
+    EXPECT_EQ(PA_GetDoubleParameter(&c.block, 3), +1.25);
+    EXPECT_EQ(PA_GetStringParameter(&c.block, 4), +&c.text);
     int16_t a = 0, b = 0, d = 0;
     PA_GetDateParameter(&c.block, 7, &a, &b, &d);
     EXPECT_EQ(a, 2024);
     EXPECT_EQ(b, 12);
     EXPECT_EQ(d, 31);
-    EXPECT_EQ(c.date[2], 31);
+    EXPECT_EQ(+c.date[2], 31);
     EXPECT_EQ(PA_GetShortParameter(&c.block, 0), 0) << "index 0 reaches no parameter";
     EXPECT_TRUE(host.Calls().empty());
 }
@@ -191,9 +191,9 @@ TEST_F(HostTest, BlobParameters)
     char out[8] = {};
     EXPECT_EQ(PA_GetBlobParameter(&c.block, 6, out), 5);
     EXPECT_STREQ(out, "bytes");
-    EXPECT_EQ(PA_GetBlobHandleParameter(&c.block, 6), c.blob);
+    EXPECT_EQ(PA_GetBlobHandleParameter(&c.block, 6), +c.blob);
     PA_SetBlobHandleParameter(&c.block, 6, nullptr);
-    EXPECT_EQ(c.blob, nullptr);
+    EXPECT_EQ(+c.blob, nullptr);
 }
 
 TEST_F(HostTest, PictureParameterDisposesTheOldPicture)
@@ -219,7 +219,7 @@ TEST_F(HostTest, VariableParameterCopiesByKindAndClearsOnlyWhenAsked)
     PA_Variable v = Record(5);
     PA_SetObjectVariable(&v, fresh);
     PA_SetVariableParameter(&c.block, 8, v, 0);
-    EXPECT_EQ(c.variable.value.object, fresh);
+    EXPECT_EQ(+c.variable.value.object, fresh);
     EXPECT_EQ(host.References(old), 1) << "clearOld false leaves the old value";
     EXPECT_EQ(host.CountOf(-410), 0u);
 
@@ -237,17 +237,17 @@ TEST_F(HostTest, Results)
     Command c;
     std::memset(&c.resultSlot, 0, 8);
     PA_ReturnLong(&c.block, -1);
-    EXPECT_EQ(c.resultSlot, -1) << "all eight bytes";
+    EXPECT_EQ(+c.resultSlot, -1) << "all eight bytes";
     PA_ReturnShort(&c.block, -3);
-    EXPECT_EQ(c.resultSlot, -3);
+    EXPECT_EQ(+c.resultSlot, -3);
     PA_Picture p = host.NewPicture("p");
     PA_ReturnPicture(&c.block, p);
-    EXPECT_EQ(c.resultSlot, reinterpret_cast<int64_t>(p));
+    EXPECT_EQ(+c.resultSlot, reinterpret_cast<int64_t>(p));
 
     double real = 0;
     c.resultSlot = reinterpret_cast<int64_t>(&real);
     PA_ReturnDouble(&c.block, 6.5);
-    EXPECT_EQ(real, 6.5);
+    EXPECT_EQ(real, +6.5);
     int16_t date[3] = {};
     c.resultSlot = reinterpret_cast<int64_t>(date);
     PA_ReturnDate(&c.block, 1, 2, 3);
@@ -267,13 +267,13 @@ TEST_F(HostTest, BlobsAndTextsOfRecords)
 {
     PA_Variable v = Record(5);
     PA_SetBlobVariable(&v, "abc", 3);
-    EXPECT_EQ(v.value.blob.size, 3);
+    EXPECT_EQ(+v.value.blob.size, 3);
     char out[4] = {};
     EXPECT_EQ(PA_GetBlobVariable(v, out), 3);
     EXPECT_STREQ(out, "abc");
     PA_Handle h = host.NewHandle("12345");
     PA_SetBlobHandleVariable(&v, h);
-    EXPECT_EQ(v.value.blob.size, 5);
+    EXPECT_EQ(+v.value.blob.size, 5);
     EXPECT_EQ(PA_GetBlobHandleVariable(v), h);
     PA_SetBlobVariable(&v, nullptr, 0);
     host.ClearCalls();
@@ -283,9 +283,9 @@ TEST_F(HostTest, BlobsAndTextsOfRecords)
     PA_Variable text = PA_CreateVariable(eVK_Text);
     PA_SetUnistring(&text.value.text, u"shared");
     PA_Unistring read = PA_GetStringVariable(text);
-    EXPECT_EQ(read.text, text.value.text.text) << "the text is shared with the record";
+    EXPECT_EQ(+read.text, +text.value.text.text) << "the text is shared with the record";
     const HostCallBlock& in = host.Last(-615)->in;
-    EXPECT_EQ(in.unistring.text, nullptr);
+    EXPECT_EQ(+in.unistring.text, nullptr);
 }
 
 TEST_F(HostTest, PointerParameterDependsOnTheCompiledFlag)
@@ -308,7 +308,7 @@ TEST_F(HostTest, PointerValues)
     host.SetAnswer(-136, [](HostCallBlock& b) { b.error = 9; });
     PA_QuitOstra();
     PA_Variable none = PA_GetPointerValue(nullptr);
-    EXPECT_EQ(none.kind, eVK_Undefined);
+    EXPECT_EQ(+none.kind, eVK_Undefined);
     EXPECT_EQ(PA_GetLastError(), 0);
     PA_SetPointerValue(nullptr, none);
     EXPECT_EQ(PA_GetLastError(), 4012);
@@ -321,7 +321,7 @@ TEST_F(HostTest, PointerValues)
     });
     EXPECT_EQ(PA_GetLongintVariable(PA_GetPointerValue(&p)), 77);
     PA_SetPointerValue(&p, none);
-    EXPECT_EQ(host.Last(-586)->in.param1, reinterpret_cast<int64_t>(&p));
+    EXPECT_EQ(+(host.Last(-586)->in.param1), reinterpret_cast<int64_t>(&p));
 }
 
 }  // namespace

@@ -119,7 +119,8 @@ struct TestHost::Handle {
     void Resize(size_t n)
     {
         std::vector<char> fresh(n + 1, 0);
-        std::memcpy(fresh.data(), bytes.data(), std::min(n, size));
+        if (std::min(n, size) > 0)
+            std::memcpy(fresh.data(), bytes.data(), std::min(n, size));
         bytes.swap(fresh);
         size = n;
         data = bytes.data();
@@ -267,7 +268,8 @@ void TestHost::ReleaseUnistring(const PA_Unistring& u)
 {
     if (!u.text)
         return;
-    if (fTexts.erase(u.text) == 0)
+    PA_Unichar* const text = u.text;
+    if (fTexts.erase(text) == 0)
         ++fBadReleases;
 }
 
@@ -422,16 +424,19 @@ void TestHost::Release(PA_Variable& v)
         ReleaseReference(v.value.pointer);
         v.value.pointer = nullptr;
         break;
-    case 30:
-        if (v.value.blob.handle && fHandles.erase(v.value.blob.handle) == 0)
+    case 30: {
+        const PA_Handle blob = v.value.blob.handle;
+        if (blob && fHandles.erase(blob) == 0)
             ++fBadReleases;
         v.value.blob = PA_BlobValue{};
         break;
+    }
     default:
         if (IsArrayKind(v.kind)) {
             if (Handle* handle = FindHandle(v.value.array.elements)) {
                 ReleaseElements(v.kind, handle->data, v.value.array.count);
-                fHandles.erase(v.value.array.elements);
+                const PA_Handle elements = v.value.array.elements;
+                fHandles.erase(elements);
             } else if (v.value.array.elements) {
                 ++fBadReleases;
             }
@@ -605,7 +610,10 @@ void TestHost::Answer(int32_t selector, HostCallBlock& b)
         ReleaseReference(b.picture);
         break;
     case -654:
-        b.picture = fPictures.count(b.picture) ? NewPicture(PictureBytes(b.picture)) : nullptr;
+    {
+        const PA_Picture p = b.picture;
+        b.picture = fPictures.count(p) ? NewPicture(PictureBytes(p)) : nullptr;
+    }
         break;
     case -671:
         if (Handle* handle = FindHandle(b.handle)) {

@@ -21,14 +21,14 @@ TEST_F(HostTest, APropertyTakesItsOwnReference)
     EXPECT_EQ(host.References(child), 1) << "clearing releases only the caller's reference";
 
     PA_Variable read = PA_GetObjectProperty(parent, &key);
-    EXPECT_EQ(read.value.object, child);
+    EXPECT_EQ(+read.value.object, child);
     EXPECT_EQ(host.References(child), 2) << "a read gives the caller its own reference";
     PA_ClearVariable(&read);
 
     PA_DisposeObject(parent);
     EXPECT_EQ(host.LiveObjects(), 0u) << "the child goes with its last reference";
     PA_DisposeUnistring(&key);
-    EXPECT_EQ(host.fBadReleases, 0);
+    EXPECT_EQ(+host.fBadReleases, 0);
 }
 
 TEST_F(HostTest, AnElementTakesItsOwnCopyOfAPictureOrText)
@@ -43,13 +43,13 @@ TEST_F(HostTest, AnElementTakesItsOwnCopyOfAPictureOrText)
     PA_Variable text = PA_CreateVariable(eVK_Text);
     PA_SetUnistring(&text.value.text, u"caption");
     PA_SetCollectionElement(list, 1, text);
-    EXPECT_NE(host.PeekElement(list, 1).value.text.text, text.value.text.text);
+    EXPECT_NE(+(host.PeekElement(list, 1).value.text.text), +text.value.text.text);
     PA_ClearVariable(&text);
     EXPECT_EQ(TestHost::Text(host.PeekElement(list, 1).value.text), u"caption");
 
     PA_DisposeCollection(list);
     EXPECT_EQ(host.LivePictures() + host.LiveUnistrings() + host.LiveObjects(), 0u);
-    EXPECT_EQ(host.fBadReleases, 0);
+    EXPECT_EQ(+host.fBadReleases, 0);
 }
 
 TEST_F(HostTest, ReleasingTwiceIsCaught)
@@ -57,7 +57,7 @@ TEST_F(HostTest, ReleasingTwiceIsCaught)
     PA_ObjectRef o = PA_CreateObject();
     PA_DisposeObject(o);
     PA_DisposeObject(o);
-    EXPECT_EQ(host.fBadReleases, 1);
+    EXPECT_EQ(+host.fBadReleases, 1);
 }
 
 TEST_F(HostTest, SettingBeyondTheEndFillsWithNulls)
@@ -67,7 +67,7 @@ TEST_F(HostTest, SettingBeyondTheEndFillsWithNulls)
     PA_SetLongintVariable(&v, 1);
     PA_SetCollectionElement(list, 2, v);
     EXPECT_EQ(host.Length(list), 3u);
-    EXPECT_EQ(host.PeekElement(list, 0).kind, eVK_Null);
+    EXPECT_EQ(+(host.PeekElement(list, 0).kind), eVK_Null);
     PA_DisposeCollection(list);
 }
 
