@@ -73,10 +73,10 @@ TEST(PluginBundles, BothLoadIntoOneProcessAndStartOnTheirOwn)
             EXPECT_EQ(host.Start(bundle->Entry(), selector, &untouched), 0x1400) << bundle->ModulePath();
             EXPECT_TRUE(untouched) << bundle->ModulePath();
         }
-        // A skeleton answers every other selector by doing nothing.
+        // A selector that no plug-in knows does nothing.
         int64_t result = 0x1234;
         void* params[1] = {nullptr};
-        bundle->Entry()(1, params, nullptr, &result);
+        bundle->Entry()(13, params, nullptr, &result);
         EXPECT_EQ(result, 0x1234);
     }
     EXPECT_TRUE(host.Calls().empty());
