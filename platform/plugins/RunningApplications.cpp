@@ -10,6 +10,7 @@
 #include "platform/Bundle.h"
 #include "platform/Processes.h"
 #include "platform/PropertyList.h"
+#include "platform/plugins/WindowManager.h"
 
 namespace vemo::platform {
 
@@ -159,13 +160,11 @@ public:
         return Signal(app, ProcessSignal::Kill);
     }
 
-    // No window manager is reached yet: nothing is active or hidden, and
-    // activate, hide and show do nothing.
-    bool IsActive(const RunningApplication&) override { return false; }
-    bool IsHidden(const RunningApplication&) override { return false; }
-    bool Activate(const RunningApplication&) override { return false; }
-    bool Hide(const RunningApplication&) override { return false; }
-    bool Show(const RunningApplication&) override { return false; }
+    bool IsActive(const RunningApplication& app) override { return IsProcessActive(app.pid); }
+    bool IsHidden(const RunningApplication& app) override { return IsProcessHidden(app.pid); }
+    bool Activate(const RunningApplication& app) override { return ActivateProcess(app.pid); }
+    bool Hide(const RunningApplication& app) override { return HideProcess(app.pid); }
+    bool Show(const RunningApplication& app) override { return ShowProcess(app.pid); }
 
     // Icons are not read yet.
     std::optional<std::string> IconTiff(const RunningApplication&) override { return std::nullopt; }
