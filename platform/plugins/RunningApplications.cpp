@@ -10,6 +10,7 @@
 #include "platform/Bundle.h"
 #include "platform/Processes.h"
 #include "platform/PropertyList.h"
+#include "platform/plugins/ApplicationIcon.h"
 #include "platform/plugins/WindowManager.h"
 
 namespace vemo::platform {
@@ -20,6 +21,7 @@ struct DesktopEntry {
     std::string id;
     std::string name;
     std::string program;  // the first word of Exec
+    std::string icon;
 };
 
 std::string BaseName(const std::string& path)
@@ -70,6 +72,8 @@ bool ReadDesktopEntry(const std::string& path, DesktopEntry& entry)
             continue;
         if (line.rfind("Name=", 0) == 0 && entry.name.empty())
             entry.name = line.substr(5);
+        else if (line.rfind("Icon=", 0) == 0)
+            entry.icon = line.substr(5);
         else if (line.rfind("Exec=", 0) == 0)
             exec = line.substr(5);
         else if (line == "Hidden=true")
@@ -166,8 +170,10 @@ public:
     bool Hide(const RunningApplication& app) override { return HideProcess(app.pid); }
     bool Show(const RunningApplication& app) override { return ShowProcess(app.pid); }
 
-    // Icons are not read yet.
-    std::optional<std::string> IconTiff(const RunningApplication&) override { return std::nullopt; }
+    std::optional<std::string> IconTiff(const RunningApplication& app) override
+    {
+        return EncodeIconAsTiff(app.iconPath);
+    }
 
 private:
     static unsigned OwnerOf(int pid)
@@ -198,6 +204,7 @@ private:
                 app.identifier = info->GetString("CFBundleIdentifier").value_or("");
                 app.name = info->GetString("CFBundleName").value_or("");
             }
+            app.iconPath = BundleIconPath(bundle);
             if (app.name.empty()) {
                 app.name = BaseName(bundle);
                 app.name.resize(app.name.size() - 4);  // ".app"
@@ -212,6 +219,7 @@ private:
             if (matches) {
                 app.identifier = id;
                 app.name = entry.name;
+                app.iconPath = DesktopIconPath(entry.icon);
                 break;
             }
         }

@@ -23,6 +23,7 @@ struct RunningApplication {
     std::string name;            // the name shown to the user
     std::string bundlePath;      // the bundle folder; empty outside a bundle
     std::string executablePath;  // empty when it cannot be read
+    std::string iconPath;        // the icon file; empty when none is known
 };
 
 class ApplicationRegistry {
