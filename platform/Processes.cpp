@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,6 +107,61 @@ bool SendKillSignal(int pid)
     if (pid <= 0)
         return false;
     return ::kill(pid, SIGKILL) == 0;
+}
+
+bool ReadProcessIdentity(int pid, ProcessIdentity& identity)
+{
+    if (pid <= 0)
+        return false;
+    std::string status, stat;
+    if (!ReadSystemFile(ProcessFolder(pid) + "/status", status) ||
+        !ReadSystemFile(ProcessFolder(pid) + "/stat", stat))
+        return false;
+    // "Uid:" then the real, effective, saved and file-system IDs.
+    const size_t uidLine = status.find("\nUid:");
+    if (uidLine == std::string::npos)
+        return false;
+    std::istringstream uidFields(status.substr(uidLine + 5));
+    unsigned long uid = 0;
+    if (!(uidFields >> uid))
+        return false;
+    // The fields after the command name begin after the last ')'; the
+    // start time is field 22.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return false;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    for (int index = 3; index < 22 && fields >> field; ++index) {
+    }
+    unsigned long long startTime = 0;
+    if (!(fields >> startTime))
+        return false;
+    identity.uid = static_cast<unsigned>(uid);
+    identity.startTime = startTime;
+    return true;
+}
+
+unsigned CurrentUserID()
+{
+    return static_cast<unsigned>(::getuid());
+}
+
+bool SignalSameProcess(int pid, const ProcessIdentity& expected, ProcessSignal signal)
+{
+    if (pid <= 0)
+        return false;
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return false;
+    ProcessIdentity actual;
+    bool sent = false;
+    if (ReadProcessIdentity(pid, actual) && actual.uid == expected.uid && actual.startTime == expected.startTime) {
+        const int number = signal == ProcessSignal::Kill ? SIGKILL : SIGTERM;
+        sent = ::syscall(SYS_pidfd_send_signal, fd, number, nullptr, 0) == 0;
+    }
+    ::close(fd);
+    return sent;
 }
 
 ChildWait WaitForChildExit(int pid, bool block)

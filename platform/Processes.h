@@ -23,6 +23,27 @@ bool ReadProcessExecutable(int pid, std::string& path);
 // groups or every process, are refused. True when the signal was sent.
 bool SendKillSignal(int pid);
 
+// What tells one process from another that later gets its ID: its owner
+// (real user ID) and its start time in clock ticks since boot.
+struct ProcessIdentity {
+    unsigned uid = 0;
+    unsigned long long startTime = 0;
+};
+// False when there is no such process or /proc cannot tell.
+bool ReadProcessIdentity(int pid, ProcessIdentity& identity);
+// The real user ID of this process.
+unsigned CurrentUserID();
+
+enum class ProcessSignal {
+    Terminate,  // SIGTERM
+    Kill,       // SIGKILL
+};
+// Signals a process only while it is the one identified: the process is
+// held through a pidfd, its identity checked after that, and the signal sent
+// through the pidfd, so a reused ID is never signalled. IDs of 0 or less are
+// refused. True when the signal was sent.
+bool SignalSameProcess(int pid, const ProcessIdentity& expected, ProcessSignal signal);
+
 enum class ChildWait {
     Reaped,    // the child had ended and is reaped now
     NotChild,  // no child of this process has that ID

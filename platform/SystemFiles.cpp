@@ -44,7 +44,13 @@ bool ReadSystemFile(std::string_view absolutePath, std::string& content)
     std::ifstream in(SystemFilePath(absolutePath), std::ios::binary);
     if (!in)
         return false;
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // A read error (the process of a /proc file ending meanwhile) is thrown
+    // by the file buffer itself, whatever the stream's exception mask.
+    try {
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return false;
+    }
     return !in.bad();
 }
 

@@ -1,0 +1,253 @@
+#include "plugin_api/PluginProcesses.h"
+
+#include "plugin_api/HostCall.h"
+
+using pa_detail::Call;
+
+namespace {
+
+void Simple(int32_t selector)
+{
+    HostCallBlock block{};
+    Call(selector, block);
+}
+
+void ProcessCall(int32_t selector, int32_t process)
+{
+    HostCallBlock block{};
+    block.param1 = process;
+    Call(selector, block);
+}
+
+// The printing settings: opens a session when none is open, asks for the
+// one field, and closes the session only when it opened it.
+void* PrintingRecord(bool pageFormat)
+{
+    HostCallBlock open{};
+    Call(-558, open);
+    const int64_t opened = open.param1;
+
+    HostCallBlock query{};
+    if (pageFormat)
+        query.param2 = 0;
+    else
+        query.param1 = 0;
+    Call(-130, query);
+    const int16_t queryError = query.error;
+    void* answer = reinterpret_cast<void*>(pageFormat ? query.param2 : query.param1);
+
+    if (opened == 0) {
+        HostCallBlock close{};
+        Call(-557, close);
+    }
+    pa_detail::SetLastError(queryError);
+    return answer;
+}
+
+}  // namespace
+
+void PA_LockDatabase()
+{
+    Simple(-107);
+}
+
+void PA_UnlockDatabase()
+{
+    Simple(-108);
+}
+
+bool PA_TryToOpenPrinterSession()
+{
+    HostCallBlock block{};
+    Call(-558, block);
+    return block.param1 == 0;
+}
+
+bool PA_OpenPrinterSession()
+{
+    HostCallBlock block{};
+    Call(-556, block);
+    return block.param2 != 0;
+}
+
+void PA_ClosePrinterSession()
+{
+    Simple(-557);
+}
+
+void* PA_GetCarbonPrintSettings()
+{
+    return PrintingRecord(false);
+}
+
+void* PA_GetCarbonPageFormat()
+{
+    return PrintingRecord(true);
+}
+
+void* PA_GetWindowsPRINTDLG()
+{
+    pa_detail::SetLastError(0);
+    return nullptr;
+}
+
+void* PA_GetWindowsPrintingDC()
+{
+    return nullptr;
+}
+
+int32_t PA_CountActiveProcess()
+{
+    HostCallBlock block{};
+    block.param2 = 0;
+    Call(-95, block);
+    return int32_t(block.param2);
+}
+
+int32_t PA_CountTotalProcess()
+{
+    HostCallBlock block{};
+    block.param1 = 0;
+    Call(-95, block);
+    return int32_t(block.param1);
+}
+
+void PA_GetProcessInfo(int32_t process, PA_Unichar* name, int32_t* state, int32_t* time)
+{
+    HostCallBlock block{};
+    block.param1 = process;
+    block.param2 = 0;
+    block.param3 = 0;
+    block.flag4 = 0;
+    Call(-94, block);
+    if (block.error != 0)
+        return;
+    pa_detail::TextOut(block.text2, name);
+    if (state)
+        *state = int32_t(block.param2);
+    if (time)
+        *time = int32_t(block.param3);
+}
+
+void PA_FreezeProcess(int32_t process)
+{
+    ProcessCall(-87, process);
+}
+
+void PA_UnfreezeProcess(int32_t process)
+{
+    ProcessCall(-88, process);
+}
+
+bool PA_IsProcessDying()
+{
+    HostCallBlock block{};
+    block.param1 = 0;
+    Call(-414, block);
+    pa_detail::SetLastError(0);
+    return block.flag1 != 0;
+}
+
+void PA_KillProcess()
+{
+    Simple(-86);
+}
+
+void PA_PutProcessToSleep(int32_t process, int32_t time)
+{
+    HostCallBlock block{};
+    block.param1 = process;
+    block.param2 = time;
+    Call(-89, block);
+}
+
+int32_t PA_GetCurrentProcessNumber()
+{
+    HostCallBlock block{};
+    Call(-91, block);
+    return int32_t(block.param1);
+}
+
+int32_t PA_GetWindowProcess(PA_WindowRef window)
+{
+    HostCallBlock block{};
+    block.handle = window;
+    block.param2 = -1;
+    Call(-90, block);
+    return int32_t(block.param1);
+}
+
+int32_t PA_GetFrontWindowProcess(char flag)
+{
+    HostCallBlock block{};
+    block.handle = nullptr;
+    block.param2 = flag != 0 ? 1 : 0;
+    Call(-90, block);
+    return int32_t(block.param1);
+}
+
+void PA_SetWindowProcess(PA_WindowRef window, int32_t process)
+{
+    HostCallBlock block{};
+    block.handle = window;
+    block.param1 = process;
+    Call(-92, block);
+}
+
+void PA_Yield()
+{
+    Simple(-93);
+}
+
+void PA_YieldAbsolute()
+{
+    Simple(-122);
+}
+
+char PA_WaitNextEvent(PA_Event* event)
+{
+    HostCallBlock block{};
+    block.handle = event;
+    block.param1 = 65535;
+    block.param2 = 3;
+    block.param3 = 0;
+    Call(-361, block);
+    return char(block.param4 & 0xFF);
+}
+
+void PA_UpdateProcessVariable(int32_t process)
+{
+    ProcessCall(-135, process);
+}
+
+void PA_BringProcessToFront(int32_t process)
+{
+    ProcessCall(-97, process);
+}
+
+int32_t PA_NewProcess(PA_Procedure procedure, int32_t stackSize, const PA_Unichar* name)
+{
+    HostCallBlock block{};
+    block.handle = reinterpret_cast<void*>(procedure);
+    block.param3 = stackSize;
+    pa_detail::TextIn(block.text2, name);
+    block.param1 = pa_detail::FourCC("MACH");
+    Call(-158, block);
+    return int32_t(block.param1);
+}
+
+void PA_PostMacEvent(int32_t process, PA_Event* event)
+{
+    HostCallBlock block{};
+    block.param1 = process;
+    block.handle = event;
+    Call(-165, block);
+}
+
+void PA_RunInMainProcess(PA_RunProcedure procedure, void* data)
+{
+    HostCallBlock block{};
+    block.pointer1 = reinterpret_cast<void*>(procedure);
+    block.pointer2 = data;
+    Call(-663, block);
+}

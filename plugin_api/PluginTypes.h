@@ -1,0 +1,217 @@
+#pragma once
+// The records that cross the border between a plug-in and its host: the
+// parameter block of every host call, the block of one plug-in call, the
+// host's unistring and the variable record. Their layouts are part of the
+// contract with the host, so every size and offset is checked below.
+
+#include <cstddef>
+#include <cstdint>
+
+typedef char16_t PA_Unichar;
+
+// A relocatable host memory block: the address at which the host keeps the
+// pointer to the block's data.
+typedef char** PA_Handle;
+
+// Opaque host references.
+typedef struct PA_PictureOpaque* PA_Picture;
+typedef struct PA_ObjectOpaque* PA_ObjectRef;
+typedef struct PA_CollectionOpaque* PA_CollectionRef;
+typedef struct PA_WindowOpaque* PA_WindowRef;
+typedef struct PA_EventOpaque PA_Event;
+typedef void (*PA_RunProcedure)(void* data);
+typedef void (*PA_Procedure)();
+
+#pragma pack(push, 2)
+
+struct PA_Unistring {
+    int32_t length;        // code units
+    PA_Unichar* text;      // owned by the host
+    int32_t reserved1;
+    int32_t reserved2;
+};
+
+// A host pointer record (a pointer to a variable, a table or a field).
+struct PA_PointerRecord {
+    uint8_t kind;          // 1 for a variable
+    uint8_t byte1;
+    int16_t field;         // offset 2
+    int16_t table;         // offset 4
+    uint8_t rest[36];
+};
+typedef PA_PointerRecord* PA_Pointer;
+
+struct PA_ArrayHeader {
+    int32_t count;         // elements, element 0 not counted
+    PA_Handle elements;
+    int16_t current;
+};
+
+struct PA_BlobValue {
+    int32_t size;
+    PA_Handle handle;
+};
+
+struct PA_DateValue {
+    int16_t a, b, c;
+};
+
+struct PA_FieldReference {
+    int16_t field;
+    int16_t table;
+    int16_t zero;
+};
+
+struct PA_VariableReference {
+    uint8_t bytes[36];     // bytes 2-37 of the pointer record
+    uint8_t byte1;         // byte 1 of the pointer record
+    uint8_t unused;
+    int32_t value;         // the int32 at offset 38 of the pointer record
+};
+
+struct PA_Variable {
+    uint8_t kind;          // read as a signed number where it is returned
+    uint8_t marker;        // 1 for an operator, field or variable reference
+    union {
+        double real;
+        PA_DateValue date;
+        uint8_t boolean;
+        int32_t longint;
+        PA_Picture picture;
+        void* pointer;
+        PA_BlobValue blob;
+        PA_Unistring text;
+        PA_ObjectRef object;
+        PA_CollectionRef collection;
+        PA_ArrayHeader array;
+        uint8_t operation;
+        PA_FieldReference tableField;
+        PA_VariableReference reference;
+        uint8_t raw[258];
+    } value;
+};
+
+// The first 16 bytes of an array record: an element of an array of arrays.
+struct PA_ArrayElement {
+    uint8_t kind;
+    uint8_t marker;
+    PA_ArrayHeader array;
+};
+
+struct PA_BlobElement {
+    int32_t size;
+    PA_Handle handle;
+};
+
+// The block of every host call; the caller sets what the selector reads.
+struct HostCallBlock {
+    PA_Unichar text1[256];
+    PA_Unichar text2[256];
+    PA_Unistring unistring;
+    uint8_t reserved0[20];
+    PA_Picture picture;
+    void* pointer1;
+    void* pointer2;
+    uint8_t reserved1[8];
+    int16_t table;
+    int16_t field;
+    int32_t record;
+    uint8_t flag1;
+    uint8_t flag2;
+    uint8_t flag3;
+    uint8_t reserved2[255];
+    void* handle;
+    int16_t error;
+    int64_t param1;
+    int64_t param2;
+    int64_t param3;
+    int64_t param4;
+    double real;
+    uint8_t reserved3[2];
+    int16_t date[3];
+    int32_t longint;
+    int16_t integer;
+    uint8_t flag4;
+    uint8_t reserved4[81];
+    int16_t blobOption;
+    PA_Handle blobHandle;
+    uint8_t flag5;
+    uint8_t reserved5;
+    int16_t lineCount;
+};
+
+#pragma pack(pop)
+
+// The block of one plug-in call: note result before data.
+struct PluginBlock {
+    void* params;
+    void* result;
+    void* data;
+};
+
+typedef void (*PA_HostCallback)(int32_t selector, HostCallBlock* block);
+typedef void (*PA_EntryPoint)(int32_t selector, void* params, void* data, void* result);
+
+// Value kinds of a variable record.
+enum : uint8_t {
+    eVK_Real = 1, eVK_Date = 4, eVK_Undefined = 5, eVK_Boolean = 6, eVK_Longint = 9,
+    eVK_Picture = 10, eVK_Time = 11, eVK_Pointer = 23, eVK_Blob = 30, eVK_Text = 33,
+    eVK_Object = 38, eVK_Collection = 42, eVK_Null = 255,
+    eVK_ArrayOfArray = 13, eVK_ArrayReal = 14, eVK_ArrayInteger = 15, eVK_ArrayLongint = 16,
+    eVK_ArrayDate = 17, eVK_ArrayPicture = 19, eVK_ArrayPointer = 20, eVK_ArrayBoolean = 22,
+    eVK_ArrayBlob = 31, eVK_ArrayTime = 32, eVK_ArrayText = 34, eVK_ArrayObject = 39,
+};
+
+static_assert(sizeof(PA_Unistring) == 20);
+static_assert(offsetof(PA_Unistring, text) == 4);
+static_assert(offsetof(PA_Unistring, reserved1) == 12);
+static_assert(offsetof(PA_Unistring, reserved2) == 16);
+static_assert(sizeof(PA_PointerRecord) == 42);
+static_assert(offsetof(PA_PointerRecord, field) == 2);
+static_assert(offsetof(PA_PointerRecord, table) == 4);
+static_assert(sizeof(PA_ArrayElement) == 16);
+static_assert(sizeof(PA_BlobElement) == 12);
+static_assert(sizeof(PA_DateValue) == 6);
+
+static_assert(sizeof(PA_Variable) == 260);
+static_assert(offsetof(PA_Variable, value) == 2);
+static_assert(offsetof(PA_Variable, value.array.count) == 2);
+static_assert(offsetof(PA_Variable, value.array.elements) == 6);
+static_assert(offsetof(PA_Variable, value.array.current) == 14);
+static_assert(offsetof(PA_Variable, value.blob.size) == 2);
+static_assert(offsetof(PA_Variable, value.blob.handle) == 6);
+static_assert(offsetof(PA_Variable, value.date.c) == 6);
+static_assert(offsetof(PA_Variable, value.tableField.table) == 4);
+static_assert(offsetof(PA_Variable, value.reference.byte1) == 38);
+static_assert(offsetof(PA_Variable, value.reference.value) == 40);
+
+static_assert(sizeof(HostCallBlock) == 1522);
+static_assert(offsetof(HostCallBlock, text2) == 0x200);
+static_assert(offsetof(HostCallBlock, unistring) == 0x400);
+static_assert(offsetof(HostCallBlock, picture) == 0x428);
+static_assert(offsetof(HostCallBlock, pointer1) == 0x430);
+static_assert(offsetof(HostCallBlock, pointer2) == 0x438);
+static_assert(offsetof(HostCallBlock, table) == 0x448);
+static_assert(offsetof(HostCallBlock, field) == 0x44A);
+static_assert(offsetof(HostCallBlock, record) == 0x44C);
+static_assert(offsetof(HostCallBlock, flag1) == 0x450);
+static_assert(offsetof(HostCallBlock, flag2) == 0x451);
+static_assert(offsetof(HostCallBlock, flag3) == 0x452);
+static_assert(offsetof(HostCallBlock, handle) == 0x552);
+static_assert(offsetof(HostCallBlock, error) == 0x55A);
+static_assert(offsetof(HostCallBlock, param1) == 0x55C);
+static_assert(offsetof(HostCallBlock, param2) == 0x564);
+static_assert(offsetof(HostCallBlock, param3) == 0x56C);
+static_assert(offsetof(HostCallBlock, param4) == 0x574);
+static_assert(offsetof(HostCallBlock, real) == 0x57C);
+static_assert(offsetof(HostCallBlock, date) == 0x586);
+static_assert(offsetof(HostCallBlock, longint) == 0x58C);
+static_assert(offsetof(HostCallBlock, integer) == 0x590);
+static_assert(offsetof(HostCallBlock, flag4) == 0x592);
+static_assert(offsetof(HostCallBlock, blobOption) == 0x5E4);
+static_assert(offsetof(HostCallBlock, blobHandle) == 0x5E6);
+static_assert(offsetof(HostCallBlock, flag5) == 0x5EE);
+static_assert(offsetof(HostCallBlock, lineCount) == 0x5F0);
+static_assert(sizeof(PluginBlock) == 24);
+static_assert(offsetof(PluginBlock, result) == 8);
+static_assert(offsetof(PluginBlock, data) == 16);
