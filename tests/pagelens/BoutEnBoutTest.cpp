@@ -1,6 +1,6 @@
 // The installed program on files made here, with the real libraries.
 #include "pagelens/samples/Echantillons.h"
-#include "platform/Image.h"
+#include "platform/pagelens/Image.h"
 
 #include <nlohmann/json.hpp>
 

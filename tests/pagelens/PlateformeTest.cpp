@@ -1,12 +1,12 @@
 // The platform layer on the real libraries: ICU, leptonica, libexif,
 // libpng, poppler, tesseract and the image filters.
 #include "pagelens/samples/Echantillons.h"
-#include "platform/ImageFile.h"
-#include "platform/ImageFilters.h"
-#include "platform/PdfDocument.h"
-#include "platform/RegexMatcher.h"
-#include "platform/TextRecognizer.h"
-#include "platform/UnicodeText.h"
+#include "platform/pagelens/ImageFile.h"
+#include "platform/pagelens/ImageFilters.h"
+#include "platform/pagelens/PdfDocument.h"
+#include "platform/pagelens/RegexMatcher.h"
+#include "platform/pagelens/TextRecognizer.h"
+#include "platform/pagelens/UnicodeText.h"
 
 #include <gtest/gtest.h>
 

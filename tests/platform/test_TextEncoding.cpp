@@ -19,7 +19,7 @@ namespace {
 // The mapping data beside the generator, read at run time.
 std::filesystem::path DataFolder()
 {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "platform" / "charsets";
+    return std::filesystem::path(VEMO_SOURCE_DIR) / "platform" / "charsets";
 }
 
 // Byte to code point, as the data file gives them.

@@ -1,7 +1,5 @@
 #include "toolbox/foundation/VCppMemMgr.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <new>
 
 #include "platform/Bundle.h"
+#include "toolbox/foundation/VASCII.h"
 #include "toolbox/foundation/VCriticalSection.h"
 #include "toolbox/foundation/VMemCppImpl.h"
 #include "toolbox/foundation/VMemCppImpl_stdlib.h"
@@ -80,7 +79,7 @@ void VCppMemMgr::operator delete(void* object)
 
 bool VCppMemMgr::ValueSelectsToolboxHeaps(const char* value)
 {
-    return value != nullptr && ::strcasecmp(value, "stdlib") != 0 && ::strcasecmp(value, "vemo") == 0;
+    return value != nullptr && EqualsIgnoringASCIICase(value, "vemo");
 }
 
 void VCppMemMgr::_ChooseAllocator(EAllocatorKind kind)

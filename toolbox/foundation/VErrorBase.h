@@ -14,7 +14,7 @@
 #include "toolbox/foundation/IRefCountable.h"
 #include "toolbox/foundation/VObject.h"
 #include "toolbox/foundation/VString.h"
-#include "toolbox/logging/XMacStackCrawl.h"
+#include "toolbox/logging/mac/XMacStackCrawl.h"
 
 namespace vemo {
 

@@ -1,4 +1,4 @@
-#include "platform/ImageFile.h"
+#include "platform/pagelens/ImageFile.h"
 
 #include <allheaders.h>
 #include <libexif/exif-data.h>

@@ -1,4 +1,4 @@
-#include "platform/PdfDocument.h"
+#include "platform/pagelens/PdfDocument.h"
 
 #include <poppler-document.h>
 #include <poppler-global.h>
