@@ -146,6 +146,11 @@ TEST(VStringEscape, FromXMLTable)
         {u"&#x10000;", u"\U00010000"},
         {u"&#x10FFFF;", u"\U0010FFFF"},
         {u"&#x110000;", u"&#x110000;"},
+        // References to surrogate code points stay as they stand.
+        {u"&#xD800;", u"&#xD800;"},
+        {u"&#xDFFF;", u"&#xDFFF;"},
+        {u"&#xDBFF;&#xDC00;", u"&#xDBFF;&#xDC00;"},
+        {u"&#xD7FF;&#xE000;", u"\uD7FF\uE000"},
         {u"&#x0000000000041;", u"A"},
         {u"&#xFFFFFFFFFFFF41;", u"&#xFFFFFFFFFFFF41;"},
         {Units(u"a\0&amp;b", 8), Units(u"a\0&b", 4)},
@@ -153,7 +158,7 @@ TEST(VStringEscape, FromXMLTable)
     for (const Row& row : rows) {
         VString s = Make(row.text);
         s.TranscodeFromXML();
-        EXPECT_EQ(UnitsOf(s), row.expected);
+        EXPECT_EQ(UnitsOf(s), row.expected) << to_string(Make(row.text));
     }
 }
 

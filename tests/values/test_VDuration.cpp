@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/CommaLocale.h"
 #include "toolbox/files/VPtrStream.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VString.h"
@@ -88,6 +89,20 @@ TEST(VDuration, ISO8601Writer)
     EXPECT_EQ(to_string(text), "P-1DT-1H-1M-1.00100000000000S");
     VDuration(90061001).GetXMLString(text, 0);
     EXPECT_EQ(to_string(text), "90061");
+}
+
+TEST(VDuration, ISO8601TextIgnoresTheProcessLocale)
+{
+    std::string seconds, days;
+    {
+        const test::StCommaLocale comma;
+        if (!comma.IsActive())
+            GTEST_SKIP() << "no locale with a decimal comma";
+        seconds = ISO(1500);
+        days = ISO(90061001);
+    }
+    EXPECT_EQ(seconds, "PT0H0M1.50000000000000S");
+    EXPECT_EQ(days, "P1DT1H1M1.00100000000000S");
 }
 
 TEST(VDuration, XMLReader)

@@ -162,7 +162,10 @@ void VString::TranscodeFromXML()
                 value = value > 0x10FFFF ? value : value * 16 + static_cast<uint32>(digit);
                 ++j;
             }
-            if (j > 3 && j < remaining && p[j] == u';' && value != 0 && value <= 0x10FFFF) {
+            // A reference to 0, to a surrogate or beyond the last code point
+            // stays as it stands.
+            if (j > 3 && j < remaining && p[j] == u';' && value != 0 && value <= 0x10FFFF &&
+                !(value >= 0xD800 && value <= 0xDFFF)) {
                 consumed = j + 1;
                 if (value > 0xFFFF) {
                     value -= 0x10000;

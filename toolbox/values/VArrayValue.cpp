@@ -194,7 +194,7 @@ bool VArrayValue::SetCount(int32 n)
 bool VArrayValue::Insert(int32 position, int32 n)
 {
     const int32 oldCount = fCount;
-    if (position < 1 || position > oldCount + 1 || n < 0)
+    if (position < 1 || static_cast<int64>(position) > static_cast<int64>(oldCount) + 1 || n < 0)
         return false;
     if (n == 0)
         return true;

@@ -10,6 +10,8 @@
 // InitElements, DeleteElements, SwapElements, CompareElements and the sorts
 // take 0-based slot numbers. Bytes that the block gains are always zero.
 
+#include <limits>
+
 #include "toolbox/values/VArraySort.h"
 #include "toolbox/values/VValueMultiple.h"
 
@@ -115,7 +117,7 @@ protected:
     template <class Store>
     int32 _AppendWith(Store store)
     {
-        if (Insert(fCount + 1, 1))
+        if (fCount < std::numeric_limits<int32>::max() && Insert(fCount + 1, 1))
             store(fCount);
         return fCount;
     }

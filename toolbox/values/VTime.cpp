@@ -524,7 +524,11 @@ void VTime::Add(const VDuration& duration)
 
 void VTime::Substract(const VDuration& duration)
 {
-    AddMilliseconds(-duration.ConvertToMilliseconds());
+    int64 difference = 0;
+    // A difference beyond 64 bits stops at the end of the range.
+    if (__builtin_sub_overflow(GetMilliseconds(), duration.ConvertToMilliseconds(), &difference))
+        difference = duration.ConvertToMilliseconds() > 0 ? INT64_MIN : INT64_MAX;
+    FromMilliseconds(difference);
 }
 
 void VTime::Substract(const VTime& other, VDuration& result) const
@@ -563,7 +567,9 @@ void VTime::AddMilliseconds(int64 n)
 
 void VTime::AddYears(int32 n)
 {
-    fYear = static_cast<int16>(fYear + n);
+    // The year wraps in its 16 bits, as it always did; the sum itself is
+    // formed in 64 bits.
+    fYear = static_cast<int16>(static_cast<int64>(fYear) + n);
     if (fMonth == 2 && fDay == 29 && !IsLeapYear(fYear))
         fDay = 28;
 }
@@ -836,7 +842,18 @@ void VTime::GetRfc3339String(VString& out, uint32 options) const
     int32 offset = 0;
     if (!utc) {
         offset = _LocalOffsetAt();
-        VSystem::UTCToLocalTime(f);
+        if ((options & eRfc3339_LocalNoOffset) == 0 && offset % 60 != 0) {
+            // The text holds the offset in whole minutes; the local time
+            // written beside it follows that offset, so that the text still
+            // names this instant (zones of old had offsets with seconds).
+            offset = offset / 60 * 60;
+            VTime shifted;
+            shifted.FromTime(*this);
+            shifted.AddSeconds(offset);
+            shifted.GetUTCTime(f[0], f[1], f[2], f[3], f[4], f[5], f[6]);
+        } else {
+            VSystem::UTCToLocalTime(f);
+        }
     }
     const bool timeOnly = (options & eRfc3339_TimeOnly) != 0;
     const bool dateOnly = !timeOnly && (options & eRfc3339_DateOnly) != 0;
