@@ -230,6 +230,33 @@ TEST_F(PdfTest, TextLinesInPageSpaceWhateverTheRotation)
     }
 }
 
+// Words apart on the page are apart in the text, even when the file writes
+// them as separate pieces of one line (poppler marks no space after the last
+// word of each piece); a word written in two touching pieces stays whole.
+TEST_F(PdfTest, PiecesOfOneLineAreSeparatedByTheirGaps)
+{
+    const struct {
+        std::vector<ech::LigneTexte> pieces;
+        const char* attendu;
+    } cas[] = {
+        {{{60, 100, 12, "Nom"}, {160, 100, 12, "Prenom"}, {400, 100, 12, "Ville"}}, "Nom Prenom Ville"},
+        {{{60, 100, 12, "--help"}, {110, 100, 12, "display this help"}}, "--help display this help"},
+        {{{60, 100, 12, "4"}, {70, 100, 12, "CARD32"}}, "4 CARD32"},
+        // "Mot" is 20 points wide at 12 points in Helvetica: the second piece
+        // touches it, and the word stays whole.
+        {{{60, 100, 12, "Mot"}, {80, 100, 12, "s"}}, "Mots"},
+    };
+    for (const auto& c : cas) {
+        ech::PageEchantillon page;
+        page.textes = c.pieces;
+        const auto doc = ecrire({page});
+        ASSERT_TRUE(doc);
+        const auto lignes = doc->page(0)->textLines();
+        ASSERT_EQ(lignes.size(), 1u) << c.attendu;
+        EXPECT_EQ(lignes[0].text, c.attendu);
+    }
+}
+
 TEST_F(PdfTest, RenderingIsUprightAndWhite)
 {
     ech::PageEchantillon page;
