@@ -15,6 +15,7 @@
 #include "toolbox/foundation/Base64Coder.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VString.h"
+#include "toolbox/values/VArrayString.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/tasks/VTask.h"
 
@@ -333,6 +334,18 @@ TEST(VStringEscape, SplitByUnit)
         for (const VString& piece : out)
             pieces.push_back(to_string(piece));
         EXPECT_EQ(pieces, row.pieces);
+        // The same pieces into a string array, emptied first.
+        VArrayString array;
+        array.AppendString(VString("stale"));
+        array.AppendString(VString("older"));
+        EXPECT_EQ(VString(row.text).GetSubStrings(u',', array, row.keepEmpty, row.trim), row.found);
+        std::vector<std::string> elements;
+        for (int32 i = 1; i <= array.GetCount(); ++i) {
+            VString element;
+            array.GetString(element, i);
+            elements.push_back(to_string(element));
+        }
+        EXPECT_EQ(elements, row.pieces);
     }
 }
 

@@ -24,6 +24,7 @@
 
 namespace vemo {
 
+class VArrayString;
 class VCollator;
 class VIntlMgr;
 class VJSONObject;
@@ -394,6 +395,12 @@ public:
     // A UUID as its text, and back.
     void GetVUUID(VUUID& uuid) const override;
     void FromVUUID(const VUUID& uuid) override;
+    // Times and durations read from this text and written as their text,
+    // each in its own kind's string form.
+    void GetTime(VTime& time) const override;
+    void GetDuration(VDuration& duration) const override;
+    void FromTime(const VTime& time) override;
+    void FromDuration(const VDuration& duration) override;
     // '_' first when the text starts with a digit, then only $ _ 0-9 A-Z a-z.
     void GetCleanJSName(VString& out) const;
 
@@ -406,6 +413,8 @@ public:
     // The pieces between separators; true when one was found.
     bool GetSubStrings(UniChar separator, std::vector<VString>& out, bool keepEmpty = false,
                        bool trimSpaces = false) const;
+    // The same pieces into an array value, emptied first.
+    bool GetSubStrings(UniChar separator, VArrayString& out, bool keepEmpty = false, bool trimSpaces = false) const;
     bool GetSubStrings(const VString& separator, std::vector<VString>& out, bool keepEmpty = false,
                        bool trimSpaces = false, bool diacritical = false) const;
     bool Join(const std::vector<VString>& items, const VString& separator);

@@ -15,6 +15,8 @@
 #include "toolbox/foundation/VTextConverters.h"
 #include "toolbox/foundation/VToUnicodeConverter.h"
 #include "toolbox/foundation/VUnicodeCodec.h"
+#include "toolbox/values/VDuration.h"
+#include "toolbox/values/VTime.h"
 #include "toolbox/values/VUUID.h"
 
 namespace vemo {
@@ -565,6 +567,26 @@ void VString::GetVUUID(VUUID& uuid) const
 void VString::FromVUUID(const VUUID& uuid)
 {
     uuid.GetString(*this);
+}
+
+void VString::GetTime(VTime& time) const
+{
+    time.FromString(*this);
+}
+
+void VString::GetDuration(VDuration& duration) const
+{
+    duration.FromString(*this);
+}
+
+void VString::FromTime(const VTime& time)
+{
+    time.GetString(*this);
+}
+
+void VString::FromDuration(const VDuration& duration)
+{
+    duration.GetString(*this);
 }
 
 }  // namespace vemo

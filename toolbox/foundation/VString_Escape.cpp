@@ -15,6 +15,7 @@
 #include "toolbox/foundation/VString.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/tasks/VTask.h"
+#include "toolbox/values/VArrayString.h"
 #include "toolbox/foundation/VASCII.h"
 
 namespace vemo {
@@ -450,6 +451,16 @@ bool VString::GetSubStrings(UniChar separator, std::vector<VString>& out, bool k
         if (pos == fLength && keepEmpty)
             out.emplace_back();
     }
+    return found;
+}
+
+bool VString::GetSubStrings(UniChar separator, VArrayString& out, bool keepEmpty, bool trimSpaces) const
+{
+    std::vector<VString> pieces;
+    const bool found = GetSubStrings(separator, pieces, keepEmpty, trimSpaces);
+    out.SetCount(0);
+    for (const VString& piece : pieces)
+        out.AppendString(piece);
     return found;
 }
 
