@@ -262,13 +262,11 @@ void VErrorTaskContext::BuildErrorStack(VValueBag& bag)
         VString text;
         error->GetErrorDescription(text);
         child->SetString("message", text);
-        const uint32 signature = ErrorSignature(error->GetError());
-        const char chars[4] = {static_cast<char>(signature >> 24), static_cast<char>(signature >> 16),
-                               static_cast<char>(signature >> 8), static_cast<char>(signature)};
+        const std::array<char, 5> chars = SplitOsType(ErrorSignature(error->GetError()));
         // US-ASCII: each byte one code unit.
         text.Clear();
-        for (char c : chars)
-            text.AppendUniChar(static_cast<UniChar>(static_cast<uint8>(c)));
+        for (int i = 0; i < 4; ++i)
+            text.AppendUniChar(static_cast<UniChar>(static_cast<uint8>(chars[i])));
         child->SetString("componentSignature", text);
         child->SetLong("errCode", ErrorNumber(error->GetError()));
         bag.AddElement("__ERROR", child.Get());

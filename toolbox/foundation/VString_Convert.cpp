@@ -214,16 +214,14 @@ VString& VString::AppendCString(const char* text)
 
 void VString::FromOsType(uint32 code)
 {
-    const unsigned char bytes[4] = {static_cast<unsigned char>(code >> 24), static_cast<unsigned char>(code >> 16),
-                                    static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code)};
-    FromBlock(bytes, sizeof(bytes), VTC_UTF_8);
+    const std::array<char, 5> chars = SplitOsType(code);
+    FromBlock(chars.data(), 4, VTC_UTF_8);
 }
 
 VString& VString::AppendOsType(uint32 code)
 {
-    const unsigned char bytes[4] = {static_cast<unsigned char>(code >> 24), static_cast<unsigned char>(code >> 16),
-                                    static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code)};
-    AppendBlock(bytes, sizeof(bytes), VTC_UTF_8);
+    const std::array<char, 5> chars = SplitOsType(code);
+    AppendBlock(chars.data(), 4, VTC_UTF_8);
     return *this;
 }
 
