@@ -27,7 +27,7 @@ constexpr const char* kMessage = "message";
 constexpr const char* kActionDescription = "action_description";
 
 // Native codes and the toolbox codes they stand for, searched from the first
-// pair; the pair whose toolbox side is vemo 1 ends the table. errno values are
+// pair; the pair whose toolbox side is VE_UNKNOWN_ERROR ends the table. errno values are
 // Linux's own, named by their symbols.
 struct NativeError {
     VError native;

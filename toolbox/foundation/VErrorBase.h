@@ -55,6 +55,7 @@ inline constexpr VError VE_STREAM_CANNOT_READ = MakeVError(kSIGNATURE_VEMO, 203)
 inline constexpr VError VE_STREAM_CANNOT_WRITE = MakeVError(kSIGNATURE_VEMO, 204);
 inline constexpr VError VE_STREAM_USER_ABORTED = MakeVError(kSIGNATURE_VEMO, 206);
 inline constexpr VError VE_STREAM_BAD_SIGNATURE = MakeVError(kSIGNATURE_VEMO, 207);
+inline constexpr VError VE_STREAM_TEXT_CONVERSION_FAILURE = MakeVError(kSIGNATURE_VEMO, 210);
 inline constexpr VError VE_STREAM_CANNOT_UNGET = MakeVError(kSIGNATURE_VEMO, 211);
 inline constexpr VError VE_STREAM_BAD_VERSION = MakeVError(kSIGNATURE_VEMO, 212);
 inline constexpr VError VE_CONVERSION_FAILED = MakeVError(kSIGNATURE_VEMO, 300);
@@ -92,7 +93,7 @@ public:
 
     // An error built from a JSON description: its "componentSignature" text
     // (else `signature`, stored into it) and its "errCode" number (else -1,
-    // stored into it); signature 0 with number 0 gives vemo 1. The error
+    // stored into it); signature 0 with number 0 gives VE_UNKNOWN_ERROR. The error
     // shares the completed object.
     static VErrorBase* Create(VJSONObject* description, uint32 signature);
 
@@ -158,7 +159,7 @@ public:
     static VError MAC_MapCarbonErrorToVError(int32 status);
     // "POSX" and "CARB" codes listed in the native-error table give their
     // toolbox code, unlisted ones the fallback; "MACH" and "COCO" codes other
-    // than 0 give the fallback; vemo 1 gives the fallback; any other code is
+    // than 0 give the fallback; VE_UNKNOWN_ERROR gives the fallback; any other code is
     // returned as it is.
     static VError EncodedNativeErrorToVError(VError native, VError fallback);
 

@@ -60,7 +60,7 @@ public:
     VString(VString&& other) noexcept;
     // One code unit (0 included).
     explicit VString(UniChar c);
-    // `count` code units; a negative count leaves the string empty (vemo 107).
+    // `count` code units; a negative count leaves the string empty (VE_STRING_ALLOC_FAILED).
     VString(const UniChar* units, int32 count);
     // A NUL-terminated run of code units; null gives an empty string.
     VString(const UniChar* units);
@@ -100,7 +100,7 @@ public:
 
     // A buffer of at least `capacity` code units that the caller may write
     // into directly, followed by Validate; null when the room cannot be had
-    // (vemo 107). The current text is kept.
+    // (VE_STRING_ALLOC_FAILED). The current text is kept.
     UniChar* GetCPointerForWrite(int32 capacity);
     // After a direct write: sets the length, writes the terminator, clears the
     // null flag and sets the dirty flag; false for n outside 0..capacity.
@@ -136,7 +136,7 @@ public:
     }
     VString& operator=(VString&& other) noexcept;
     // Exchanges the texts; each null flag goes with its text. When a text
-    // cannot be placed (vemo 107) both strings stay as they were.
+    // cannot be placed (VE_STRING_ALLOC_FAILED) both strings stay as they were.
     void Swap(VString& other);
     VString* Clone() const override;
 
@@ -278,7 +278,7 @@ public:
     // and UTF-8 decode the whole block, malformed input becoming U+FFFD;
     // every other set goes through its converter (VTextConverters), which
     // leaves a character cut by the end unread. A set without a converter
-    // pushes vemo 300 and leaves the string empty. Answer the bytes used.
+    // pushes VE_CONVERSION_FAILED and leaves the string empty. Answer the bytes used.
     size_t FromBlock(const void* bytes, size_t size, CharSet charSet);
     size_t AppendBlock(const void* bytes, size_t size, CharSet charSet);
     // Writes the text into the caller's buffer, as much as fits; with
@@ -385,10 +385,10 @@ public:
     void TranscodeFromXML();
     void GetXMLString(VString& out, uint32 options) const override;
     bool FromXMLString(const VString& text) override;
-    // JSON string text; vemo 107 when it cannot be held.
+    // JSON string text; VE_STRING_ALLOC_FAILED when it cannot be held.
     VError GetJSONString(VString& out, uint32 options) const override;
     // Undoes the JSON escapes; a "\u" without four hexadecimal digits
-    // answers vemo 3 (pushed) and leaves the string as it was.
+    // answers VE_INVALID_PARAMETER (pushed) and leaves the string as it was.
     VError FromJSONString(const VString& text, uint32 options) override;
     VError GetJSONValue(VJSONValue& value, uint32 options) const override;
     VError FromJSONValue(const VJSONValue& value) override;

@@ -42,7 +42,7 @@ bool VString::_AppendDecoded(const void* bytes, size_t size, CharSet charSet, si
     *used = 0;
     if (!VUnicodeCodec::IsSupported(charSet)) {
         // Every other set goes through its converter, which reports a set
-        // that nothing converts and a conversion that fails (vemo 300).
+        // that nothing converts and a conversion that fails (VE_CONVERSION_FAILED).
         VRefPtr<VToUnicodeConverter> converter(VTextConverters::Get()->RetainToUnicodeConverter(charSet));
         if (!converter->IsValid()) {
             const VString text("no converter for this character set");

@@ -22,9 +22,6 @@ namespace vemo {
 
 namespace {
 
-// Base64 text holding a code unit that no alphabet has.
-constexpr VError kInvalidBase64Text = MakeVError(kSIGNATURE_VEMO, 210);
-
 // The escaped form of a text must fit a 32-bit length: 6 code units per
 // unit plus the quotes and some room.
 constexpr int32 kMaxJSONEscapable = 357913940;
@@ -403,7 +400,7 @@ bool VString::DecodeBase64(VMemoryBuffer<>& out, bool url) const
     }
     for (size_t i = 0; i < length; ++i) {
         if (fString[i] > 127) {
-            _ThrowError(kInvalidBase64Text);
+            _ThrowError(VE_STREAM_TEXT_CONVERSION_FAILURE);  // a code unit no alphabet has
             return false;
         }
         text[i] = static_cast<char>(fString[i]);

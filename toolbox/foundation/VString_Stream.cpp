@@ -118,7 +118,7 @@ namespace {
 
 // Reads `count` code units into `text` (its text replaced), growing it only
 // as the data arrives. `read` receives the units read. Answers the stream's
-// error, or vemo 107 when the string could not grow.
+// error, or VE_STRING_ALLOC_FAILED when the string could not grow.
 VError ReadUnits(VStream* stream, VString& text, int64 count, int32* read)
 {
     *read = 0;

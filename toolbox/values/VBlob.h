@@ -20,7 +20,7 @@ public:
     virtual size_t GetSize() const = 0;
     virtual VError SetSize(size_t size) = 0;
     // Copies at most `size` bytes from the offset into the buffer; `copied`
-    // (optional) receives the count. vemo 200 when fewer than `size` bytes
+    // (optional) receives the count. VE_STREAM_EOF when fewer than `size` bytes
     // were there.
     virtual VError GetData(void* buffer, size_t size, int32 offset, size_t* copied = nullptr) const = 0;
     // Writes the bytes at the offset, growing the blob as needed.

@@ -14,8 +14,8 @@ namespace vemo {
 namespace {
 
 // Copies out of `bytes` (of `available` bytes) from the offset: at most
-// `size` bytes, nothing for an offset at or past the end; vemo 200 when fewer
-// than `size` came, vemo 3 for a negative offset.
+// `size` bytes, nothing for an offset at or past the end; VE_STREAM_EOF when fewer
+// than `size` came, VE_INVALID_PARAMETER for a negative offset.
 VError CopyOut(const void* bytes, size_t available, void* buffer, size_t size, int32 offset, size_t* copied)
 {
     size_t count = 0;

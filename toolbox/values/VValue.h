@@ -62,7 +62,7 @@ public:
     virtual const VValueSingle* IsVValueSingle() const;
     virtual VValueSingle* IsVValueSingle();
 
-    // Kinds without a JSON text form push and answer vemo 2.
+    // Kinds without a JSON text form push and answer VE_UNIMPLEMENTED.
     virtual VError FromJSONString(const VString& text, uint32 options);
     virtual VError GetJSONString(VString& text, uint32 options) const;
     virtual VError FromJSONValue(const VJSONValue& json);
