@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "toolbox/files/VPtrStream.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/foundation/VSystem.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/values/VDuration.h"
 #include "toolbox/values/VTime.h"
+#include "tests/support/ValueStreams.h"
 #include "tests/support/ZonedTest.h"
 
 namespace vemo {
@@ -99,19 +99,11 @@ TEST(VTime, StampAndStreamForms)
     const unsigned char little[8] = {0xE5, 0x07, 0x03, 0x04, 0x71, 0x42, 0x18, 0x01};
     const unsigned char big[8] = {0x07, 0xE5, 0x03, 0x04, 0x01, 0x18, 0x42, 0x71};
     for (bool bigEndian : {false, true}) {
-        VPtrStream stream;
-        if (bigEndian)
-            stream.SetBigEndian();
-        else
-            stream.SetLittleEndian();
-        ASSERT_EQ(stream.OpenWriting(), VE_OK);
-        EXPECT_EQ(t.WriteToStream(&stream, 0), VE_OK);
-        stream.CloseWriting();
-        ASSERT_EQ(stream.GetDataSize(), 8u);
-        EXPECT_EQ(std::memcmp(stream.GetDataPtr(), bigEndian ? big : little, 8), 0) << bigEndian;
-        ASSERT_EQ(stream.OpenReading(), VE_OK);
+        const test::Bytes bytes = test::WriteValue(t, bigEndian);
+        const unsigned char* expected = bigEndian ? big : little;
+        EXPECT_EQ(bytes, test::Bytes(expected, expected + 8)) << bigEndian;
         VTime back;
-        EXPECT_EQ(back.ReadFromStream(&stream, 0), VE_OK);
+        EXPECT_EQ(test::ReadValue(back, bytes, bigEndian), VE_OK);
         EXPECT_EQ(back, t);
     }
 }
