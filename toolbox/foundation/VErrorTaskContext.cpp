@@ -104,7 +104,7 @@ void VErrorTaskContext::PopContext()
         copy->SendErrorsToLogger();
 }
 
-void VErrorTaskContext::MergeAndFlushLastContext(bool flag)
+void VErrorTaskContext::MergeAndFlushLastContext(bool logAndSilence)
 {
     if (fStack.empty())
         return;
@@ -112,7 +112,7 @@ void VErrorTaskContext::MergeAndFlushLastContext(bool flag)
     if (top->IsEmpty())
         return;
     if (top->fKeep) {
-        if (flag)
+        if (logAndSilence)
             top->SendErrorsToLogger();
         if (fStack.size() >= 2) {
             _AppendPassing(*top, *fStack[fStack.size() - 2]);
@@ -123,7 +123,7 @@ void VErrorTaskContext::MergeAndFlushLastContext(bool flag)
         }
     }
     top->Flush();
-    top->fSilent = flag;
+    top->fSilent = logAndSilence;
 }
 
 void VErrorTaskContext::RecycleContext(VErrorContext* context)

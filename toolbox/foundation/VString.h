@@ -260,8 +260,8 @@ public:
     // Packed form: a signed 32-bit count n, then n code units in the
     // machine's byte order. WriteToPtr never writes more than maxBytes (0:
     // no limit) and cuts the text to what fits.
-    const void* LoadFromPtr(const void* data, bool flag) override;
-    void* WriteToPtr(void* data, bool flag, size_t maxBytes) const override;
+    const void* LoadFromPtr(const void* data, bool reserved) override;
+    void* WriteToPtr(void* data, bool reserved, size_t maxBytes) const override;
     size_t GetSpace(uint64& extra, size_t maxBytes) const override;
 
     // Stream form: the 32-bit value -length, then the code units, both in the
@@ -422,10 +422,14 @@ public:
 
     void TrimUniChar(UniChar c);
     // White space is what the intl manager calls space, else space and tab.
+    // `reserved` goes to VIntlMgr::IsSpace, which does not use it.
     void RemoveWhiteSpaces(bool leading = true, bool trailing = true, int32* removedLeading = nullptr,
-                           int32* removedTrailing = nullptr, VIntlMgr* intl = nullptr, bool flag = false);
-    void ToUpperCase(bool flag = false);
-    void ToLowerCase(bool flag = false);
+                           int32* removedTrailing = nullptr, VIntlMgr* intl = nullptr, bool reserved = false);
+    // `reserved` goes to VIntlMgr::ToUpperLowerCase, which does not use it.
+    void ToUpperCase(bool reserved = false);
+    void ToLowerCase(bool reserved = false);
+    // Kept for callers of the older interface: texts are neither composed
+    // nor decomposed here.
     void Compose() {}
     void Decompose() {}
     // DDDD-DD-DD; !!DDDD-DD-DD!!.

@@ -558,10 +558,10 @@ void VString::TrimUniChar(UniChar c)
 }
 
 void VString::RemoveWhiteSpaces(bool leading, bool trailing, int32* removedLeading, int32* removedTrailing,
-                                VIntlMgr* intl, bool flag)
+                                VIntlMgr* intl, bool reserved)
 {
-    auto isSpace = [intl, flag](UniChar c) {
-        return intl != nullptr ? VIntlMgr::IsSpace(c, flag) : (c == u' ' || c == u'\t');
+    auto isSpace = [intl, reserved](UniChar c) {
+        return intl != nullptr ? VIntlMgr::IsSpace(c, reserved) : (c == u' ' || c == u'\t');
     };
     if (leading) {
         int32 count = 0;
@@ -588,14 +588,14 @@ void VString::RemoveWhiteSpaces(bool leading, bool trailing, int32* removedLeadi
     }
 }
 
-void VString::ToUpperCase(bool flag)
+void VString::ToUpperCase(bool reserved)
 {
-    VIntlMgr::ToUpperLowerCase(*this, flag, true);
+    VIntlMgr::ToUpperLowerCase(*this, reserved, true);
 }
 
-void VString::ToLowerCase(bool flag)
+void VString::ToLowerCase(bool reserved)
 {
-    VIntlMgr::ToUpperLowerCase(*this, flag, false);
+    VIntlMgr::ToUpperLowerCase(*this, reserved, false);
 }
 
 namespace {

@@ -123,12 +123,12 @@ void VArrayValue::Clear()
     SetCount(0);
 }
 
-const void* VArrayValue::LoadFromPtr(const void* data, bool /*flag*/)
+const void* VArrayValue::LoadFromPtr(const void* data, bool /*reserved*/)
 {
     return data;
 }
 
-void* VArrayValue::WriteToPtr(void* data, bool /*flag*/, size_t /*maxBytes*/) const
+void* VArrayValue::WriteToPtr(void* data, bool /*reserved*/, size_t /*maxBytes*/) const
 {
     return data;
 }

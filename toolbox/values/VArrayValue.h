@@ -40,8 +40,8 @@ public:
     void Clear() override;
     int32 GetCount() const override { return fCount; }
     // Arrays have no packed form: nothing is read or written.
-    const void* LoadFromPtr(const void* data, bool flag) override;
-    void* WriteToPtr(void* data, bool flag, size_t maxBytes) const override;
+    const void* LoadFromPtr(const void* data, bool reserved) override;
+    void* WriteToPtr(void* data, bool reserved, size_t maxBytes) const override;
 
     virtual ValueKind GetElemValueKind() const = 0;
     // Makes the array hold max(n, 0) elements; new elements are zero (or

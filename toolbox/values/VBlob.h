@@ -33,8 +33,8 @@ public:
     void Clear() override;
     // Nothing read or written; null answered. The concrete blobs have the
     // packed form: a signed 32-bit length n, then n bytes.
-    const void* LoadFromPtr(const void* data, bool flag) override;
-    void* WriteToPtr(void* data, bool flag, size_t maxBytes) const override;
+    const void* LoadFromPtr(const void* data, bool reserved) override;
+    void* WriteToPtr(void* data, bool reserved, size_t maxBytes) const override;
     size_t GetSpace(uint64& extra, size_t maxBytes) const override = 0;
     VValue* Clone() const override = 0;
     size_t GetFullSpaceOnDisk(uint64& extra) const override;

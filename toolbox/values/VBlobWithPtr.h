@@ -51,8 +51,8 @@ public:
     VError FromJSONValue(const VJSONValue& json) override;
 
     // A length of 0 empties the blob; a negative length counts as 0.
-    const void* LoadFromPtr(const void* data, bool flag) override;
-    void* WriteToPtr(void* data, bool flag, size_t maxBytes) const override;
+    const void* LoadFromPtr(const void* data, bool reserved) override;
+    void* WriteToPtr(void* data, bool reserved, size_t maxBytes) const override;
     size_t GetSpace(uint64& extra, size_t maxBytes) const override;
     // Stream form: the length in the stream's byte order, then the bytes. A
     // negative length gives VE_MEMORY_FULL; a stream that ends before the bytes do
@@ -90,8 +90,8 @@ public:
     // Nothing.
     void FromValue(const VValueSingle& value) override;
     // Reads nothing, answers null.
-    const void* LoadFromPtr(const void* data, bool flag) override;
-    void* WriteToPtr(void* data, bool flag, size_t maxBytes) const override;
+    const void* LoadFromPtr(const void* data, bool reserved) override;
+    void* WriteToPtr(void* data, bool reserved, size_t maxBytes) const override;
     size_t GetSpace(uint64& extra, size_t maxBytes) const override;
     VError WriteToStream(VStream* stream, int32 param = 0) const override;
 
@@ -104,7 +104,7 @@ private:
 // only part to swap.
 class VBlob_info : public VValueInfo_default<VBlobWithPtr, VK_BLOB> {
 public:
-    VValue* LoadFromPtr(const void* data, bool flag) const override;
+    VValue* LoadFromPtr(const void* data, bool reserved) const override;
     void* ByteSwapPtr(void* data, bool fromNative) const override;
     // The length plus 4; a negative length counts as 0.
     size_t GetSizeOfValueDataPtr(const void* data) const override;

@@ -228,13 +228,13 @@ bool VDuration::EqualToSameKindPtr(const void* data, bool /*diacritical*/) const
     return fMs == scalar::LoadRaw<int64>(data);
 }
 
-const void* VDuration::LoadFromPtr(const void* data, bool /*flag*/)
+const void* VDuration::LoadFromPtr(const void* data, bool /*reserved*/)
 {
     _Set(scalar::LoadRaw<int64>(data));
     return static_cast<const char*>(data) + sizeof fMs;
 }
 
-void* VDuration::WriteToPtr(void* data, bool /*flag*/, size_t /*maxBytes*/) const
+void* VDuration::WriteToPtr(void* data, bool /*reserved*/, size_t /*maxBytes*/) const
 {
     return scalar::StoreRaw(data, fMs);
 }

@@ -120,13 +120,13 @@ bool VReal::FromValueSameKind(const VValue* other)
     return true;
 }
 
-const void* VReal::LoadFromPtr(const void* data, bool /*flag*/)
+const void* VReal::LoadFromPtr(const void* data, bool /*reserved*/)
 {
     _Set(scalar::LoadRaw<double>(data));
     return static_cast<const char*>(data) + sizeof fValue;
 }
 
-void* VReal::WriteToPtr(void* data, bool /*flag*/, size_t /*maxBytes*/) const
+void* VReal::WriteToPtr(void* data, bool /*reserved*/, size_t /*maxBytes*/) const
 {
     return scalar::StoreRaw(data, fValue);
 }

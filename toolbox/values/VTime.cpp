@@ -689,13 +689,13 @@ bool VTime::EqualToSameKindPtr(const void* data, bool /*diacritical*/) const
     return CompareTo(VTime(scalar::LoadRaw<uint64>(data))) == CR_EQUAL;
 }
 
-const void* VTime::LoadFromPtr(const void* data, bool /*flag*/)
+const void* VTime::LoadFromPtr(const void* data, bool /*reserved*/)
 {
     FromStamp(scalar::LoadRaw<uint64>(data));
     return static_cast<const char*>(data) + sizeof(uint64);
 }
 
-void* VTime::WriteToPtr(void* data, bool /*flag*/, size_t /*maxBytes*/) const
+void* VTime::WriteToPtr(void* data, bool /*reserved*/, size_t /*maxBytes*/) const
 {
     return scalar::StoreRaw(data, GetStamp());
 }
