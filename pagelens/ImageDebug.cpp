@@ -1,7 +1,7 @@
 #include "pagelens/ImageDebug.h"
 
 #include "pagelens/Reglages.h"
-#include "platform/ImageFile.h"
+#include "platform/pagelens/ImageFile.h"
 
 namespace pagelens {
 

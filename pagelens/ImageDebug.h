@@ -1,7 +1,7 @@
 // The prepared images written beside the input with "--debug".
 #pragma once
 
-#include "platform/Image.h"
+#include "platform/pagelens/Image.h"
 
 #include <string>
 

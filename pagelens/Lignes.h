@@ -18,7 +18,9 @@ void trierParCentre(std::vector<Bloc>& blocs);
 // smaller of their heights. Each line is then sorted by x (stable).
 std::vector<Ligne> grouperEnLignes(const std::vector<Bloc>& blocsTries);
 
-// Stable sort of lines by the centre of their first block (0 for an empty line).
+// Stable sort of lines by the centre of their first block (0 for an empty
+// line); lines whose centres differ by less than a hundredth of the smaller
+// height are on one baseline and go left to right.
 void trierLignesParPremierBloc(std::vector<Ligne>& lignes);
 
 } // namespace pagelens

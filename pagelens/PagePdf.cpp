@@ -4,8 +4,8 @@
 #include "pagelens/Lignes.h"
 #include "pagelens/Pretraitement.h"
 #include "pagelens/Reconnaissance.h"
-#include "platform/PdfDocument.h"
-#include "platform/UnicodeText.h"
+#include "platform/pagelens/PdfDocument.h"
+#include "platform/pagelens/UnicodeText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "pagelens/Pretraitement.h"
 
 #include "pagelens/Contexte.h"
-#include "platform/ImageFilters.h"
+#include "platform/pagelens/ImageFilters.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Preparing an image for recognition: orientation, preprocessing, origin.
 #pragma once
 
-#include "platform/Image.h"
+#include "platform/pagelens/Image.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 // The program: command line, the PDF or image road, output and exit status.
 #pragma once
 
-#include "platform/ImageFile.h"
-#include "platform/PdfDocument.h"
+#include "platform/pagelens/ImageFile.h"
+#include "platform/pagelens/PdfDocument.h"
 
 #include <functional>
 #include <iosfwd>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "pagelens/Bloc.h"
-#include "platform/Image.h"
+#include "platform/pagelens/Image.h"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "pagelens/Contexte.h"
 #include "pagelens/Requete.h"
-#include "platform/UnicodeText.h"
+#include "platform/pagelens/UnicodeText.h"
 
 #include <algorithm>
 #include <cmath>

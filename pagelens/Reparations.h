@@ -1,9 +1,9 @@
 // Repairs of recognised text: look-alike Cyrillic letters and broken dates.
 #pragma once
 
-#include "platform/Image.h"
-#include "platform/RegexMatcher.h"
-#include "platform/TextRecognizer.h"
+#include "platform/pagelens/Image.h"
+#include "platform/pagelens/RegexMatcher.h"
+#include "platform/pagelens/TextRecognizer.h"
 
 #include <map>
 #include <optional>

@@ -1,7 +1,7 @@
 // The recognition request every reading of this program makes.
 #pragma once
 
-#include "platform/TextRecognizer.h"
+#include "platform/pagelens/TextRecognizer.h"
 
 namespace pagelens {
 

@@ -1,7 +1,7 @@
 // pagelens <chemin> [--pages N] [--json] [--brut] [--debug] [--force-ocr]
 #include "pagelens/Programme.h"
-#include "platform/ImageFilters.h"
-#include "platform/TextRecognizer.h"
+#include "platform/pagelens/ImageFilters.h"
+#include "platform/pagelens/TextRecognizer.h"
 
 #include <iostream>
 

@@ -9,6 +9,8 @@
 
 namespace vemo::platform {
 
+static_assert(kOwnerExecute == S_IXUSR && kGroupExecute == S_IXGRP && kOthersExecute == S_IXOTH);
+
 std::string RealPath(const std::string& path)
 {
     char* resolved = ::realpath(path.c_str(), nullptr);

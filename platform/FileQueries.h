@@ -20,6 +20,11 @@ struct FileMode {
     std::uint32_t group = 0;
     std::uint32_t permissions = 0;  // the mode's 07777 bits
 };
+
+// The execute bits of FileMode::permissions.
+constexpr std::uint32_t kOwnerExecute = 0100;
+constexpr std::uint32_t kGroupExecute = 0010;
+constexpr std::uint32_t kOthersExecute = 0001;
 // The mode of what a path names, following links; false when it cannot be
 // read.
 bool ReadFileMode(const std::string& path, FileMode& mode);

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/UTF8.h"
+
 namespace vemo::platform {
 
 namespace {
@@ -147,25 +149,6 @@ private:
         return true;
     }
 
-    static void AppendUTF8(std::string& out, unsigned long cp)
-    {
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-
     bool ReadEntity(std::string& out)
     {
         const size_t semi = fText.find(';', fPos);
@@ -192,7 +175,7 @@ private:
             }
             if (used != digits.size() || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
                 return false;
-            AppendUTF8(out, cp);
+            AppendUTF8(out, static_cast<char32_t>(cp));
         } else {
             return false;
         }

@@ -2,7 +2,7 @@
 // scaling as the peer. Read as ratios.
 #include "pagelens/Pretraitement.h"
 #include "pagelens/samples/Echantillons.h"
-#include "platform/ImageFilters.h"
+#include "platform/pagelens/ImageFilters.h"
 
 #include <allheaders.h>
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // of text with the defects of real scans, photos with an EXIF orientation.
 #pragma once
 
-#include "platform/Image.h"
+#include "platform/pagelens/Image.h"
 
 #include <cstdint>
 #include <optional>

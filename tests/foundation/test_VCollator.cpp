@@ -374,6 +374,39 @@ TEST(VCollator, WildcardCharacter)
     EXPECT_EQ(clone->GetWildChar(), u'*');
 }
 
+// A side that cannot be read (null with code units, a negative length)
+// never crashes and is never equal, as in the plain comparisons; a null
+// pointer with no code units is the empty text.
+TEST(VCollator, LikeWithUnreadableSides)
+{
+    const VRefPtr<VIntlMgr> manager = Manager(1033);
+    const VCollator* collator = manager->GetCollator();
+    const struct {
+        const UniChar* text;
+        int32 textLength;
+        const UniChar* pattern;
+        int32 patternLength;
+        bool equal;
+        const char* row;
+    } rows[] = {
+        {nullptr, 3, u"abc", 3, false, "null text with units"},
+        {u"abc", 3, nullptr, 3, false, "null pattern with units"},
+        {nullptr, 3, u"@", 1, false, "null text, wildcard pattern"},
+        {u"abc", -1, u"abc", -1, false, "negative lengths"},
+        {u"abc", -1, u"", 0, false, "negative text length"},
+        {u"", 0, u"abc", -3, false, "negative pattern length"},
+        {nullptr, 0, u"@", 1, true, "null empty text, wildcard"},
+        {nullptr, 0, nullptr, 0, true, "both null and empty"},
+        {nullptr, 0, u"a", 1, false, "null empty text, letter"},
+    };
+    for (const auto& r : rows) {
+        for (bool sensitive : {true, false})
+            EXPECT_EQ(collator->EqualString_Like(r.text, r.textLength, r.pattern, r.patternLength, sensitive),
+                      r.equal)
+                << r.row;
+    }
+}
+
 TEST(VCollator, PatternsForBinarySearch)
 {
     const VRefPtr<VIntlMgr> manager = Manager(1033);

@@ -8,7 +8,7 @@
 #include "tests/support/TempFolder.h"
 #include "toolbox/foundation/VLeaksChecker.h"
 #include "toolbox/foundation/VMainBundlePath.h"
-#include "toolbox/logging/XMacStackCrawl.h"
+#include "toolbox/logging/mac/XMacStackCrawl.h"
 
 namespace vemo {
 namespace {

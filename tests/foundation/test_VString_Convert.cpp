@@ -11,6 +11,8 @@
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/tasks/VTask.h"
+#include "toolbox/values/VDuration.h"
+#include "toolbox/values/VTime.h"
 
 namespace vemo {
 namespace {
@@ -186,6 +188,54 @@ TEST(VStringConvert, CStringsAndWideText)
     const uint8 bytes[] = {0xFF, 0xFE, 'A', 0};
     EXPECT_EQ(UnitsOf(VString(bytes + 2, 2, VTC_UTF_16)), u"A");
     EXPECT_EQ(to_string(VString()), "");
+}
+
+// Times and durations through a string, in both directions and through the
+// value slots that other kinds call.
+TEST(VStringConvert, TimesAndDurations)
+{
+    const struct {
+        const char* text;
+        int64 milliseconds;
+    } durations[] = {
+        {"90", 90000},         // seconds alone
+        {"1:30", 90000},       // minutes and seconds
+        {"1:02:03", 3723000},  // hours, minutes, seconds
+        {"0:0:1:500", 1500},   // and milliseconds
+    };
+    for (const auto& r : durations) {
+        VDuration duration;
+        VString(r.text).GetDuration(duration);
+        EXPECT_EQ(duration.ConvertToMilliseconds(), r.milliseconds) << r.text;
+        VDuration viaValue;
+        viaValue.FromValue(VString(r.text));
+        EXPECT_EQ(viaValue.ConvertToMilliseconds(), r.milliseconds) << r.text;
+    }
+    VString text("stale");
+    text.FromDuration(VDuration(1500));
+    EXPECT_EQ(to_string(text), "1500");
+    VDuration nullDuration(5);
+    nullDuration.SetNull(true);
+    text.FromDuration(nullDuration);
+    EXPECT_EQ(to_string(text), "");
+
+    // Numbers in the order year, month, day, hour, minute, second, millisecond.
+    VTime time;
+    VString("2021-07-15 12:30:15.250").GetTime(time);
+    int16 f[7];
+    time.GetUTCTime(f[0], f[1], f[2], f[3], f[4], f[5], f[6]);
+    EXPECT_EQ((std::vector<int16>(f, f + 7)), (std::vector<int16>{2021, 7, 15, 12, 30, 15, 250}));
+    // Day first with the '!' form, through the value slot.
+    VTime dayFirst;
+    dayFirst.FromValue(VString("15!7!2021"));
+    EXPECT_EQ(dayFirst.GetYear(), 2021);
+    EXPECT_EQ(dayFirst.GetMonth(), 7);
+    EXPECT_EQ(dayFirst.GetDay(), 15);
+    // The time's own text, whatever the locale makes of it.
+    VString expected;
+    time.GetString(expected);
+    text.FromTime(time);
+    EXPECT_EQ(to_string(text), to_string(expected));
 }
 
 }  // namespace

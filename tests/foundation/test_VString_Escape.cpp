@@ -15,6 +15,7 @@
 #include "toolbox/foundation/Base64Coder.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VString.h"
+#include "toolbox/values/VArrayString.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/tasks/VTask.h"
 
@@ -146,6 +147,11 @@ TEST(VStringEscape, FromXMLTable)
         {u"&#x10000;", u"\U00010000"},
         {u"&#x10FFFF;", u"\U0010FFFF"},
         {u"&#x110000;", u"&#x110000;"},
+        // References to surrogate code points stay as they stand.
+        {u"&#xD800;", u"&#xD800;"},
+        {u"&#xDFFF;", u"&#xDFFF;"},
+        {u"&#xDBFF;&#xDC00;", u"&#xDBFF;&#xDC00;"},
+        {u"&#xD7FF;&#xE000;", u"\uD7FF\uE000"},
         {u"&#x0000000000041;", u"A"},
         {u"&#xFFFFFFFFFFFF41;", u"&#xFFFFFFFFFFFF41;"},
         {Units(u"a\0&amp;b", 8), Units(u"a\0&b", 4)},
@@ -153,7 +159,7 @@ TEST(VStringEscape, FromXMLTable)
     for (const Row& row : rows) {
         VString s = Make(row.text);
         s.TranscodeFromXML();
-        EXPECT_EQ(UnitsOf(s), row.expected);
+        EXPECT_EQ(UnitsOf(s), row.expected) << to_string(Make(row.text));
     }
 }
 
@@ -328,6 +334,18 @@ TEST(VStringEscape, SplitByUnit)
         for (const VString& piece : out)
             pieces.push_back(to_string(piece));
         EXPECT_EQ(pieces, row.pieces);
+        // The same pieces into a string array, emptied first.
+        VArrayString array;
+        array.AppendString(VString("stale"));
+        array.AppendString(VString("older"));
+        EXPECT_EQ(VString(row.text).GetSubStrings(u',', array, row.keepEmpty, row.trim), row.found);
+        std::vector<std::string> elements;
+        for (int32 i = 1; i <= array.GetCount(); ++i) {
+            VString element;
+            array.GetString(element, i);
+            elements.push_back(to_string(element));
+        }
+        EXPECT_EQ(elements, row.pieces);
     }
 }
 

@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <locale.h>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/CommaLocale.h"
 #include "toolbox/foundation/StStringConverter.h"
 #include "toolbox/foundation/VIntlMgr.h"
 #include "toolbox/foundation/VString.h"
@@ -195,22 +194,20 @@ TEST(VStringNumber, TextToReals)
 
 TEST(VStringNumber, RealsIgnoreTheProcessLocale)
 {
-    // A locale whose decimal point is a comma, when the system has one.
-    locale_t comma = newlocale(LC_NUMERIC_MASK, "fr_FR.UTF-8", static_cast<locale_t>(nullptr));
-    if (comma == static_cast<locale_t>(nullptr))
-        comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-    if (comma == static_cast<locale_t>(nullptr))
-        GTEST_SKIP() << "no locale with a decimal comma";
-    const locale_t previous = uselocale(comma);
-    VString s;
-    s.FromReal(2.5);
-    const std::string written = Text(s);
-    const double read = VString("1.25").GetReal();
-    const double hexRead = VString("+1.5").GetReal();
-    s.Printf("%.2f|%g", 0.5, 1.5);
-    const std::string printed = Text(s);
-    uselocale(previous);
-    freelocale(comma);
+    std::string written, printed;
+    double read = 0, hexRead = 0;
+    {
+        const test::StCommaLocale comma;
+        if (!comma.IsActive())
+            GTEST_SKIP() << "no locale with a decimal comma";
+        VString s;
+        s.FromReal(2.5);
+        written = Text(s);
+        read = VString("1.25").GetReal();
+        hexRead = VString("+1.5").GetReal();
+        s.Printf("%.2f|%g", 0.5, 1.5);
+        printed = Text(s);
+    }
     EXPECT_EQ(written, "2.5");
     EXPECT_EQ(read, 1.25);
     EXPECT_EQ(hexRead, 1.5);

@@ -1,6 +1,7 @@
 // The installed program on files made here, with the real libraries.
 #include "pagelens/samples/Echantillons.h"
-#include "platform/Image.h"
+#include "platform/pagelens/Image.h"
+#include "platform/pagelens/ImageFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -176,12 +177,30 @@ TEST_F(BoutEnBout, BrokenFiles)
     ecrire("entete.png", "\x89PNX\r\n\x1a\n" + std::string(64, '\0'));
     ecrire("geant.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\x0dIHDR", 8) +
                             std::string("\0\x01\x86\xa0\0\x01\x86\xa0\x08\0\0\0\0", 13) + std::string(4, '\0'));
+    // A PNG cut inside its image data, and a JPEG whose image data is gone
+    // (its header, then the end marker): the decoders' own messages stay quiet.
+    ASSERT_TRUE(vemo::platform::writePngFile(chemin("entier.png"), ech::dessinerTexte({{20, 40, 20, "Coupé"}}, 200, 100, 72)));
+    std::string png;
+    {
+        std::ifstream f(chemin("entier.png"), std::ios::binary);
+        png.assign(std::istreambuf_iterator<char>(f), {});
+    }
+    ASSERT_GT(png.size(), 200u);
+    ecrire("coupe.png", png.substr(0, png.size() - 60));
+    const std::string jpeg = ech::ecrireJpeg(Image::filled(200, 100, 1, 30), 1);
+    const std::size_t scan = jpeg.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos);
+    ecrire("sansdonnees.jpg", jpeg.substr(0, scan) + "\xFF\xD9");
+    ecrire("coupe.jpg", jpeg.substr(0, scan + 40));
     struct Cas {
         const char* nom;
         int code;
         const char* message;
     };
     const Cas cas[] = {
+        {"coupe.png", 2, "Erreur: image illisible\n"},
+        {"sansdonnees.jpg", 2, "Erreur: image illisible\n"},
+        {"coupe.jpg", 2, "Erreur: image illisible\n"},
         {"tronque.pdf", 2, "Erreur: PDF illisible\n"},
         {"texte.pdf", 2, "Erreur: PDF illisible\n"},
         {"absent.pdf", 2, "Erreur: PDF illisible\n"},

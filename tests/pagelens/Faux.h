@@ -5,9 +5,9 @@
 #include "pagelens/Programme.h"
 #include "pagelens/Reglages.h"
 #include "pagelens/Reparations.h"
-#include "platform/ImageFilters.h"
-#include "platform/PdfDocument.h"
-#include "platform/TextRecognizer.h"
+#include "platform/pagelens/ImageFilters.h"
+#include "platform/pagelens/PdfDocument.h"
+#include "platform/pagelens/TextRecognizer.h"
 
 #include <algorithm>
 #include <cmath>

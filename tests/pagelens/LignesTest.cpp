@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pagelens {
 namespace {
 
@@ -64,6 +66,24 @@ TEST(Lignes, SortLinesByTheirFirstBlock)
     trierLignesParPremierBloc(lignes);
     // The empty line counts as centre 0 and stays before the block at 0.
     EXPECT_EQ(textes(lignes), (Lignes{{}, {"zero"}, {"haut", "x"}, {"milieu"}, {"bas"}}));
+}
+
+// Lines whose first blocks sit on one baseline, their centres apart only by
+// the rounding of their heights, go left to right whatever order they came in.
+TEST(Lignes, SortLinesOnOneBaselineLeftToRight)
+{
+    const double bruit = 1e-9;
+    for (const bool inverse : {false, true}) {
+        std::vector<Ligne> lignes = {{bloc("Ville", 100 - bruit, 10, 400)},
+                                     {bloc("Nom", 100, 10 + bruit, 60)},
+                                     {bloc("Prenom", 100 + bruit, 10, 160)},
+                                     {bloc("dessous", 100.5, 10, 0)},
+                                     {bloc("dessus", 99.5, 10, 500)}};
+        if (inverse)
+            std::reverse(lignes.begin(), lignes.end());
+        trierLignesParPremierBloc(lignes);
+        EXPECT_EQ(textes(lignes), (Lignes{{"dessus"}, {"Nom"}, {"Prenom"}, {"Ville"}, {"dessous"}})) << inverse;
+    }
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 // The platform layer on the real libraries: ICU, leptonica, libexif,
 // libpng, poppler, tesseract and the image filters.
 #include "pagelens/samples/Echantillons.h"
-#include "platform/ImageFile.h"
-#include "platform/ImageFilters.h"
-#include "platform/PdfDocument.h"
-#include "platform/RegexMatcher.h"
-#include "platform/TextRecognizer.h"
-#include "platform/UnicodeText.h"
+#include "platform/pagelens/ImageFile.h"
+#include "platform/pagelens/ImageFilters.h"
+#include "platform/pagelens/PdfDocument.h"
+#include "platform/pagelens/RegexMatcher.h"
+#include "platform/pagelens/TextRecognizer.h"
+#include "platform/pagelens/UnicodeText.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +227,33 @@ TEST_F(PdfTest, TextLinesInPageSpaceWhateverTheRotation)
         EXPECT_LT(lignes[0].bounds.minY(), 240) << rotation;
         EXPECT_LT(lignes[0].bounds.maxY(), 262) << rotation;
         EXPECT_NEAR(lignes[1].bounds.minY() - lignes[0].bounds.minY(), -100, 1) << rotation;
+    }
+}
+
+// Words apart on the page are apart in the text, even when the file writes
+// them as separate pieces of one line (poppler marks no space after the last
+// word of each piece); a word written in two touching pieces stays whole.
+TEST_F(PdfTest, PiecesOfOneLineAreSeparatedByTheirGaps)
+{
+    const struct {
+        std::vector<ech::LigneTexte> pieces;
+        const char* attendu;
+    } cas[] = {
+        {{{60, 100, 12, "Nom"}, {160, 100, 12, "Prenom"}, {400, 100, 12, "Ville"}}, "Nom Prenom Ville"},
+        {{{60, 100, 12, "--help"}, {110, 100, 12, "display this help"}}, "--help display this help"},
+        {{{60, 100, 12, "4"}, {70, 100, 12, "CARD32"}}, "4 CARD32"},
+        // "Mot" is 20 points wide at 12 points in Helvetica: the second piece
+        // touches it, and the word stays whole.
+        {{{60, 100, 12, "Mot"}, {80, 100, 12, "s"}}, "Mots"},
+    };
+    for (const auto& c : cas) {
+        ech::PageEchantillon page;
+        page.textes = c.pieces;
+        const auto doc = ecrire({page});
+        ASSERT_TRUE(doc);
+        const auto lignes = doc->page(0)->textLines();
+        ASSERT_EQ(lignes.size(), 1u) << c.attendu;
+        EXPECT_EQ(lignes[0].text, c.attendu);
     }
 }
 

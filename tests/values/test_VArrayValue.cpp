@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -124,6 +125,28 @@ TEST(VArrayValue, InsertTable)
         EXPECT_EQ(array.Insert(row.position, row.n), row.ok) << row.position << "," << row.n;
         EXPECT_EQ(Elements(array), row.expected) << row.position << "," << row.n;
     }
+}
+
+namespace {
+
+// An array that claims the largest count without holding a block, to try
+// the count arithmetic at its end.
+class FullArray : public VArrayLong {
+public:
+    FullArray() { _SetCountField(std::numeric_limits<int32>::max()); }
+    ~FullArray() override { _SetCountField(0); }
+};
+
+}  // namespace
+
+TEST(VArrayValue, InsertAtTheLargestCountIsRefused)
+{
+    FullArray full;
+    for (int32 position : {1, std::numeric_limits<int32>::max(), std::numeric_limits<int32>::min()}) {
+        EXPECT_FALSE(full.Insert(position, 1)) << position;
+        EXPECT_EQ(full.GetCount(), std::numeric_limits<int32>::max()) << position;
+    }
+    EXPECT_EQ(full.AppendLong(5), std::numeric_limits<int32>::max());
 }
 
 TEST(VArrayValue, DeleteTable)

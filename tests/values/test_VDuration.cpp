@@ -9,7 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "toolbox/files/VPtrStream.h"
+#include "tests/support/CommaLocale.h"
+#include "tests/support/ValueStreams.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/json/VJSONValue.h"
@@ -88,6 +89,20 @@ TEST(VDuration, ISO8601Writer)
     EXPECT_EQ(to_string(text), "P-1DT-1H-1M-1.00100000000000S");
     VDuration(90061001).GetXMLString(text, 0);
     EXPECT_EQ(to_string(text), "90061");
+}
+
+TEST(VDuration, ISO8601TextIgnoresTheProcessLocale)
+{
+    std::string seconds, days;
+    {
+        const test::StCommaLocale comma;
+        if (!comma.IsActive())
+            GTEST_SKIP() << "no locale with a decimal comma";
+        seconds = ISO(1500);
+        days = ISO(90061001);
+    }
+    EXPECT_EQ(seconds, "PT0H0M1.50000000000000S");
+    EXPECT_EQ(days, "P1DT1H1M1.00100000000000S");
 }
 
 TEST(VDuration, XMLReader)
@@ -255,19 +270,11 @@ TEST(VDuration, RawAndStreamForms)
     const int64 a = -5, b = 3;
     EXPECT_EQ(VDuration::sInfo.CompareTwoPtrToData(&a, &b, false), CR_SMALLER);
     for (bool bigEndian : {false, true}) {
-        VPtrStream stream;
-        if (bigEndian)
-            stream.SetBigEndian();
-        else
-            stream.SetLittleEndian();
-        ASSERT_EQ(stream.OpenWriting(), VE_OK);
-        EXPECT_EQ(d.WriteToStream(&stream, 0), VE_OK);
-        stream.CloseWriting();
-        ASSERT_EQ(stream.GetDataSize(), 8u);
-        EXPECT_EQ(static_cast<const unsigned char*>(stream.GetDataPtr())[0], bigEndian ? 0x01 : 0x08);
-        ASSERT_EQ(stream.OpenReading(), VE_OK);
+        const test::Bytes bytes = test::WriteValue(d, bigEndian);
+        ASSERT_EQ(bytes.size(), 8u);
+        EXPECT_EQ(bytes[0], bigEndian ? 0x01 : 0x08);
         VDuration back;
-        EXPECT_EQ(back.ReadFromStream(&stream, 0), VE_OK);
+        EXPECT_EQ(test::ReadValue(back, bytes, bigEndian), VE_OK);
         EXPECT_EQ(back, d);
     }
 }

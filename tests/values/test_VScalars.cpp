@@ -23,6 +23,7 @@
 #include "toolbox/values/VEmpty.h"
 #include "toolbox/values/VLong.h"
 #include "toolbox/values/VLong8.h"
+#include "toolbox/values/VDuration.h"
 #include "toolbox/values/VReal.h"
 #include "toolbox/values/VWord.h"
 #include "tests/support/ValueStreams.h"
@@ -869,6 +870,33 @@ TEST(VScalars, ConvertVValueToJSONScalar)
     EXPECT_EQ(VValueSingle::ValueKindToJsonType(VK_REAL), JSON_number);
     EXPECT_EQ(VValueSingle::ValueKindToJsonType(VK_STRING), JSON_string);
     EXPECT_EQ(static_cast<int>(VValueSingle::ValueKindToJsonType(VK_TIME)), 8);
+}
+
+TEST(VScalars, DurationsBecomeJSONReals)
+{
+    const VDuration oneAndAHalf(1500), negative(-250), zero(0);
+    VDuration null(1500);
+    null.SetNull(true);
+    const struct {
+        const VDuration* duration;
+        bool milliseconds;
+        double expected;
+        bool null;
+    } rows[] = {
+        {&oneAndAHalf, false, 1.5, false}, {&oneAndAHalf, true, 1500.0, false}, {&negative, false, -0.25, false},
+        {&zero, true, 0.0, false},         {&null, false, 0.0, true},          {&null, true, 0.0, true},
+    };
+    for (const auto& r : rows) {
+        std::unique_ptr<VValueSingle> scalar(VValueSingle::ConvertVValueToJSONScalar(*r.duration, r.milliseconds));
+        const auto* real = dynamic_cast<VReal*>(scalar.get());
+        const std::string row = std::to_string(r.duration->ConvertToMilliseconds()) + " ms, null " +
+                                std::to_string(r.null) + ", flag " + std::to_string(r.milliseconds);
+        ASSERT_NE(real, nullptr) << row;
+        EXPECT_EQ(real->IsNull(), r.null) << row;
+        if (!r.null) {
+            EXPECT_EQ(real->GetReal(), r.expected) << row;
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "toolbox/files/VPtrStream.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/foundation/VSystem.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/values/VDuration.h"
 #include "toolbox/values/VTime.h"
+#include "tests/support/ValueStreams.h"
 #include "tests/support/ZonedTest.h"
 
 namespace vemo {
@@ -97,19 +99,11 @@ TEST(VTime, StampAndStreamForms)
     const unsigned char little[8] = {0xE5, 0x07, 0x03, 0x04, 0x71, 0x42, 0x18, 0x01};
     const unsigned char big[8] = {0x07, 0xE5, 0x03, 0x04, 0x01, 0x18, 0x42, 0x71};
     for (bool bigEndian : {false, true}) {
-        VPtrStream stream;
-        if (bigEndian)
-            stream.SetBigEndian();
-        else
-            stream.SetLittleEndian();
-        ASSERT_EQ(stream.OpenWriting(), VE_OK);
-        EXPECT_EQ(t.WriteToStream(&stream, 0), VE_OK);
-        stream.CloseWriting();
-        ASSERT_EQ(stream.GetDataSize(), 8u);
-        EXPECT_EQ(std::memcmp(stream.GetDataPtr(), bigEndian ? big : little, 8), 0) << bigEndian;
-        ASSERT_EQ(stream.OpenReading(), VE_OK);
+        const test::Bytes bytes = test::WriteValue(t, bigEndian);
+        const unsigned char* expected = bigEndian ? big : little;
+        EXPECT_EQ(bytes, test::Bytes(expected, expected + 8)) << bigEndian;
         VTime back;
-        EXPECT_EQ(back.ReadFromStream(&stream, 0), VE_OK);
+        EXPECT_EQ(test::ReadValue(back, bytes, bigEndian), VE_OK);
         EXPECT_EQ(back, t);
     }
 }
@@ -232,6 +226,31 @@ TEST(VTime, Arithmetic)
     sameFields.FromStamp(UTC(2020, 1, 1).GetStamp());
     sameFields.SetNull(true);
     EXPECT_EQ(sameFields.CompareTo(UTC(2020, 1, 1)), CR_EQUAL);
+}
+
+// Extreme arguments stay within the integers' range (the sanitizer build
+// stops on a signed overflow).
+TEST(VTime, ArithmeticAtTheEndsOfTheRange)
+{
+    VTime years = UTC(2021, 2, 28);
+    years.AddYears(2147483647);
+    EXPECT_TRUE(VTime::CheckDate(years.GetYear(), years.GetMonth(), years.GetDay())) << Fields(years);
+    years = UTC(2021, 2, 28);
+    years.AddYears(-2147483647 - 1);
+    EXPECT_TRUE(VTime::CheckDate(years.GetYear(), years.GetMonth(), years.GetDay())) << Fields(years);
+
+    // Taking away the most negative duration moves as far forward as adding
+    // the most positive one.
+    VTime back = UTC(2021, 1, 1);
+    back.Substract(VDuration(std::numeric_limits<int64>::min()));
+    VTime forward = UTC(2021, 1, 1);
+    forward.AddMilliseconds(std::numeric_limits<int64>::max());
+    EXPECT_EQ(Fields(back), Fields(forward));
+    back = UTC(2021, 1, 1);
+    back.Substract(VDuration(std::numeric_limits<int64>::max()));
+    forward = UTC(2021, 1, 1);
+    forward.AddMilliseconds(-std::numeric_limits<int64>::max());
+    EXPECT_EQ(Fields(back), Fields(forward));
 }
 
 TEST(VTime, Rfc3339Writer)
@@ -371,6 +390,31 @@ TEST_F(VTimeZoned, Rfc3339RoundTripAcrossDaylightSaving)
                     ASSERT_EQ(Fields(back), Fields(expected)) << zone << " " << text << " options " << options;
                 }
             }
+    }
+}
+
+// Zones whose offset had seconds: the offset is written in whole minutes,
+// and the local time written beside it follows that written offset, so the
+// text reads back to the same instant.
+TEST_F(VTimeZoned, Rfc3339OffsetsWithSecondsRoundTrip)
+{
+    const struct {
+        const char* zone;
+        VTime time;
+        const char* offsetForm;
+    } rows[] = {
+        // -0:44:30 in 1970.
+        {"Africa/Monrovia", UTC(1970, 6, 1, 12), "1970-06-01T11:16:00.000-00:44"},
+        // +0:09:21 before 1911.
+        {"Europe/Paris", UTC(1900, 6, 1, 12, 0, 30, 5), "1900-06-01T12:09:30.005+00:09"},
+    };
+    for (const auto& r : rows) {
+        UseZone(r.zone);
+        const std::string text = Rfc3339(r.time, 0);
+        EXPECT_EQ(text, r.offsetForm) << r.zone;
+        VTime back;
+        ASSERT_TRUE(back.FromRfc3339String(VString(text.c_str()))) << text;
+        EXPECT_EQ(Fields(back), Fields(r.time)) << r.zone << " " << text;
     }
 }
 

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "toolbox/files/VConstPtrStream.h"
-#include "toolbox/files/VPtrStream.h"
+#include "tests/support/ValueStreams.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/json/VJSONValue.h"
@@ -330,34 +329,21 @@ TEST(VUUID, PackedForm)
 TEST(VUUID, StreamFormIsNeverSwapped)
 {
     VUUID uuid {VString(kDigits)};
+    const test::Bytes own(uuid.GetBuffer().fBytes, uuid.GetBuffer().fBytes + 16);
     for (bool bigEndian : {false, true}) {
-        VPtrStream stream;
-        if (bigEndian)
-            stream.SetBigEndian();
-        else
-            stream.SetLittleEndian();
-        ASSERT_EQ(stream.OpenWriting(), VE_OK);
-        EXPECT_EQ(uuid.WriteToStream(&stream, 0), VE_OK);
-        stream.CloseWriting();
-        ASSERT_EQ(stream.GetDataSize(), 16u);
-        EXPECT_EQ(std::memcmp(stream.GetDataPtr(), uuid.GetBuffer().fBytes, 16), 0);
-        ASSERT_EQ(stream.OpenReading(), VE_OK);
+        EXPECT_EQ(test::WriteValue(uuid, bigEndian), own) << bigEndian;
         VUUID back;
-        EXPECT_EQ(back.ReadFromStream(&stream, 0), VE_OK);
+        EXPECT_EQ(test::ReadValue(back, own, bigEndian), VE_OK);
         EXPECT_EQ(back, uuid);
         EXPECT_FALSE(back.IsNull());
     }
     // Zero bytes read from a stream leave the UUID not null.
-    const unsigned char zeros[16] = {};
-    VConstPtrStream stream(zeros, sizeof zeros);
-    ASSERT_EQ(stream.OpenReading(), VE_OK);
+    const test::Bytes zeros(16, 0);
     VUUID back;
-    EXPECT_EQ(back.ReadFromStream(&stream, 0), VE_OK);
+    EXPECT_EQ(test::ReadValue(back, zeros, false), VE_OK);
     EXPECT_FALSE(back.IsNull());
     // A short stream is an error.
-    VConstPtrStream shortStream(zeros, 15);
-    ASSERT_EQ(shortStream.OpenReading(), VE_OK);
-    EXPECT_EQ(back.ReadFromStream(&shortStream, 0), VE_STREAM_EOF);
+    EXPECT_EQ(test::ReadValue(back, test::Bytes(15, 0), false), VE_STREAM_EOF);
 }
 
 TEST(VUUID, JSONForms)

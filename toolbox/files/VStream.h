@@ -85,7 +85,7 @@ public:
     // Flushes first; a failure to flush or to close is the answer.
     VError CloseWriting(bool setSize = true);
 
-    // Reads up to `size` bytes; a short read leaves vemo 200 as the error.
+    // Reads up to `size` bytes; a short read leaves VE_STREAM_EOF as the error.
     VError GetData(void* buffer, size_t size, size_t* outRead = nullptr);
     VError GetData(void* buffer, size_t* ioSize);
     VError PutData(const void* data, size_t size);
@@ -93,7 +93,7 @@ public:
     // those bytes); clears a pending end of data.
     VError UngetData(const void* data, size_t size);
     VError SetPos(int64 position);
-    // Moves the position; before the start gives vemo 3.
+    // Moves the position; before the start gives VE_INVALID_PARAMETER.
     VError SetPosByOffset(int64 offset);
     VError SetSize(int64 size);
     VError Flush();
@@ -191,7 +191,7 @@ protected:
     virtual VError DoCloseWriting(bool setSize);
     virtual VError DoPutData(const void* data, size_t size) = 0;
     // Sets *ioSize to the bytes delivered; a read past the end delivers what
-    // there was and answers vemo 200.
+    // there was and answers VE_STREAM_EOF.
     virtual VError DoGetData(void* buffer, size_t* ioSize) = 0;
     // Called before the position moves back by `size`, once the base class
     // has checked that it can.

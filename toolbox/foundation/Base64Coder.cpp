@@ -19,7 +19,7 @@ constexpr Base64Coder::InverseTable MakeInverse(const char (&alphabet)[65])
     return table;
 }
 
-// Pushes the toolbox error vemo 100 (out of memory) onto the current task's
+// Pushes the toolbox error VE_MEMORY_FULL (out of memory) onto the current task's
 // error context: the coder's only failure that reports an error.
 void _PushOutOfMemory()
 {

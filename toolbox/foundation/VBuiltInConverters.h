@@ -116,7 +116,7 @@ public:
 class VToUnicodeConverter_Void : public VToUnicodeConverter {
 public:
     bool IsValid() const override { return false; }
-    // Pushes vemo 300 for a non-empty input.
+    // Pushes VE_CONVERSION_FAILED for a non-empty input.
     bool Convert(const void* source, size_t sourceBytes, size_t* bytesRead, UniChar* destination,
                  int32 destinationUnits, int32* unitsWritten) override;
     int32 GetCharSize() const override { return 1; }
@@ -125,7 +125,7 @@ public:
 class VFromUnicodeConverter_Void : public VFromUnicodeConverter {
 public:
     bool IsValid() const override { return false; }
-    // Pushes vemo 300 for a non-empty input.
+    // Pushes VE_CONVERSION_FAILED for a non-empty input.
     bool Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead, void* destination,
                  size_t destinationBytes, size_t* bytesWritten) override;
     int32 GetCharSize() const override { return 2; }

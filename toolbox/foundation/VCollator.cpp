@@ -191,8 +191,12 @@ bool VCollator::EqualString_Like(const UniChar* text, int32 textLength, const Un
 {
     const UniChar wild = fWildChar;
     const bool middleIgnored = (fOptions & kOptionIgnoreWildCharInMiddle) != 0;
-    textLength = std::max(textLength, 0);
-    patternLength = std::max(patternLength, 0);
+    // A side that cannot be read (null with code units, a negative length)
+    // is never equal, as in the plain comparisons; a null pointer with no
+    // code units is the empty text.
+    if (textLength < 0 || patternLength < 0 || (text == nullptr && textLength > 0) ||
+        (pattern == nullptr && patternLength > 0))
+        return false;
     auto fullMatch = [&](int32 t, int32 p) {
         return CompareString_Like(text + t, textLength - t, pattern + p, patternLength - p, sensitive) == 0;
     };

@@ -1,7 +1,5 @@
 #include "toolbox/foundation/VCppMemMgr.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <new>
 
 #include "platform/Bundle.h"
+#include "toolbox/foundation/VASCII.h"
 #include "toolbox/foundation/VCriticalSection.h"
 #include "toolbox/foundation/VMemCppImpl.h"
 #include "toolbox/foundation/VMemCppImpl_stdlib.h"
@@ -44,8 +43,8 @@ VMemoryHog::~VMemoryHog()
 
 VCppMemMgr::VCppMemMgr(EAllocatorKind kind) : VCppMemMgr(kind, false, false) {}
 
-VCppMemMgr::VCppMemMgr(EAllocatorKind kind, bool flag1, bool flag2)
-    : fFlag1(flag1), fFlag2(flag2), fHogLock(new VCriticalSection)
+VCppMemMgr::VCppMemMgr(EAllocatorKind kind, bool reserved1, bool reserved2)
+    : fFlag1(reserved1), fFlag2(reserved2), fHogLock(new VCriticalSection)
 {
     _ChooseAllocator(kind);
 }
@@ -80,7 +79,7 @@ void VCppMemMgr::operator delete(void* object)
 
 bool VCppMemMgr::ValueSelectsToolboxHeaps(const char* value)
 {
-    return value != nullptr && ::strcasecmp(value, "stdlib") != 0 && ::strcasecmp(value, "vemo") == 0;
+    return value != nullptr && EqualsIgnoringASCIICase(value, "vemo");
 }
 
 void VCppMemMgr::_ChooseAllocator(EAllocatorKind kind)
@@ -445,10 +444,11 @@ uint64 VCppMemMgr::GetUsedMem()
     return 0;
 }
 
-void VCppMemMgr::GetMemStatistics(uint64& out1, uint64& out2, uint64& allocated, uint64& out4, uint64& out5,
-                                  uint64& out6, uint64& out7, uint64& out8, uint64& out9)
+void VCppMemMgr::GetMemStatistics(uint64& reserved1, uint64& reserved2, uint64& allocated, uint64& reserved4,
+                                  uint64& reserved5, uint64& reserved6, uint64& reserved7, uint64& reserved8,
+                                  uint64& reserved9)
 {
-    out1 = out2 = out4 = out5 = out6 = out7 = out8 = out9 = 0;
+    reserved1 = reserved2 = reserved4 = reserved5 = reserved6 = reserved7 = reserved8 = reserved9 = 0;
     allocated = GetAllocatedMem();
 }
 

@@ -56,8 +56,8 @@ public:
     using PurgeHandlerProc = uint64 (*)(int32 heapIndex, uint64 size, bool firstCall);
 
     explicit VCppMemMgr(EAllocatorKind kind = eAllocatorFromInfoPlist);
-    // The two flags are kept and have no effect.
-    VCppMemMgr(EAllocatorKind kind, bool flag1, bool flag2);
+    // Kept for callers of the older interface: the two flags have no effect.
+    VCppMemMgr(EAllocatorKind kind, bool reserved1, bool reserved2);
     virtual ~VCppMemMgr();
 
     VCppMemMgr(const VCppMemMgr&) = delete;
@@ -103,8 +103,6 @@ public:
     uint64 GetFreeMemory();
     uint64 GetMaxUsed();
     uint64 GetUsedMem();
-    void GetMemStatistics(uint64& out1, uint64& out2, uint64& allocated, uint64& out4, uint64& out5,
-                          uint64& out6, uint64& out7, uint64& out8, uint64& out9);
     void GetStatistics(VMemStats& stats, int32 heapIndex = -1);
     // The index of the heap that owns the block; in heap mode -1 for a block
     // of the system allocator, 0 in system mode.
@@ -113,7 +111,12 @@ public:
     VMemoryHog* RegisterMemHog();
     void UnRegisterMemHog(VMemoryHog* hog);
 
-    // Diagnostics kept for callers; the system allocator has none.
+    // Kept for callers of the older interface, doing nothing here: the
+    // statistics of the old heaps are 0 but for the allocated bytes, and the
+    // system allocator has no diagnostics.
+    void GetMemStatistics(uint64& reserved1, uint64& reserved2, uint64& allocated, uint64& reserved4,
+                          uint64& reserved5, uint64& reserved6, uint64& reserved7, uint64& reserved8,
+                          uint64& reserved9);
     const void* CheckVObject(const void* pointer) const { return pointer; }
     bool Check() const { return true; }
     bool CheckNow() const { return true; }

@@ -12,7 +12,7 @@
 #include "toolbox/foundation/VMainBundlePath.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/logging/ILogger.h"
-#include "toolbox/logging/XMacStackCrawl.h"
+#include "toolbox/logging/mac/XMacStackCrawl.h"
 #include "toolbox/tasks/VDebugContext.h"
 #include "toolbox/values/VValueBag.h"
 

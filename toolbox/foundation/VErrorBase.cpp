@@ -27,7 +27,7 @@ constexpr const char* kMessage = "message";
 constexpr const char* kActionDescription = "action_description";
 
 // Native codes and the toolbox codes they stand for, searched from the first
-// pair; the pair whose toolbox side is vemo 1 ends the table. errno values are
+// pair; the pair whose toolbox side is VE_UNKNOWN_ERROR ends the table. errno values are
 // Linux's own, named by their symbols.
 struct NativeError {
     VError native;
@@ -83,12 +83,8 @@ std::map<uint32, ILocalizer*>& Localizers()
 // The four signature characters in reading order, NUL-terminated.
 void SignatureChars(VError code, char (&chars)[5])
 {
-    const uint32 signature = ErrorSignature(code);
-    chars[0] = static_cast<char>(signature >> 24);
-    chars[1] = static_cast<char>(signature >> 16);
-    chars[2] = static_cast<char>(signature >> 8);
-    chars[3] = static_cast<char>(signature);
-    chars[4] = 0;
+    const std::array<char, 5> split = SplitOsType(ErrorSignature(code));
+    std::copy(split.begin(), split.end(), chars);
 }
 
 void SetUTF8(VString& out, const std::string& text)

@@ -14,7 +14,7 @@
 #include "toolbox/foundation/IRefCountable.h"
 #include "toolbox/foundation/VObject.h"
 #include "toolbox/foundation/VString.h"
-#include "toolbox/logging/XMacStackCrawl.h"
+#include "toolbox/logging/mac/XMacStackCrawl.h"
 
 namespace vemo {
 
@@ -95,7 +95,7 @@ public:
 
     // An error built from a JSON description: its "componentSignature" text
     // (else `signature`, stored into it) and its "errCode" number (else -1,
-    // stored into it); signature 0 with number 0 gives vemo 1. The error
+    // stored into it); signature 0 with number 0 gives VE_UNKNOWN_ERROR. The error
     // shares the completed object.
     static VErrorBase* Create(VJSONObject* description, uint32 signature);
 
@@ -161,7 +161,7 @@ public:
     static VError MAC_MapCarbonErrorToVError(int32 status);
     // "POSX" and "CARB" codes listed in the native-error table give their
     // toolbox code, unlisted ones the fallback; "MACH" and "COCO" codes other
-    // than 0 give the fallback; vemo 1 gives the fallback; any other code is
+    // than 0 give the fallback; VE_UNKNOWN_ERROR gives the fallback; any other code is
     // returned as it is.
     static VError EncodedNativeErrorToVError(VError native, VError fallback);
 

@@ -5,7 +5,7 @@
 //
 // Besides its errors a context has filtered codes (errors of those codes,
 // pushed while it is on the stack, are silenced and dropped when the context
-// on top ends), a failed-for-memory flag (set by a vemo 100 error), a silent
+// on top ends), a failed-for-memory flag (set by a VE_MEMORY_FULL error), a silent
 // flag (its errors are not reported as they are pushed, and are logged when
 // they leave it) and a keep flag (its errors pass to the context below when it
 // ends, instead of being dropped).
@@ -33,7 +33,7 @@ public:
     VErrorContext(const VErrorContext& other);
     VErrorContext& operator=(const VErrorContext&) = delete;
 
-    // Appends the error (retained); a vemo 100 error sets the failed-for-memory
+    // Appends the error (retained); a VE_MEMORY_FULL error sets the failed-for-memory
     // flag. False for null or when there is no memory for it.
     bool PushError(VErrorBase* error);
     // Appends the errors of the other context (each retained); its

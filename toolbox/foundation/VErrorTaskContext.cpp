@@ -104,7 +104,7 @@ void VErrorTaskContext::PopContext()
         copy->SendErrorsToLogger();
 }
 
-void VErrorTaskContext::MergeAndFlushLastContext(bool flag)
+void VErrorTaskContext::MergeAndFlushLastContext(bool logAndSilence)
 {
     if (fStack.empty())
         return;
@@ -112,7 +112,7 @@ void VErrorTaskContext::MergeAndFlushLastContext(bool flag)
     if (top->IsEmpty())
         return;
     if (top->fKeep) {
-        if (flag)
+        if (logAndSilence)
             top->SendErrorsToLogger();
         if (fStack.size() >= 2) {
             _AppendPassing(*top, *fStack[fStack.size() - 2]);
@@ -123,7 +123,7 @@ void VErrorTaskContext::MergeAndFlushLastContext(bool flag)
         }
     }
     top->Flush();
-    top->fSilent = flag;
+    top->fSilent = logAndSilence;
 }
 
 void VErrorTaskContext::RecycleContext(VErrorContext* context)
@@ -262,13 +262,11 @@ void VErrorTaskContext::BuildErrorStack(VValueBag& bag)
         VString text;
         error->GetErrorDescription(text);
         child->SetString("message", text);
-        const uint32 signature = ErrorSignature(error->GetError());
-        const char chars[4] = {static_cast<char>(signature >> 24), static_cast<char>(signature >> 16),
-                               static_cast<char>(signature >> 8), static_cast<char>(signature)};
+        const std::array<char, 5> chars = SplitOsType(ErrorSignature(error->GetError()));
         // US-ASCII: each byte one code unit.
         text.Clear();
-        for (char c : chars)
-            text.AppendUniChar(static_cast<UniChar>(static_cast<uint8>(c)));
+        for (int i = 0; i < 4; ++i)
+            text.AppendUniChar(static_cast<UniChar>(static_cast<uint8>(chars[i])));
         child->SetString("componentSignature", text);
         child->SetLong("errCode", ErrorNumber(error->GetError()));
         bag.AddElement("__ERROR", child.Get());

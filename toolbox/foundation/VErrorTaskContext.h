@@ -38,10 +38,10 @@ public:
     // failed-for-memory flag to that one's; the bottom context is replaced
     // by a plain copy of its kept errors instead of disappearing.
     void PopContext();
-    // Sends the top context's kept errors (logged first with the flag) to the
-    // context below it, or to a copy inserted under it; then flushes it and
-    // sets its silent flag to `flag`.
-    void MergeAndFlushLastContext(bool flag);
+    // Sends the top context's kept errors (logged first with `logAndSilence`)
+    // to the context below it, or to a copy inserted under it; then flushes
+    // it and sets its silent flag to `logAndSilence`.
+    void MergeAndFlushLastContext(bool logAndSilence);
     // Keeps an empty, unfiltered, unshared context as the spare one (taking
     // over the caller's reference); any other is released.
     void RecycleContext(VErrorContext* context);

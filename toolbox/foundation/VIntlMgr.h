@@ -54,7 +54,7 @@ public:
     // that stand for the system's dialect).
     static constexpr uint32 kDialectNotFound = 0xFFFFFFFEu;
 
-    // A new manager with one reference for the caller, or null with vemo 305
+    // A new manager with one reference for the caller, or null with VE_INTL_MGR_FAILED
     // pushed when no collator can be made. The codes 0, 0xFFFFFFFF and
     // 0xFFFFFFFE stand for the system's dialect; a code the dialect table does
     // not have falls back to its primary code, then to 1033. Hungarian and

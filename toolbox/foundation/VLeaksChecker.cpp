@@ -4,7 +4,7 @@
 #include <string>
 
 #include "toolbox/foundation/VMainBundlePath.h"
-#include "toolbox/logging/XMacStackCrawl.h"
+#include "toolbox/logging/mac/XMacStackCrawl.h"
 
 namespace vemo {
 

@@ -1,8 +1,8 @@
 #include "toolbox/foundation/VMemCppImpl_stdlib.h"
 
-#include <malloc.h>
-
 #include <cstdlib>
+
+#include "platform/SystemHeap.h"
 
 namespace vemo {
 
@@ -32,7 +32,7 @@ void* VMemCppImpl_stdlib::Realloc(void* block, size_t size)
 
 size_t VMemCppImpl_stdlib::GetPtrSize(const void* block) const
 {
-    return block == nullptr ? 0 : ::malloc_usable_size(const_cast<void*>(block));
+    return platform::SystemBlockSize(block);
 }
 
 bool VMemCppImpl_stdlib::CheckPtr(const void* /*block*/)

@@ -24,6 +24,7 @@
 
 namespace vemo {
 
+class VArrayString;
 class VCollator;
 class VIntlMgr;
 class VJSONObject;
@@ -59,7 +60,7 @@ public:
     VString(VString&& other) noexcept;
     // One code unit (0 included).
     explicit VString(UniChar c);
-    // `count` code units; a negative count leaves the string empty (vemo 107).
+    // `count` code units; a negative count leaves the string empty (VE_STRING_ALLOC_FAILED).
     VString(const UniChar* units, int32 count);
     // A NUL-terminated run of code units; null gives an empty string.
     VString(const UniChar* units);
@@ -99,7 +100,7 @@ public:
 
     // A buffer of at least `capacity` code units that the caller may write
     // into directly, followed by Validate; null when the room cannot be had
-    // (vemo 107). The current text is kept.
+    // (VE_STRING_ALLOC_FAILED). The current text is kept.
     UniChar* GetCPointerForWrite(int32 capacity);
     // After a direct write: sets the length, writes the terminator, clears the
     // null flag and sets the dirty flag; false for n outside 0..capacity.
@@ -135,7 +136,7 @@ public:
     }
     VString& operator=(VString&& other) noexcept;
     // Exchanges the texts; each null flag goes with its text. When a text
-    // cannot be placed (vemo 107) both strings stay as they were.
+    // cannot be placed (VE_STRING_ALLOC_FAILED) both strings stay as they were.
     void Swap(VString& other);
     VString* Clone() const override;
 
@@ -259,8 +260,8 @@ public:
     // Packed form: a signed 32-bit count n, then n code units in the
     // machine's byte order. WriteToPtr never writes more than maxBytes (0:
     // no limit) and cuts the text to what fits.
-    const void* LoadFromPtr(const void* data, bool flag) override;
-    void* WriteToPtr(void* data, bool flag, size_t maxBytes) const override;
+    const void* LoadFromPtr(const void* data, bool reserved) override;
+    void* WriteToPtr(void* data, bool reserved, size_t maxBytes) const override;
     size_t GetSpace(uint64& extra, size_t maxBytes) const override;
 
     // Stream form: the 32-bit value -length, then the code units, both in the
@@ -277,7 +278,7 @@ public:
     // and UTF-8 decode the whole block, malformed input becoming U+FFFD;
     // every other set goes through its converter (VTextConverters), which
     // leaves a character cut by the end unread. A set without a converter
-    // pushes vemo 300 and leaves the string empty. Answer the bytes used.
+    // pushes VE_CONVERSION_FAILED and leaves the string empty. Answer the bytes used.
     size_t FromBlock(const void* bytes, size_t size, CharSet charSet);
     size_t AppendBlock(const void* bytes, size_t size, CharSet charSet);
     // Writes the text into the caller's buffer, as much as fits; with
@@ -384,16 +385,22 @@ public:
     void TranscodeFromXML();
     void GetXMLString(VString& out, uint32 options) const override;
     bool FromXMLString(const VString& text) override;
-    // JSON string text; vemo 107 when it cannot be held.
+    // JSON string text; VE_STRING_ALLOC_FAILED when it cannot be held.
     VError GetJSONString(VString& out, uint32 options) const override;
     // Undoes the JSON escapes; a "\u" without four hexadecimal digits
-    // answers vemo 3 (pushed) and leaves the string as it was.
+    // answers VE_INVALID_PARAMETER (pushed) and leaves the string as it was.
     VError FromJSONString(const VString& text, uint32 options) override;
     VError GetJSONValue(VJSONValue& value, uint32 options) const override;
     VError FromJSONValue(const VJSONValue& value) override;
     // A UUID as its text, and back.
     void GetVUUID(VUUID& uuid) const override;
     void FromVUUID(const VUUID& uuid) override;
+    // Times and durations read from this text and written as their text,
+    // each in its own kind's string form.
+    void GetTime(VTime& time) const override;
+    void GetDuration(VDuration& duration) const override;
+    void FromTime(const VTime& time) override;
+    void FromDuration(const VDuration& duration) override;
     // '_' first when the text starts with a digit, then only $ _ 0-9 A-Z a-z.
     void GetCleanJSName(VString& out) const;
 
@@ -406,6 +413,8 @@ public:
     // The pieces between separators; true when one was found.
     bool GetSubStrings(UniChar separator, std::vector<VString>& out, bool keepEmpty = false,
                        bool trimSpaces = false) const;
+    // The same pieces into an array value, emptied first.
+    bool GetSubStrings(UniChar separator, VArrayString& out, bool keepEmpty = false, bool trimSpaces = false) const;
     bool GetSubStrings(const VString& separator, std::vector<VString>& out, bool keepEmpty = false,
                        bool trimSpaces = false, bool diacritical = false) const;
     bool Join(const std::vector<VString>& items, const VString& separator);
@@ -413,10 +422,14 @@ public:
 
     void TrimUniChar(UniChar c);
     // White space is what the intl manager calls space, else space and tab.
+    // `reserved` goes to VIntlMgr::IsSpace, which does not use it.
     void RemoveWhiteSpaces(bool leading = true, bool trailing = true, int32* removedLeading = nullptr,
-                           int32* removedTrailing = nullptr, VIntlMgr* intl = nullptr, bool flag = false);
-    void ToUpperCase(bool flag = false);
-    void ToLowerCase(bool flag = false);
+                           int32* removedTrailing = nullptr, VIntlMgr* intl = nullptr, bool reserved = false);
+    // `reserved` goes to VIntlMgr::ToUpperLowerCase, which does not use it.
+    void ToUpperCase(bool reserved = false);
+    void ToLowerCase(bool reserved = false);
+    // Kept for callers of the older interface: texts are neither composed
+    // nor decomposed here.
     void Compose() {}
     void Decompose() {}
     // DDDD-DD-DD; !!DDDD-DD-DD!!.

@@ -15,6 +15,8 @@
 #include "toolbox/foundation/VTextConverters.h"
 #include "toolbox/foundation/VToUnicodeConverter.h"
 #include "toolbox/foundation/VUnicodeCodec.h"
+#include "toolbox/values/VDuration.h"
+#include "toolbox/values/VTime.h"
 #include "toolbox/values/VUUID.h"
 
 namespace vemo {
@@ -40,7 +42,7 @@ bool VString::_AppendDecoded(const void* bytes, size_t size, CharSet charSet, si
     *used = 0;
     if (!VUnicodeCodec::IsSupported(charSet)) {
         // Every other set goes through its converter, which reports a set
-        // that nothing converts and a conversion that fails (vemo 300).
+        // that nothing converts and a conversion that fails (VE_CONVERSION_FAILED).
         VRefPtr<VToUnicodeConverter> converter(VTextConverters::Get()->RetainToUnicodeConverter(charSet));
         if (!converter->IsValid()) {
             const VString text("no converter for this character set");
@@ -212,16 +214,14 @@ VString& VString::AppendCString(const char* text)
 
 void VString::FromOsType(uint32 code)
 {
-    const unsigned char bytes[4] = {static_cast<unsigned char>(code >> 24), static_cast<unsigned char>(code >> 16),
-                                    static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code)};
-    FromBlock(bytes, sizeof(bytes), VTC_UTF_8);
+    const std::array<char, 5> chars = SplitOsType(code);
+    FromBlock(chars.data(), 4, VTC_UTF_8);
 }
 
 VString& VString::AppendOsType(uint32 code)
 {
-    const unsigned char bytes[4] = {static_cast<unsigned char>(code >> 24), static_cast<unsigned char>(code >> 16),
-                                    static_cast<unsigned char>(code >> 8), static_cast<unsigned char>(code)};
-    AppendBlock(bytes, sizeof(bytes), VTC_UTF_8);
+    const std::array<char, 5> chars = SplitOsType(code);
+    AppendBlock(chars.data(), 4, VTC_UTF_8);
     return *this;
 }
 
@@ -565,6 +565,26 @@ void VString::GetVUUID(VUUID& uuid) const
 void VString::FromVUUID(const VUUID& uuid)
 {
     uuid.GetString(*this);
+}
+
+void VString::GetTime(VTime& time) const
+{
+    time.FromString(*this);
+}
+
+void VString::GetDuration(VDuration& duration) const
+{
+    duration.FromString(*this);
+}
+
+void VString::FromTime(const VTime& time)
+{
+    time.GetString(*this);
+}
+
+void VString::FromDuration(const VDuration& duration)
+{
+    duration.GetString(*this);
 }
 
 }  // namespace vemo

@@ -15,14 +15,12 @@
 #include "toolbox/foundation/VString.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/tasks/VTask.h"
+#include "toolbox/values/VArrayString.h"
 #include "toolbox/foundation/VASCII.h"
 
 namespace vemo {
 
 namespace {
-
-// Base64 text holding a code unit that no alphabet has.
-constexpr VError kInvalidBase64Text = MakeVError(kSIGNATURE_VEMO, 210);
 
 // The escaped form of a text must fit a 32-bit length: 6 code units per
 // unit plus the quotes and some room.
@@ -162,7 +160,10 @@ void VString::TranscodeFromXML()
                 value = value > 0x10FFFF ? value : value * 16 + static_cast<uint32>(digit);
                 ++j;
             }
-            if (j > 3 && j < remaining && p[j] == u';' && value != 0 && value <= 0x10FFFF) {
+            // A reference to 0, to a surrogate or beyond the last code point
+            // stays as it stands.
+            if (j > 3 && j < remaining && p[j] == u';' && value != 0 && value <= 0x10FFFF &&
+                !(value >= 0xD800 && value <= 0xDFFF)) {
                 consumed = j + 1;
                 if (value > 0xFFFF) {
                     value -= 0x10000;
@@ -399,7 +400,7 @@ bool VString::DecodeBase64(VMemoryBuffer<>& out, bool url) const
     }
     for (size_t i = 0; i < length; ++i) {
         if (fString[i] > 127) {
-            _ThrowError(kInvalidBase64Text);
+            _ThrowError(VE_STREAM_TEXT_CONVERSION_FAILURE);  // a code unit no alphabet has
             return false;
         }
         text[i] = static_cast<char>(fString[i]);
@@ -447,6 +448,16 @@ bool VString::GetSubStrings(UniChar separator, std::vector<VString>& out, bool k
         if (pos == fLength && keepEmpty)
             out.emplace_back();
     }
+    return found;
+}
+
+bool VString::GetSubStrings(UniChar separator, VArrayString& out, bool keepEmpty, bool trimSpaces) const
+{
+    std::vector<VString> pieces;
+    const bool found = GetSubStrings(separator, pieces, keepEmpty, trimSpaces);
+    out.SetCount(0);
+    for (const VString& piece : pieces)
+        out.AppendString(piece);
     return found;
 }
 
@@ -547,10 +558,10 @@ void VString::TrimUniChar(UniChar c)
 }
 
 void VString::RemoveWhiteSpaces(bool leading, bool trailing, int32* removedLeading, int32* removedTrailing,
-                                VIntlMgr* intl, bool flag)
+                                VIntlMgr* intl, bool reserved)
 {
-    auto isSpace = [intl, flag](UniChar c) {
-        return intl != nullptr ? VIntlMgr::IsSpace(c, flag) : (c == u' ' || c == u'\t');
+    auto isSpace = [intl, reserved](UniChar c) {
+        return intl != nullptr ? VIntlMgr::IsSpace(c, reserved) : (c == u' ' || c == u'\t');
     };
     if (leading) {
         int32 count = 0;
@@ -577,14 +588,14 @@ void VString::RemoveWhiteSpaces(bool leading, bool trailing, int32* removedLeadi
     }
 }
 
-void VString::ToUpperCase(bool flag)
+void VString::ToUpperCase(bool reserved)
 {
-    VIntlMgr::ToUpperLowerCase(*this, flag, true);
+    VIntlMgr::ToUpperLowerCase(*this, reserved, true);
 }
 
-void VString::ToLowerCase(bool flag)
+void VString::ToLowerCase(bool reserved)
 {
-    VIntlMgr::ToUpperLowerCase(*this, flag, false);
+    VIntlMgr::ToUpperLowerCase(*this, reserved, false);
 }
 
 namespace {

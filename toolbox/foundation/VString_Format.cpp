@@ -7,10 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <locale.h>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
+#include <type_traits>
 #include <vector>
 
 #include "toolbox/foundation/VCppMemMgr.h"
@@ -26,28 +25,6 @@ namespace {
 
 // The C-formatted part of one call: at most this many bytes.
 constexpr size_t kFormatLimit = 1023;
-
-using platform::CNumericLocale;
-
-// Makes the calling thread format numbers in the C locale while it lives.
-class StCNumericLocale {
-public:
-    StCNumericLocale()
-    {
-        if (locale_t locale = CNumericLocale())
-            fPrevious = uselocale(locale);
-    }
-    ~StCNumericLocale()
-    {
-        if (fPrevious != static_cast<locale_t>(nullptr))
-            uselocale(fPrevious);
-    }
-    StCNumericLocale(const StCNumericLocale&) = delete;
-    StCNumericLocale& operator=(const StCNumericLocale&) = delete;
-
-private:
-    locale_t fPrevious = static_cast<locale_t>(nullptr);
-};
 
 // The bytes formatted so far, cut at kFormatLimit.
 class FormatOutput {
@@ -257,7 +234,7 @@ bool FormatConversion(Spec& spec, va_list& args, FormatOutput& out)
                 case Length::kLong: out.Format(s.c_str(), va_arg(args, long)); break;
                 case Length::kLongLong: out.Format(s.c_str(), va_arg(args, long long)); break;
                 case Length::kIntMax: out.Format(s.c_str(), va_arg(args, intmax_t)); break;
-                case Length::kSize: out.Format(s.c_str(), va_arg(args, ssize_t)); break;
+                case Length::kSize: out.Format(s.c_str(), va_arg(args, std::make_signed_t<size_t>)); break;
                 case Length::kPtrDiff: out.Format(s.c_str(), va_arg(args, ptrdiff_t)); break;
                 default: out.Format(s.c_str(), va_arg(args, int)); break;
             }
@@ -354,7 +331,7 @@ VString& VString::_Printf(const char* format, va_list arguments)
     };
     std::vector<Insertion> insertions;
     {
-        const StCNumericLocale numeric;
+        const platform::StCNumericLocale numeric;
         const char* p = format;
         Spec spec;
         while (*p != 0) {

@@ -1,13 +1,10 @@
 // VString: decimal, real and hexadecimal text of numbers and back, booleans,
 // four-character codes and the text of other single values.
 
-#include <cerrno>
 #include <charconv>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <locale.h>
 #include <string>
 #include <system_error>
 
@@ -59,8 +56,6 @@ inline UniChar* RenderDigits(uint64 value, UniChar* end)
     return p;
 }
 
-using platform::CNumericLocale;
-
 // The "%.14G" text of a value, as the C library writes it in the C locale.
 size_t RenderReal(double value, char* buffer, size_t size)
 {
@@ -76,47 +71,6 @@ size_t RenderReal(double value, char* buffer, size_t size)
             buffer[i] = static_cast<char>(buffer[i] - 'a' + 'A');
     }
     return length;
-}
-
-inline bool IsCSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// Reads a real number the way strtod reads it in the C locale. The usual
-// decimal forms go through from_chars; the rest (a leading '+', hexadecimal
-// forms, values out of range) through strtod_l with the C numeric locale.
-double ParseReal(const char* text, size_t length, bool* overflow)
-{
-    size_t i = 0;
-    while (i < length && IsCSpace(text[i]))
-        ++i;
-    const char* start = text + i;
-    const char* end = text + length;
-    double value = 0;
-    const bool plain = start < end && *start != '+' &&
-                       !(end - start >= 2 && start[0] == '0' && (start[1] == 'x' || start[1] == 'X')) &&
-                       !(end - start >= 3 && start[0] == '-' && start[1] == '0' && (start[2] == 'x' || start[2] == 'X'));
-    if (plain) {
-        const std::from_chars_result result = std::from_chars(start, end, value, std::chars_format::general);
-        if (result.ec == std::errc())
-            return value;
-        if (result.ec == std::errc::invalid_argument)
-            return 0;
-    } else if (start == end) {
-        return 0;
-    }
-    // The slow road needs a terminated text.
-    std::string copy(start, end);
-    locale_t locale = CNumericLocale();
-    errno = 0;
-    char* stop = nullptr;
-    value = locale != nullptr ? strtod_l(copy.c_str(), &stop, locale) : std::strtod(copy.c_str(), &stop);
-    if (stop == copy.c_str())
-        return 0;
-    if (overflow != nullptr && errno == ERANGE)
-        *overflow = true;
-    return value;
 }
 
 // The first code unit of the current intl manager's decimal separator; '.'
@@ -424,7 +378,7 @@ double VString::GetRealCheckOverflow(bool* overflow) const
     }
     for (int32 i = 0; i < count; ++i)
         bytes[i] = static_cast<char>(fString[i]);
-    return ParseReal(bytes, static_cast<size_t>(count), overflow);
+    return platform::ReadCReal(bytes, static_cast<size_t>(count), nullptr, overflow);
 }
 
 uint8 VString::GetBoolean() const

@@ -65,14 +65,14 @@ void VString::FromValue(const VValueSingle& value)
 // ---------------------------------------------------------------------------
 // Packed form
 
-const void* VString::LoadFromPtr(const void* data, bool /*flag*/)
+const void* VString::LoadFromPtr(const void* data, bool /*reserved*/)
 {
     const Packed packed = Unpack(data);
     FromUniString(packed.fUnits, packed.fLength);
     return static_cast<const char*>(data) + kCountBytes + static_cast<size_t>(packed.fLength) * sizeof(UniChar);
 }
 
-void* VString::WriteToPtr(void* data, bool /*flag*/, size_t maxBytes) const
+void* VString::WriteToPtr(void* data, bool /*reserved*/, size_t maxBytes) const
 {
     size_t units = static_cast<size_t>(fLength);
     if (maxBytes != 0 && maxBytes < kCountBytes + units * sizeof(UniChar)) {
@@ -118,7 +118,7 @@ namespace {
 
 // Reads `count` code units into `text` (its text replaced), growing it only
 // as the data arrives. `read` receives the units read. Answers the stream's
-// error, or vemo 107 when the string could not grow.
+// error, or VE_STRING_ALLOC_FAILED when the string could not grow.
 VError ReadUnits(VStream* stream, VString& text, int64 count, int32* read)
 {
     *read = 0;
@@ -218,10 +218,10 @@ VValue* VString_info::Generate(VBlob* /*blob*/) const
     return new VString;
 }
 
-VValue* VString_info::LoadFromPtr(const void* data, bool flag) const
+VValue* VString_info::LoadFromPtr(const void* data, bool reserved) const
 {
     auto* text = new VString;
-    text->LoadFromPtr(data, flag);
+    text->LoadFromPtr(data, reserved);
     return text;
 }
 

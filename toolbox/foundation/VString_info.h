@@ -12,7 +12,7 @@ public:
 
     VValue* Generate() const override;
     VValue* Generate(VBlob* blob) const override;
-    VValue* LoadFromPtr(const void* data, bool flag) const override;
+    VValue* LoadFromPtr(const void* data, bool reserved) const override;
     // Swaps the count and every code unit in place; `fromNative` tells
     // whether the data is in the machine's byte order before the swap.
     void* ByteSwapPtr(void* data, bool fromNative) const override;

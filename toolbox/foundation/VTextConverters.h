@@ -58,7 +58,7 @@ public:
     VToUnicodeConverter* GetStdLibToUnicodeConverter() const { return fUTF8ToUnicode; }
     VFromUnicodeConverter* GetStdLibFromUnicodeConverter() const { return fUTF8FromUnicode; }
 
-    // Replaces the text by the decoded bytes. False, with vemo 300, when the
+    // Replaces the text by the decoded bytes. False, with VE_CONVERSION_FAILED, when the
     // set has no converter or the bytes could not all be converted (a
     // character cut by the end of the input, an odd UTF-16 byte); the text
     // then holds what was converted.

@@ -23,7 +23,7 @@ public:
     virtual bool IsValid() const { return true; }
     // Appends the decoded bytes to the text; bytesRead (optional) receives
     // the bytes consumed. False when the text cannot grow or the conversion
-    // failed, either pushing vemo 300; the text keeps what was converted.
+    // failed, either pushing VE_CONVERSION_FAILED; the text keeps what was converted.
     virtual bool ConvertString(const void* source, size_t sourceBytes, size_t* bytesRead, VString& text);
     // Decodes as much as fits in destinationUnits code units. False when it
     // met input that it does not convert as such: replaced, skipped, or a

@@ -1,6 +1,7 @@
 #pragma once
 // Basic types shared by every toolbox header.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,6 +34,14 @@ constexpr OsType MakeOsType(const char (&text)[5]) noexcept
                                (static_cast<uint32>(static_cast<uint8>(text[1])) << 16) |
                                (static_cast<uint32>(static_cast<uint8>(text[2])) << 8) |
                                static_cast<uint32>(static_cast<uint8>(text[3])));
+}
+
+// The four characters of a code in reading order (most significant byte
+// first), then a NUL: the inverse of MakeOsType.
+constexpr std::array<char, 5> SplitOsType(uint32 code) noexcept
+{
+    return {static_cast<char>(code >> 24), static_cast<char>(code >> 16), static_cast<char>(code >> 8),
+            static_cast<char>(code), 0};
 }
 
 // Character-set code of every conversion between text and bytes. The full

@@ -5,9 +5,13 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/UTF8.h"
+
 namespace vemo {
 
 namespace {
+
+using platform::PutUTF8;
 
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
@@ -202,30 +206,6 @@ inline char32_t NextCodePoint(const UniChar* units, size_t count, size_t i, size
     if (IsLowSurrogate(c))
         return kReplacement;
     return c;
-}
-
-inline size_t PutUTF8(char32_t c, uint8* form)
-{
-    if (c < 0x80) {
-        form[0] = static_cast<uint8>(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        form[0] = static_cast<uint8>(0xC0 | (c >> 6));
-        form[1] = static_cast<uint8>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        form[0] = static_cast<uint8>(0xE0 | (c >> 12));
-        form[1] = static_cast<uint8>(0x80 | ((c >> 6) & 0x3F));
-        form[2] = static_cast<uint8>(0x80 | (c & 0x3F));
-        return 3;
-    }
-    form[0] = static_cast<uint8>(0xF0 | (c >> 18));
-    form[1] = static_cast<uint8>(0x80 | ((c >> 12) & 0x3F));
-    form[2] = static_cast<uint8>(0x80 | ((c >> 6) & 0x3F));
-    form[3] = static_cast<uint8>(0x80 | (c & 0x3F));
-    return 4;
 }
 
 size_t EncodeUTF8(const UniChar* units, size_t count, uint8* out, size_t size, size_t* read)

@@ -132,7 +132,7 @@ inline VError WriteHeader(VStream* stream, int32 tag, ValueKind kind, int32 coun
 }
 
 // Reads the count. A count that cannot be read answers the stream's error;
-// a negative count cannot be held (vemo 100), nothing more is read.
+// a negative count cannot be held (VE_MEMORY_FULL), nothing more is read.
 inline VError ReadCount(VStream* stream, int32& count)
 {
     count = 0;

@@ -123,12 +123,12 @@ void VArrayValue::Clear()
     SetCount(0);
 }
 
-const void* VArrayValue::LoadFromPtr(const void* data, bool /*flag*/)
+const void* VArrayValue::LoadFromPtr(const void* data, bool /*reserved*/)
 {
     return data;
 }
 
-void* VArrayValue::WriteToPtr(void* data, bool /*flag*/, size_t /*maxBytes*/) const
+void* VArrayValue::WriteToPtr(void* data, bool /*reserved*/, size_t /*maxBytes*/) const
 {
     return data;
 }
@@ -194,7 +194,7 @@ bool VArrayValue::SetCount(int32 n)
 bool VArrayValue::Insert(int32 position, int32 n)
 {
     const int32 oldCount = fCount;
-    if (position < 1 || position > oldCount + 1 || n < 0)
+    if (position < 1 || static_cast<int64>(position) > static_cast<int64>(oldCount) + 1 || n < 0)
         return false;
     if (n == 0)
         return true;

@@ -10,6 +10,8 @@
 // InitElements, DeleteElements, SwapElements, CompareElements and the sorts
 // take 0-based slot numbers. Bytes that the block gains are always zero.
 
+#include <limits>
+
 #include "toolbox/values/VArraySort.h"
 #include "toolbox/values/VValueMultiple.h"
 
@@ -38,8 +40,8 @@ public:
     void Clear() override;
     int32 GetCount() const override { return fCount; }
     // Arrays have no packed form: nothing is read or written.
-    const void* LoadFromPtr(const void* data, bool flag) override;
-    void* WriteToPtr(void* data, bool flag, size_t maxBytes) const override;
+    const void* LoadFromPtr(const void* data, bool reserved) override;
+    void* WriteToPtr(void* data, bool reserved, size_t maxBytes) const override;
 
     virtual ValueKind GetElemValueKind() const = 0;
     // Makes the array hold max(n, 0) elements; new elements are zero (or
@@ -115,7 +117,7 @@ protected:
     template <class Store>
     int32 _AppendWith(Store store)
     {
-        if (Insert(fCount + 1, 1))
+        if (fCount < std::numeric_limits<int32>::max() && Insert(fCount + 1, 1))
             store(fCount);
         return fCount;
     }

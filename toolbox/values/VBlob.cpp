@@ -40,12 +40,12 @@ void VBlob::Clear()
     FromData(nullptr, 0);
 }
 
-const void* VBlob::LoadFromPtr(const void* /*data*/, bool /*flag*/)
+const void* VBlob::LoadFromPtr(const void* /*data*/, bool /*reserved*/)
 {
     return nullptr;
 }
 
-void* VBlob::WriteToPtr(void* /*data*/, bool /*flag*/, size_t /*maxBytes*/) const
+void* VBlob::WriteToPtr(void* /*data*/, bool /*reserved*/, size_t /*maxBytes*/) const
 {
     return nullptr;
 }
@@ -75,7 +75,7 @@ void VBlob::DoNullChanged()
         SetSize(0);
 }
 
-VValue* VBlob_info::LoadFromPtr(const void* data, bool /*flag*/) const
+VValue* VBlob_info::LoadFromPtr(const void* data, bool /*reserved*/) const
 {
     auto* blob = new VBlobWithPtr;
     const size_t length = PackedLength(data);

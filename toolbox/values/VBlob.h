@@ -20,7 +20,7 @@ public:
     virtual size_t GetSize() const = 0;
     virtual VError SetSize(size_t size) = 0;
     // Copies at most `size` bytes from the offset into the buffer; `copied`
-    // (optional) receives the count. vemo 200 when fewer than `size` bytes
+    // (optional) receives the count. VE_STREAM_EOF when fewer than `size` bytes
     // were there.
     virtual VError GetData(void* buffer, size_t size, int32 offset, size_t* copied = nullptr) const = 0;
     // Writes the bytes at the offset, growing the blob as needed.
@@ -33,8 +33,8 @@ public:
     void Clear() override;
     // Nothing read or written; null answered. The concrete blobs have the
     // packed form: a signed 32-bit length n, then n bytes.
-    const void* LoadFromPtr(const void* data, bool flag) override;
-    void* WriteToPtr(void* data, bool flag, size_t maxBytes) const override;
+    const void* LoadFromPtr(const void* data, bool reserved) override;
+    void* WriteToPtr(void* data, bool reserved, size_t maxBytes) const override;
     size_t GetSpace(uint64& extra, size_t maxBytes) const override = 0;
     VValue* Clone() const override = 0;
     size_t GetFullSpaceOnDisk(uint64& extra) const override;

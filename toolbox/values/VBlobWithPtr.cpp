@@ -14,8 +14,8 @@ namespace vemo {
 namespace {
 
 // Copies out of `bytes` (of `available` bytes) from the offset: at most
-// `size` bytes, nothing for an offset at or past the end; vemo 200 when fewer
-// than `size` came, vemo 3 for a negative offset.
+// `size` bytes, nothing for an offset at or past the end; VE_STREAM_EOF when fewer
+// than `size` came, VE_INVALID_PARAMETER for a negative offset.
 VError CopyOut(const void* bytes, size_t available, void* buffer, size_t size, int32 offset, size_t* copied)
 {
     size_t count = 0;
@@ -187,7 +187,7 @@ VError VBlobWithPtr::FromJSONValue(const VJSONValue& /*json*/)
     return VE_OK;
 }
 
-const void* VBlobWithPtr::LoadFromPtr(const void* data, bool /*flag*/)
+const void* VBlobWithPtr::LoadFromPtr(const void* data, bool /*reserved*/)
 {
     const int32 length = scalar::LoadRaw<int32>(data);
     const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
@@ -196,7 +196,7 @@ const void* VBlobWithPtr::LoadFromPtr(const void* data, bool /*flag*/)
     return bytes + size;
 }
 
-void* VBlobWithPtr::WriteToPtr(void* data, bool /*flag*/, size_t /*maxBytes*/) const
+void* VBlobWithPtr::WriteToPtr(void* data, bool /*reserved*/, size_t /*maxBytes*/) const
 {
     return WritePacked(data, GetDataPtr(), GetSize());
 }
@@ -309,12 +309,12 @@ void VConstBlobWithPtr::GetValue(VValueSingle& out) const
 
 void VConstBlobWithPtr::FromValue(const VValueSingle& /*value*/) {}
 
-const void* VConstBlobWithPtr::LoadFromPtr(const void* /*data*/, bool /*flag*/)
+const void* VConstBlobWithPtr::LoadFromPtr(const void* /*data*/, bool /*reserved*/)
 {
     return nullptr;
 }
 
-void* VConstBlobWithPtr::WriteToPtr(void* data, bool /*flag*/, size_t /*maxBytes*/) const
+void* VConstBlobWithPtr::WriteToPtr(void* data, bool /*reserved*/, size_t /*maxBytes*/) const
 {
     return WritePacked(data, fData, fSize);
 }

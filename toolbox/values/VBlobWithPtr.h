@@ -27,12 +27,12 @@ public:
 
     size_t GetSize() const override;
     // Sets the size and the room to exactly `size` bytes (0 frees the
-    // buffer); added bytes are not cleared; vemo 100, blob unchanged, when
+    // buffer); added bytes are not cleared; VE_MEMORY_FULL, blob unchanged, when
     // the memory cannot be had. The flags are not touched.
     VError SetSize(size_t size) override;
     VError GetData(void* buffer, size_t size, int32 offset, size_t* copied = nullptr) const override;
-    // Bytes between the old end and the offset are not cleared. vemo 100,
-    // nothing copied, when the blob cannot grow; vemo 3 for a negative offset
+    // Bytes between the old end and the offset are not cleared. VE_MEMORY_FULL,
+    // nothing copied, when the blob cannot grow; VE_INVALID_PARAMETER for a negative offset
     // or an end past the memory's reach, nothing changed.
     VError PutData(const void* data, size_t size, int32 offset) override;
     VError FromData(const void* data, size_t size) override;
@@ -51,11 +51,11 @@ public:
     VError FromJSONValue(const VJSONValue& json) override;
 
     // A length of 0 empties the blob; a negative length counts as 0.
-    const void* LoadFromPtr(const void* data, bool flag) override;
-    void* WriteToPtr(void* data, bool flag, size_t maxBytes) const override;
+    const void* LoadFromPtr(const void* data, bool reserved) override;
+    void* WriteToPtr(void* data, bool reserved, size_t maxBytes) const override;
     size_t GetSpace(uint64& extra, size_t maxBytes) const override;
     // Stream form: the length in the stream's byte order, then the bytes. A
-    // negative length gives vemo 100; a stream that ends before the bytes do
+    // negative length gives VE_MEMORY_FULL; a stream that ends before the bytes do
     // answers its error, the blob keeping what arrived. Memory grows with
     // the bytes that arrive, not with the length announced.
     VError ReadFromStream(VStream* stream, int32 param = 0) override;
@@ -77,7 +77,7 @@ public:
 
     size_t GetSize() const override;
     VError GetData(void* buffer, size_t size, int32 offset, size_t* copied = nullptr) const override;
-    // vemo 204, nothing changed.
+    // VE_STREAM_CANNOT_WRITE, nothing changed.
     VError SetSize(size_t size) override;
     VError PutData(const void* data, size_t size, int32 offset) override;
     VError FromData(const void* data, size_t size) override;
@@ -90,8 +90,8 @@ public:
     // Nothing.
     void FromValue(const VValueSingle& value) override;
     // Reads nothing, answers null.
-    const void* LoadFromPtr(const void* data, bool flag) override;
-    void* WriteToPtr(void* data, bool flag, size_t maxBytes) const override;
+    const void* LoadFromPtr(const void* data, bool reserved) override;
+    void* WriteToPtr(void* data, bool reserved, size_t maxBytes) const override;
     size_t GetSpace(uint64& extra, size_t maxBytes) const override;
     VError WriteToStream(VStream* stream, int32 param = 0) const override;
 
@@ -104,7 +104,7 @@ private:
 // only part to swap.
 class VBlob_info : public VValueInfo_default<VBlobWithPtr, VK_BLOB> {
 public:
-    VValue* LoadFromPtr(const void* data, bool flag) const override;
+    VValue* LoadFromPtr(const void* data, bool reserved) const override;
     void* ByteSwapPtr(void* data, bool fromNative) const override;
     // The length plus 4; a negative length counts as 0.
     size_t GetSizeOfValueDataPtr(const void* data) const override;

@@ -113,13 +113,13 @@ bool VBoolean::FromValueSameKind(const VValue* other)
     return true;
 }
 
-const void* VBoolean::LoadFromPtr(const void* data, bool /*flag*/)
+const void* VBoolean::LoadFromPtr(const void* data, bool /*reserved*/)
 {
     _Set(scalar::LoadRaw<uint8>(data) != 0 ? 1 : 0);
     return static_cast<const char*>(data) + 1;
 }
 
-void* VBoolean::WriteToPtr(void* data, bool /*flag*/, size_t /*maxBytes*/) const
+void* VBoolean::WriteToPtr(void* data, bool /*reserved*/, size_t /*maxBytes*/) const
 {
     return scalar::StoreRaw<uint8>(data, fValue != 0 ? 1 : 0);
 }

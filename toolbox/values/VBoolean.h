@@ -40,8 +40,8 @@ public:
     bool FromValueSameKind(const VValue* other) override;
 
     // Packed form: one byte, 0 or 1.
-    const void* LoadFromPtr(const void* data, bool flag) override;
-    void* WriteToPtr(void* data, bool flag, size_t maxBytes) const override;
+    const void* LoadFromPtr(const void* data, bool reserved) override;
+    void* WriteToPtr(void* data, bool reserved, size_t maxBytes) const override;
     size_t GetSpace(uint64& extra, size_t maxBytes) const override;
     // Stream form: a 16-bit word holding the byte; reading keeps 1 for any
     // non-zero word. The null flag is neither written nor read.

@@ -1,5 +1,6 @@
 #include "toolbox/values/VDuration.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -227,13 +228,13 @@ bool VDuration::EqualToSameKindPtr(const void* data, bool /*diacritical*/) const
     return fMs == scalar::LoadRaw<int64>(data);
 }
 
-const void* VDuration::LoadFromPtr(const void* data, bool /*flag*/)
+const void* VDuration::LoadFromPtr(const void* data, bool /*reserved*/)
 {
     _Set(scalar::LoadRaw<int64>(data));
     return static_cast<const char*>(data) + sizeof fMs;
 }
 
-void* VDuration::WriteToPtr(void* data, bool /*flag*/, size_t /*maxBytes*/) const
+void* VDuration::WriteToPtr(void* data, bool /*reserved*/, size_t /*maxBytes*/) const
 {
     return scalar::StoreRaw(data, fMs);
 }
@@ -358,14 +359,21 @@ void VDuration::ToISO8601(int64 ms, VString& out)
     char buffer[256];
     const char* sign = negative ? "-" : "";
     const auto ul = [](uint64 v) { return static_cast<unsigned long long>(v); };
+    // Seconds with a fraction are written with 14 decimals and a '.', never
+    // in the process locale's form.
+    char seconds[64] = "";
+    if (x != 0) {
+        const double value = static_cast<double>(x) / 1000.0 + static_cast<double>(s);
+        const std::to_chars_result written =
+            std::to_chars(seconds, seconds + sizeof seconds - 1, value, std::chars_format::fixed, 14);
+        *written.ptr = 0;
+    }
     if (d != 0 && x != 0)
-        std::snprintf(buffer, sizeof buffer, "%sP%lluDT%lluH%lluM%.14fS", sign, ul(d), ul(h), ul(m),
-                      static_cast<double>(x) / 1000.0 + static_cast<double>(s));
+        std::snprintf(buffer, sizeof buffer, "%sP%lluDT%lluH%lluM%sS", sign, ul(d), ul(h), ul(m), seconds);
     else if (d != 0)
         std::snprintf(buffer, sizeof buffer, "%sP%lluDT%lluH%lluM%lluS", sign, ul(d), ul(h), ul(m), ul(s));
     else if (x != 0)
-        std::snprintf(buffer, sizeof buffer, "%sPT%lluH%lluM%.14fS", sign, ul(h), ul(m),
-                      static_cast<double>(x) / 1000.0 + static_cast<double>(s));
+        std::snprintf(buffer, sizeof buffer, "%sPT%lluH%lluM%sS", sign, ul(h), ul(m), seconds);
     else
         std::snprintf(buffer, sizeof buffer, "%sPT%lluH%lluM%lluS", sign, ul(h), ul(m), ul(s));
     out.FromCString(buffer);

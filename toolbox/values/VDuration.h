@@ -95,8 +95,8 @@ public:
     CompareResult CompareToSameKindPtr(const void* data, bool diacritical) const override;
     bool EqualToSameKindPtr(const void* data, bool diacritical) const override;
 
-    const void* LoadFromPtr(const void* data, bool flag) override;
-    void* WriteToPtr(void* data, bool flag, size_t maxBytes) const override;
+    const void* LoadFromPtr(const void* data, bool reserved) override;
+    void* WriteToPtr(void* data, bool reserved, size_t maxBytes) const override;
     size_t GetSpace(uint64& extra, size_t maxBytes) const override;
     VError ReadFromStream(VStream* stream, int32 param = 0) override;
     VError WriteToStream(VStream* stream, int32 param = 0) const override;

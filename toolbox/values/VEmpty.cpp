@@ -14,7 +14,7 @@ VValue* VEmpty_info::Generate(VBlob* /*blob*/) const
     return new VEmpty;
 }
 
-VValue* VEmpty_info::LoadFromPtr(const void* /*data*/, bool /*flag*/) const
+VValue* VEmpty_info::LoadFromPtr(const void* /*data*/, bool /*reserved*/) const
 {
     return new VEmpty;
 }

@@ -13,7 +13,7 @@ public:
     VValue* Generate() const override;
     VValue* Generate(VBlob* blob) const override;
     // Reads nothing.
-    VValue* LoadFromPtr(const void* data, bool flag) const override;
+    VValue* LoadFromPtr(const void* data, bool reserved) const override;
     void* ByteSwapPtr(void* data, bool fromNative) const override;
 };
 

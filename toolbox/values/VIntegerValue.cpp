@@ -147,14 +147,14 @@ bool VIntegerValue<Derived, T, K, Packed, Wire>::FromValueSameKind(const VValue*
 }
 
 template <class Derived, class T, ValueKind K, class Packed, class Wire>
-const void* VIntegerValue<Derived, T, K, Packed, Wire>::LoadFromPtr(const void* data, bool /*flag*/)
+const void* VIntegerValue<Derived, T, K, Packed, Wire>::LoadFromPtr(const void* data, bool /*reserved*/)
 {
     _Set(scalar::LoadRaw<T>(data));
     return static_cast<const char*>(data) + sizeof fValue;
 }
 
 template <class Derived, class T, ValueKind K, class Packed, class Wire>
-void* VIntegerValue<Derived, T, K, Packed, Wire>::WriteToPtr(void* data, bool /*flag*/, size_t /*maxBytes*/) const
+void* VIntegerValue<Derived, T, K, Packed, Wire>::WriteToPtr(void* data, bool /*reserved*/, size_t /*maxBytes*/) const
 {
     return scalar::StoreRaw(data, fValue);
 }

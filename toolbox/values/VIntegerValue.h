@@ -42,8 +42,8 @@ public:
     bool FromValueSameKind(const VValue* other) override;
 
     // Packed form: the number in the machine's byte order.
-    const void* LoadFromPtr(const void* data, bool flag) override;
-    void* WriteToPtr(void* data, bool flag, size_t maxBytes) const override;
+    const void* LoadFromPtr(const void* data, bool reserved) override;
+    void* WriteToPtr(void* data, bool reserved, size_t maxBytes) const override;
     size_t GetSpace(uint64& extra, size_t maxBytes) const override;
     // Stream form: the number as a Wire in the stream's byte order; the null
     // flag is neither written nor read.

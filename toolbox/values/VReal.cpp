@@ -1,9 +1,7 @@
 #include "toolbox/values/VReal.h"
 
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 #include <string>
 
 #include "toolbox/foundation/VString.h"
@@ -29,8 +27,6 @@ bool IntegralText(double value, VString& out)
     out.FromLong8(t);
     return true;
 }
-
-using platform::CNumericLocale;
 
 }  // namespace
 
@@ -124,13 +120,13 @@ bool VReal::FromValueSameKind(const VValue* other)
     return true;
 }
 
-const void* VReal::LoadFromPtr(const void* data, bool /*flag*/)
+const void* VReal::LoadFromPtr(const void* data, bool /*reserved*/)
 {
     _Set(scalar::LoadRaw<double>(data));
     return static_cast<const char*>(data) + sizeof fValue;
 }
 
-void* VReal::WriteToPtr(void* data, bool /*flag*/, size_t /*maxBytes*/) const
+void* VReal::WriteToPtr(void* data, bool /*reserved*/, size_t /*maxBytes*/) const
 {
     return scalar::StoreRaw(data, fValue);
 }
@@ -285,12 +281,9 @@ bool VReal::FromXMLString(const VString& text)
         if (buffer[i] == ',')
             buffer[i] = '.';
     }
-    const locale_t cLocale = CNumericLocale();
-    if (cLocale == static_cast<locale_t>(nullptr))
-        return false;
-    char* end = nullptr;
-    const double value = ::strtod_l(buffer, &end, cLocale);
-    if (end != buffer + length)
+    size_t used = 0;
+    const double value = platform::ReadCReal(buffer, length, &used);
+    if (used != length)
         return false;
     _Set(value);
     return true;
@@ -350,10 +343,7 @@ double MAPM_FloatToReal(const void* record)
     const int64 power = static_cast<int64>(exponent) - 1;
     text += power < 0 ? "E" : "E+";
     text += std::to_string(power);
-    const locale_t cLocale = CNumericLocale();
-    if (cLocale == static_cast<locale_t>(nullptr))
-        return 0.0;
-    return ::strtod_l(text.c_str(), nullptr, cLocale);
+    return platform::ReadCReal(text.data(), text.size());
 }
 
 }  // namespace vemo

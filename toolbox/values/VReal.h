@@ -47,8 +47,8 @@ public:
 
     // Packed form: the 8 bytes in the machine's byte order; stream form: the
     // same in the stream's byte order. Neither carries the null flag.
-    const void* LoadFromPtr(const void* data, bool flag) override;
-    void* WriteToPtr(void* data, bool flag, size_t maxBytes) const override;
+    const void* LoadFromPtr(const void* data, bool reserved) override;
+    void* WriteToPtr(void* data, bool reserved, size_t maxBytes) const override;
     size_t GetSpace(uint64& extra, size_t maxBytes) const override;
     VError ReadFromStream(VStream* stream, int32 param = 0) override;
     VError WriteToStream(VStream* stream, int32 param = 0) const override;

@@ -153,8 +153,8 @@ public:
 
     // Raw form: the stamp in the machine's byte order. Stream form: year (2
     // bytes), month, day, milliseconds of the day (4 bytes).
-    const void* LoadFromPtr(const void* data, bool flag) override;
-    void* WriteToPtr(void* data, bool flag, size_t maxBytes) const override;
+    const void* LoadFromPtr(const void* data, bool reserved) override;
+    void* WriteToPtr(void* data, bool reserved, size_t maxBytes) const override;
     size_t GetSpace(uint64& extra, size_t maxBytes) const override;
     VError ReadFromStream(VStream* stream, int32 param = 0) override;
     VError WriteToStream(VStream* stream, int32 param = 0) const override;

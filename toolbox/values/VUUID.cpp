@@ -49,10 +49,10 @@ bool VUUIDBuffer::IsNull() const
 // ---------------------------------------------------------------------------
 // Value info
 
-VValue* VUUID_info::LoadFromPtr(const void* data, bool flag) const
+VValue* VUUID_info::LoadFromPtr(const void* data, bool reserved) const
 {
     auto* uuid = new VUUID;
-    uuid->LoadFromPtr(data, flag);
+    uuid->LoadFromPtr(data, reserved);
     return uuid;
 }
 
@@ -392,14 +392,14 @@ bool VUUID::EqualToSameKindPtrWithOptions(const void* data, const VCompareOption
     return EqualToSameKindPtr(data, false);
 }
 
-const void* VUUID::LoadFromPtr(const void* data, bool /*flag*/)
+const void* VUUID::LoadFromPtr(const void* data, bool /*reserved*/)
 {
     std::memcpy(fBuffer.fBytes, data, kSize);
     _Changed(fBuffer.IsNull());
     return static_cast<const char*>(data) + kSize;
 }
 
-void* VUUID::WriteToPtr(void* data, bool /*flag*/, size_t /*maxBytes*/) const
+void* VUUID::WriteToPtr(void* data, bool /*reserved*/, size_t /*maxBytes*/) const
 {
     std::memcpy(data, fBuffer.fBytes, kSize);
     return static_cast<char*>(data) + kSize;

@@ -23,7 +23,7 @@ class VUUID;
 // no swap and compare by byte order.
 class VUUID_info : public VValueInfo_default<VUUID, VK_UUID> {
 public:
-    VValue* LoadFromPtr(const void* data, bool flag) const override;
+    VValue* LoadFromPtr(const void* data, bool reserved) const override;
     void* ByteSwapPtr(void* data, bool fromNative) const override;
     CompareResult CompareTwoPtrToData(const void* a, const void* b, bool diacritical) const override;
     CompareResult CompareTwoPtrToDataBegining(const void* a, const void* b, bool diacritical) const override;
@@ -115,8 +115,8 @@ public:
     bool EqualToSameKindPtrWithOptions(const void* data, const VCompareOptions& options) const override;
 
     // Packed: the 16 bytes, null when all zero on loading.
-    const void* LoadFromPtr(const void* data, bool flag) override;
-    void* WriteToPtr(void* data, bool flag, size_t maxBytes) const override;
+    const void* LoadFromPtr(const void* data, bool reserved) override;
+    void* WriteToPtr(void* data, bool reserved, size_t maxBytes) const override;
     size_t GetSpace(uint64& extra, size_t maxBytes) const override;
     // Stream: the 16 bytes, never swapped; reading leaves the UUID not null.
     VError ReadFromStream(VStream* stream, int32 param = 0) override;

@@ -217,12 +217,12 @@ bool VValue::Swap_EqualToSameKindPtr_Like(const void* data, bool diacritical) co
     return EqualToSameKindPtr(data, diacritical);
 }
 
-const void* VValue::LoadFromPtr(const void* data, bool /*flag*/)
+const void* VValue::LoadFromPtr(const void* data, bool /*reserved*/)
 {
     return data;
 }
 
-void* VValue::WriteToPtr(void* data, bool /*flag*/, size_t /*maxBytes*/) const
+void* VValue::WriteToPtr(void* data, bool /*reserved*/, size_t /*maxBytes*/) const
 {
     return data;
 }
@@ -309,7 +309,7 @@ void VValue::SetForcePathIfEmpty(bool /*force*/) {}
 
 void VValue::ResetOutsidePath() {}
 
-void VValue::SetHintRecNum(int32 /*table*/, int32 /*field*/, int32 /*record*/, bool /*flag*/) {}
+void VValue::SetHintRecNum(int32 /*table*/, int32 /*field*/, int32 /*record*/, bool /*reserved*/) {}
 
 void VValue::AssociateRecord(void* /*record*/, int32 /*field*/) {}
 

@@ -62,7 +62,7 @@ public:
     virtual const VValueSingle* IsVValueSingle() const;
     virtual VValueSingle* IsVValueSingle();
 
-    // Kinds without a JSON text form push and answer vemo 2.
+    // Kinds without a JSON text form push and answer VE_UNIMPLEMENTED.
     virtual VError FromJSONString(const VString& text, uint32 options);
     virtual VError GetJSONString(VString& text, uint32 options) const;
     virtual VError FromJSONValue(const VJSONValue& json);
@@ -98,9 +98,10 @@ public:
     virtual bool Swap_EqualToSameKindPtr_Like(const void* data, bool diacritical) const;
 
     // Packed form: loads from or writes to raw data and answers the address
-    // just after it. `maxBytes` 0 means no limit.
-    virtual const void* LoadFromPtr(const void* data, bool flag);
-    virtual void* WriteToPtr(void* data, bool flag, size_t maxBytes) const;
+    // just after it. `maxBytes` 0 means no limit; no kind uses `reserved`,
+    // which the signature keeps for callers of the older interface.
+    virtual const void* LoadFromPtr(const void* data, bool reserved);
+    virtual void* WriteToPtr(void* data, bool reserved, size_t maxBytes) const;
     virtual size_t GetSpace(uint64& extra, size_t maxBytes) const;
 
     virtual bool CanBeStreamed() const;
@@ -126,7 +127,7 @@ public:
     virtual bool ForcePathIfEmpty() const;
     virtual void SetForcePathIfEmpty(bool force);
     virtual void ResetOutsidePath();
-    virtual void SetHintRecNum(int32 table, int32 field, int32 record, bool flag);
+    virtual void SetHintRecNum(int32 table, int32 field, int32 record, bool reserved);
     virtual void AssociateRecord(void* record, int32 field);
     virtual bool HasInternalPropertyChanged() const;
     virtual void ResetInternalPropertyChanged();

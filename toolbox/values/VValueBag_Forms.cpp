@@ -2,7 +2,6 @@
 // texts.
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -625,13 +624,10 @@ VValueSingle* ReadNumber(const UniChar* units, int32 length, bool negative)
     if (isReal) {
         if (ascii.size() > 199)
             ascii.resize(199);
-        locale_t cLocale = platform::CNumericLocale();
-        if (cLocale == nullptr)
-            return nullptr;
-        char* end = nullptr;
-        errno = 0;
-        const double value = ::strtod_l(ascii.c_str(), &end, cLocale);
-        if (errno == ERANGE || end == ascii.c_str())
+        size_t used = 0;
+        bool outOfRange = false;
+        const double value = platform::ReadCReal(ascii.data(), ascii.size(), &used, &outOfRange);
+        if (outOfRange || used == 0)
             return nullptr;
         return new VReal(value);
     }

@@ -23,7 +23,7 @@ public:
     virtual VValue* Generate() const = 0;
     virtual VValue* Generate(VBlob* blob) const = 0;
     // A new value loaded from packed data.
-    virtual VValue* LoadFromPtr(const void* data, bool flag) const = 0;
+    virtual VValue* LoadFromPtr(const void* data, bool reserved) const = 0;
     // Reverses the byte order of packed data in place; answers the address
     // just after it.
     virtual void* ByteSwapPtr(void* data, bool fromNative) const = 0;
@@ -54,10 +54,10 @@ public:
 
     VValue* Generate() const override { return new T; }
     VValue* Generate(VBlob* /*blob*/) const override { return new T; }
-    VValue* LoadFromPtr(const void* data, bool flag) const override
+    VValue* LoadFromPtr(const void* data, bool reserved) const override
     {
         T* value = new T;
-        value->LoadFromPtr(data, flag);
+        value->LoadFromPtr(data, reserved);
         return value;
     }
     void* ByteSwapPtr(void* data, bool /*fromNative*/) const override { return data; }

@@ -50,7 +50,7 @@ public:
     VValue* Generate() const override { return new T; }
     VValue* Generate(VBlob* /*blob*/) const override { return new T; }
     // The number as it is (a boolean keeps its byte), not null.
-    VValue* LoadFromPtr(const void* data, bool /*flag*/) const override { return new T(_Load(data)); }
+    VValue* LoadFromPtr(const void* data, bool /*reserved*/) const override { return new T(_Load(data)); }
     void* ByteSwapPtr(void* data, bool /*fromNative*/) const override
     {
         scalar::ReverseBytes(data, sizeof(Raw));

@@ -6,6 +6,7 @@
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/json/VJSONValue.h"
+#include "toolbox/values/VDuration.h"
 #include "toolbox/values/VReal.h"
 #include "toolbox/values/VTime.h"
 #include "toolbox/values/VUUID.h"
@@ -181,7 +182,7 @@ VValue* VValueSingle::ConvertTo(ValueKind kind) const
     return value;
 }
 
-VValueSingle* VValueSingle::ConvertVValueToJSONScalar(const VValueSingle& value, bool /*milliseconds*/)
+VValueSingle* VValueSingle::ConvertVValueToJSONScalar(const VValueSingle& value, bool milliseconds)
 {
     switch (value.GetValueInfo()->GetKind()) {
         // Integers: JSON numbers are reals. Kinds 7 and 16 belong to no
@@ -207,8 +208,21 @@ VValueSingle* VValueSingle::ConvertVValueToJSONScalar(const VValueSingle& value,
             text->FromValue(value);
             return text;
         }
+        // Durations: the milliseconds, or the seconds with their fraction.
+        case VK_DURATION: {
+            VReal* real = new VReal;
+            if (value.IsNull()) {
+                real->SetNull(true);
+                return real;
+            }
+            const int64 ms = static_cast<const VDuration&>(value).ConvertToMilliseconds();
+            if (milliseconds)
+                real->FromLong8(ms);
+            else
+                real->FromReal(static_cast<double>(ms) / 1000.0);
+            return real;
+        }
         default:
-            // Durations join the integers once they exist.
             return static_cast<VValueSingle*>(value.Clone());
     }
 }

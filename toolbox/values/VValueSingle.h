@@ -27,7 +27,7 @@ public:
     // FromString and GetString of the text; answer 0.
     VError FromJSONString(const VString& text, uint32 options) override;
     VError GetJSONString(VString& text, uint32 options) const override;
-    // Clear() and vemo 2; JSON null and vemo 2. Neither pushes an error.
+    // Clear() and VE_UNIMPLEMENTED; JSON null and VE_UNIMPLEMENTED. Neither pushes an error.
     VError FromJSONValue(const VJSONValue& json) override;
     VError GetJSONValue(VJSONValue& json, uint32 options) const override;
     bool CanBeStreamed() const override;

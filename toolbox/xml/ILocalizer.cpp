@@ -19,9 +19,8 @@ void ILocalizer::GetErrorMessageKey(VError code, VString& key)
     const auto number = static_cast<int32>(static_cast<uint32>(code));
     // Sixteen bytes: at most 15 characters and the terminator.
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "ERR_%c%c%c%c_%d", static_cast<char>(signature >> 24),
-                  static_cast<char>(signature >> 16), static_cast<char>(signature >> 8), static_cast<char>(signature),
-                  number);
+    const std::array<char, 5> chars = SplitOsType(signature);
+    std::snprintf(buffer, sizeof buffer, "ERR_%c%c%c%c_%d", chars[0], chars[1], chars[2], chars[3], number);
     key.FromCString(buffer);
 }
 

@@ -1,7 +1,5 @@
 #include "toolbox/foundation/mac/XBSDSystem.h"
 
-#include <sys/stat.h>
-
 #include "platform/FileQueries.h"
 #include "toolbox/files/VFilePath.h"
 #include "toolbox/foundation/VErrorBase.h"
@@ -27,10 +25,10 @@ bool XBSDSystem::_IsExecutableFile(const std::string& posixPath)
     if (!platform::ReadFileMode(posixPath, mode) || !mode.regularFile)
         return false;
     if (mode.owner == platform::EffectiveUserID())
-        return (mode.permissions & S_IXUSR) != 0;
+        return (mode.permissions & platform::kOwnerExecute) != 0;
     if (mode.group == platform::EffectiveGroupID())
-        return (mode.permissions & S_IXGRP) != 0;
-    return (mode.permissions & S_IXOTH) != 0;
+        return (mode.permissions & platform::kGroupExecute) != 0;
+    return (mode.permissions & platform::kOthersExecute) != 0;
 }
 
 bool XBSDSystem::SearchExecutablePath(const VString& name, VFilePath& path)

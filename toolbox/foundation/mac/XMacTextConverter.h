@@ -23,7 +23,7 @@ public:
 
     bool IsValid() const override;
     // A character cut by the end of the input stays unread; a platform
-    // failure pushes vemo 300 and reports nothing read or written.
+    // failure pushes VE_CONVERSION_FAILED and reports nothing read or written.
     bool Convert(const void* source, size_t sourceBytes, size_t* bytesRead, UniChar* destination,
                  int32 destinationUnits, int32* unitsWritten) override;
 
@@ -44,7 +44,7 @@ public:
 
     bool IsValid() const override;
     // A character that the target cannot represent is written as "?" and
-    // the conversion goes on; a platform failure pushes vemo 300 and
+    // the conversion goes on; a platform failure pushes VE_CONVERSION_FAILED and
     // reports nothing read or written.
     bool Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead, void* destination,
                  size_t destinationBytes, size_t* bytesWritten) override;

@@ -2,7 +2,7 @@
 // boxes and ranked candidate texts.
 #pragma once
 
-#include "platform/Image.h"
+#include "platform/pagelens/Image.h"
 
 #include <memory>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "platform/UnicodeText.h"
+#include "platform/pagelens/UnicodeText.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>

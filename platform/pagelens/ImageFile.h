@@ -2,7 +2,7 @@
 // orientation, and writing PNG files.
 #pragma once
 
-#include "platform/Image.h"
+#include "platform/pagelens/Image.h"
 
 #include <cstdint>
 #include <optional>

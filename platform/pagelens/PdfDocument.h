@@ -2,7 +2,7 @@
 // upright grey rendering of a page.
 #pragma once
 
-#include "platform/Image.h"
+#include "platform/pagelens/Image.h"
 
 #include <memory>
 #include <optional>

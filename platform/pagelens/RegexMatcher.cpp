@@ -1,4 +1,4 @@
-#include "platform/RegexMatcher.h"
+#include "platform/pagelens/RegexMatcher.h"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>

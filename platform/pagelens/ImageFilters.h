@@ -1,7 +1,7 @@
 // The image operations applied before text recognition.
 #pragma once
 
-#include "platform/Image.h"
+#include "platform/pagelens/Image.h"
 
 #include <memory>
 #include <optional>

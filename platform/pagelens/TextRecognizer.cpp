@@ -1,4 +1,4 @@
-#include "platform/TextRecognizer.h"
+#include "platform/pagelens/TextRecognizer.h"
 
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>

@@ -1,4 +1,4 @@
-#include "toolbox/logging/XMacStackCrawl.h"
+#include "toolbox/logging/mac/XMacStackCrawl.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/PdfDocument.h"
+#include "platform/pagelens/PdfDocument.h"
 
 #include <poppler-document.h>
 #include <poppler-global.h>
@@ -84,7 +84,10 @@ public:
                 lines.push_back({word.text, word.box});
             } else {
                 PdfTextLine& line = lines.back();
-                if (previous->spaceAfter)
+                // Poppler marks no space after the last word of each piece
+                // the file writes; words apart on the page are apart in the
+                // text all the same.
+                if (previous->spaceAfter || apart(*previous, word))
                     line.text += ' ';
                 line.text += word.text;
                 const double minX = std::min(line.bounds.minX(), word.box.minX());
@@ -162,6 +165,24 @@ private:
         case 2: return b.box.maxX() <= a.box.minX() + slack;
         default: return b.box.minY() >= a.box.maxY() - slack;
         }
+    }
+
+    // Two words of one line with a gap between them wider than a sixth of
+    // the smaller one's height across the line: wider than the spacing of
+    // the letters of one word, narrower than the narrowest space.
+    template <class W>
+    static bool apart(const W& a, const W& b)
+    {
+        double gap = 0;
+        switch (a.direction) {
+        case 0: gap = b.box.minX() - a.box.maxX(); break;
+        case 1: gap = a.box.minY() - b.box.maxY(); break;
+        case 2: gap = a.box.minX() - b.box.maxX(); break;
+        default: gap = b.box.minY() - a.box.maxY(); break;
+        }
+        const bool horizontal = a.direction % 2 == 0;
+        const double across = horizontal ? std::min(a.box.height, b.box.height) : std::min(a.box.width, b.box.width);
+        return gap > across / 6;
     }
 
     std::unique_ptr<poppler::page> page_;

@@ -1,4 +1,4 @@
-#include "platform/Image.h"
+#include "platform/pagelens/Image.h"
 
 #include <cmath>
 

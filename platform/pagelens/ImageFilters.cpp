@@ -1,4 +1,4 @@
-#include "platform/ImageFilters.h"
+#include "platform/pagelens/ImageFilters.h"
 
 #include <algorithm>
 #include <array>

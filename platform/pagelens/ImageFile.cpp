@@ -1,12 +1,15 @@
-#include "platform/ImageFile.h"
+#include "platform/pagelens/ImageFile.h"
 
 #include <allheaders.h>
 #include <libexif/exif-data.h>
 #include <png.h>
 
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+
 #include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
@@ -122,10 +125,157 @@ PixPtr normalise(PIX* source)
     return PixPtr(pixConvertTo8(pix.get(), 0));
 }
 
+bool tooLarge(std::uint64_t width, std::uint64_t height)
+{
+    return width == 0 || height == 0 || width > 1u << 30 || height > 1u << 30 || width * height > kMaxImagePixels;
+}
+
+// PNG and JPEG files are decoded here rather than through leptonica, whose
+// libpng and libjpeg print their own messages on a broken file: a failure
+// here is silent and the caller says what it means. Nothing when the file
+// cannot be read whole.
+
+std::optional<Image> readPng(const std::string& path)
+{
+    // The simplified interface keeps its messages in the image record.
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str()))
+        return std::nullopt;
+    if (tooLarge(png.width, png.height)) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    const bool colour = (png.format & PNG_FORMAT_FLAG_COLOR) != 0;
+    png.format = colour ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
+    Image image = Image::filled(static_cast<int>(png.width), static_cast<int>(png.height), colour ? 3 : 1, 0);
+    // Transparent parts are laid on white paper.
+    const png_color white = {255, 255, 255};
+    if (!png_image_finish_read(&png, &white, image.pixels.data(), 0, nullptr)) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    png_image_free(&png);
+    return image;
+}
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    bool cutShort = false;
+};
+
+[[noreturn]] void jpegFail(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+// Warnings (level -1) about corrupt data are borne as libjpeg bears them;
+// a file that ends before its image data does is not.
+void jpegWarning(j_common_ptr info, int level)
+{
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    if (level < 0 && error->manager.msg_code == JWRN_JPEG_EOF)
+        error->cutShort = true;
+}
+
+void jpegQuiet(j_common_ptr) {}
+
+// The decoder's state lives on the heap, so that nothing the jump skips
+// over holds a value it needs afterwards.
+struct JpegRead {
+    jpeg_decompress_struct info{};
+    JpegError error;
+    std::FILE* file = nullptr;
+    bool created = false;
+    Image image;
+
+    ~JpegRead()
+    {
+        if (created)
+            jpeg_destroy_decompress(&info);
+        if (file != nullptr)
+            std::fclose(file);
+    }
+};
+
+enum class JpegResult { decoded, failed, otherColours };
+
+JpegResult readJpeg(const std::string& path, Image& out)
+{
+    const auto read = std::make_unique<JpegRead>();
+    read->file = std::fopen(path.c_str(), "rb");
+    if (read->file == nullptr)
+        return JpegResult::failed;
+    read->info.err = jpeg_std_error(&read->error.manager);
+    read->error.manager.error_exit = jpegFail;
+    read->error.manager.emit_message = jpegWarning;
+    read->error.manager.output_message = jpegQuiet;
+    if (setjmp(read->error.jump))
+        return JpegResult::failed;
+    jpeg_create_decompress(&read->info);
+    read->created = true;
+    jpeg_stdio_src(&read->info, read->file);
+    jpeg_read_header(&read->info, TRUE);
+    const J_COLOR_SPACE space = read->info.jpeg_color_space;
+    if (space == JCS_CMYK || space == JCS_YCCK)
+        return JpegResult::otherColours;
+    if (tooLarge(read->info.image_width, read->info.image_height))
+        return JpegResult::failed;
+    const bool colour = read->info.num_components != 1;
+    read->info.out_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_start_decompress(&read->info);
+    if (read->info.output_components != (colour ? 3 : 1))
+        return JpegResult::failed;
+    read->image = Image::filled(static_cast<int>(read->info.output_width), static_cast<int>(read->info.output_height),
+                                colour ? 3 : 1, 0);
+    while (read->info.output_scanline < read->info.output_height && !read->error.cutShort) {
+        JSAMPROW row = read->image.row(static_cast<int>(read->info.output_scanline));
+        jpeg_read_scanlines(&read->info, &row, 1);
+    }
+    if (read->error.cutShort)
+        return JpegResult::failed;
+    jpeg_finish_decompress(&read->info);
+    if (read->error.cutShort)
+        return JpegResult::failed;
+    out = std::move(read->image);
+    return JpegResult::decoded;
+}
+
+enum class FileKind { png, jpeg, other };
+
+FileKind kindOf(const std::string& path)
+{
+    const std::vector<std::uint8_t> head = readBytes(path, 8);
+    static const std::uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (head.size() == 8 && std::memcmp(head.data(), png, 8) == 0)
+        return FileKind::png;
+    if (head.size() >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF)
+        return FileKind::jpeg;
+    return FileKind::other;
+}
+
 } // namespace
 
 std::optional<DecodedImage> readImageFile(const std::string& path)
 {
+    const FileKind kind = kindOf(path);
+    if (kind == FileKind::png) {
+        std::optional<Image> image = readPng(path);
+        if (!image)
+            return std::nullopt;
+        return DecodedImage{std::move(*image), exifOrientation(path, IFF_PNG)};
+    }
+    if (kind == FileKind::jpeg) {
+        Image image;
+        const JpegResult result = readJpeg(path, image);
+        if (result == JpegResult::failed)
+            return std::nullopt;
+        if (result == JpegResult::decoded)
+            return DecodedImage{std::move(image), exifOrientation(path, IFF_JFIF_JPEG)};
+        // Four-colour JPEG files go through leptonica, which converts them.
+    }
+
     quietLeptonica();
     l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, iscmap = 0;
     if (pixReadHeader(path.c_str(), &format, &w, &h, &bps, &spp, &iscmap) != 0 || w <= 0 || h <= 0)
