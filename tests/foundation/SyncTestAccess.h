@@ -72,11 +72,11 @@ struct VSyncEventTestAccess {
 
 namespace vemo::test {
 
-// Starts the task manager once, so that every thread has a task ID of its own
-// (the calling thread becomes the main task).
+// The test program's main started the task manager, so every thread has a
+// task ID of its own (the main thread runs the main task).
 inline void EnsureTaskManager()
 {
-    VTaskMgr::Get()->Init();
+    VTaskMgr::Init(nullptr);
 }
 
 // Polls `done` until it answers true; false when a generous minute passed.

@@ -16,6 +16,7 @@
 #include "toolbox/foundation/VString.h"
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/values/VLong.h"
+#include "tests/support/TaskRunner.h"
 
 namespace vemo {
 namespace {
@@ -147,7 +148,7 @@ TEST(VStringNumber, TextToIntegers)
 // skips every other non-digit, the other dialect's separator included.
 TEST(VStringNumber, TextToIntegersStopsAtTheDialectsDecimalSeparator)
 {
-    std::thread worker([] {
+    test::RunInTask([] {
         VTask::SetCurrentDialectCode(1036, 1);
         ASSERT_EQ(Text(VTask::GetCurrentIntlManager()->GetDecimalSeparator()), ",");
         EXPECT_EQ(VString("3,9").GetLong8(), 3);
@@ -156,7 +157,6 @@ TEST(VStringNumber, TextToIntegersStopsAtTheDialectsDecimalSeparator)
         EXPECT_EQ(VString("3,9").GetLong8(), 39);
         EXPECT_EQ(VString("3.9").GetLong8(), 3);
     });
-    worker.join();
 }
 
 TEST(VStringNumber, TextToReals)
