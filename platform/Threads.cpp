@@ -282,6 +282,11 @@ bool TakeInterruptForTests()
 
 }  // namespace
 
+void InterruptSemaphoreWaitsForTests(int count)
+{
+    sInterruptsForTests.store(count, std::memory_order_relaxed);
+}
+
 Semaphore* CreateSemaphore(int* outError)
 {
     auto* made = new Semaphore;

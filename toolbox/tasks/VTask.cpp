@@ -429,8 +429,10 @@ bool VTask::_CheckIdleEvents()
 void VTask::DisposeAllData()
 {
     std::vector<void*> data;
+    std::vector<uint32> generations;
     data.swap(fData);
-    fManager->DisposeData(data);
+    generations.swap(fDataGenerations);
+    fManager->DisposeData(data, generations);
 }
 
 VTask* VTask::GetCurrent()
@@ -577,7 +579,11 @@ void VTask::Sleep(int32 milliseconds)
 void* VTask::GetCurrentData(unsigned long key)
 {
     VTask* task = GetCurrent();
-    if (task == nullptr || key == 0 || key > task->fData.size())
+    if (task == nullptr || key == 0 || key > task->fData.size() || task->fData[key - 1] == nullptr)
+        return nullptr;
+    // A value stored under a key since deleted and reused is not the new
+    // key's.
+    if (task->fDataGenerations[key - 1] != task->fManager->GetDataKeyGeneration(key))
         return nullptr;
     return task->fData[key - 1];
 }
@@ -587,9 +593,12 @@ void VTask::SetCurrentData(unsigned long key, void* value)
     VTask* task = GetCurrent();
     if (task == nullptr || key == 0)
         return;
-    if (task->fData.size() < key)
+    if (task->fData.size() < key) {
         task->fData.resize(key, nullptr);
+        task->fDataGenerations.resize(key, 0);
+    }
     task->fData[key - 1] = value;
+    task->fDataGenerations[key - 1] = task->fManager->GetDataKeyGeneration(key);
 }
 
 }  // namespace vemo

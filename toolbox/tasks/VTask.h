@@ -75,6 +75,8 @@ public:
     int32 GetWaitReason() const { return fWaitReason.load(std::memory_order_relaxed); }
     int32 GetID() const { return fID; }
     ETaskStyle GetStyle() const { return fStyle; }
+    // A fiber task, or the main task of a process that enables fibers.
+    bool IsFiber() const { return fIsFiber; }
     uint32 GetKind() const { return fKind; }
     void SetKind(uint32 kind) { fKind = kind; }
 
@@ -199,6 +201,7 @@ private:
     bool fIdlersUnchanged = false;
     bool fIdling = false;
     std::vector<void*> fData;
+    std::vector<uint32> fDataGenerations;  // the key's generation for each value
     VIntlMgr* fIntlMgr = nullptr;  // one reference
     std::vector<VMessageQueue*>* fDeathWaiters = nullptr;  // owned; one reference each
     int fSleepFlag = 0;

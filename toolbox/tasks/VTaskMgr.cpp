@@ -228,7 +228,7 @@ int32 VTaskMgr::GetCurrentTaskID() const
 bool VTaskMgr::IsCurrentTaskFiber() const
 {
     const VTask* task = GetCurrentTask();
-    return task != nullptr && task->GetStyle() == eTaskStyleFiber;
+    return task != nullptr && task->IsFiber();
 }
 
 uint64 VTaskMgr::GetStackSizeForMainTask() const
@@ -361,11 +361,11 @@ unsigned long VTaskMgr::CreateDataKey(void (*destructor)(void*))
     StLocker<XTaskMgrMutexImpl> lock(fLock);
     for (size_t index = 0; index < fDataKeys.size(); ++index) {
         if (fDataKeys[index].deleted) {
-            fDataKeys[index] = VTaskDataKeyDesc{destructor, false};
+            fDataKeys[index] = VTaskDataKeyDesc{destructor, false, fDataKeys[index].generation + 1};
             return index + 1;
         }
     }
-    fDataKeys.push_back(VTaskDataKeyDesc{destructor, false});
+    fDataKeys.push_back(VTaskDataKeyDesc{destructor, false, 1});
     return fDataKeys.size();
 }
 
@@ -384,7 +384,13 @@ bool VTaskMgr::CheckDataKey(unsigned long key) const
     return key >= 1 && key <= fDataKeys.size() && !fDataKeys[key - 1].deleted;
 }
 
-void VTaskMgr::DisposeData(const std::vector<void*>& data)
+uint32 VTaskMgr::GetDataKeyGeneration(unsigned long key) const
+{
+    StLocker<XTaskMgrMutexImpl> lock(fLock);
+    return key >= 1 && key <= fDataKeys.size() ? fDataKeys[key - 1].generation : 0;
+}
+
+void VTaskMgr::DisposeData(const std::vector<void*>& data, const std::vector<uint32>& generations)
 {
     for (size_t index = 0; index < data.size(); ++index) {
         if (data[index] == nullptr)
@@ -392,7 +398,8 @@ void VTaskMgr::DisposeData(const std::vector<void*>& data)
         void (*destructor)(void*) = nullptr;
         {
             StLocker<XTaskMgrMutexImpl> lock(fLock);
-            if (index < fDataKeys.size() && !fDataKeys[index].deleted)
+            if (index < fDataKeys.size() && !fDataKeys[index].deleted && index < generations.size() &&
+                fDataKeys[index].generation == generations[index])
                 destructor = fDataKeys[index].destructor;
         }
         if (destructor != nullptr)

@@ -26,10 +26,13 @@ class VMessage;
 class VProcess;
 class VTask;
 
-// A task-data key: the destructor of the values stored under it.
+// A task-data key: the destructor of the values stored under it, and the
+// generation of the key number, raised each time a deleted key is reused so
+// that values stored under the old key are never taken for the new key's.
 struct VTaskDataKeyDesc {
     void (*destructor)(void*) = nullptr;
     bool deleted = false;
+    uint32 generation = 0;
 };
 
 class VTaskMgr : public VObject {
@@ -97,8 +100,11 @@ public:
     unsigned long CreateDataKey(void (*destructor)(void*));
     void DeleteDataKey(unsigned long key);
     bool CheckDataKey(unsigned long key) const;
-    // Hands every non-null value to its key's destructor.
-    void DisposeData(const std::vector<void*>& data);
+    // The generation of a key, 0 for a key that does not exist.
+    uint32 GetDataKeyGeneration(unsigned long key) const;
+    // Hands every non-null value to its key's destructor, when the key is
+    // still the one the value was stored under (generations[i] for data[i]).
+    void DisposeData(const std::vector<void*>& data, const std::vector<uint32>& generations);
 
     static void Yield();
     static void YieldNow();

@@ -91,8 +91,7 @@ void XMacTask_preemptive::_ThreadProc(void* argument)
     if (self->fTask->GetState() != TS_STARTING)
         return;  // destroyed without being run
     char top = 0;
-    self->fStackTop = &top;
-    self->fThread = platform::CurrentThread();
+    self->_RecordCurrentThread(&top);
     VTaskMgr::Get()->GetPlatformManager().SetCurrentTask(self->fTask);
     self->_Run();
     VTask* task = self->fTask;
