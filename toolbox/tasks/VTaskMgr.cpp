@@ -67,8 +67,10 @@ bool VTaskMgr::_Init(VProcess* process)
 
 void VTaskMgr::_DeInit()
 {
-    // Tasks still registered keep the lock, the registry and the scheduler:
-    // they may still be running and reach for them.
+    // The tasks that ended go with their threads; the ones still running
+    // keep the lock, the registry and the scheduler, which they may still
+    // reach for.
+    PurgeDeadTasks();
     VTask* main = nullptr;
     {
         StLocker<XTaskMgrMutexImpl> lock(fLock);
