@@ -17,6 +17,7 @@
 #include "toolbox/foundation/VErrorTaskContext.h"
 #include "toolbox/foundation/VIntlMgr.h"
 #include "toolbox/foundation/VString.h"
+#include "toolbox/json/VJSONObject.h"
 #include "toolbox/tasks/IIdleable.h"
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/tasks/VTaskMgr.h"
@@ -465,6 +466,29 @@ TEST(VTask, IdlersRunInOrderAndAChangeEndsThePass)
         EXPECT_EQ(first.fCalls, 3);
         EXPECT_EQ(second.fCalls, 1);
     });
+}
+
+TEST(VTask, RegisteredJSONObjectsAreTerminatedOnTheirTask)
+{
+    VRefPtr<VJSONObject> first(new VJSONObject());
+    VRefPtr<VJSONObject> second(new VJSONObject());
+    test::RunInTask([&] {
+        int calls = 0;
+        auto count = [&calls](VJSONObject*, VDBLanguageContext*) { ++calls; };
+        VTask::RegisterJSONObject(first.Get(), count);
+        VTask::RegisterJSONObject(first.Get(), count);  // once only
+        VTask::RegisterJSONObject(second.Get(), VTask::JSONObjectTerminator());  // no function: skipped
+        VTask::RegisterJSONObject(nullptr, count);
+        EXPECT_EQ(first->GetRefCount(), 2);
+        VTask::GetCurrent()->TerminateJSONObjects(nullptr);
+        VTask::GetCurrent()->TerminateJSONObjects(nullptr);  // the registrations stay
+        EXPECT_EQ(calls, 2);
+        VTask::UnregisterJSONObject(first.Get());
+        EXPECT_EQ(first->GetRefCount(), 1);
+        VTask::GetCurrent()->TerminateJSONObjects(nullptr);
+        EXPECT_EQ(calls, 2);
+    });
+    EXPECT_EQ(second->GetRefCount(), 1);  // the task's end let it go
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "toolbox/foundation/VIntlMgr.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/foundation/VSystem.h"
+#include "toolbox/json/VJSONObject.h"
 #include "toolbox/tasks/IFiberScheduler.h"
 #include "toolbox/tasks/IIdleable.h"
 #include "toolbox/tasks/VMessageQueue.h"
@@ -125,6 +126,44 @@ VTask::~VTask()
     }
     delete fPlatformTask;
     delete fName;
+    _ClearJSONObjects();
+}
+
+void VTask::_ClearJSONObjects()
+{
+    std::map<VJSONObject*, JSONObjectTerminator> objects;
+    objects.swap(fJSONObjects);
+    for (auto& [object, terminate] : objects)
+        object->Release();
+}
+
+void VTask::TerminateJSONObjects(VDBLanguageContext* context)
+{
+    for (auto& [object, terminate] : fJSONObjects) {
+        if (terminate)
+            terminate(object, context);
+    }
+}
+
+void VTask::RegisterJSONObject(VJSONObject* object, const JSONObjectTerminator& terminate)
+{
+    VTask* task = GetCurrent();
+    if (task == nullptr || object == nullptr || task->fJSONObjects.count(object) != 0)
+        return;
+    object->Retain();
+    task->fJSONObjects.emplace(object, terminate);
+}
+
+void VTask::UnregisterJSONObject(VJSONObject* object)
+{
+    VTask* task = GetCurrent();
+    if (task == nullptr)
+        return;
+    auto found = task->fJSONObjects.find(object);
+    if (found == task->fJSONObjects.end())
+        return;
+    found->first->Release();
+    task->fJSONObjects.erase(found);
 }
 
 bool VTask::_CompareAndSwapState(int32 from, int32 to)
@@ -194,6 +233,7 @@ void VTask::_Exit()
     StopMessaging();
     if (VMessageQueue* queue = fMessageQueue.load(std::memory_order_acquire))
         queue->CancelMessages();
+    _ClearJSONObjects();
     DisposeAllData();
     fRun = nullptr;
     StLocker<XTaskMgrMutexImpl> lock(fManager->GetLock());

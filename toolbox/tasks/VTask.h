@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "toolbox/foundation/IRefCountable.h"
@@ -21,7 +22,9 @@ class IIdleable;
 class VErrorBase;
 class VErrorContext;
 class VErrorTaskContext;
+class VDBLanguageContext;
 class VIntlMgr;
+class VJSONObject;
 class VMessage;
 class VMessageQueue;
 class VOstraTask;
@@ -99,6 +102,15 @@ public:
 
     void DisposeAllData();
 
+    using JSONObjectTerminator = std::function<void(VJSONObject*, VDBLanguageContext*)>;
+    // Calls the function of every object registered on this task, in the
+    // map's order; the registrations stay.
+    void TerminateJSONObjects(VDBLanguageContext* context);
+    // Registers the object (retained) and its function on the current task,
+    // unless it is registered already.
+    static void RegisterJSONObject(VJSONObject* object, const JSONObjectTerminator& terminate);
+    static void UnregisterJSONObject(VJSONObject* object);
+
     // The calling thread's task; null outside a task.
     static VTask* GetCurrent();
     static int32 GetCurrentID();
@@ -166,6 +178,7 @@ protected:
 private:
     void _Construct(unsigned long stackSize, ETaskStyle style);
     void _Exit();
+    void _ClearJSONObjects();
     bool _CompareAndSwapState(int32 from, int32 to);
     bool _ExecuteMessages(VMessage* message, bool allowIdle);
     VMessage* _RetainMessageWithTimeout(int32 milliseconds, bool* outTimedOut);
@@ -206,6 +219,7 @@ private:
     std::vector<VMessageQueue*>* fDeathWaiters = nullptr;  // owned; one reference each
     int fSleepFlag = 0;
     std::atomic<uint32> fLastLoopTime{0};
+    std::map<VJSONObject*, JSONObjectTerminator> fJSONObjects;  // one reference per key
     VOstraTask* fOstraTask = nullptr;
     IRefCountable* fOstraTaskKeeper = nullptr;
 };
