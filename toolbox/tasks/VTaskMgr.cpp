@@ -33,6 +33,9 @@ VTaskMgr::VTaskMgr() = default;
 
 VTaskMgr::~VTaskMgr()
 {
+    // A program that ends without DeInit: the destructors of later static
+    // objects find no task any more, rather than a deleted thread key.
+    sInstanceInited.store(false);
     if (fScheduler != nullptr)
         fScheduler->Release();
 }
