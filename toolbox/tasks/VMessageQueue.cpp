@@ -1,6 +1,7 @@
 #include "toolbox/tasks/VMessageQueue.h"
 
 #include "toolbox/foundation/VSyncEvent.h"
+#include "toolbox/foundation/VSystem.h"
 #include "toolbox/tasks/VMessage.h"
 
 namespace vemo {
@@ -47,12 +48,20 @@ bool VMessageQueue::AddMessage(VMessage* message)
         if (queued && !queued->DoCoalesce(*message))
             return false;
     }
-    StSectionLocker lock(fLock);
-    if (fMessages.empty())
+    bool wasEmpty = false;
+    {
+        StSectionLocker lock(fLock);
+        wasEmpty = fMessages.empty();
+        fStamp.fetch_add(1, std::memory_order_relaxed);
+        message->Retain();
+        fMessages.emplace_back(message);
+    }
+    // Set after the lock is left, so that the woken task does not wake only
+    // to wait for the lock. The task may meanwhile have taken the message and
+    // reset the event: the waits below tell such an empty signal from a
+    // wake-up.
+    if (wasEmpty)
         fEvent->Signal();
-    fStamp.fetch_add(1, std::memory_order_relaxed);
-    message->Retain();
-    fMessages.emplace_back(message);
     return true;
 }
 
@@ -77,9 +86,11 @@ VMessage* VMessageQueue::RetainMessage()
 
 VMessage* VMessageQueue::RetainMessageWithTimeout(int32 milliseconds, bool* outTimedOut)
 {
-    const bool set = fEvent->Lock(milliseconds);
-    const bool timedOut = !set;
-    {
+    const uint32 start = VSystem::GetCurrentTime();
+    const uint32 limit = milliseconds > 0 ? static_cast<uint32>(milliseconds) : 0;
+    for (;;) {
+        const uint32 elapsed = VSystem::GetCurrentTime() - start;
+        const bool set = fEvent->Lock(elapsed < limit ? static_cast<int32>(limit - elapsed) : 0);
         StSectionLocker lock(fLock);
         if (fWoken) {
             fWoken = false;
@@ -89,10 +100,23 @@ VMessage* VMessageQueue::RetainMessageWithTimeout(int32 milliseconds, bool* outT
                 *outTimedOut = false;
             return nullptr;
         }
+        if (!set) {
+            if (outTimedOut != nullptr)
+                *outTimedOut = true;
+            return nullptr;
+        }
+        if (!fMessages.empty()) {
+            if (outTimedOut != nullptr)
+                *outTimedOut = false;
+            VMessage* message = fMessages.front().Get();
+            message->Retain();
+            fMessages.pop_front();  // drops the queue's reference; the caller has one
+            _ResetEventIfIdle();
+            return message;
+        }
+        // Set for a message that was taken meanwhile: no wake-up, wait on.
+        fEvent->Reset();
     }
-    if (outTimedOut != nullptr)
-        *outTimedOut = timedOut;
-    return set ? RetainMessage() : nullptr;
 }
 
 void VMessageQueue::Wait(int32 milliseconds)
@@ -103,6 +127,8 @@ void VMessageQueue::Wait(int32 milliseconds)
         fWoken = false;
         if (fMessages.empty())
             fEvent->Reset();
+    } else if (fMessages.empty()) {
+        fEvent->Reset();  // an empty signal
     }
 }
 
