@@ -12,11 +12,17 @@
 
 namespace vemo::test {
 
+// A preemptive task that runs `body` once Run is called.
+inline VRefPtr<VTask> MakeTask(std::function<void()> body)
+{
+    return VRefPtr<VTask>(new VTask(0, eTaskStylePreemptive, std::move(body)));
+}
+
 // Runs `body` on a new preemptive task and waits (a minute at most) for the
 // task to end.
 inline void RunInTask(std::function<void()> body)
 {
-    VRefPtr<VTask> task(new VTask(0, eTaskStylePreemptive, std::move(body)));
+    VRefPtr<VTask> task = MakeTask(std::move(body));
     ASSERT_TRUE(task->Run());
     ASSERT_TRUE(task->WaitForDeath(60000));
 }

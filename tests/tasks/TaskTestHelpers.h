@@ -1,22 +1,14 @@
 #pragma once
-// Helpers of the task tests: a task made from a function, and the main
-// task's message loop run until a condition holds.
+// Helpers of the task tests: the main task's message loop run until a
+// condition holds.
 
 #include <chrono>
-#include <functional>
-#include <thread>
-#include <utility>
 
+#include "tests/support/TaskRunner.h"
 #include "tests/support/WaitUntil.h"
-#include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/tasks/VTask.h"
 
 namespace vemo::test {
-
-inline VRefPtr<VTask> MakeTask(std::function<void()> body)
-{
-    return VRefPtr<VTask>(new VTask(0, eTaskStylePreemptive, std::move(body)));
-}
 
 // Runs the main task's message loop until `done` answers true; false after a
 // minute.
