@@ -134,6 +134,19 @@ TEST(VTask, KillCallsPrepareToDieAndKeepsTheFirstStamp)
     EXPECT_EQ(task->GetState(), TS_DEAD);
 }
 
+TEST(VTask, KillRightAfterRunWaitsForTheTaskToRun)
+{
+    // Right after Run the task is most likely still starting: Kill waits
+    // until it runs, then moves it to dying, so the DoRun loop ends.
+    for (int round = 0; round < 20; ++round) {
+        VRefPtr<LoopingTask> task(new LoopingTask());
+        ASSERT_TRUE(task->Run());
+        task->Kill();
+        EXPECT_GE(task->GetState(), TS_DYING) << round;
+        ASSERT_TRUE(task->WaitForDeath(60000)) << round;
+    }
+}
+
 TEST(VTask, KillOnADyingTaskPreparesAgain)
 {
     std::atomic<bool> release{false};
