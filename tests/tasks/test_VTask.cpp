@@ -481,6 +481,28 @@ TEST(VTask, IdlersRunInOrderAndAChangeEndsThePass)
     });
 }
 
+TEST(VTask, AnIdlerDestroyedOnAnotherThreadIsNoLongerCalled)
+{
+    std::atomic<bool> registered{false};
+    std::atomic<bool> destroyed{false};
+    std::atomic<int> callsAfter{-1};
+    auto* idler = new CountingIdler();
+    VRefPtr<VTask> task = test::MakeTask([&] {
+        idler->StartIdling();
+        registered = true;
+        while (!destroyed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        VTask::GetCurrent()->CallIdlers();  // must not reach the destroyed idler
+        callsAfter = 0;
+    });
+    ASSERT_TRUE(task->Run());
+    ASSERT_TRUE(WaitUntil([&] { return registered.load(); }));
+    delete idler;  // on the main task
+    destroyed = true;
+    ASSERT_TRUE(task->WaitForDeath(60000));
+    EXPECT_EQ(callsAfter.load(), 0);
+}
+
 TEST(VTask, RegisteredJSONObjectsAreTerminatedOnTheirTask)
 {
     VRefPtr<VJSONObject> first(new VJSONObject());

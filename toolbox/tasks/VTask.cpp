@@ -420,8 +420,9 @@ void VTask::RegisterIdler(IIdleable* idler)
 
 void VTask::UnregisterIdler(IIdleable* idler)
 {
-    if (GetCurrent() != this)
-        return;
+    // Also from another thread: an idler that is destroyed or moves to
+    // another task must not stay listed here. A pass of CallIdlers sees the
+    // change before its next call and ends.
     StLocker<XTaskMgrMutexImpl> lock(fManager->GetLock());
     auto found = std::find(fIdlers.begin(), fIdlers.end(), idler);
     if (found != fIdlers.end())
