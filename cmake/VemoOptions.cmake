@@ -9,6 +9,11 @@ if(VEMO_SANITIZE)
     endif()
 endif()
 
+if(VEMO_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 # vemo_target_warnings(<target>): the project's warning level for one target.
 function(vemo_target_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)

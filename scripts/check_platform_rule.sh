@@ -11,9 +11,6 @@ folders=(toolbox tools updater pagelens photodock taskroster plugin_api)
 
 # Files that still include a system header, each with the reason.
 allowed=(
-    # The task manager asks sched.h for the processor count; it is being
-    # replaced, and this entry goes with it.
-    toolbox/tasks/VTaskMgr.cpp
 )
 
 posix='aio|cpio|dirent|dlfcn|fcntl|fmtmsg|fnmatch|ftw|glob|grp|iconv|langinfo|libgen|monetary|mqueue|ndbm|netdb|nl_types|poll|pthread|pwd|regex|sched|search|semaphore|spawn|strings|stropts|syslog|tar|termios|trace|ulimit|unistd|utime|utmp|utmpx|wordexp'

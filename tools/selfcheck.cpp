@@ -54,7 +54,7 @@ private:
 
 int main()
 {
-    VTaskMgr::Get()->Init();
+    VTaskMgr::Init(nullptr);
 
     std::printf("Machine\n");
     std::printf("  processors: %u logical, %u physical\n", VSystem::GetNumberOfLogicalProcessors(),
@@ -175,6 +175,6 @@ int main()
     Check(written == VE_OK && read == VE_OK && json.EqualToStringRaw(copyJSON), "a bag reads back from its stream form");
 
     std::printf("%s\n", sFailures == 0 ? "All checks passed." : "Some checks failed.");
-    VTaskMgr::Get()->DeInit();
+    VTaskMgr::DeInit();
     return sFailures == 0 ? 0 : 1;
 }

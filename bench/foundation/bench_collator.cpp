@@ -13,6 +13,7 @@
 #include "toolbox/foundation/VIntlMgr.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/tasks/VTask.h"
+#include "toolbox/tasks/VTaskMgr.h"
 
 namespace {
 
@@ -60,7 +61,9 @@ void BM_VString_CompareToString(benchmark::State& state)
     const Texts& texts = kTexts[state.range(0)];
     const bool sensitive = state.range(1) != 0;
     // The current manager is the system dialect's; the texts and settings are
-    // the same for English.
+    // the same for English. The benchmark thread runs as the main task, which
+    // carries the current manager.
+    vemo::VTaskMgr::Init(nullptr);
     vemo::VTask::SetCurrentDialectCode(1033, 1);
     const VString a(texts.a);
     const VString b(texts.b);
@@ -72,6 +75,7 @@ void BM_VString_EqualToString(benchmark::State& state)
 {
     const Texts& texts = kTexts[state.range(0)];
     const bool sensitive = state.range(1) != 0;
+    vemo::VTaskMgr::Init(nullptr);
     vemo::VTask::SetCurrentDialectCode(1033, 1);
     const VString a(texts.a);
     const VString b(texts.b);

@@ -36,7 +36,7 @@ const char* const kModeSettings[] = {
 // its own for the critical section to tell them apart.
 void StartTasks(const benchmark::State&)
 {
-    vemo::VTaskMgr::Get()->Init();
+    vemo::VTaskMgr::Init(nullptr);
 }
 
 void SelectMode(const benchmark::State& state)

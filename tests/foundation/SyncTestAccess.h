@@ -11,6 +11,7 @@
 #include "toolbox/foundation/VConditionVariable.h"
 #include "toolbox/foundation/VCriticalSection.h"
 #include "toolbox/foundation/VSyncEvent.h"
+#include "tests/support/WaitUntil.h"
 #include "toolbox/tasks/VTaskMgr.h"
 
 namespace vemo {
@@ -72,30 +73,11 @@ struct VSyncEventTestAccess {
 
 namespace vemo::test {
 
-// Starts the task manager once, so that every thread has a task ID of its own
-// (the calling thread becomes the main task).
+// The test program's main started the task manager, so every thread has a
+// task ID of its own (the main thread runs the main task).
 inline void EnsureTaskManager()
 {
-    VTaskMgr::Get()->Init();
-}
-
-// Polls `done` until it answers true; false when a generous minute passed.
-template <class Predicate>
-bool WaitUntil(Predicate done)
-{
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-inline int64 MillisecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-        .count();
+    VTaskMgr::Init(nullptr);
 }
 
 }  // namespace vemo::test

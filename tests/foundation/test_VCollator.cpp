@@ -15,6 +15,7 @@
 #include "toolbox/foundation/VString.h"
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/values/VCompareOptions.h"
+#include "tests/support/TaskRunner.h"
 
 namespace vemo {
 namespace {
@@ -470,8 +471,12 @@ TEST(VCollator, ThreadCurrentManager)
 {
     VIntlMgr* process = VTask::GetCurrentIntlManager();
     ASSERT_NE(process, nullptr);
-    std::thread worker([process] {
-        EXPECT_EQ(VTask::GetCurrentIntlManager(), process);
+    test::RunInTask([process] {
+        // A new task starts with a copy of the process manager.
+        VIntlMgr* start = VTask::GetCurrentIntlManager();
+        ASSERT_NE(start, nullptr);
+        EXPECT_NE(start, process);
+        EXPECT_EQ(start->GetDialectCode(), process->GetDialectCode());
         VTask::SetCurrentDialectCode(1036, 1);
         VIntlMgr* french = VTask::GetCurrentIntlManager();
         ASSERT_NE(french, nullptr);
@@ -496,8 +501,7 @@ TEST(VCollator, ThreadCurrentManager)
         VTask::SetCurrentDialectCode(1031, 1);
         EXPECT_EQ(VTask::GetCurrentIntlManager()->GetDialectCode(), 1031u);
     });
-    worker.join();
-    // Other threads keep theirs.
+    // Other tasks keep theirs.
     EXPECT_EQ(VTask::GetCurrentIntlManager(), process);
 }
 

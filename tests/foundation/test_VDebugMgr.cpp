@@ -24,7 +24,6 @@
 #include "toolbox/logging/ILogger.h"
 #include "toolbox/tasks/VDebugContext.h"
 #include "toolbox/tasks/VTask.h"
-#include "toolbox/tasks/VTaskMgr.h"
 #include "toolbox/values/VValueBag.h"
 
 namespace vemo {
@@ -112,10 +111,7 @@ class DebugMgrTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fStartedTasks = !VTaskMgr::sInstanceInited.load();
-        if (fStartedTasks)
-            VTaskMgr::Get()->Init();
-        ASSERT_TRUE(VTaskMgr::Get()->CurrentThreadHasTask());
+        ASSERT_NE(VTask::GetCurrent(), nullptr);
         fManager = VDebugMgr::Get();
         VDebugMgrTestAccess::Reset(*fManager);
         EXPECT_TRUE(fManager->Init());
@@ -129,8 +125,6 @@ protected:
         VErrorContextTestAccess::SetProcessLogger(nullptr);
         SetMainBundlePathForTests("");
         VTask::FlushErrors();
-        if (fStartedTasks)
-            VTaskMgr::Get()->DeInit();
     }
     std::filesystem::path AssertFile() const { return fTemp.Path() / "B_asserts.txt"; }
     void Push(VError code)
@@ -146,7 +140,6 @@ protected:
         va_end(arguments);
     }
 
-    bool fStartedTasks = false;
     VDebugMgr* fManager = nullptr;
     CapturingLogger fLogger;
     VRefPtr<ScriptedHandler> fHandler;

@@ -156,7 +156,7 @@ TEST_F(VErrorBaseTest, NewErrorOutsideATask)
 
 TEST_F(VErrorBaseTest, NewErrorOnTheMainTask)
 {
-    VTaskMgr::Get()->Init();  // the calling thread becomes the main task
+    ASSERT_TRUE(VTask::IsCurrentMain());  // the test program runs on the main task
     VRefPtr<VErrorBase> error(new VErrorBase(VE_FILE_NOT_FOUND));
     EXPECT_NE(error->GetTaskID(), 0);
     EXPECT_EQ(error->GetTaskID(), VTaskMgr::Get()->GetCurrentTaskID());

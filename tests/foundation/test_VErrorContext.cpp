@@ -15,6 +15,7 @@
 #include "toolbox/logging/ILogger.h"
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/values/VValueBag.h"
+#include "tests/support/TaskRunner.h"
 
 namespace vemo {
 
@@ -35,14 +36,13 @@ public:
     }
 };
 
-// Runs `body` on a new thread, whose error-context stack starts empty, with
+// Runs `body` on a new task, whose error-context stack starts empty, with
 // the recording logger as the process logger.
 template <class Body>
 void OnFreshThread(RecordingLogger& logger, Body body)
 {
     VErrorContextTestAccess::SetProcessLogger(&logger);
-    std::thread thread(body);
-    thread.join();
+    test::RunInTask(body);
     VErrorContextTestAccess::SetProcessLogger(nullptr);
 }
 

@@ -15,6 +15,7 @@
 #include "toolbox/foundation/VString.h"
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/values/VLong.h"
+#include "tests/support/TaskRunner.h"
 
 namespace vemo {
 namespace {
@@ -146,7 +147,7 @@ TEST(VStringNumber, TextToIntegers)
 // skips every other non-digit, the other dialect's separator included.
 TEST(VStringNumber, TextToIntegersStopsAtTheDialectsDecimalSeparator)
 {
-    std::thread worker([] {
+    test::RunInTask([] {
         VTask::SetCurrentDialectCode(1036, 1);
         ASSERT_EQ(Text(VTask::GetCurrentIntlManager()->GetDecimalSeparator()), ",");
         EXPECT_EQ(VString("3,9").GetLong8(), 3);
@@ -155,7 +156,6 @@ TEST(VStringNumber, TextToIntegersStopsAtTheDialectsDecimalSeparator)
         EXPECT_EQ(VString("3,9").GetLong8(), 39);
         EXPECT_EQ(VString("3.9").GetLong8(), 3);
     });
-    worker.join();
 }
 
 TEST(VStringNumber, TextToReals)

@@ -151,21 +151,22 @@ TEST(VBlob, SetSize)
     EXPECT_EQ(blob.GetDataPtr(), nullptr);
 }
 
-// The address sanitizer stops the program on a request it cannot serve
-// instead of answering null, so the refusal is tested without it.
+// The address and thread sanitizers stop the program on a request they
+// cannot serve instead of answering null, so the refusal is tested without
+// them.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define VEMO_TEST_UNDER_ASAN 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VEMO_TEST_UNDER_ASAN 1
 #endif
 
 TEST(VBlob, SetSizeBeyondMemoryIsRefused)
 {
 #ifdef VEMO_TEST_UNDER_ASAN
-    GTEST_SKIP() << "the address sanitizer does not answer impossible allocations";
+    GTEST_SKIP() << "the sanitizers do not answer impossible allocations";
 #else
     VBlobWithPtr blob("keep", 4);
     EXPECT_EQ(blob.SetSize(static_cast<size_t>(-1)), VE_MEMORY_FULL);

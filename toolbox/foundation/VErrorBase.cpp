@@ -12,7 +12,6 @@
 #include "toolbox/foundation/VErrorTaskContext.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/tasks/VTask.h"
-#include "toolbox/tasks/VTaskMgr.h"
 #include "toolbox/values/VValueBag.h"
 #include "toolbox/xml/ILocalizer.h"
 
@@ -177,9 +176,11 @@ VErrorBase::~VErrorBase()
 
 void VErrorBase::_SetTask()
 {
-    // Only toolbox tasks have IDs (and names, once tasks carry them).
-    if (VTaskMgr::sInstanceInited.load(std::memory_order_relaxed) && VTaskMgr::Get()->CurrentThreadHasTask())
-        fTaskID = VTaskMgr::Get()->GetCurrentTaskID();
+    // Only toolbox tasks have IDs and names.
+    if (const VTask* task = VTask::GetCurrent()) {
+        fTaskID = task->GetID();
+        task->GetName(fTaskName);
+    }
 }
 
 VErrorBase* VErrorBase::Create(VJSONObject* description, uint32 signature)

@@ -92,8 +92,10 @@ void VSyncEvent::Signal()
     {
         std::lock_guard<std::mutex> lock(fMutex);
         fSignalled.store(true, std::memory_order_release);
-        fCondition.notify_all();
     }
+    // Woken after the mutex is free, so that the waiters do not wake only to
+    // block on it; the reference keeps the event alive until then.
+    fCondition.notify_all();
     std::atomic_ref<int32>(fSignalCounter).fetch_add(1, std::memory_order_acq_rel);
     if (fFiberWaiterCount.load(std::memory_order_relaxed) > 0)
         VTaskMgr::Get()->WakeUpSystemEventPolling();

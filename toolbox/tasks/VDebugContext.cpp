@@ -1,15 +1,13 @@
 #include "toolbox/tasks/VDebugContext.h"
 
-#include "toolbox/tasks/VTaskMgr.h"
+#include "toolbox/tasks/VTask.h"
 
 namespace vemo {
 
 VDebugContext* VDebugContext::GetCurrent()
 {
-    if (!VTaskMgr::Get()->CurrentThreadHasTask())
-        return nullptr;
-    thread_local VDebugContext context;
-    return &context;
+    VTask* task = VTask::GetCurrent();
+    return task != nullptr ? &task->GetDebugContext() : nullptr;
 }
 
 }  // namespace vemo

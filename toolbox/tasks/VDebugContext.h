@@ -4,9 +4,7 @@
 // and the message handler), the no-interaction depth (while above 0 no alert
 // is shown and no debugger break is raised) and the reporting flag (set while
 // the debug manager reports for the task, so that a report made during a
-// report is dropped).
-//
-// Until tasks carry their own, every thread keeps one context of its own.
+// report is dropped). Every task carries one.
 
 #include "toolbox/foundation/VTypes.h"
 
@@ -14,6 +12,11 @@ namespace vemo {
 
 class VDebugContext {
 public:
+    VDebugContext() = default;
+    VDebugContext(const VDebugContext&) = delete;
+    VDebugContext& operator=(const VDebugContext&) = delete;
+    virtual ~VDebugContext() = default;
+
     // The calling task's context, or null when the task manager does not run
     // or the calling thread has no task.
     static VDebugContext* GetCurrent();

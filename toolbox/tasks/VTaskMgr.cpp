@@ -1,83 +1,521 @@
 #include "toolbox/tasks/VTaskMgr.h"
 
-#include <sched.h>
+#include <algorithm>
 
 #include "toolbox/foundation/SpinLock.h"
+#include "toolbox/foundation/VString.h"
+#include "toolbox/foundation/VSystem.h"
+#include "toolbox/tasks/IFiberScheduler.h"
+#include "toolbox/tasks/VMessage.h"
+#include "toolbox/tasks/VMessageQueue.h"
+#include "toolbox/tasks/VProcess.h"
+#include "toolbox/tasks/VScheduler_void.h"
+#include "toolbox/tasks/VTask.h"
+#include "toolbox/tasks/mac/XMacTask.h"
 
 namespace vemo {
 
+std::atomic<bool> VTaskMgr::sInstanceInited{false};
+VTaskMgr VTaskMgr::sInstance;
+
 namespace {
 
-constexpr int32 kMainTaskID = 1;
-
-// IDs of threads without a task come after the task IDs.
-std::atomic<int32> sNextThreadID{1000};
-std::atomic<bool> sMainTaskSet{false};
-thread_local int32 tThreadID = 0;
-thread_local bool tIsMainTask = false;
+// 1/60 s since an arbitrary start, in 64 bits: due times of delayed messages
+// never wrap.
+int64 Ticks64()
+{
+    return static_cast<int64>(VSystem::GetMicrosecFromProfilingCounter() * 60u / 1000000u);
+}
 
 }  // namespace
 
-std::atomic<bool> VTaskMgr::sInstanceInited{false};
+VTaskMgr::VTaskMgr() = default;
 
-VTaskMgr* VTaskMgr::Get()
+VTaskMgr::~VTaskMgr()
 {
-    static VTaskMgr sManager;
-    return &sManager;
+    // A program that ends without DeInit: the destructors of later static
+    // objects find no task any more, rather than a deleted thread key.
+    sInstanceInited.store(false);
+    if (fScheduler != nullptr)
+        fScheduler->Release();
 }
 
-void VTaskMgr::Init()
+bool VTaskMgr::Init(VProcess* process)
 {
     if (sInstanceInited.load())
-        return;
-    tIsMainTask = true;
-    tThreadID = kMainTaskID;
-    sMainTaskSet = true;
-    sInstanceInited = true;
+        return true;
+    const bool inited = sInstance._Init(process);
+    sInstanceInited.store(inited);
     SpinLock::Configure();
+    return inited;
 }
 
 void VTaskMgr::DeInit()
 {
-    sInstanceInited = false;
-    sMainTaskSet = false;
-    tIsMainTask = false;
-    tThreadID = 0;
+    if (!sInstanceInited.load())
+        return;
+    sInstance._DeInit();
+    sInstanceInited.store(false);
+}
+
+bool VTaskMgr::_Init(VProcess* process)
+{
+    fProcess = process != nullptr ? process : VProcess::Get();
+    SetFiberScheduler(new VScheduler_void());
+    fScheduler->Release();  // SetFiberScheduler kept its own reference
+    fMainTask = new VTask(this);
+    fPlatform.SetCurrentThreadName(VString(), fMainTask->GetID());
+    return true;
+}
+
+void VTaskMgr::_DeInit()
+{
+    // The tasks that ended go with their threads; the ones still running
+    // keep the lock, the registry and the scheduler, which they may still
+    // reach for.
+    PurgeDeadTasks();
+    VTask* main = nullptr;
+    {
+        StLocker<XTaskMgrMutexImpl> lock(fLock);
+        main = std::exchange(fMainTask, nullptr);
+    }
+    main->DisposeAllData();
+    main->_ForceStateDead();
+    fPlatform.SetCurrentTask(nullptr);
+    main->Release();
+    std::vector<VMessage*> delayed;
+    {
+        StLocker<XTaskMgrMutexImpl> lock(fLock);
+        delayed.swap(fDelayedMessages);
+        fDelayedDueTicks.clear();
+    }
+    for (VMessage* message : delayed)
+        message->Release();
+    fProcess = nullptr;
+}
+
+VTask* VTaskMgr::GetCurrentTask()
+{
+    if (!sInstanceInited.load(std::memory_order_relaxed))
+        return nullptr;
+    return sInstance.fPlatform.GetCurrentTask();
+}
+
+bool VTaskMgr::AreFibersEnabled() const
+{
+    return fProcess != nullptr && fProcess->IsFibered();
+}
+
+int32 VTaskMgr::GetNewTaskID(VTask* task)
+{
+    if (task == nullptr || task->GetPlatformTask() == nullptr)
+        return 0;
+    if (const int32 id = task->GetPlatformTask()->GetValueForVTaskID(); id != 0)
+        return id;
+    StLocker<XTaskMgrMutexImpl> lock(fLock);
+    if (!fFreeFiberIDs.empty()) {
+        const int32 id = fFreeFiberIDs.back();
+        fFreeFiberIDs.pop_back();
+        return id;
+    }
+    return --fNextFiberID;
+}
+
+void VTaskMgr::RegisterTask(VTask* task)
+{
+    PurgeDeadTasks();
+    StLocker<XTaskMgrMutexImpl> lock(fLock);
+    task->Retain();
+    task->_SetNextTask(fFirstOther);
+    fFirstOther = task;
+}
+
+void VTaskMgr::_TaskStarted(VTask* task)
+{
+    VString name;
+    task->GetName(name);
+    fPlatform.SetCurrentThreadName(name, task->GetID());
+}
+
+void VTaskMgr::PurgeDeadTasks()
+{
+    if (!fDeadTasks.load(std::memory_order_acquire))
+        return;
+    std::vector<VTask*> dead;
+    {
+        VTask* current = GetCurrentTask();
+        if (current != nullptr)
+            current->GetDebugContext().StartLowLevelMode();
+        StLocker<XTaskMgrMutexImpl> lock(fLock);
+        fDeadTasks.store(false, std::memory_order_release);
+        VTask** link = &fFirstOther;
+        while (*link != nullptr) {
+            VTask* task = *link;
+            if (task->GetState() == TS_DEAD) {
+                *link = task->_GetNextTask();
+                task->_SetNextTask(nullptr);
+                const XMacTask* platform = task->GetPlatformTask();
+                if (platform != nullptr && task->GetID() != platform->GetValueForVTaskID())
+                    fFreeFiberIDs.push_back(task->GetID());
+                dead.push_back(task);
+            } else {
+                link = &task->fNextTask;
+            }
+        }
+        if (current != nullptr)
+            current->GetDebugContext().StopLowLevelMode();
+    }
+    // Task destructors run outside the lock.
+    for (VTask* task : dead)
+        task->Release();
+}
+
+VTask* VTaskMgr::RetainTaskByID(int32 id)
+{
+    StLocker<XTaskMgrMutexImpl> lock(fLock);
+    if (fMainTask != nullptr && fMainTask->GetID() == id) {
+        fMainTask->Retain();
+        return fMainTask;
+    }
+    for (VTask* task = fFirstOther; task != nullptr; task = task->_GetNextTask()) {
+        if (task->GetID() == id && task->GetState() != TS_DEAD) {
+            task->Retain();
+            return task;
+        }
+    }
+    return nullptr;
+}
+
+VRefPtr<VTask> VTaskMgr::GetTaskByID(int32 id)
+{
+    return VRefPtr<VTask>(RetainTaskByID(id));
+}
+
+void VTaskMgr::GetTasks(std::vector<VRefPtr<VTask>>& tasks) const
+{
+    StLocker<XTaskMgrMutexImpl> lock(fLock);
+    if (fMainTask != nullptr) {
+        fMainTask->Retain();
+        tasks.emplace_back(fMainTask);
+    }
+    for (VTask* task = fFirstOther; task != nullptr; task = task->_GetNextTask()) {
+        task->Retain();
+        tasks.emplace_back(task);
+    }
+}
+
+int32 VTaskMgr::GetTaskCount(bool belowDying) const
+{
+    StLocker<XTaskMgrMutexImpl> lock(fLock);
+    int32 count = 0;
+    auto counts = [belowDying](const VTask* task) {
+        const int32 state = task->GetState();
+        return belowDying ? state < TS_DYING : (state == TS_RUNNING || state == TS_DYING);
+    };
+    if (fMainTask != nullptr && counts(fMainTask))
+        ++count;
+    for (VTask* task = fFirstOther; task != nullptr; task = task->_GetNextTask()) {
+        if (counts(task))
+            ++count;
+    }
+    return count;
 }
 
 int32 VTaskMgr::GetCurrentTaskID() const
 {
     if (!sInstanceInited.load(std::memory_order_relaxed))
         return 0;
-    if (tThreadID == 0)
-        tThreadID = sNextThreadID.fetch_add(1, std::memory_order_relaxed);
-    return tThreadID;
-}
-
-int32 VTaskMgr::GetTaskCount(bool /*belowDying*/) const
-{
-    return sMainTaskSet.load() ? 1 : 0;
+    if (const VTask* task = fPlatform.GetCurrentTask())
+        return task->GetID();
+    return fPlatform.GetCurrentForeignTaskID();
 }
 
 bool VTaskMgr::IsCurrentTaskFiber() const
 {
-    return false;
+    const VTask* task = GetCurrentTask();
+    return task != nullptr && task->IsFiber();
 }
 
-bool VTaskMgr::CurrentThreadHasTask() const
+uint64 VTaskMgr::GetStackSizeForMainTask() const
 {
-    return sInstanceInited.load(std::memory_order_relaxed) && tIsMainTask;
+    StLocker<XTaskMgrMutexImpl> lock(fLock);
+    if (fMainTaskStackSize == 0) {
+        fMainTaskStackSize = XMacTaskMgr::ComputeMainTaskStackSize();
+        if (fMainTaskStackSize == 0)
+            fMainTaskStackSize = 65536;
+    }
+    return fMainTaskStackSize;
+}
+
+uint64 VTaskMgr::GetDefaultStackSize() const
+{
+    StLocker<XTaskMgrMutexImpl> lock(fLock);
+    if (fDefaultStackSize == 0)
+        fDefaultStackSize = std::min<uint64>(GetStackSizeForMainTask(), 1048576);
+    return fDefaultStackSize;
+}
+
+void VTaskMgr::SetDefaultStackSize(uint64 size)
+{
+    StLocker<XTaskMgrMutexImpl> lock(fLock);
+    fDefaultStackSize = size;
+}
+
+uint64 VTaskMgr::GetCurrentFreeStackSize() const
+{
+    return fPlatform.GetCurrentFreeStackSize();
+}
+
+bool VTaskMgr::RegisterDelayedMessage(VMessage* message, int32 milliseconds)
+{
+    if (message == nullptr)
+        return true;
+    const int64 due = Ticks64() + static_cast<int64>(milliseconds) * 60 / 1000;
+    StLocker<XTaskMgrMutexImpl> lock(fLock);
+    message->Retain();
+    fDelayedMessages.push_back(message);
+    fDelayedDueTicks.push_back(due);
+    return true;
+}
+
+void VTaskMgr::_CheckDelayedMessages()
+{
+    const int64 now = Ticks64();
+    for (;;) {
+        VMessage* due = nullptr;
+        {
+            StLocker<XTaskMgrMutexImpl> lock(fLock);
+            for (size_t index = 0; index < fDelayedMessages.size(); ++index) {
+                if (fDelayedDueTicks[index] < now) {
+                    due = fDelayedMessages[index];
+                    fDelayedMessages.erase(fDelayedMessages.begin() + static_cast<std::ptrdiff_t>(index));
+                    fDelayedDueTicks.erase(fDelayedDueTicks.begin() + static_cast<std::ptrdiff_t>(index));
+                    break;
+                }
+            }
+        }
+        if (due == nullptr)
+            return;
+        due->RePost();
+        due->Release();
+    }
+}
+
+void VTaskMgr::CancelMessages(IMessageable* target)
+{
+    for (;;) {
+        VMessage* found = nullptr;
+        {
+            StLocker<XTaskMgrMutexImpl> lock(fLock);
+            for (size_t index = 0; index < fDelayedMessages.size(); ++index) {
+                if (fDelayedMessages[index]->GetTarget() == target) {
+                    found = fDelayedMessages[index];
+                    fDelayedMessages.erase(fDelayedMessages.begin() + static_cast<std::ptrdiff_t>(index));
+                    fDelayedDueTicks.erase(fDelayedDueTicks.begin() + static_cast<std::ptrdiff_t>(index));
+                    break;
+                }
+            }
+        }
+        if (found == nullptr)
+            break;
+        found->Abort();
+        found->Release();
+    }
+    std::vector<VRefPtr<VTask>> tasks;
+    GetTasks(tasks);
+    for (const VRefPtr<VTask>& task : tasks)
+        task->CancelMessages(target);
+}
+
+bool VTaskMgr::KillAllTasks(int32 milliseconds)
+{
+    VTask* current = GetCurrentTask();
+    auto othersLeft = [this] {
+        StLocker<XTaskMgrMutexImpl> lock(fLock);
+        return fFirstOther != nullptr;
+    };
+    if (current == nullptr || current != fMainTask)
+        return !othersLeft();
+    const uint32 start = VSystem::GetCurrentTime();
+    do {
+        std::vector<VRefPtr<VTask>> tasks;
+        {
+            StLocker<XTaskMgrMutexImpl> lock(fLock);
+            for (VTask* task = fFirstOther; task != nullptr; task = task->_GetNextTask()) {
+                task->Retain();
+                tasks.emplace_back(task);
+            }
+        }
+        for (const VRefPtr<VTask>& task : tasks) {
+            if (task->GetState() >= TS_RUNNING) {
+                if (task->GetState() != TS_DEAD)
+                    task->DoPrepareToDie();
+                task->_MoveToDying();
+            }
+        }
+        tasks.clear();
+        PurgeDeadTasks();
+        YieldNow();
+        VTask::ExecuteMessages(false);
+    } while (VSystem::GetCurrentTime() - start < static_cast<uint32>(milliseconds) && othersLeft());
+    return !othersLeft();
+}
+
+unsigned long VTaskMgr::CreateDataKey(void (*destructor)(void*))
+{
+    StLocker<XTaskMgrMutexImpl> lock(fLock);
+    for (size_t index = 0; index < fDataKeys.size(); ++index) {
+        if (fDataKeys[index].deleted) {
+            fDataKeys[index] = VTaskDataKeyDesc{destructor, false, fDataKeys[index].generation + 1};
+            return index + 1;
+        }
+    }
+    fDataKeys.push_back(VTaskDataKeyDesc{destructor, false, 1});
+    return fDataKeys.size();
+}
+
+void VTaskMgr::DeleteDataKey(unsigned long key)
+{
+    if (!sInstanceInited.load())
+        return;
+    StLocker<XTaskMgrMutexImpl> lock(fLock);
+    if (key >= 1 && key <= fDataKeys.size())
+        fDataKeys[key - 1].deleted = true;
+}
+
+bool VTaskMgr::CheckDataKey(unsigned long key) const
+{
+    StLocker<XTaskMgrMutexImpl> lock(fLock);
+    return key >= 1 && key <= fDataKeys.size() && !fDataKeys[key - 1].deleted;
+}
+
+uint32 VTaskMgr::GetDataKeyGeneration(unsigned long key) const
+{
+    StLocker<XTaskMgrMutexImpl> lock(fLock);
+    return key >= 1 && key <= fDataKeys.size() ? fDataKeys[key - 1].generation : 0;
+}
+
+void VTaskMgr::DisposeData(const std::vector<void*>& data, const std::vector<uint32>& generations)
+{
+    for (size_t index = 0; index < data.size(); ++index) {
+        if (data[index] == nullptr)
+            continue;
+        void (*destructor)(void*) = nullptr;
+        {
+            StLocker<XTaskMgrMutexImpl> lock(fLock);
+            if (index < fDataKeys.size() && !fDataKeys[index].deleted && index < generations.size() &&
+                fDataKeys[index].generation == generations[index])
+                destructor = fDataKeys[index].destructor;
+        }
+        if (destructor != nullptr)
+            destructor(data[index]);
+    }
+}
+
+void VTaskMgr::Yield()
+{
+    if (!sInstance.IsCurrentTaskFiber())
+        return;
+    if (IFiberScheduler* scheduler = sInstance.RetainFiberScheduler()) {
+        scheduler->Yield();
+        scheduler->Release();
+    }
 }
 
 void VTaskMgr::YieldNow()
 {
-    ::sched_yield();
+    if (sInstance.IsCurrentTaskFiber()) {
+        if (IFiberScheduler* scheduler = sInstance.RetainFiberScheduler()) {
+            scheduler->YieldNow();
+            scheduler->Release();
+            return;
+        }
+    }
+    platform::YieldProcessor();
 }
 
-void VTaskMgr::CurrentFiberWaitFlag(int* /*flag*/, int /*value*/) {}
+void VTaskMgr::YieldToFiber(VTask* task)
+{
+    fPlatform.YieldToFiber(task);
+}
 
-void VTaskMgr::CurrentFiberWaitFlagWithTimeout(int* /*flag*/, int /*value*/, int /*milliseconds*/) {}
+void VTaskMgr::CurrentFiberWaitFlag(int* flag, int value)
+{
+    if (IFiberScheduler* scheduler = RetainFiberScheduler()) {
+        scheduler->WaitFlag(flag, value);
+        scheduler->Release();
+    }
+}
 
-void VTaskMgr::WakeUpSystemEventPolling() {}
+void VTaskMgr::CurrentFiberWaitFlagWithTimeout(int* flag, int value, int milliseconds)
+{
+    if (IFiberScheduler* scheduler = RetainFiberScheduler()) {
+        scheduler->WaitFlagWithTimeout(flag, value, milliseconds);
+        scheduler->Release();
+    }
+}
+
+void VTaskMgr::SetSystemEventPolling(bool polling)
+{
+    if (IFiberScheduler* scheduler = RetainFiberScheduler()) {
+        scheduler->SetSystemEventPolling(polling);
+        scheduler->Release();
+    }
+}
+
+void VTaskMgr::WakeUpSystemEventPolling()
+{
+    if (IFiberScheduler* scheduler = RetainFiberScheduler()) {
+        scheduler->WakeUpSystemEventPolling();
+        scheduler->Release();
+    }
+}
+
+void VTaskMgr::PollAndExecuteUpdateEvent()
+{
+    if (IFiberScheduler* scheduler = RetainFiberScheduler()) {
+        scheduler->PollAndExecuteUpdateEvent();
+        scheduler->Release();
+    }
+}
+
+void VTaskMgr::SetDirectUpdate(bool direct)
+{
+    if (IFiberScheduler* scheduler = RetainFiberScheduler()) {
+        scheduler->SetDirectUpdate(direct);
+        scheduler->Release();
+    }
+}
+
+void VTaskMgr::SetFiberScheduler(IFiberScheduler* scheduler)
+{
+    if (scheduler == nullptr)
+        return;
+    IFiberScheduler* previous = nullptr;
+    {
+        StLocker<XTaskMgrMutexImpl> lock(fLock);
+        if (scheduler == fScheduler)
+            return;
+        scheduler->Retain();
+        previous = std::exchange(fScheduler, scheduler);
+    }
+    if (previous != nullptr)
+        previous->Release();
+}
+
+IFiberScheduler* VTaskMgr::RetainFiberScheduler() const
+{
+    StLocker<XTaskMgrMutexImpl> lock(fLock);
+    if (fScheduler != nullptr)
+        fScheduler->Retain();
+    return fScheduler;
+}
+
+void VTaskMgr::FiberStoppedBeingScheduled(VTask* task)
+{
+    if (task != nullptr && task->GetStyle() == eTaskStyleFiber && task != GetCurrentTask() &&
+        task->GetState() != TS_DEAD)
+        task->_SetStateDead();
+}
 
 }  // namespace vemo
