@@ -208,4 +208,15 @@ std::string VolumeLabel(const std::string& source)
     return name.empty() ? std::string() : DeviceTag("/dev/" + name, "LABEL");
 }
 
+bool ListMountedVolumes(std::vector<MountedVolume>& volumes)
+{
+    std::vector<MountEntry> mounts;
+    if (!ReadMountTable(mounts))
+        return false;
+    volumes.reserve(volumes.size() + mounts.size());
+    for (const MountEntry& mount : mounts)
+        volumes.push_back({mount.mountPoint, VolumeLabel(mount.source)});
+    return true;
+}
+
 }  // namespace vemo::platform

@@ -53,4 +53,14 @@ bool DescribeVolumeDevice(const std::string& source, VolumeDevice& device);
 // the device cannot be read.
 std::string VolumeLabel(const std::string& source);
 
+// A mounted file system as the volume table names it: its mount point and the
+// label of the device under it (empty when it has none).
+struct MountedVolume {
+    std::string mountPoint;
+    std::string label;
+};
+// The mounts in the order of the mount table (ReadMountTable), with their
+// labels; false when the table cannot be read.
+bool ListMountedVolumes(std::vector<MountedVolume>& volumes);
+
 }  // namespace vemo::platform

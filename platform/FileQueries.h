@@ -12,6 +12,10 @@ namespace vemo::platform {
 // The absolute path with every link, "." and ".." resolved; empty when the
 // path cannot be resolved.
 std::string RealPath(const std::string& path);
+// The absolute path of the item a path names, with the folders above it
+// resolved but a final symbolic link not followed (the link itself); empty
+// when no item is there.
+std::string RealPathOfItem(const std::string& path);
 
 struct FileMode {
     bool regularFile = false;

@@ -1,0 +1,195 @@
+#include "toolbox/files/mac/XMacFile.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/Disks.h"
+#include "platform/FileQueries.h"
+#include "toolbox/files/VFilePath.h"
+#include "toolbox/files/VURL.h"
+#include "toolbox/files/mac/XMacVolumes.h"
+#include "toolbox/foundation/StStringConverter.h"
+#include "toolbox/foundation/VMemory.h"
+
+namespace vemo {
+
+namespace {
+
+constexpr OsType kPosixPathTag = MakeOsType("path");
+
+char* CopyToBlock(const char* bytes, size_t size)
+{
+    auto* block = static_cast<char*>(VMemory::NewPtr(size + 1, kPosixPathTag));
+    if (block == nullptr)
+        return nullptr;
+    if (size > 0)
+        std::memcpy(block, bytes, size);
+    block[size] = '\0';
+    return block;
+}
+
+VString FromUTF8(const char* bytes, size_t size)
+{
+    VString text;
+    text.FromBlock(bytes, size, VTC_UTF_8);
+    return text;
+}
+
+bool CopyOut(const std::string& text, char* out, size_t size)
+{
+    if (text.size() + 1 > size)
+        return false;
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return true;
+}
+
+// The real path of what exists of `path`, the missing names appended. A
+// final link is the item itself; the folders in front of a missing name are
+// followed, since the name lies in the link's target.
+bool ResolveReal(const std::string& path, bool mustExist, bool followFinal, std::string& out)
+{
+    if (path.empty()) {
+        out.clear();
+        return true;
+    }
+    std::string real = followFinal ? platform::RealPath(path) : platform::RealPathOfItem(path);
+    if (!real.empty()) {
+        if (path.back() == '/' && real.back() != '/')
+            real += '/';
+        out = std::move(real);
+        return true;
+    }
+    if (mustExist)
+        return false;
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return false;
+    std::string front;
+    if (!ResolveReal(path.substr(0, slash), false, true, front))
+        return false;
+    if (front.empty() || front.back() != '/')
+        front += '/';
+    out = front + path.substr(slash + 1);
+    return true;
+}
+
+}  // namespace
+
+char* XMacFile::AllocatePosixPathFromFilePath(const VFilePath& path)
+{
+    VString posix;
+    path.GetPosixPath(posix);
+    return AllocatePosixPathFromString(posix);
+}
+
+char* XMacFile::AllocatePosixPathFromString(const VString& text)
+{
+    StStringConverter<char> bytes(text, VTC_UTF_8);
+    if (!bytes.IsOK())
+        return CopyToBlock("", 0);
+    return CopyToBlock(bytes.GetCPointer(), bytes.GetSize());
+}
+
+void XMacFile::GetFilePathFromPosixPath(const char* posixPath, bool isFolder, VFilePath& out)
+{
+    if (posixPath == nullptr) {
+        out.Clear();
+        return;
+    }
+    VString text = FromUTF8(posixPath, std::strlen(posixPath));
+    if (isFolder && !text.IsEmpty() && text.GetCPointer()[text.GetLength() - 1] != u'/')
+        text.AppendUniChar(u'/');
+    out.FromFullPath(text, FPS_POSIX);
+}
+
+bool XMacFile::PosixNameBeginsWithDot(const char* posixPath)
+{
+    if (posixPath == nullptr)
+        return false;
+    size_t length = std::strlen(posixPath);
+    if (length < 2)
+        return false;
+    if (posixPath[length - 1] == '/')
+        --length;
+    size_t begin = length;
+    while (begin > 0 && posixPath[begin - 1] != '/')
+        --begin;
+    return begin < length && posixPath[begin] == '.';
+}
+
+bool XMacFile::PosixFullPathToHFS(const char* posixPath, bool /*pathExists*/, VString& out)
+{
+    if (posixPath == nullptr || posixPath[0] != '/')
+        return false;
+    // One tree: the volume of every full path is the one mounted at "/".
+    std::string volume;
+    if (!XMacVolumes::Get().GetVolumeNameFromMountPath(std::string("/"), volume))
+        return false;
+    VString names = FromUTF8(posixPath, std::strlen(posixPath));
+    VURL::POSIX_to_HFS(names, true);  // "/a/b/" gives ":a:b:"
+    out = FromUTF8(volume.data(), volume.size());
+    out.AppendString(names);
+    return true;
+}
+
+bool XMacFile::HFSFullPathToPosix(const VString& hfsPath, VString& out)
+{
+    const int32 colon = hfsPath.FindUniChar(u':');
+    VString volume = colon == 0 ? hfsPath : hfsPath.Before(colon);
+    VString rest = colon == 0 ? VString() : hfsPath.After(colon);
+    UniChar* units = rest.GetCPointerForWrite(rest.GetLength());
+    for (int32 i = 0; units != nullptr && i < rest.GetLength(); ++i) {
+        if (units[i] == u'/')
+            units[i] = u':';
+        else if (units[i] == u':')
+            units[i] = u'/';
+    }
+    if (units != nullptr)
+        rest.Validate(rest.GetLength());
+    VString mountPath;
+    const bool found = XMacVolumes::Get().GetMountPathFromVolumeName(volume, mountPath);
+    if (found) {
+        out = mountPath;
+    } else if (volume.IsEmpty()) {
+        out = rest;
+        return false;
+    } else {
+        out = VString("/");
+        out.AppendString(volume);
+    }
+    if (out.IsEmpty() || out.GetCPointer()[out.GetLength() - 1] != u'/')
+        out.AppendUniChar(u'/');
+    out.AppendString(rest);
+    return found;
+}
+
+bool XMacFile::GetVolumeNameFromMountPath(const char* mountPath, char* outName, size_t size)
+{
+    if (mountPath == nullptr || outName == nullptr || size == 0)
+        return false;
+    std::vector<XMacVolumes::Volume> volumes;
+    if (!XMacVolumes::ListSystemVolumes(volumes))
+        return false;
+    for (const XMacVolumes::Volume& volume : volumes) {
+        if (volume.mountPath != mountPath)
+            continue;
+        const size_t count = std::min(volume.name.size(), size - 1);
+        std::memcpy(outName, volume.name.data(), count);
+        outName[count] = '\0';
+        return true;
+    }
+    return false;
+}
+
+bool XMacFile::RealPath(const char* path, bool mustExist, char* out, size_t size)
+{
+    if (path == nullptr || out == nullptr || size == 0)
+        return false;
+    std::string real;
+    if (!ResolveReal(path, mustExist, false, real))
+        return false;
+    return CopyOut(real, out, size);
+}
+
+}  // namespace vemo
