@@ -84,4 +84,11 @@ int MakeSymbolicLink(const char* target, const char* linkPath)
     return ::symlink(target, linkPath) == 0 ? 0 : errno;
 }
 
+int MakeFolder(const char* path, std::uint32_t mode)
+{
+    if (path == nullptr)
+        return EINVAL;
+    return ::mkdir(path, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+}
+
 }  // namespace vemo::platform

@@ -37,4 +37,8 @@ std::optional<std::string> EnvironmentVariable(const char* name);
 // Makes a symbolic link at linkPath holding target; 0 or the errno value.
 int MakeSymbolicLink(const char* target, const char* linkPath);
 
+// Makes a folder with the permission bits `mode` (less the process's umask);
+// 0 or the errno value.
+int MakeFolder(const char* path, std::uint32_t mode);
+
 }  // namespace vemo::platform

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "toolbox/files/VFolder.h"
 #include "toolbox/files/VURL.h"
 #include "toolbox/foundation/VCollator.h"
 #include "toolbox/foundation/VErrorBase.h"
@@ -135,6 +136,12 @@ void VFilePath::FromRelativePath(const VFilePath& base, const VString& relativeP
     const bool resolved = _ResolveRelative(stored);
     fPath = stored;
     fValid = baseOK && !absolute && !BadChar(relativePath) && resolved && !fPath.IsEmpty();
+}
+
+void VFilePath::FromRelativePath(const VFolder& base, const VString& relativePath, FilePathStyle style,
+                                 bool refuseAbsolute)
+{
+    FromRelativePath(base.GetPath(), relativePath, style, refuseAbsolute);
 }
 
 void VFilePath::Clear()

@@ -18,6 +18,8 @@
 
 namespace vemo {
 
+class VFolder;
+
 // How a path text given to or asked of a path is written: 0 native form,
 // 1 POSIX form.
 enum FilePathStyle : int32 {
@@ -56,6 +58,9 @@ public:
     // makes it invalid. A base that is not a valid folder path gives an
     // invalid path; an empty relative text gives the base itself.
     void FromRelativePath(const VFilePath& base, const VString& relativePath, FilePathStyle style,
+                          bool refuseAbsolute = false);
+    // The same with a folder's path as the base.
+    void FromRelativePath(const VFolder& base, const VString& relativePath, FilePathStyle style,
                           bool refuseAbsolute = false);
     // Empty text, invalid.
     void Clear();

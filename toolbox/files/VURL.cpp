@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "toolbox/files/VFolder.h"
 #include "toolbox/files/mac/XMacFile.h"
 #include "toolbox/foundation/StStringConverter.h"
 #include "toolbox/foundation/VMemory.h"
@@ -155,6 +156,21 @@ VURL::VURL(const VFilePath& path)
 VURL::VURL(const VString& path, EURLPathStyle style, const VString& base)
 {
     FromFilePath(path, style, base);
+}
+
+VURL::VURL(const VFolder& folder, const VString& relativePath, EURLPathStyle style)
+{
+    FromRelativePath(folder, relativePath, style);
+}
+
+void VURL::FromRelativePath(const VFolder& folder, const VString& relativePath, EURLPathStyle style)
+{
+    VString text = relativePath;
+    if (style == eURL_WIN_STYLE)
+        WIN_to_POSIX(text);
+    VFilePath path;
+    path.FromRelativePath(folder, text, style == eURL_HFS_STYLE ? FPS_NATIVE : FPS_POSIX, false);
+    FromFilePath(path);
 }
 
 void VURL::FromURL(const VURL& other)

@@ -14,6 +14,8 @@
 
 namespace vemo {
 
+class VFolder;
+
 // The index of a part.
 enum EURLParts : int32 {
     e_Scheme = 0,
@@ -42,6 +44,7 @@ public:
     // A file URL for the path.
     explicit VURL(const VFilePath& path);
     VURL(const VString& path, EURLPathStyle style, const VString& base);
+    VURL(const VFolder& folder, const VString& relativePath, EURLPathStyle style);
 
     void FromURL(const VURL& other);
     void FromString(const VString& text, bool encoded);
@@ -51,6 +54,9 @@ public:
     void FromFilePath(const VFilePath& path);
     // The base followed by the path text converted to POSIX style.
     void FromFilePath(const VString& path, EURLPathStyle style, const VString& base);
+    // The file URL of a path relative to the folder (POSIX text for the
+    // POSIX and Windows styles, native text for the native style).
+    void FromRelativePath(const VFolder& folder, const VString& relativePath, EURLPathStyle style);
     void Clear();
 
     bool IsParsed() const { return fParsed; }
