@@ -6,10 +6,14 @@
 
 #include "platform/Disks.h"
 #include "platform/FileQueries.h"
+#include "platform/Files.h"
+#include "toolbox/files/VFile.h"
+#include "toolbox/files/VFileDesc.h"
 #include "toolbox/files/VFilePath.h"
 #include "toolbox/files/VURL.h"
 #include "toolbox/files/mac/XMacVolumes.h"
 #include "toolbox/foundation/StStringConverter.h"
+#include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VMemory.h"
 
 namespace vemo {
@@ -74,7 +78,121 @@ bool ResolveReal(const std::string& path, bool mustExist, bool followFinal, std:
     return true;
 }
 
+VError Posix(int error)
+{
+    return error == 0 ? VE_OK : MakeVError(kSIGNATURE_POSIX, error);
+}
+
 }  // namespace
+
+XMacFile::XMacFile(const char* posixPath)
+{
+    if (posixPath != nullptr)
+        fPosixPath = CopyToBlock(posixPath, std::strlen(posixPath));
+}
+
+XMacFile::~XMacFile()
+{
+    VMemory::DisposePtr(fPosixPath);
+}
+
+void XMacFile::Init(VFile* owner)
+{
+    fOwner = owner;
+    if (fPosixPath == nullptr && owner != nullptr)
+        fPosixPath = AllocatePosixPathFromFilePath(owner->GetPath());
+}
+
+VError XMacFile::Create(uint32 options) const
+{
+    return Posix(platform::CreateEmptyFile(GetPosixPath(), (options & kFileOptionReplace) != 0, 0644));
+}
+
+int XMacFile::_Open(FileAccess access, uint32 options, int* outFd) const
+{
+    platform::OpenFileRequest request;
+    request.write = access == FileAccess::ReadWrite || access == FileAccess::ReadWriteShared;
+    request.lock = access == FileAccess::ReadWrite ? 1 : access == FileAccess::ReadWriteShared ? 2 : 0;
+    request.create = (options & kFileOptionCreate) != 0;
+    request.truncate = (options & kFileOptionReplace) != 0;
+    request.followLinks = (options & kFileOptionFollowLinks) != 0;
+    request.readAhead = (options & kFileOptionReadAhead) != 0;
+    request.noCache = (options & 0x60) != 0;
+    int fd = -1;
+    const int error = platform::OpenFile(GetPosixPath(), request, fd);
+    if (outFd != nullptr)
+        *outFd = error == 0 ? fd : -1;
+    else if (error == 0)
+        platform::CloseFile(fd);
+    return error;
+}
+
+VError XMacFile::Open(FileAccess access, uint32 options, VFileDesc** out) const
+{
+    int fd = -1;
+    int error = 0;
+    if (access == FileAccess::ReadWriteElseRead) {
+        error = _Open(FileAccess::ReadWrite, options, &fd);
+        if (error != 0)
+            error = _Open(FileAccess::Read, options, &fd);
+    } else {
+        error = _Open(access, options, &fd);
+    }
+    if (error != 0)
+        return Posix(error);
+    if (out != nullptr)
+        *out = new VFileDesc(fOwner, fd, access);
+    else
+        platform::CloseFile(fd);
+    return VE_OK;
+}
+
+bool XMacFile::Exists() const
+{
+    platform::ItemStatus status;
+    return platform::ReadItemStatus(GetPosixPath(), false, status) == 0 && (status.regularFile || status.symbolicLink);
+}
+
+VError XMacFile::Delete() const
+{
+    return Posix(platform::RemoveFile(GetPosixPath()));
+}
+
+VError XMacFile::GetSize(int64* out) const
+{
+    platform::ItemStatus status;
+    const int error = platform::ReadItemStatus(GetPosixPath(), false, status);
+    if (out != nullptr)
+        *out = error == 0 ? status.size : 0;
+    return Posix(error);
+}
+
+VError XMacFile::Rename(const VString& newName, VFile** out) const
+{
+    if (out != nullptr)
+        *out = nullptr;
+    if (fOwner == nullptr)
+        return VE_INVALID_PARAMETER;
+    VFilePath renamed = fOwner->GetPath();
+    if (!renamed.SetName(newName))
+        return VE_INVALID_FILE_NAME;
+    const VError error = RenamePath(GetPosixPath(), renamed);
+    if (error == VE_OK && out != nullptr)
+        *out = new VFile(renamed);
+    return error;
+}
+
+VError XMacFile::RenamePath(const char* posixPath, const VFilePath& newPath)
+{
+    VString target;
+    newPath.GetPosixPath(target);
+    char* to = AllocatePosixPathFromString(target);
+    if (to == nullptr)
+        return VE_MEMORY_FULL;
+    const int error = platform::RenameNoReplace(posixPath, to);
+    VMemory::DisposePtr(to);
+    return Posix(error);
+}
 
 char* XMacFile::AllocatePosixPathFromFilePath(const VFilePath& path)
 {

@@ -1,7 +1,11 @@
 #pragma once
-// The platform half of files: for now its static path functions, which turn
-// paths into POSIX texts and back, convert full paths between the POSIX form
-// and the native form with volume names, and resolve real paths.
+// The platform half of a file: the file's POSIX path (UTF-8, made once from
+// the owner's path) and the system calls on it. Each operation answers 0 or
+// the POSIX error form ("POSX" and errno); VFile turns that into file errors.
+//
+// Its static path functions turn paths into POSIX texts and back, convert
+// full paths between the POSIX form and the native form with volume names,
+// and resolve real paths.
 //
 // Linux has one tree: every POSIX full path lies on the volume "/", so the
 // native form always starts with that volume's name, and the names after it
@@ -10,14 +14,46 @@
 
 #include <cstddef>
 
+#include "toolbox/foundation/VObject.h"
 #include "toolbox/foundation/VString.h"
 
 namespace vemo {
 
+class VFile;
+class VFileDesc;
 class VFilePath;
+enum class FileAccess : int32;
 
-class XMacFile {
+class XMacFile : public VObject {
 public:
+    XMacFile() = default;
+    // Takes a copy of a POSIX path the caller already has.
+    explicit XMacFile(const char* posixPath);
+    XMacFile(const XMacFile&) = delete;
+    XMacFile& operator=(const XMacFile&) = delete;
+    ~XMacFile() override;
+
+    // Binds the owner; makes the POSIX path from its path unless one is held.
+    void Init(VFile* owner);
+    const char* GetPosixPath() const { return fPosixPath != nullptr ? fPosixPath : ""; }
+
+    // An empty file, mode 0644; with kFileOptionReplace whatever is there is
+    // removed first, else an existing item gives "POSX" EEXIST.
+    VError Create(uint32 options) const;
+    // A new descriptor in `*out`; a lock held elsewhere gives "POSX" 13.
+    VError Open(FileAccess access, uint32 options, VFileDesc** out) const;
+    // The plain errno of one open (a lock held elsewhere is a refused
+    // permission, 13); fd -1 on failure.
+    int _Open(FileAccess access, uint32 options, int* outFd) const;
+    // A regular file or a symbolic link is at the path.
+    bool Exists() const;
+    VError Delete() const;
+    VError GetSize(int64* out) const;
+    // The owner's path with its last name replaced; never over an existing
+    // item. With `out`, the new file or null.
+    VError Rename(const VString& newName, VFile** out) const;
+    static VError RenamePath(const char* posixPath, const VFilePath& newPath);
+
     // The longest POSIX path Linux hands out, its terminator included.
     static constexpr size_t kMaxPosixPathSize = 4096;
 
@@ -49,6 +85,10 @@ public:
     // that do not exist are appended to the real path of what does. False
     // when nothing resolves or the result does not fit in `size` bytes.
     static bool RealPath(const char* path, bool mustExist, char* out, size_t size);
+
+private:
+    VFile* fOwner = nullptr;
+    char* fPosixPath = nullptr;  // from the memory manager
 };
 
 }  // namespace vemo

@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "tests/support/TempFolder.h"
+#include "toolbox/files/VFile.h"
+#include "toolbox/files/VFileDesc.h"
+#include "toolbox/files/VFileError.h"
+#include "toolbox/files/VFolder.h"
+#include "toolbox/foundation/StErrorContextInstaller.h"
+#include "toolbox/foundation/VErrorContext.h"
+#include "toolbox/json/VJSONObject.h"
+#include "toolbox/json/VJSONValue.h"
+
+namespace vemo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A reference-counted object released at the end of the scope.
+template <class T>
+struct Held {
+    T* object;
+    explicit Held(T* made = nullptr) : object(made) {}
+    ~Held()
+    {
+        if (object != nullptr)
+            object->Release();
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    T* operator->() const { return object; }
+};
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+
+int64 Long(const VErrorBase* error, const char* key)
+{
+    double number = -1;
+    const VJSONValue value = error->GetParameters()->GetProperty(VString(key));
+    if (value.IsNumber())
+        number = value.GetNumber();
+    return static_cast<int64>(number);
+}
+
+class VFileTest : public ::testing::Test {
+protected:
+    fs::path Write(const char* name, std::string_view content) { return fTemp.Write(name, content); }
+    VFile* File(const char* name) const
+    {
+        return new VFile(VString((fTemp.Path() / name).string().c_str()), FPS_POSIX);
+    }
+    test::TempFolder fTemp;
+};
+
+TEST(FileErrors, EveryCodeHasItsNumber)
+{
+    const struct {
+        VError code;
+        int32 number;
+    } codes[] = {
+        {VE_FILE_CANNOT_GET_POSITION, 213}, {VE_FILE_CANNOT_SET_POSITION, 214}, {VE_FILE_CANNOT_READ, 215},
+        {VE_FILE_CANNOT_WRITE, 216},        {VE_FILE_CANNOT_FLUSH, 217},        {VE_FILE_CANNOT_GET_SIZE, 218},
+        {VE_FILE_CANNOT_SET_SIZE, 219},     {VE_FILE_NOT_FOUND, 600},           {VE_FILE_CANNOT_RENAME, 601},
+        {VE_FILE_CANNOT_OPEN, 602},         {VE_FILE_CANNOT_DELETE, 604},       {VE_FILE_CANNOT_COPY, 605},
+        {VE_FILE_CANNOT_MOVE, 606},         {VE_FILE_CANNOT_CREATE, 607},       {VE_FILE_CANNOT_GET_ATTRIBUTES, 608},
+        {VE_FILE_CANNOT_SET_ATTRIBUTES, 609}, {VE_FILE_CANNOT_CREATE_ALIAS, 610}, {VE_FILE_CANNOT_RESOLVE_ALIAS, 611},
+        {VE_FILE_CANNOT_REVEAL, 612},       {VE_INVALID_FILE_NAME, 614},        {VE_FILE_ALIAS_NOT_TO_FILE, 617},
+        {VE_FILE_ALIAS_NOT_TO_FOLDER, 618}, {VE_FOLDER_NOT_FOUND, 650},         {VE_FOLDER_NOT_EMPTY, 651},
+        {VE_FOLDER_CANNOT_CREATE, 652},     {VE_FOLDER_CANNOT_DELETE, 653},     {VE_FOLDER_CANNOT_GET_ATTRIBUTES, 654},
+        {VE_FOLDER_CANNOT_SET_ATTRIBUTES, 655}, {VE_FOLDER_CANNOT_REVEAL, 656}, {VE_FOLDER_CANNOT_RENAME, 657},
+        {VE_DISK_FULL, 658},                {VE_FOLDER_CANNOT_COPY_INTO_ITSELF, 660},
+        {VE_FOLDER_CANNOT_MOVE_TO_TRASH, 661},
+    };
+    for (const auto& c : codes) {
+        EXPECT_EQ(ErrorSignature(c.code), kSIGNATURE_VEMO) << c.number;
+        EXPECT_EQ(ErrorNumber(c.code), c.number) << c.number;
+    }
+}
+
+TEST_F(VFileTest, CreateExistsAndDelete)
+{
+    Held<VFile> file(File("new.txt"));
+    EXPECT_FALSE(file->Exists());
+    EXPECT_EQ(file->Create(0), VE_OK);
+    EXPECT_TRUE(file->Exists());
+    EXPECT_EQ(fs::status(fTemp.Path() / "new.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    {
+        StErrorContextInstaller errors(true, true);
+        EXPECT_EQ(file->Create(0), VE_FILE_CANNOT_CREATE);
+        ASSERT_EQ(errors.GetContext()->GetErrorCount(), 2u);
+        EXPECT_EQ(errors.GetContext()->GetErrorAt(0)->GetError(), MakeVError(kSIGNATURE_POSIX, 17));
+    }
+    Write("new.txt", "old content");
+    EXPECT_EQ(file->Create(kFileOptionReplace), VE_OK);
+    EXPECT_EQ(ReadAll(fTemp.Path() / "new.txt"), "");
+    EXPECT_EQ(file->Delete(), VE_OK);
+    EXPECT_FALSE(file->Exists());
+    EXPECT_EQ(file->Delete(), VE_OK);  // nothing to delete
+
+    // A folder at a file path: no file there, nothing deleted.
+    fs::create_directory(fTemp.Path() / "folder");
+    Held<VFile> folder(File("folder"));
+    EXPECT_FALSE(folder->Exists());
+    EXPECT_EQ(folder->Delete(), VE_OK);
+    EXPECT_TRUE(fs::is_directory(fTemp.Path() / "folder"));
+
+    // A dangling link exists as itself; its size is the link's own; deleting
+    // removes the link, never a target.
+    const fs::path target = Write("target.txt", "0123456789");
+    fs::create_symlink(fTemp.Path() / "missing", fTemp.Path() / "dangling");
+    fs::create_symlink(target, fTemp.Path() / "link");
+    Held<VFile> dangling(File("dangling"));
+    EXPECT_TRUE(dangling->Exists());
+    int64 size = -1;
+    EXPECT_EQ(dangling->GetSize(&size), VE_OK);
+    EXPECT_EQ(size, static_cast<int64>((fTemp.Path() / "missing").string().size()));
+    Held<VFile> link(File("link"));
+    EXPECT_EQ(link->Delete(), VE_OK);
+    EXPECT_FALSE(fs::is_symlink(fTemp.Path() / "link"));
+    EXPECT_EQ(ReadAll(target), "0123456789");
+
+    StErrorContextInstaller errors(true, true);
+    Held<VFile> missing(File("nowhere.txt"));
+    EXPECT_EQ(missing->GetSize(&size), VE_FILE_NOT_FOUND);
+    EXPECT_EQ(size, 0);
+    Held<VFile> invalid(new VFile(VFilePath()));
+    EXPECT_EQ(invalid->Delete(), VE_FILE_CANNOT_DELETE);
+}
+
+TEST_F(VFileTest, OpenAccessModesAndLocks)
+{
+    Write("data.bin", "0123456789");
+    Held<VFile> file(File("data.bin"));
+    const struct {
+        FileAccess held;    // opened first and kept open
+        FileAccess asked;
+        VError result;
+    } cases[] = {
+        {FileAccess::Read, FileAccess::ReadWrite, VE_OK},
+        {FileAccess::ReadWrite, FileAccess::ReadWrite, VE_ACCESS_DENIED},
+        {FileAccess::ReadWrite, FileAccess::ReadWriteShared, VE_ACCESS_DENIED},
+        {FileAccess::ReadWriteShared, FileAccess::ReadWriteShared, VE_OK},
+        {FileAccess::ReadWriteShared, FileAccess::ReadWrite, VE_ACCESS_DENIED},
+        {FileAccess::ReadWrite, FileAccess::Read, VE_OK},
+        {FileAccess::ReadWrite, FileAccess::ReadWriteElseRead, VE_OK},
+    };
+    for (const auto& c : cases) {
+        const std::string row = std::to_string(static_cast<int>(c.held)) + " then " +
+                                std::to_string(static_cast<int>(c.asked));
+        VFileDesc* first = nullptr;
+        ASSERT_EQ(file->Open(c.held, &first), VE_OK) << row;
+        std::unique_ptr<VFileDesc> held(first);
+        StErrorContextInstaller errors(true, true);
+        VFileDesc* second = reinterpret_cast<VFileDesc*>(1);
+        EXPECT_EQ(file->Open(c.asked, &second), c.result) << row;
+        std::unique_ptr<VFileDesc> opened(second);
+        EXPECT_EQ(second == nullptr, c.result != VE_OK) << row;
+        if (second != nullptr) {
+            EXPECT_EQ(second->GetMode(), c.asked) << row;  // 3 stays 3 when it fell back to reading
+            EXPECT_EQ(second->GetParentVFile(), file.object) << row;
+        }
+        if (c.result != VE_OK) {
+            ASSERT_EQ(errors.GetContext()->GetErrorCount(), 2u) << row;
+            EXPECT_EQ(errors.GetContext()->GetErrorAt(0)->GetError(), MakeVError(kSIGNATURE_POSIX, 13)) << row;
+            EXPECT_EQ(Long(errors.GetContext()->GetLast(), "access"), static_cast<int64>(c.asked)) << row;
+        }
+    }
+    // The fallback to reading keeps the file read only.
+    VFileDesc* locked = nullptr;
+    ASSERT_EQ(file->Open(FileAccess::ReadWrite, &locked), VE_OK);
+    std::unique_ptr<VFileDesc> lock(locked);
+    {
+        StErrorContextInstaller fresh(true, true);
+        EXPECT_FALSE(file->IsWritable());
+        EXPECT_EQ(fresh.GetLastError(), VE_OK);  // IsWritable leaves no error
+    }
+    VFileDesc* reader = nullptr;
+    ASSERT_EQ(file->Open(FileAccess::ReadWriteElseRead, &reader), VE_OK);
+    std::unique_ptr<VFileDesc> read(reader);
+    StErrorContextInstaller errors(true, true);
+    EXPECT_NE(reader->PutData("x", 1, 0), VE_OK);
+    lock.reset();
+    EXPECT_TRUE(file->IsWritable());
+}
+
+TEST_F(VFileTest, SymbolicLinksOpenOnlyWhenFollowed)
+{
+    const fs::path target = Write("target.txt", "target");
+    fs::create_symlink(target, fTemp.Path() / "link");
+    Held<VFile> link(File("link"));
+    {
+        StErrorContextInstaller errors(true, true);
+        VFileDesc* desc = nullptr;
+        EXPECT_EQ(link->Open(FileAccess::Read, &desc), VE_FILE_CANNOT_OPEN);
+        EXPECT_EQ(desc, nullptr);
+    }
+    VFileDesc* desc = nullptr;
+    ASSERT_EQ(link->Open(FileAccess::Read, &desc, kFileOptionFollowLinks), VE_OK);
+    std::unique_ptr<VFileDesc> opened(desc);
+    char buffer[6];
+    EXPECT_EQ(desc->GetData(buffer, 6, 0), VE_OK);
+    EXPECT_EQ(std::string(buffer, 6), "target");
+}
+
+TEST_F(VFileTest, RenameNeverReplaces)
+{
+    Write("a.txt", "a");
+    Write("b.txt", "b");
+    Held<VFile> file(File("a.txt"));
+    {
+        StErrorContextInstaller errors(true, true);
+        VFile* renamed = reinterpret_cast<VFile*>(1);
+        EXPECT_EQ(file->Rename(VString("b.txt"), &renamed), VE_FILE_CANNOT_RENAME);
+        EXPECT_EQ(renamed, nullptr);
+        EXPECT_EQ(errors.GetContext()->GetErrorAt(0)->GetError(), MakeVError(kSIGNATURE_POSIX, 17));
+        EXPECT_EQ(ReadAll(fTemp.Path() / "a.txt"), "a");
+        EXPECT_EQ(ReadAll(fTemp.Path() / "b.txt"), "b");
+    }
+    VFile* renamed = nullptr;
+    ASSERT_EQ(file->Rename(VString("c.txt"), &renamed), VE_OK);
+    Held<VFile> held(renamed);
+    VString name;
+    file->GetName(name);
+    EXPECT_EQ(to_string(name), "a.txt");  // the object keeps its path
+    renamed->GetName(name);
+    EXPECT_EQ(to_string(name), "c.txt");
+    EXPECT_TRUE(renamed->Exists());
+    EXPECT_FALSE(file->Exists());
+    StErrorContextInstaller errors(true, true);
+    EXPECT_NE(renamed->Rename(VString("x:y"), nullptr), VE_OK);
+    EXPECT_TRUE(renamed->Exists());
+}
+
+TEST_F(VFileTest, WholeContent)
+{
+    Held<VFile> file(new VFile(VString((fTemp.Path() / "new" / "folder" / "f.txt").string().c_str()), FPS_POSIX));
+    EXPECT_EQ(file->SetContent(nullptr, 0), VE_OK);  // makes the folders and an empty file
+    EXPECT_TRUE(file->Exists());
+    EXPECT_EQ(file->AppendContent("abc", 3), VE_OK);
+    EXPECT_EQ(file->AppendContent("def", 3), VE_OK);
+    VMemoryBuffer<> content;
+    EXPECT_EQ(file->GetContent(content), VE_OK);
+    EXPECT_EQ(std::string(static_cast<const char*>(content.GetDataPtr()), content.GetDataSize()), "abcdef");
+    EXPECT_EQ(file->SetContent("xy", 2), VE_OK);
+    EXPECT_EQ(ReadAll(fTemp.Path() / "new" / "folder" / "f.txt"), "xy");
+    char buffer[8] = {};
+    size_t read = 0;
+    StErrorContextInstaller errors(true, true);
+    EXPECT_EQ(file->GetData(buffer, sizeof buffer, &read), VE_STREAM_EOF);
+    EXPECT_EQ(read, 2u);
+    Held<VFile> copy(File("copy.txt"));
+    EXPECT_EQ(file->CopyContentTo(copy.object), VE_OK);
+    EXPECT_EQ(ReadAll(fTemp.Path() / "copy.txt"), "xy");
+    Held<VFile> missing(File("missing.txt"));
+    EXPECT_EQ(missing->GetContent(content), VE_FILE_NOT_FOUND);
+    EXPECT_EQ(missing->GetData(buffer, 2, &read), VE_FILE_NOT_FOUND);
+    EXPECT_EQ(read, 0u);
+}
+
+TEST_F(VFileTest, PathQueries)
+{
+    Held<VFile> file(File("report.final.txt"));
+    VString text;
+    file->GetPlatformPath(text, static_cast<FilePathStyle>(2));
+    EXPECT_TRUE(text.IsEmpty());
+    file->GetPlatformPath(text, FPS_POSIX);
+    EXPECT_EQ(to_string(text), (fTemp.Path() / "report.final.txt").string());
+    file->GetNameWithoutExtension(text);
+    EXPECT_EQ(to_string(text), "report.final");
+    EXPECT_TRUE(file->MatchExtension(VString("TXT")));
+    Held<VFolder> parent(file->RetainParentFolder());
+    ASSERT_NE(parent.object, nullptr);
+    EXPECT_TRUE(parent->Exists());
+    Held<VFile> inFolder(new VFile(*parent.object, VString("report.final.txt"), FPS_POSIX));
+    EXPECT_TRUE(inFolder->IsSameFile(file.object));
+    EXPECT_FALSE(inFolder->IsSameFile(nullptr));
+    file->GetURL(text, false);
+    EXPECT_EQ(to_string(text), "file://" + (fTemp.Path() / "report.final.txt").string());
+}
+
+TEST_F(VFileTest, OpenFileReadsAndWrites)
+{
+    Write("hundred.bin", std::string(100, 'h'));
+    Write("fifteen.bin", "0123456789abcde");
+    Held<VFile> hundred(File("hundred.bin"));
+    VFileDesc* opened = nullptr;
+    ASSERT_EQ(hundred->Open(FileAccess::ReadWrite, &opened), VE_OK);
+    std::unique_ptr<VFileDesc> desc(opened);
+    char buffer[16];
+    {
+        StErrorContextInstaller errors(true, true);
+        size_t count = 0;
+        EXPECT_EQ(desc->GetData(buffer, 10, 95, &count), VE_STREAM_EOF);
+        EXPECT_EQ(count, 5u);
+        VErrorContext* context = errors.GetContext();
+        ASSERT_EQ(context->GetErrorCount(), 2u);
+        EXPECT_EQ(context->GetErrorAt(0)->GetError(), VE_STREAM_EOF);
+        const VErrorBase* error = context->GetLast();
+        EXPECT_EQ(error->GetError(), VE_STREAM_EOF);
+        EXPECT_NE(dynamic_cast<const VFileError*>(error), nullptr);
+        EXPECT_EQ(Long(error, "count"), 10);
+        EXPECT_EQ(Long(error, "offset"), 95);
+        EXPECT_EQ(Long(error, "size"), 100);
+    }
+    EXPECT_EQ(desc->PutData(nullptr, 0, 0), VE_OK);
+    EXPECT_EQ(desc->PutData("ABC", 3, 98), VE_OK);
+    EXPECT_EQ(desc->GetSize(), 101);
+    EXPECT_EQ(desc->Flush(), VE_OK);
+    EXPECT_EQ(desc->SetSize(0), VE_OK);
+    EXPECT_EQ(desc->GetSize(), 0);
+
+    Held<VFile> fifteen(File("fifteen.bin"));
+    VFileDesc* second = nullptr;
+    ASSERT_EQ(fifteen->Open(FileAccess::Read, &second), VE_OK);
+    std::unique_ptr<VFileDesc> reader(second);
+    size_t count = 0;
+    EXPECT_EQ(reader->GetDataAtPos(buffer, 10, 0, &count), VE_OK);
+    EXPECT_EQ(count, 10u);
+    {
+        StErrorContextInstaller errors(true, true);
+        EXPECT_EQ(reader->GetDataAtPos(buffer, 10, 0, &count), VE_STREAM_EOF);
+        EXPECT_EQ(count, 5u);
+        EXPECT_EQ(std::string(buffer, 5), "abcde");
+        EXPECT_EQ(errors.GetContext()->GetErrorCount(), 0u);
+    }
+    EXPECT_EQ(reader->GetPos(), 15);
+    EXPECT_EQ(reader->SetPos(-5, true), VE_OK);
+    StErrorContextInstaller errors(true, true);
+    EXPECT_EQ(reader->GetDataAtPos(buffer, 1, 0, &count), VE_FILE_CANNOT_READ);
+    EXPECT_EQ(ErrorSignature(errors.GetContext()->GetErrorAt(0)->GetError()), kSIGNATURE_POSIX);
+}
+
+}  // namespace
+}  // namespace vemo

@@ -1,0 +1,245 @@
+#include "toolbox/files/VFile.h"
+
+#include <memory>
+
+#include "toolbox/files/VFileError.h"
+#include "toolbox/files/VFolder.h"
+#include "toolbox/files/VURL.h"
+#include "toolbox/foundation/StErrorContextInstaller.h"
+
+namespace vemo {
+
+namespace {
+
+// A descriptor deleted at the end of the scope: that closes the file.
+using OpenFile = std::unique_ptr<VFileDesc>;
+
+VFilePath FileOfURL(const VURL& url)
+{
+    VFilePath path;
+    url.GetFilePath(path);
+    return path;
+}
+
+bool IsPlatform(VError result)
+{
+    const uint32 signature = ErrorSignature(result);
+    return ErrorNumber(result) != 0 && (signature == kSIGNATURE_POSIX || signature == kSIGNATURE_MACH ||
+                                        signature == kSIGNATURE_CARBON || signature == kSIGNATURE_COCOA);
+}
+
+}  // namespace
+
+VFile::VFile(const VFile& other) : VObject(other), IFile(other), fPath(other.fPath)
+{
+    fImpl.Init(this);
+}
+
+VFile::VFile(const VURL& url) : fPath(FileOfURL(url))
+{
+    fImpl.Init(this);
+}
+
+VFile::VFile(const VString& fullPath, FilePathStyle style) : fPath(fullPath, style)
+{
+    fImpl.Init(this);
+}
+
+VFile::VFile(const VFilePath& path) : fPath(path)
+{
+    fImpl.Init(this);
+}
+
+VFile::VFile(const VFolder& folder, const VString& relativePath, FilePathStyle style)
+    : fPath(folder.GetPath(), relativePath, style)
+{
+    fImpl.Init(this);
+}
+
+VFile::VFile(const VFilePath& folderPath, const VString& relativePath, FilePathStyle style)
+    : fPath(folderPath, relativePath, style)
+{
+    fImpl.Init(this);
+}
+
+VFile::VFile(const char* posixPath, const VFilePath& path) : fImpl(posixPath), fPath(path)
+{
+    fImpl.Init(this);
+}
+
+VFile::~VFile() = default;
+
+VError VFile::_Fail(VError result, VError defaultCode) const
+{
+    return MakeFileError(fPath, result, defaultCode);
+}
+
+void VFile::GetPlatformPath(VString& out, FilePathStyle style) const
+{
+    if (style == FPS_NATIVE)
+        out = fPath.GetPath();
+    else if (style == FPS_POSIX)
+        out = VString(fImpl.GetPosixPath());
+    else
+        out.Clear();
+}
+
+VString VFile::GetPathWithFileSystem() const
+{
+    VString posix;
+    GetPlatformPath(posix, FPS_POSIX);
+    return posix;
+}
+
+VFolder* VFile::RetainParentFolder(bool /*sandboxed*/) const
+{
+    VFilePath parent;
+    if (!fPath.GetParent(parent))
+        return nullptr;
+    return new VFolder(parent);
+}
+
+bool VFile::Exists() const
+{
+    return fPath.IsFile() && fImpl.Exists();
+}
+
+bool VFile::IsSameFile(const VFile* other) const
+{
+    return other != nullptr && fPath.GetPath().EqualToString(other->fPath.GetPath(), false);
+}
+
+VError VFile::GetURL(VString& out, bool encoded) const
+{
+    VURL(fPath).GetAbsoluteURL(out, encoded);
+    return VE_OK;
+}
+
+VError VFile::Open(FileAccess access, VFileDesc** out, uint32 options) const
+{
+    if (out != nullptr)
+        *out = nullptr;
+    const VError result = fImpl.Open(access, options, out);
+    if (!IsPlatform(result))
+        return result;
+    auto* error = new VFileError(fPath, VErrorBase::EncodedNativeErrorToVError(result, VE_FILE_CANNOT_OPEN));
+    error->SetLong(VString("access"), static_cast<int32>(access));
+    error->SetLong8(VString("options"), options);
+    const VError code = error->GetError();
+    _PushRetainedError(error, result);
+    return code;
+}
+
+VError VFile::Create(uint32 options) const
+{
+    return MakeFileError(fPath, fImpl.Create(options), VE_FILE_CANNOT_CREATE);
+}
+
+VError VFile::Delete() const
+{
+    if (!fPath.IsValid()) {
+        _PushRetainedError(new VFileError(fPath, VE_FILE_CANNOT_DELETE));
+        return VE_FILE_CANNOT_DELETE;
+    }
+    if (!fImpl.Exists())
+        return VE_OK;
+    return _Fail(fImpl.Delete(), VE_FILE_CANNOT_DELETE);
+}
+
+VError VFile::Rename(const VString& newName, VFile** out) const
+{
+    if (out != nullptr)
+        *out = nullptr;
+    const VError result = fImpl.Rename(newName, out);
+    if (ErrorNumber(result) == 0)
+        return result;
+    if (!IsPlatform(result))
+        return result;
+    auto* error = new VFileError(fPath, VErrorBase::EncodedNativeErrorToVError(result, VE_FILE_CANNOT_RENAME));
+    error->SetString(VString("newname"), newName);
+    const VError code = error->GetError();
+    _PushRetainedError(error, result);
+    return code;
+}
+
+VError VFile::GetSize(int64* out) const
+{
+    return _Fail(fImpl.GetSize(out), VE_FILE_CANNOT_GET_ATTRIBUTES);
+}
+
+VError VFile::GetContent(VMemoryBuffer<>& out) const
+{
+    VFileDesc* opened = nullptr;
+    VError error = Open(FileAccess::Read, &opened, kFileOptionFollowLinks);
+    if (error != VE_OK)
+        return error;
+    const OpenFile desc(opened);
+    const int64 size = desc->GetSize();
+    if (static_cast<uint64>(size) != out.GetAllocatedSize() && !out.SetAllocatedSize(static_cast<uint64>(size))) {
+        _PushRetainedError(new VFileError(fPath, VE_MEMORY_FULL));
+        return VE_MEMORY_FULL;
+    }
+    out.SetDataSize(static_cast<uint64>(size));
+    if (size == 0)
+        return VE_OK;
+    size_t read = 0;
+    error = desc->GetData(out.GetDataPtr(), static_cast<size_t>(size), 0, &read);
+    out.SetDataSize(read);
+    return error;
+}
+
+VError VFile::GetData(void* buffer, size_t size, size_t* outRead) const
+{
+    if (outRead != nullptr)
+        *outRead = 0;
+    VFileDesc* opened = nullptr;
+    const VError error = Open(FileAccess::Read, &opened, kFileOptionFollowLinks);
+    if (error != VE_OK)
+        return error;
+    const OpenFile desc(opened);
+    return desc->GetData(buffer, size, 0, outRead);
+}
+
+VError VFile::SetContent(const void* data, size_t size) const
+{
+    if (VFolder* parent = RetainParentFolder(false)) {
+        parent->CreateRecursive();
+        parent->Release();
+    }
+    VFileDesc* opened = nullptr;
+    VError error =
+        Open(FileAccess::ReadWrite, &opened, kFileOptionFollowLinks | kFileOptionReplace | kFileOptionCreate);
+    if (error != VE_OK)
+        return error;
+    const OpenFile desc(opened);
+    error = desc->SetSize(static_cast<int64>(size));
+    if (error == VE_OK && size > 0)
+        error = desc->PutData(data, size, 0);
+    return error;
+}
+
+VError VFile::AppendContent(const void* data, size_t size) const
+{
+    if (VFolder* parent = RetainParentFolder(false)) {
+        parent->CreateRecursive();
+        parent->Release();
+    }
+    VFileDesc* opened = nullptr;
+    const VError error = Open(FileAccess::ReadWrite, &opened, kFileOptionFollowLinks | kFileOptionCreate);
+    if (error != VE_OK)
+        return error;
+    const OpenFile desc(opened);
+    const int64 end = desc->GetSize();
+    return size > 0 ? desc->PutData(data, size, end) : VE_OK;
+}
+
+bool VFile::IsWritable() const
+{
+    StErrorContextInstaller quiet(false, true);
+    VFileDesc* opened = nullptr;
+    const bool writable = Open(FileAccess::ReadWrite, &opened, kFileOptionFollowLinks) == VE_OK;
+    delete opened;
+    return writable;
+}
+
+}  // namespace vemo

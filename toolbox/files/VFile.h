@@ -1,0 +1,91 @@
+#pragma once
+// A file: a reference-counted, immutable pairing of a path with its platform
+// half (XMacFile), which makes every system call. A file never changes its
+// path: an operation that puts it elsewhere hands out a new VFile.
+//
+// Every failing operation pushes the platform error and then a VFileError
+// with the operation's own code (the platform-error rule of
+// MakeFileError) and answers that code; success is 0.
+//
+// This is the first part of the class: building, existence, opening,
+// creation, deletion, renaming, size and whole-content reads and writes.
+// Copy, move, the Trash, times, attributes, permissions, kinds, aliases and
+// named file systems join it.
+
+#include <cstddef>
+
+#include "toolbox/files/IFile.h"
+#include "toolbox/files/VFileDesc.h"
+#include "toolbox/files/VFilePath.h"
+#include "toolbox/files/VFolder.h"
+#include "toolbox/files/mac/XMacFile.h"
+#include "toolbox/foundation/VObject.h"
+
+namespace vemo {
+
+class VURL;
+
+class VFile : public VObject, public IFile {
+public:
+    // Each constructor leaves one reference for the creator.
+    VFile(const VFile& other);
+    explicit VFile(const VURL& url);
+    VFile(const VString& fullPath, FilePathStyle style);
+    explicit VFile(const VFilePath& path);
+    VFile(const VFolder& folder, const VString& relativePath, FilePathStyle style);
+    VFile(const VFilePath& folderPath, const VString& relativePath, FilePathStyle style);
+    // For walkers that already hold both forms of the path.
+    VFile(const char* posixPath, const VFilePath& path);
+    VFile& operator=(const VFile&) = delete;
+
+    // ---- Path queries (nothing pushed) -------------------------------------
+    VFilePath GetPath() const override { return fPath; }
+    VFileSystem* GetFileSystem() const override { return nullptr; }
+    void GetPlatformPath(VString& out, FilePathStyle style) const override;
+    VString GetPathWithFileSystem() const override;
+    // The containing folder, one reference for the caller; null without one.
+    VFolder* RetainParentFolder(bool sandboxed = false) const override;
+    // A file path with a regular file or a symbolic link (the link itself,
+    // whatever it leads to) at it.
+    bool Exists() const override;
+    // Both native texts equal, case and diacritics ignored; false for null.
+    bool IsSameFile(const VFile* other) const;
+    VError GetURL(VString& out, bool encoded) const;
+
+    // ---- On disk -----------------------------------------------------------
+    // `*out` is null first; on success a new descriptor for the caller.
+    // Without kFileOptionFollowLinks a symbolic link at the path is refused.
+    VError Open(FileAccess access, VFileDesc** out, uint32 options = 0) const;
+    // An empty file that must not exist yet; kFileOptionReplace replaces one.
+    VError Create(uint32 options = 0) const;
+    // Removes the file (a symbolic link itself); a missing file, or a folder
+    // at the path, is nothing to delete.
+    VError Delete() const override;
+    // Renames the file in its folder, never over an existing item; with
+    // `out`, the renamed file for the caller (this file keeps its path).
+    VError Rename(const VString& newName, VFile** out) const;
+    // The size (of a symbolic link itself); 0 on failure.
+    VError GetSize(int64* out) const override;
+
+    // ---- Content -----------------------------------------------------------
+    VError GetContent(VMemoryBuffer<>& out) const override;
+    VError GetData(void* buffer, size_t size, size_t* outRead) const override;
+    VError SetContent(const void* data, size_t size) const override;
+    VError AppendContent(const void* data, size_t size) const override;
+    // Whether the file opens for writing under an exclusive lock now; leaves
+    // no error.
+    bool IsWritable() const override;
+
+    XMacFile& GetImpl() const { return fImpl; }
+
+protected:
+    ~VFile() override;
+
+private:
+    VError _Fail(VError result, VError defaultCode) const;
+
+    mutable XMacFile fImpl;
+    VFilePath fPath;
+};
+
+}  // namespace vemo
