@@ -5,7 +5,12 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
 
 namespace vemo::platform {
 
@@ -152,6 +157,138 @@ int RenameNoReplace(const char* from, const char* to)
         return error;
     }
     return 0;
+}
+
+int RenameReplacing(const char* from, const char* to)
+{
+    if (from == nullptr || to == nullptr)
+        return EINVAL;
+    return ::rename(from, to) == 0 ? 0 : errno;
+}
+
+namespace {
+
+// A name beside `path` that nothing else uses.
+std::string BesideName(const std::string& path)
+{
+    static std::atomic<unsigned> counter{0};
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return folder + "." + name + ".vemo-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+int CopyBytes(int from, int to)
+{
+    // copy_file_range lets the file system share or copy in the kernel; a
+    // plain read and write loop serves where it cannot.
+    bool kernel = true;
+    std::vector<char> buffer;
+    for (;;) {
+        if (kernel) {
+            const ssize_t moved = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+            if (moved > 0)
+                continue;
+            if (moved == 0)
+                return 0;
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+                return errno;
+            kernel = false;
+            buffer.resize(1 << 20);
+        }
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got == 0)
+            return 0;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t put = ::write(to, buffer.data() + written, static_cast<size_t>(got - written));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            written += put;
+        }
+    }
+}
+
+// Copies into a new item at `to`, which must not exist.
+int CopyToNew(const char* from, const char* to)
+{
+    struct stat status {};
+    if (::lstat(from, &status) != 0)
+        return errno;
+    if (S_ISLNK(status.st_mode)) {
+        std::string target(static_cast<size_t>(status.st_size) + 1, '\0');
+        const ssize_t length = ::readlink(from, target.data(), target.size());
+        if (length < 0)
+            return errno;
+        target.resize(static_cast<size_t>(length));
+        return ::symlink(target.c_str(), to) == 0 ? 0 : errno;
+    }
+    if (!S_ISREG(status.st_mode))
+        return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    const int source = ::open(from, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (source < 0)
+        return errno;
+    const int destination = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 07777);
+    if (destination < 0) {
+        const int error = errno;
+        ::close(source);
+        return error;
+    }
+    int error = CopyBytes(source, destination);
+    if (error == 0) {
+        // The bits the umask took, and the times of the source.
+        ::fchmod(destination, status.st_mode & 07777);
+        const struct timespec times[2] = {status.st_atim, status.st_mtim};
+        ::futimens(destination, times);
+    }
+    if (::close(destination) != 0 && error == 0)
+        error = errno;
+    ::close(source);
+    if (error != 0)
+        ::unlink(to);
+    return error;
+}
+
+}  // namespace
+
+int CopyFileItem(const char* from, const char* to, bool replace)
+{
+    if (from == nullptr || to == nullptr)
+        return EINVAL;
+    if (!replace)
+        return CopyToNew(from, to);
+    const std::string beside = BesideName(to);
+    const int error = CopyToNew(from, beside.c_str());
+    if (error != 0)
+        return error;
+    if (::rename(beside.c_str(), to) != 0) {
+        const int failed = errno;
+        ::unlink(beside.c_str());
+        return failed;
+    }
+    return 0;
+}
+
+int MoveFileItem(const char* from, const char* to, bool replace)
+{
+    if (from == nullptr || to == nullptr)
+        return EINVAL;
+    const int renamed = replace ? RenameReplacing(from, to) : RenameNoReplace(from, to);
+    if (renamed != EXDEV)
+        return renamed;
+    const int copied = CopyFileItem(from, to, replace);
+    if (copied != 0)
+        return copied;
+    return ::unlink(from) == 0 ? 0 : errno;
 }
 
 }  // namespace vemo::platform

@@ -55,4 +55,17 @@ int RemoveFile(const char* path);
 // refuse an existing target just the same.
 int RenameNoReplace(const char* from, const char* to);
 
+// Renames, replacing an item at `to` at once (the old one stays until the
+// new name is in place).
+int RenameReplacing(const char* from, const char* to);
+
+// Copies a file, or a symbolic link as a link, with its permission bits and
+// modification time. Without `replace` an item at `to` gives EEXIST; with it
+// the copy is written beside `to` and renamed over it once complete, so the
+// old item is never lost for a failed copy. A failed copy leaves nothing.
+int CopyFileItem(const char* from, const char* to, bool replace);
+// Moves a file or a link: a rename (replacing only with `replace`); across
+// file systems a copy as above, then the source is removed.
+int MoveFileItem(const char* from, const char* to, bool replace);
+
 }  // namespace vemo::platform

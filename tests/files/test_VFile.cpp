@@ -342,3 +342,132 @@ TEST_F(VFileTest, OpenFileReadsAndWrites)
 
 }  // namespace
 }  // namespace vemo
+
+namespace vemo {
+namespace {
+
+class VFileCopyTest : public ::testing::Test {
+protected:
+    VFilePath PathOf(const fs::path& path) const { return VFilePath(VString(path.string().c_str()), FPS_POSIX); }
+    VFilePath FolderOf(const fs::path& path) const
+    {
+        return VFilePath(VString((path.string() + "/").c_str()), FPS_POSIX);
+    }
+    // The names in the folder, to see that nothing is left beside.
+    size_t Count(const fs::path& folder) const
+    {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+    }
+    test::TempFolder fTemp;
+};
+
+TEST_F(VFileCopyTest, Copies)
+{
+    const fs::path source = fTemp.Write("src/source.txt", "new content");
+    fs::permissions(source, fs::perms::owner_all | fs::perms::group_read);
+    const fs::file_time_type stamp = fs::last_write_time(source) - std::chrono::hours(24);
+    fs::last_write_time(source, stamp);
+    fTemp.Write("dst/existing.txt", "old content");
+    Held<VFile> file(new VFile(PathOf(source)));
+
+    const struct {
+        const char* destination;  // below the temporary folder; a final '/' names a folder
+        uint32 options;
+        VError result;
+        const char* copied;  // the file that then holds the copy
+        const char* content;
+    } cases[] = {
+        {"dst/fresh.txt", 0, VE_OK, "dst/fresh.txt", "new content"},
+        {"dst/", 0, VE_OK, "dst/source.txt", "new content"},
+        {"dst/existing.txt", 0, VE_FILE_CANNOT_COPY, "dst/existing.txt", "old content"},
+        {"dst/existing.txt", kFileOptionReplace, VE_OK, "dst/existing.txt", "new content"},
+        {"missing-folder/x.txt", 0, VE_FILE_NOT_FOUND, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string text = (fTemp.Path() / c.destination).string();
+        const VFilePath destination(VString(text.c_str()), FPS_POSIX);
+        StErrorContextInstaller errors(true, true);
+        VFile* copy = reinterpret_cast<VFile*>(1);
+        EXPECT_EQ(file->CopyTo(destination, &copy, c.options), c.result) << c.destination;
+        Held<VFile> held(copy);
+        EXPECT_EQ(copy == nullptr, c.result != VE_OK) << c.destination;
+        if (c.copied != nullptr) {
+            EXPECT_EQ(ReadAll(fTemp.Path() / c.copied), c.content) << c.destination;
+        }
+        if (c.result == VE_OK) {
+            EXPECT_EQ(to_string(copy->GetPath().GetPath()), to_string(PathOf(fTemp.Path() / c.copied).GetPath()));
+            EXPECT_EQ(fs::status(fTemp.Path() / c.copied).permissions(), fs::perms::owner_all | fs::perms::group_read);
+            EXPECT_EQ(fs::last_write_time(fTemp.Path() / c.copied), stamp) << c.destination;
+        } else {
+            const VErrorBase* last = errors.GetContext()->GetLast();
+            std::string recorded;
+            last->GetParameters()->GetProperty(VString("destination")).GetString(recorded);
+            EXPECT_EQ(recorded, to_string(destination.GetPath())) << c.destination;
+        }
+    }
+    EXPECT_EQ(Count(fTemp.Path() / "dst"), 3u);  // nothing left beside the copies
+
+    // A failed replacing copy keeps what was there.
+    fs::create_directory(fTemp.Path() / "a-folder");
+    Held<VFile> folderAsFile(new VFile(PathOf(fTemp.Path() / "a-folder")));
+    {
+        StErrorContextInstaller errors(true, true);
+        EXPECT_EQ(folderAsFile->CopyTo(PathOf(fTemp.Path() / "dst" / "existing.txt"), nullptr, kFileOptionReplace),
+                  VE_FILE_CANNOT_COPY);
+    }
+    EXPECT_EQ(ReadAll(fTemp.Path() / "dst" / "existing.txt"), "new content");
+    EXPECT_EQ(Count(fTemp.Path() / "dst"), 3u);
+
+    // A link is copied as a link; CopyFrom copies onto this file.
+    fs::create_symlink(source, fTemp.Path() / "src" / "link");
+    Held<VFile> link(new VFile(PathOf(fTemp.Path() / "src" / "link")));
+    EXPECT_EQ(link->CopyTo(PathOf(fTemp.Path() / "dst" / "link-copy"), nullptr), VE_OK);
+    EXPECT_TRUE(fs::is_symlink(fTemp.Path() / "dst" / "link-copy"));
+    EXPECT_EQ(fs::read_symlink(fTemp.Path() / "dst" / "link-copy"), source);
+    Held<VFile> target(new VFile(PathOf(fTemp.Path() / "dst" / "from.txt")));
+    EXPECT_EQ(target->CopyFrom(*file.object), VE_OK);
+    EXPECT_EQ(ReadAll(fTemp.Path() / "dst" / "from.txt"), "new content");
+    StErrorContextInstaller errors(true, true);
+    EXPECT_EQ(file->CopyTo(VFilePath(), nullptr), VE_FILE_CANNOT_COPY);
+}
+
+TEST_F(VFileCopyTest, Moves)
+{
+    fTemp.Write("a/one.txt", "one");
+    fTemp.Write("a/two.txt", "two");
+    fTemp.Write("b/one.txt", "other one");
+    Held<VFile> one(new VFile(PathOf(fTemp.Path() / "a" / "one.txt")));
+    {
+        StErrorContextInstaller errors(true, true);
+        EXPECT_EQ(one->Move(FolderOf(fTemp.Path() / "b"), nullptr), VE_FILE_CANNOT_MOVE);  // across folders
+        EXPECT_EQ(errors.GetContext()->GetErrorAt(0)->GetError(), MakeVError(kSIGNATURE_POSIX, 17));
+    }
+    EXPECT_EQ(ReadAll(fTemp.Path() / "b" / "one.txt"), "other one");
+    EXPECT_TRUE(one->Exists());
+    VFile* moved = nullptr;
+    EXPECT_EQ(one->Move(FolderOf(fTemp.Path() / "b"), &moved, kFileOptionReplace), VE_OK);
+    Held<VFile> held(moved);
+    EXPECT_EQ(ReadAll(fTemp.Path() / "b" / "one.txt"), "one");
+    EXPECT_FALSE(one->Exists());
+    ASSERT_NE(moved, nullptr);
+    EXPECT_TRUE(moved->Exists());
+
+    // Inside one folder a move replaces.
+    Held<VFile> two(new VFile(PathOf(fTemp.Path() / "a" / "two.txt")));
+    Held<VFile> three(new VFile(PathOf(fTemp.Path() / "a" / "three.txt")));
+    EXPECT_EQ(three->SetContent("3", 1), VE_OK);
+    EXPECT_EQ(two->Move(*three.object), VE_OK);
+    EXPECT_EQ(ReadAll(fTemp.Path() / "a" / "three.txt"), "two");
+    EXPECT_FALSE(two->Exists());
+
+    // A link moves as itself.
+    fs::create_symlink(fTemp.Path() / "a" / "three.txt", fTemp.Path() / "a" / "link");
+    Held<VFile> link(new VFile(PathOf(fTemp.Path() / "a" / "link")));
+    Held<VFolder> folderB(new VFolder(FolderOf(fTemp.Path() / "b")));
+    EXPECT_EQ(link->Move(*folderB.object, nullptr), VE_OK);
+    EXPECT_TRUE(fs::is_symlink(fTemp.Path() / "b" / "link"));
+    EXPECT_EQ(ReadAll(fTemp.Path() / "a" / "three.txt"), "two");
+}
+
+}  // namespace
+}  // namespace vemo

@@ -162,6 +162,67 @@ VError VFile::Rename(const VString& newName, VFile** out) const
     return code;
 }
 
+VError VFile::_FailTransfer(const VFilePath& path, VError result, VError defaultCode, const VFilePath& destination,
+                            uint32 options)
+{
+    VError code = defaultCode;
+    if (result != VE_OK) {
+        if (!IsPlatform(result))
+            return result;
+        code = VErrorBase::EncodedNativeErrorToVError(result, defaultCode);
+    }
+    auto* error = new VFileError(path, code);
+    error->SetString(VString("destination"), destination.GetPath());
+    error->SetLong8(VString("options"), options);
+    _PushRetainedError(error, result);
+    return code;
+}
+
+VError VFile::CopyTo(const VFilePath& destination, VFile** out, uint32 options) const
+{
+    if (out != nullptr)
+        *out = nullptr;
+    if (!fPath.IsValid() || !destination.IsValid())
+        return _FailTransfer(fPath, VE_OK, VE_FILE_CANNOT_COPY, destination, options);
+    const VError result = fImpl.Copy(destination, out, options);
+    return result == VE_OK ? VE_OK : _FailTransfer(fPath, result, VE_FILE_CANNOT_COPY, destination, options);
+}
+
+VError VFile::CopyTo(const VFile& destination, uint32 options) const
+{
+    return CopyTo(destination.fPath, nullptr, options);
+}
+
+VError VFile::CopyTo(const VFolder& destination, VFile** out, uint32 options) const
+{
+    return CopyTo(destination.GetPath(), out, options);
+}
+
+VError VFile::CopyFrom(const VFile& source, uint32 options) const
+{
+    return source.CopyTo(fPath, nullptr, options);
+}
+
+VError VFile::Move(const VFilePath& destination, VFile** out, uint32 options) const
+{
+    if (out != nullptr)
+        *out = nullptr;
+    if (!fPath.IsValid() || !destination.IsValid())
+        return _FailTransfer(fPath, VE_OK, VE_FILE_CANNOT_MOVE, destination, options);
+    const VError result = fImpl.Move(destination, out, options);
+    return result == VE_OK ? VE_OK : _FailTransfer(fPath, result, VE_FILE_CANNOT_MOVE, destination, options);
+}
+
+VError VFile::Move(const VFile& destination, uint32 options) const
+{
+    return Move(destination.fPath, nullptr, options);
+}
+
+VError VFile::Move(const VFolder& destination, VFile** out, uint32 options) const
+{
+    return Move(destination.GetPath(), out, options);
+}
+
 VError VFile::GetSize(int64* out) const
 {
     return _Fail(fImpl.GetSize(out), VE_FILE_CANNOT_GET_ATTRIBUTES);

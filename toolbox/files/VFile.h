@@ -64,6 +64,20 @@ public:
     // Renames the file in its folder, never over an existing item; with
     // `out`, the renamed file for the caller (this file keeps its path).
     VError Rename(const VString& newName, VFile** out) const;
+    // Copies to a file path, or into a folder path under this file's name.
+    // An existing item there gives "POSX" EEXIST unless kFileOptionReplace,
+    // which replaces it once the copy is complete. With `out`, the copy for
+    // the caller.
+    VError CopyTo(const VFilePath& destination, VFile** out, uint32 options = 0) const;
+    VError CopyTo(const VFile& destination, uint32 options = 0) const;
+    VError CopyTo(const VFolder& destination, VFile** out, uint32 options = 0) const;
+    // Copies `source` onto this file's path; the error is made on the source.
+    VError CopyFrom(const VFile& source, uint32 options = 0) const;
+    // Moves as CopyTo copies; inside one folder an existing file is replaced.
+    VError Move(const VFilePath& destination, VFile** out, uint32 options = 0) const;
+    VError Move(const VFile& destination, uint32 options = 0) const;
+    VError Move(const VFolder& destination, VFile** out, uint32 options = 0) const;
+
     // The size (of a symbolic link itself); 0 on failure.
     VError GetSize(int64* out) const override;
 
@@ -83,6 +97,9 @@ protected:
 
 private:
     VError _Fail(VError result, VError defaultCode) const;
+    // The platform-error rule with "destination" and "options".
+    static VError _FailTransfer(const VFilePath& path, VError result, VError defaultCode,
+                                const VFilePath& destination, uint32 options);
 
     mutable XMacFile fImpl;
     VFilePath fPath;

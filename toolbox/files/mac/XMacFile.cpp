@@ -194,6 +194,63 @@ VError XMacFile::RenamePath(const char* posixPath, const VFilePath& newPath)
     return Posix(error);
 }
 
+namespace {
+
+// The target of a copy or move: the destination, or the destination folder
+// with the file's own name.
+VFilePath TargetOf(const VFilePath& destination, const VFilePath& source)
+{
+    if (destination.IsFile())
+        return destination;
+    VFilePath target = destination;
+    VString name;
+    source.GetName(name);
+    target.SetFileName(name, true);
+    return target;
+}
+
+}  // namespace
+
+VError XMacFile::Copy(const VFilePath& destination, VFile** out, uint32 options) const
+{
+    if (out != nullptr)
+        *out = nullptr;
+    const VFilePath target = TargetOf(destination, fOwner != nullptr ? fOwner->GetPath() : VFilePath());
+    char* to = AllocatePosixPathFromFilePath(target);
+    if (to == nullptr)
+        return VE_MEMORY_FULL;
+    const int error = platform::CopyFileItem(GetPosixPath(), to, (options & kFileOptionReplace) != 0);
+    VMemory::DisposePtr(to);
+    if (error == 0 && out != nullptr)
+        *out = new VFile(target);
+    return Posix(error);
+}
+
+VError XMacFile::Move(const VFilePath& destination, VFile** out, uint32 options) const
+{
+    if (out != nullptr)
+        *out = nullptr;
+    const VFilePath source = fOwner != nullptr ? fOwner->GetPath() : VFilePath();
+    const VFilePath target = TargetOf(destination, source);
+    VFilePath sourceFolder;
+    VFilePath targetFolder;
+    source.GetFolder(sourceFolder);
+    target.GetFolder(targetFolder);
+    char* to = AllocatePosixPathFromFilePath(target);
+    if (to == nullptr)
+        return VE_MEMORY_FULL;
+    int error = -1;
+    // Inside one folder a move is a rename, which replaces what is there.
+    if (sourceFolder.GetPath().EqualToString(targetFolder.GetPath(), false))
+        error = platform::RenameReplacing(GetPosixPath(), to);
+    if (error != 0)
+        error = platform::MoveFileItem(GetPosixPath(), to, (options & kFileOptionReplace) != 0);
+    VMemory::DisposePtr(to);
+    if (error == 0 && out != nullptr)
+        *out = new VFile(target);
+    return Posix(error);
+}
+
 char* XMacFile::AllocatePosixPathFromFilePath(const VFilePath& path)
 {
     VString posix;

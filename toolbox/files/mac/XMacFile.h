@@ -53,6 +53,13 @@ public:
     // item. With `out`, the new file or null.
     VError Rename(const VString& newName, VFile** out) const;
     static VError RenamePath(const char* posixPath, const VFilePath& newPath);
+    // Copies or moves the file to `destination`, or into it under the file's
+    // own name when it is a folder path. An existing item there is replaced
+    // only with kFileOptionReplace, and only once the copy is complete; a
+    // move inside one folder replaces it always. With `out`, the new file or
+    // null.
+    VError Copy(const VFilePath& destination, VFile** out, uint32 options) const;
+    VError Move(const VFilePath& destination, VFile** out, uint32 options) const;
 
     // The longest POSIX path Linux hands out, its terminator included.
     static constexpr size_t kMaxPosixPathSize = 4096;
