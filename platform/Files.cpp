@@ -291,4 +291,59 @@ int MoveFileItem(const char* from, const char* to, bool replace)
     return ::unlink(from) == 0 ? 0 : errno;
 }
 
+int SetPermissions(const char* path, std::uint32_t mode, bool followLinks)
+{
+    if (path == nullptr)
+        return EINVAL;
+    return ::fchmodat(AT_FDCWD, path, static_cast<mode_t>(mode), followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0
+                                                                                                            : errno;
+}
+
+std::uint32_t EffectiveUser()
+{
+    return ::geteuid();
+}
+
+std::vector<std::uint32_t> EffectiveGroups()
+{
+    std::vector<std::uint32_t> groups = {::getegid()};
+    const int count = ::getgroups(0, nullptr);
+    if (count > 0) {
+        std::vector<gid_t> more(static_cast<size_t>(count));
+        const int got = ::getgroups(count, more.data());
+        for (int i = 0; i < got; ++i)
+            groups.push_back(more[static_cast<size_t>(i)]);
+    }
+    return groups;
+}
+
+int ReadFileTimes(const char* path, bool followLinks, FileTimes& times)
+{
+    times = FileTimes();
+    if (path == nullptr)
+        return EINVAL;
+    struct statx info {};
+    const unsigned mask = STATX_MTIME | STATX_ATIME | STATX_BTIME;
+    if (::statx(AT_FDCWD, path, followLinks ? 0 : AT_SYMLINK_NOFOLLOW, mask, &info) != 0)
+        return errno;
+    times.modified = {info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec};
+    times.accessed = {info.stx_atime.tv_sec, info.stx_atime.tv_nsec};
+    times.hasCreated = (info.stx_mask & STATX_BTIME) != 0;
+    if (times.hasCreated)
+        times.created = {info.stx_btime.tv_sec, info.stx_btime.tv_nsec};
+    return 0;
+}
+
+int SetFileTimes(const char* path, const FileTime* modified, const FileTime* accessed)
+{
+    if (path == nullptr)
+        return EINVAL;
+    struct timespec values[2];
+    values[0].tv_sec = accessed != nullptr ? accessed->seconds : 0;
+    values[0].tv_nsec = accessed != nullptr ? static_cast<long>(accessed->nanoseconds) : UTIME_OMIT;
+    values[1].tv_sec = modified != nullptr ? modified->seconds : 0;
+    values[1].tv_nsec = modified != nullptr ? static_cast<long>(modified->nanoseconds) : UTIME_OMIT;
+    return ::utimensat(AT_FDCWD, path, values, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
 }  // namespace vemo::platform

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace vemo::platform {
 
@@ -67,5 +68,28 @@ int CopyFileItem(const char* from, const char* to, bool replace);
 // Moves a file or a link: a rename (replacing only with `replace`); across
 // file systems a copy as above, then the source is removed.
 int MoveFileItem(const char* from, const char* to, bool replace);
+
+// Sets the permission bits; without followLinks a symbolic link itself is
+// asked, which Linux refuses (EOPNOTSUPP).
+int SetPermissions(const char* path, std::uint32_t mode, bool followLinks);
+// The effective user and groups of the process (its effective group first).
+std::uint32_t EffectiveUser();
+std::vector<std::uint32_t> EffectiveGroups();
+
+// A time as seconds and nanoseconds since 1970 UTC.
+struct FileTime {
+    std::int64_t seconds = 0;
+    std::uint32_t nanoseconds = 0;
+};
+struct FileTimes {
+    FileTime modified;
+    FileTime accessed;
+    FileTime created;
+    bool hasCreated = false;  // the file system records births
+};
+int ReadFileTimes(const char* path, bool followLinks, FileTimes& times);
+// Sets the times given (null: left); a symbolic link itself is changed.
+// Linux keeps the creation time to itself: it cannot be set.
+int SetFileTimes(const char* path, const FileTime* modified, const FileTime* accessed);
 
 }  // namespace vemo::platform

@@ -471,3 +471,136 @@ TEST_F(VFileCopyTest, Moves)
 
 }  // namespace
 }  // namespace vemo
+
+#include "tests/support/UnprivilegedUser.h"
+#include "toolbox/values/VTime.h"
+
+namespace vemo {
+namespace {
+
+class VFilePermissionTest : public ::testing::Test {
+protected:
+    void SetUp() override { fs::permissions(fTemp.Path(), fs::perms::all); }  // reachable by anyone
+    std::string Make(const char* name, uid_t owner, gid_t group, fs::perms mode) const
+    {
+        const fs::path path = fTemp.Write(name, "x");
+        EXPECT_EQ(::chown(path.c_str(), owner, group), 0);
+        fs::permissions(path, mode);
+        return path.string();
+    }
+    test::TempFolder fTemp;
+};
+
+TEST_F(VFilePermissionTest, EffectivePermissionAsAnUnprivilegedUser)
+{
+    using P = fs::perms;
+    const struct {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        fs::perms mode;
+        uint32 asUser;  // owner, group or others' bits
+    } cases[] = {
+        {"owned", test::kUnprivilegedUser, 0, P::owner_read | P::owner_write | P::group_read, 6},
+        {"group", 0, test::kUnprivilegedGroup, P::owner_all | P::group_read | P::group_exec, 5},
+        {"others", 0, 0, P::owner_all | P::group_all | P::others_read, 4},
+        {"nothing", 0, 0, P::owner_all, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Make(c.name, c.owner, c.group, c.mode);
+        uint32 asRoot = 0;
+        EXPECT_EQ(XMacFile::GetEffectivePermission(path.c_str(), asRoot), VE_OK) << c.name;
+        EXPECT_EQ(asRoot, 7u) << c.name;
+        const std::string failure = test::RunAsUnprivilegedUser([&]() -> std::string {
+            uint32 permission = 99;
+            if (XMacFile::GetEffectivePermission(path.c_str(), permission) != VE_OK)
+                return "failed";
+            return permission == c.asUser ? "" : "got " + std::to_string(permission);
+        });
+        EXPECT_EQ(failure, "") << c.name;
+    }
+    uint32 permission = 5;
+    EXPECT_EQ(XMacFile::GetEffectivePermission((fTemp.Path() / "missing").c_str(), permission),
+              MakeVError(kSIGNATURE_POSIX, 2));
+    EXPECT_EQ(permission, 0u);
+}
+
+TEST_F(VFilePermissionTest, PermissionsRefusedToOthers)
+{
+    const std::string own = Make("mine.txt", test::kUnprivilegedUser, test::kUnprivilegedGroup, fs::perms::none);
+    const std::string theirs = Make("root.txt", 0, 0, fs::perms::owner_read | fs::perms::others_read);
+    const std::string failure = test::RunAsUnprivilegedUser([&]() -> std::string {
+        StErrorContextInstaller errors(false, true);
+        Held<VFile> mine(new VFile(VString(own.c_str()), FPS_POSIX));
+        Held<VFile> root(new VFile(VString(theirs.c_str()), FPS_POSIX));
+        VFileDesc* desc = nullptr;
+        if (mine->Open(FileAccess::Read, &desc) != VE_ACCESS_DENIED)
+            return "a file with no permission opened";
+        if (mine->Unlock() != VE_OK)
+            return "unlock failed";
+        if (mine->Open(FileAccess::ReadWrite, &desc) != VE_OK)
+            return "unlocked file did not open";
+        delete desc;
+        if (root->SetContent("y", 1) != VE_ACCESS_DENIED)
+            return "wrote another user's file";
+        if (root->Unlock() != VE_OK)  // not the owner: nothing to do
+            return "unlock of another's file failed";
+        if (root->MAC_SetPermissions(0777) == VE_OK)
+            return "changed another user's permissions";
+        return "";
+    });
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(ReadAll(theirs), "x");
+    EXPECT_EQ(fs::status(own).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(VFilePermissionTest, PermissionBitsAndOwner)
+{
+    const std::string path = Make("setuid", 0, 0, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                      fs::perms::others_read | fs::perms::others_exec |
+                                                      fs::perms::set_uid);
+    Held<VFile> file(new VFile(VString(path.c_str()), FPS_POSIX));
+    uint16 mode = 0;
+    EXPECT_EQ(file->MAC_GetPermissions(&mode), VE_OK);
+    EXPECT_EQ(mode, 0755);
+    EXPECT_EQ(file->MAC_MakeWritableByAll(), VE_OK);  // 04755 gives 0777
+    EXPECT_EQ(static_cast<unsigned>(fs::status(path).permissions()), 0777u);
+    EXPECT_EQ(file->MAC_SetPermissions(01640), VE_OK);
+    EXPECT_EQ(static_cast<unsigned>(fs::status(path).permissions()), 0640u);
+    uint32 uid = 9, gid = 9;
+    EXPECT_EQ(file->Mac_GetOwner(uid, gid), VE_OK);
+    EXPECT_EQ(uid, 0u);
+    EXPECT_EQ(gid, 0u);
+}
+
+TEST_F(VFilePermissionTest, Times)
+{
+    const std::string path = Make("timed", 0, 0, fs::perms::owner_all);
+    Held<VFile> file(new VFile(VString(path.c_str()), FPS_POSIX));
+    VTime modified;
+    modified.FromUTCTime(2001, 2, 3, 4, 5, 6, 789);
+    VTime accessed;
+    accessed.FromUTCTime(1999, 12, 31, 23, 59, 59, 0);
+    EXPECT_EQ(file->SetTimeAttributes(&modified, nullptr, &accessed), VE_OK);
+    VTime readModified, readCreated, readAccessed;
+    EXPECT_EQ(file->GetTimeAttributes(&readModified, &readCreated, &readAccessed), VE_OK);
+    EXPECT_EQ(readModified.GetStamp(), modified.GetStamp());
+    EXPECT_EQ(readAccessed.GetStamp(), accessed.GetStamp());
+    const auto written = fs::last_write_time(path);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::file_clock::to_sys(written).time_since_epoch());
+    EXPECT_EQ(seconds.count(), 981173106);  // 2001-02-03T04:05:06Z
+
+    VTime before;
+    before.FromUTCTime(1960, 6, 1, 0, 0, 0, 0);  // before 1970 too
+    EXPECT_EQ(file->SetTimeAttributes(&before, nullptr, nullptr), VE_OK);
+    EXPECT_EQ(file->GetTimeAttributes(&readModified, nullptr, nullptr), VE_OK);
+    EXPECT_EQ(readModified.GetStamp(), before.GetStamp());
+
+    StErrorContextInstaller errors(true, true);
+    Held<VFile> missing(new VFile(VString((fTemp.Path() / "none").c_str()), FPS_POSIX));
+    EXPECT_EQ(missing->GetTimeAttributes(&readModified, nullptr, nullptr), VE_FILE_NOT_FOUND);
+}
+
+}  // namespace
+}  // namespace vemo

@@ -228,6 +228,43 @@ VError VFile::GetSize(int64* out) const
     return _Fail(fImpl.GetSize(out), VE_FILE_CANNOT_GET_ATTRIBUTES);
 }
 
+VError VFile::GetTimeAttributes(VTime* modified, VTime* created, VTime* accessed) const
+{
+    return _Fail(XMacFile::GetTimeAttributes(fImpl.GetPosixPath(), false, modified, created, accessed),
+                 VE_FILE_CANNOT_GET_ATTRIBUTES);
+}
+
+VError VFile::SetTimeAttributes(const VTime* modified, const VTime* created, const VTime* accessed) const
+{
+    return _Fail(XMacFile::SetTimeAttributes(fImpl.GetPosixPath(), modified, created, accessed),
+                 VE_FILE_CANNOT_GET_ATTRIBUTES);
+}
+
+VError VFile::MAC_GetPermissions(uint16* out) const
+{
+    return _Fail(fImpl.GetPermissions(out), VE_FILE_CANNOT_GET_ATTRIBUTES);
+}
+
+VError VFile::MAC_SetPermissions(uint16 mode) const
+{
+    return _Fail(fImpl.SetPermissions(mode), VE_FILE_CANNOT_SET_ATTRIBUTES);
+}
+
+VError VFile::MAC_MakeWritableByAll() const
+{
+    return _Fail(fImpl.MakeWritableByAll(), VE_FILE_CANNOT_SET_ATTRIBUTES);
+}
+
+VError VFile::Mac_GetOwner(uint32& uid, uint32& gid) const
+{
+    return _Fail(fImpl.GetOwner(uid, gid), VE_FILE_CANNOT_GET_ATTRIBUTES);
+}
+
+VError VFile::Unlock() const
+{
+    return XMacFile::UnlockPath(fImpl.GetPosixPath(), true);
+}
+
 VError VFile::GetContent(VMemoryBuffer<>& out) const
 {
     VFileDesc* opened = nullptr;

@@ -23,6 +23,7 @@
 
 namespace vemo {
 
+class VTime;
 class VURL;
 
 class VFile : public VObject, public IFile {
@@ -80,6 +81,20 @@ public:
 
     // The size (of a symbolic link itself); 0 on failure.
     VError GetSize(int64* out) const override;
+
+    // The times in UTC; a birth time the file system does not keep leaves
+    // `created` untouched. vemo 608 on failure.
+    VError GetTimeAttributes(VTime* modified, VTime* created, VTime* accessed) const;
+    // Sets the given times (the creation time cannot be set on Linux).
+    VError SetTimeAttributes(const VTime* modified, const VTime* created, const VTime* accessed) const;
+    // The permission bits (mode & 0777); 0 on failure. vemo 608.
+    VError MAC_GetPermissions(uint16* out) const;
+    // vemo 609 on failure.
+    VError MAC_SetPermissions(uint16 mode) const;
+    VError MAC_MakeWritableByAll() const;
+    VError Mac_GetOwner(uint32& uid, uint32& gid) const;
+    // Gives the owner read and write; the platform result, nothing pushed.
+    VError Unlock() const;
 
     // ---- Content -----------------------------------------------------------
     VError GetContent(VMemoryBuffer<>& out) const override;

@@ -15,6 +15,7 @@
 #include "toolbox/foundation/StStringConverter.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VMemory.h"
+#include "toolbox/values/VTime.h"
 
 namespace vemo {
 
@@ -249,6 +250,138 @@ VError XMacFile::Move(const VFilePath& destination, VFile** out, uint32 options)
     if (error == 0 && out != nullptr)
         *out = new VFile(target);
     return Posix(error);
+}
+
+namespace {
+
+constexpr int64 kMsPerDay = 86400000;
+
+int64 DayNumberOf1970()
+{
+    return VTime::ComputeJulianDay(1970, 1, 1);
+}
+
+void ToVTime(const platform::FileTime& time, VTime& out)
+{
+    const int64 milliseconds = time.seconds * 1000 + time.nanoseconds / 1000000;
+    const int64 days = milliseconds >= 0 ? milliseconds / kMsPerDay : -((-milliseconds + kMsPerDay - 1) / kMsPerDay);
+    const int64 ofDay = milliseconds - days * kMsPerDay;
+    out.FromMilliseconds((DayNumberOf1970() + days) * kMsPerDay + ofDay);
+}
+
+platform::FileTime FromVTime(const VTime& time)
+{
+    int16 year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+    time.GetUTCTime(year, month, day, hour, minute, second, millisecond);
+    const int64 days = VTime::ComputeJulianDay(year, month, day) - DayNumberOf1970();
+    platform::FileTime result;
+    result.seconds = days * 86400 + hour * 3600 + minute * 60 + second;
+    result.nanoseconds = static_cast<uint32>(millisecond) * 1000000u;
+    return result;
+}
+
+}  // namespace
+
+VError XMacFile::GetPermissions(uint16* out) const
+{
+    platform::ItemStatus status;
+    const int error = platform::ReadItemStatus(GetPosixPath(), false, status);
+    if (out != nullptr)
+        *out = error == 0 ? static_cast<uint16>(status.permissions & 0777) : 0;
+    return Posix(error);
+}
+
+VError XMacFile::SetPermissions(uint16 mode) const
+{
+    return Posix(platform::SetPermissions(GetPosixPath(), mode & 0777u, false));
+}
+
+VError XMacFile::MakeWritableByAll() const
+{
+    platform::ItemStatus status;
+    if (const int error = platform::ReadItemStatus(GetPosixPath(), false, status); error != 0)
+        return Posix(error);
+    return Posix(platform::SetPermissions(GetPosixPath(), (status.permissions & 0377u) | 0666u, false));
+}
+
+VError XMacFile::GetOwner(uint32& uid, uint32& gid) const
+{
+    platform::ItemStatus status;
+    const int error = platform::ReadItemStatus(GetPosixPath(), true, status);
+    if (error == 0) {
+        uid = status.owner;
+        gid = status.group;
+    }
+    return Posix(error);
+}
+
+VError XMacFile::GetTimeAttributes(const char* posixPath, bool followLinks, VTime* modified, VTime* created,
+                                   VTime* accessed)
+{
+    platform::FileTimes times;
+    if (const int error = platform::ReadFileTimes(posixPath, followLinks, times); error != 0)
+        return Posix(error);
+    if (modified != nullptr)
+        ToVTime(times.modified, *modified);
+    if (accessed != nullptr)
+        ToVTime(times.accessed, *accessed);
+    if (created != nullptr && times.hasCreated)
+        ToVTime(times.created, *created);
+    return VE_OK;
+}
+
+VError XMacFile::SetTimeAttributes(const char* posixPath, const VTime* modified, const VTime* /*created*/,
+                                   const VTime* accessed)
+{
+    platform::FileTime modifiedTime;
+    platform::FileTime accessedTime;
+    if (modified != nullptr)
+        modifiedTime = FromVTime(*modified);
+    if (accessed != nullptr)
+        accessedTime = FromVTime(*accessed);
+    if (modified == nullptr && accessed == nullptr)
+        return VE_OK;
+    return Posix(platform::SetFileTimes(posixPath, modified != nullptr ? &modifiedTime : nullptr,
+                                        accessed != nullptr ? &accessedTime : nullptr));
+}
+
+VError XMacFile::GetEffectivePermission(const char* posixPath, uint32& out)
+{
+    out = 0;
+    platform::ItemStatus status;
+    if (const int error = platform::ReadItemStatus(posixPath, false, status); error != 0)
+        return Posix(error);
+    const uint32 user = platform::EffectiveUser();
+    if (user == 0) {
+        out = 7;
+        return VE_OK;
+    }
+    if (status.owner == user) {
+        out = (status.permissions >> 6) & 7;
+        return VE_OK;
+    }
+    for (const uint32 group : platform::EffectiveGroups()) {
+        if (group == status.group) {
+            out = (status.permissions >> 3) & 7;
+            return VE_OK;
+        }
+    }
+    out = status.permissions & 7;
+    return VE_OK;
+}
+
+VError XMacFile::UnlockPath(const char* posixPath, bool followLinks)
+{
+    platform::ItemStatus status;
+    if (const int error = platform::ReadItemStatus(posixPath, followLinks, status); error != 0)
+        return Posix(error);
+    const uint32 user = platform::EffectiveUser();
+    if (user != 0 && user != status.owner)
+        return VE_OK;
+    const uint32 wanted = status.folder ? 0700u : 0600u;
+    if ((status.permissions & wanted) == wanted)
+        return VE_OK;
+    return Posix(platform::SetPermissions(posixPath, status.permissions | wanted, followLinks));
 }
 
 char* XMacFile::AllocatePosixPathFromFilePath(const VFilePath& path)

@@ -22,6 +22,7 @@ namespace vemo {
 class VFile;
 class VFileDesc;
 class VFilePath;
+class VTime;
 enum class FileAccess : int32;
 
 class XMacFile : public VObject {
@@ -60,6 +61,30 @@ public:
     // null.
     VError Copy(const VFilePath& destination, VFile** out, uint32 options) const;
     VError Move(const VFilePath& destination, VFile** out, uint32 options) const;
+    // The mode's 0777 bits (of a symbolic link itself); 0 on failure.
+    VError GetPermissions(uint16* out) const;
+    // mode & 0777; a symbolic link itself cannot take permissions on Linux.
+    VError SetPermissions(uint16 mode) const;
+    // Read and write for all, execute bits kept, set-ID and sticky bits gone.
+    VError MakeWritableByAll() const;
+    // The owner and group of what the path leads to.
+    VError GetOwner(uint32& uid, uint32& gid) const;
+
+    // ---- Per-path statics --------------------------------------------------
+    // The times in UTC; each null argument is skipped and a time the file
+    // system does not keep (a birth time) is left untouched.
+    static VError GetTimeAttributes(const char* posixPath, bool followLinks, VTime* modified, VTime* created,
+                                    VTime* accessed);
+    // Sets the given times, a symbolic link itself; the creation time cannot
+    // be set on Linux and is left.
+    static VError SetTimeAttributes(const char* posixPath, const VTime* modified, const VTime* created,
+                                    const VTime* accessed);
+    // The calling user's access, 4 read + 2 write + 1 execute: 7 for the
+    // administrator; else the owner's, the group's or the others' bits.
+    static VError GetEffectivePermission(const char* posixPath, uint32& out);
+    // Gives the owner read and write (and execute for a folder) when the
+    // calling user owns the item or is the administrator.
+    static VError UnlockPath(const char* posixPath, bool followLinks);
 
     // The longest POSIX path Linux hands out, its terminator included.
     static constexpr size_t kMaxPosixPathSize = 4096;
