@@ -84,6 +84,16 @@ int MakeSymbolicLink(const char* target, const char* linkPath)
     return ::symlink(target, linkPath) == 0 ? 0 : errno;
 }
 
+std::string TemporaryFolder()
+{
+    std::string folder = "/tmp";
+    if (const std::optional<std::string> set = EnvironmentVariable("TMPDIR"); set && !set->empty() && set->front() == '/')
+        folder = *set;
+    if (folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
 int MakeFolder(const char* path, std::uint32_t mode)
 {
     if (path == nullptr)

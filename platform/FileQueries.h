@@ -37,6 +37,10 @@ std::optional<std::string> EnvironmentVariable(const char* name);
 // Makes a symbolic link at linkPath holding target; 0 or the errno value.
 int MakeSymbolicLink(const char* target, const char* linkPath);
 
+// The system's temporary folder: $TMPDIR when it names an absolute path,
+// else "/tmp"; always with a final '/'.
+std::string TemporaryFolder();
+
 // Makes a folder with the permission bits `mode` (less the process's umask);
 // 0 or the errno value.
 int MakeFolder(const char* path, std::uint32_t mode);

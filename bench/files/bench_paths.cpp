@@ -1,7 +1,6 @@
 // POSIX paths to the native form and back (VFilePath, through the volume
 // table) against std::filesystem's lexical normalisation of the same paths.
-// Both resolve "." and ".." steps and repeated '/'. After the run the ratio
-// of each toolbox case to its peer is printed.
+// Both resolve "." and ".." steps and repeated '/'.
 
 #include <benchmark/benchmark.h>
 
@@ -91,49 +90,5 @@ void BM_filesystem_LexicallyNormal(benchmark::State& state)
 BENCHMARK(BM_VFilePath_PosixRoundTrip)->ArgName("steps")->Arg(0)->Arg(1);
 BENCHMARK(BM_filesystem_LexicallyNormal)->ArgName("steps")->Arg(0)->Arg(1);
 
-// Prints the results and keeps each run's time per iteration by name.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
-                fTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    void PrintRatios() const
-    {
-        for (const char* sample : {"steps:0", "steps:1"}) {
-            const auto own = Find(std::string("BM_VFilePath_PosixRoundTrip/") + sample);
-            const auto peer = Find(std::string("BM_filesystem_LexicallyNormal/") + sample);
-            if (own > 0 && peer > 0)
-                std::printf("ratio VFilePath / std::filesystem (%s): %.2f\n", sample, own / peer);
-        }
-    }
-
-private:
-    double Find(const std::string& prefix) const
-    {
-        for (const auto& [name, time] : fTimes) {
-            if (name.compare(0, prefix.size(), prefix) == 0)
-                return time;
-        }
-        return 0;
-    }
-    std::map<std::string, double> fTimes;
-};
-
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -604,3 +604,38 @@ TEST_F(VFilePermissionTest, Times)
 
 }  // namespace
 }  // namespace vemo
+
+namespace vemo {
+namespace {
+
+TEST(VFileTemporary, TwoNewPrivateFiles)
+{
+    Held<VFile> first(VFile::CreateTemporaryFile());
+    Held<VFile> second(VFile::CreateTemporaryFile());
+    ASSERT_NE(first.object, nullptr);
+    ASSERT_NE(second.object, nullptr);
+    VString a, b;
+    first->GetName(a);
+    second->GetName(b);
+    EXPECT_NE(to_string(a), to_string(b));
+    for (const VFile* file : {first.object, second.object}) {
+        VString name, posix;
+        file->GetName(name);
+        file->GetPlatformPath(posix, FPS_POSIX);
+        const std::string text = to_string(name);
+        ASSERT_EQ(text.size(), 36u) << text;
+        EXPECT_EQ(text.substr(0, 4), "vmo_");
+        EXPECT_EQ(text.find_first_not_of("0123456789ABCDEF", 4), std::string::npos) << text;
+        EXPECT_TRUE(file->Exists());
+        EXPECT_EQ(fs::file_size(to_string(posix)), 0u);
+        EXPECT_EQ(fs::status(to_string(posix)).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        Held<VFolder> parent(file->RetainParentFolder());
+        VString folder;
+        parent->GetPlatformPath(folder, FPS_POSIX);
+        EXPECT_EQ(to_string(folder), fs::temp_directory_path().string() + "/");
+        file->Delete();
+    }
+}
+
+}  // namespace
+}  // namespace vemo

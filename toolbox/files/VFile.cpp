@@ -6,6 +6,7 @@
 #include "toolbox/files/VFolder.h"
 #include "toolbox/files/VURL.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
+#include "toolbox/values/VUUID.h"
 
 namespace vemo {
 
@@ -338,6 +339,27 @@ bool VFile::IsWritable() const
     const bool writable = Open(FileAccess::ReadWrite, &opened, kFileOptionFollowLinks) == VE_OK;
     delete opened;
     return writable;
+}
+
+VFile* VFile::CreateTemporaryFile()
+{
+    VFolder* folder = VFolder::RetainSystemFolder(eFK_Temporary, false);
+    if (folder == nullptr)
+        return nullptr;
+    VString name("vmo_");
+    VString digits;
+    VUUID(true).GetString(digits);
+    name.AppendString(digits);
+    VFilePath path = folder->GetPath();
+    folder->Release();
+    path.ToSubFile(name);
+    auto* file = new VFile(path);
+    // Temporary files hold what their owner alone may read.
+    if (MakeFileError(path, file->fImpl.Create(0, 0600), VE_FILE_CANNOT_CREATE) != VE_OK) {
+        file->Release();
+        return nullptr;
+    }
+    return file;
 }
 
 }  // namespace vemo

@@ -105,6 +105,11 @@ public:
     // no error.
     bool IsWritable() const override;
 
+    // A new empty file "vmo_" and 32 hexadecimal digits in the temporary
+    // folder, readable and writable by its owner alone (0600); one reference
+    // for the caller, or null.
+    static VFile* CreateTemporaryFile();
+
     XMacFile& GetImpl() const { return fImpl; }
 
 protected:

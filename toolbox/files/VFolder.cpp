@@ -1,5 +1,6 @@
 #include "toolbox/files/VFolder.h"
 
+#include "platform/FileQueries.h"
 #include "toolbox/files/VFileError.h"
 #include "toolbox/files/VURL.h"
 
@@ -112,6 +113,16 @@ VError VFolder::CreateRecursive() const
             return error;
     }
     return Create();
+}
+
+VFolder* VFolder::RetainSystemFolder(ESystemFolderKind kind, bool /*create*/)
+{
+    if (kind != eFK_Temporary)
+        return nullptr;
+    const std::string folder = platform::TemporaryFolder();
+    VString text;
+    text.FromBlock(folder.data(), folder.size(), VTC_UTF_8);
+    return new VFolder(text, FPS_POSIX);
 }
 
 }  // namespace vemo

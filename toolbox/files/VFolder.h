@@ -14,6 +14,14 @@
 
 namespace vemo {
 
+// The system folders RetainSystemFolder hands out, by number.
+enum ESystemFolderKind : int32 {
+    eFK_Executable = 0,
+    eFK_UserDocuments = 1,
+    eFK_Temporary = 2,
+    eFK_UserHome = 13,
+};
+
 class VFolder : public VObject, public IFolder {
 public:
     // Each constructor leaves one reference for the creator.
@@ -48,6 +56,10 @@ public:
     VError Create() const;
     // Makes every missing folder from the top down.
     VError CreateRecursive() const;
+
+    // The system folder of that kind, one reference for the caller, or null.
+    // So far the temporary folder; the others come with the folder layer.
+    static VFolder* RetainSystemFolder(ESystemFolderKind kind, bool create = false);
 
 protected:
     ~VFolder() override;

@@ -104,9 +104,9 @@ void XMacFile::Init(VFile* owner)
         fPosixPath = AllocatePosixPathFromFilePath(owner->GetPath());
 }
 
-VError XMacFile::Create(uint32 options) const
+VError XMacFile::Create(uint32 options, uint32 mode) const
 {
-    return Posix(platform::CreateEmptyFile(GetPosixPath(), (options & kFileOptionReplace) != 0, 0644));
+    return Posix(platform::CreateEmptyFile(GetPosixPath(), (options & kFileOptionReplace) != 0, mode));
 }
 
 int XMacFile::_Open(FileAccess access, uint32 options, int* outFd) const

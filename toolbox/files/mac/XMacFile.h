@@ -38,9 +38,10 @@ public:
     void Init(VFile* owner);
     const char* GetPosixPath() const { return fPosixPath != nullptr ? fPosixPath : ""; }
 
-    // An empty file, mode 0644; with kFileOptionReplace whatever is there is
-    // removed first, else an existing item gives "POSX" EEXIST.
-    VError Create(uint32 options) const;
+    // An empty file with the permission bits `mode`; with kFileOptionReplace
+    // whatever is there is removed first, else an existing item gives "POSX"
+    // EEXIST.
+    VError Create(uint32 options, uint32 mode = 0644) const;
     // A new descriptor in `*out`; a lock held elsewhere gives "POSX" 13.
     VError Open(FileAccess access, uint32 options, VFileDesc** out) const;
     // The plain errno of one open (a lock held elsewhere is a refused
