@@ -346,4 +346,38 @@ int SetFileTimes(const char* path, const FileTime* modified, const FileTime* acc
     return ::utimensat(AT_FDCWD, path, values, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
+int ReplaceWithSymbolicLink(const char* target, const char* path)
+{
+    if (target == nullptr || path == nullptr)
+        return EINVAL;
+    const std::string beside = BesideName(path);
+    if (::symlink(target, beside.c_str()) != 0)
+        return errno;
+    if (::rename(beside.c_str(), path) != 0) {
+        const int error = errno;
+        ::unlink(beside.c_str());
+        return error;
+    }
+    return 0;
+}
+
+int ReadSymbolicLink(const char* path, std::string& target)
+{
+    target.clear();
+    if (path == nullptr)
+        return EINVAL;
+    std::string text(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink(path, text.data(), text.size());
+        if (length < 0)
+            return errno;
+        if (static_cast<size_t>(length) < text.size()) {
+            text.resize(static_cast<size_t>(length));
+            target = std::move(text);
+            return 0;
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
 }  // namespace vemo::platform

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vemo::platform {
@@ -91,5 +92,11 @@ int ReadFileTimes(const char* path, bool followLinks, FileTimes& times);
 // Sets the times given (null: left); a symbolic link itself is changed.
 // Linux keeps the creation time to itself: it cannot be set.
 int SetFileTimes(const char* path, const FileTime* modified, const FileTime* accessed);
+
+// Puts a symbolic link holding `target` at `path`, replacing what is there
+// only once the new link exists (made beside, then renamed over it).
+int ReplaceWithSymbolicLink(const char* target, const char* path);
+// The text a symbolic link holds.
+int ReadSymbolicLink(const char* path, std::string& target);
 
 }  // namespace vemo::platform

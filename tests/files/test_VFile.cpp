@@ -639,3 +639,54 @@ TEST(VFileTemporary, TwoNewPrivateFiles)
 
 }  // namespace
 }  // namespace vemo
+
+namespace vemo {
+namespace {
+
+TEST(VFileLinks, CreateReadAndResolve)
+{
+    test::TempFolder temp;
+    const fs::path real = fs::canonical(temp.Path());
+    const fs::path target = temp.Write("data/target.txt", "target");
+    fs::create_directories(temp.Path() / "links");
+    const auto path = [&](const fs::path& p) { return VFilePath(VString(p.string().c_str()), FPS_POSIX); };
+    Held<VFile> link(new VFile(path(temp.Path() / "links" / "link")));
+    EXPECT_FALSE(link->MAC_IsSymbolicLink());
+
+    EXPECT_EQ(link->MAC_CreateSymbolicLink(path(target), false), VE_OK);
+    EXPECT_TRUE(link->MAC_IsSymbolicLink());
+    EXPECT_TRUE(link->IsAliasFile());
+    EXPECT_EQ(fs::read_symlink(temp.Path() / "links" / "link"), "../data/target.txt");
+    VString text;
+    EXPECT_EQ(link->GetImpl().ReadSymbolicLink(text), VE_OK);
+    EXPECT_EQ(to_string(text), "../data/target.txt");
+    VFilePath resolved;
+    EXPECT_EQ(link->ResolveAlias(resolved), VE_OK);
+    VString posix;
+    resolved.GetPosixPath(posix);
+    EXPECT_EQ(to_string(posix), (real / "data" / "target.txt").string());
+
+    // Replacing: the old link stays until the new one is there.
+    EXPECT_EQ(link->MAC_CreateSymbolicLink(path(temp.Path() / "data"), true), VE_OK);
+    EXPECT_EQ(fs::read_symlink(temp.Path() / "links" / "link"), temp.Path() / "data");
+    EXPECT_EQ(link->ResolveAlias(resolved), VE_OK);
+    EXPECT_TRUE(resolved.IsFolder());
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path() / "links"), fs::directory_iterator()), 1);
+    // A file in the way is replaced too.
+    const fs::path plain = temp.Write("links/plain.txt", "plain");
+    Held<VFile> overPlain(new VFile(path(plain)));
+    EXPECT_EQ(overPlain->MAC_CreateSymbolicLink(path(target), true), VE_OK);
+    EXPECT_EQ(ReadAll(plain), "target");
+
+    StErrorContextInstaller errors(true, true);
+    Held<VFile> notALink(new VFile(path(target)));
+    VFilePath out(VString("Root:x"), FPS_NATIVE);
+    EXPECT_EQ(notALink->ResolveAlias(out), VE_FILE_CANNOT_RESOLVE_ALIAS);
+    EXPECT_TRUE(out.GetPath().IsEmpty());
+    fs::create_symlink(temp.Path() / "nowhere", temp.Path() / "links" / "dangling");
+    Held<VFile> dangling(new VFile(path(temp.Path() / "links" / "dangling")));
+    EXPECT_EQ(dangling->ResolveAlias(out), VE_FILE_NOT_FOUND);
+}
+
+}  // namespace
+}  // namespace vemo

@@ -266,6 +266,22 @@ VError VFile::Unlock() const
     return XMacFile::UnlockPath(fImpl.GetPosixPath(), true);
 }
 
+VError VFile::ResolveAlias(VFilePath& out) const
+{
+    const VError result = fImpl.ResolveAlias(out);
+    if (result != VE_OK)
+        out.Clear();
+    return _Fail(result, VE_FILE_CANNOT_RESOLVE_ALIAS);
+}
+
+VError VFile::MAC_CreateSymbolicLink(const VFilePath& target, bool absolute) const
+{
+    const VError result = fImpl.CreateSymbolicLink(target, absolute);
+    if (result != VE_OK)
+        _ThrowError(result);
+    return result;
+}
+
 VError VFile::GetContent(VMemoryBuffer<>& out) const
 {
     VFileDesc* opened = nullptr;

@@ -96,6 +96,16 @@ public:
     // Gives the owner read and write; the platform result, nothing pushed.
     VError Unlock() const;
 
+    // ---- Links (Linux's aliases are its symbolic links) --------------------
+    bool MAC_IsSymbolicLink() const { return fImpl.IsSymbolicLink(); }
+    bool IsAliasFile() const { return fImpl.IsAliasFile(); }
+    // The real path of the link's target; cleared on failure. vemo 611.
+    VError ResolveAlias(VFilePath& out) const;
+    // Puts a symbolic link to `target` at this path (relative to its folder
+    // unless `absolute`); what was there is replaced only once the link
+    // exists. A failure pushes the platform code itself.
+    VError MAC_CreateSymbolicLink(const VFilePath& target, bool absolute) const;
+
     // ---- Content -----------------------------------------------------------
     VError GetContent(VMemoryBuffer<>& out) const override;
     VError GetData(void* buffer, size_t size, size_t* outRead) const override;

@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFileDesc.h"
+#include "toolbox/files/VFileError.h"
 #include "toolbox/files/VFilePath.h"
 #include "toolbox/files/VURL.h"
 #include "toolbox/files/mac/XMacVolumes.h"
@@ -312,6 +313,72 @@ VError XMacFile::GetOwner(uint32& uid, uint32& gid) const
         uid = status.owner;
         gid = status.group;
     }
+    return Posix(error);
+}
+
+bool XMacFile::IsSymbolicLink() const
+{
+    platform::ItemStatus status;
+    return platform::ReadItemStatus(GetPosixPath(), false, status) == 0 && status.symbolicLink;
+}
+
+VError XMacFile::ReadSymbolicLink(VString& out) const
+{
+    std::string target;
+    const int error = platform::ReadSymbolicLink(GetPosixPath(), target);
+    out = FromUTF8(target.data(), target.size());
+    return Posix(error);
+}
+
+VError XMacFile::ResolveAlias(VFilePath& out) const
+{
+    out.Clear();
+    platform::ItemStatus status;
+    if (const int error = platform::ReadItemStatus(GetPosixPath(), false, status); error != 0)
+        return Posix(error);
+    if (!status.symbolicLink) {
+        const VFilePath own = fOwner != nullptr ? fOwner->GetPath() : VFilePath();
+        _PushRetainedError(new VFileError(own, VE_FILE_CANNOT_RESOLVE_ALIAS));
+        return VE_FILE_CANNOT_RESOLVE_ALIAS;
+    }
+    platform::ItemStatus target;
+    if (const int error = platform::ReadItemStatus(GetPosixPath(), true, target); error != 0)
+        return Posix(error);  // a dangling link leads nowhere
+    const std::string real = platform::RealPath(GetPosixPath());
+    GetFilePathFromPosixPath(real.c_str(), target.folder, out);
+    return VE_OK;
+}
+
+VError XMacFile::CreateSymbolicLink(const VFilePath& target, bool absolute) const
+{
+    VString text;
+    if (!absolute && fOwner != nullptr) {
+        // The target relative to the link's folder, climbing with "../".
+        VFilePath folder;
+        fOwner->GetPath().GetFolder(folder);
+        VString prefix;
+        VString relative;
+        bool found = false;
+        while (folder.IsValid()) {
+            if (target.GetRelativePosixPath(folder, relative)) {
+                found = true;
+                break;
+            }
+            folder.ToParent();
+            prefix.AppendString(VString("../"));
+        }
+        if (found) {
+            text = prefix;
+            text.AppendString(relative);
+        }
+    }
+    if (text.IsEmpty())
+        target.GetPosixPath(text);
+    char* link = AllocatePosixPathFromString(text);
+    if (link == nullptr)
+        return VE_MEMORY_FULL;
+    const int error = platform::ReplaceWithSymbolicLink(link, GetPosixPath());
+    VMemory::DisposePtr(link);
     return Posix(error);
 }
 

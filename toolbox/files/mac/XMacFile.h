@@ -70,6 +70,18 @@ public:
     VError MakeWritableByAll() const;
     // The owner and group of what the path leads to.
     VError GetOwner(uint32& uid, uint32& gid) const;
+    bool IsSymbolicLink() const;
+    // Linux has no Finder aliases: a symbolic link is the one alias.
+    bool IsAliasFile() const { return IsSymbolicLink(); }
+    // The text the link holds, decoded from UTF-8.
+    VError ReadSymbolicLink(VString& out) const;
+    // The real path of a link's target; anything else is no alias: a file
+    // error vemo 611 is pushed and answered.
+    VError ResolveAlias(VFilePath& out) const;
+    // Makes the file a symbolic link to `target`: its POSIX path, or a path
+    // relative to the link's folder unless `absolute`. What was there is
+    // replaced only once the link exists.
+    VError CreateSymbolicLink(const VFilePath& target, bool absolute) const;
 
     // ---- Per-path statics --------------------------------------------------
     // The times in UTC; each null argument is skipped and a time the file
