@@ -23,9 +23,14 @@ struct VolumeSpace {
     std::uint64_t blockSize = 0;
     std::uint64_t totalBlocks = 0;
     std::uint64_t freeBlocks = 0;
+    std::uint64_t availableBlocks = 0;  // those an unprivileged user may take
 };
 // False when the file system cannot be asked.
 bool ReadVolumeSpace(const std::string& mountPoint, VolumeSpace& space);
+// The same for the file system that holds a path or an open descriptor; 0 or
+// the errno value.
+int ReadVolumeSpaceAt(const char* path, VolumeSpace& space);
+int ReadVolumeSpaceOf(int fd, VolumeSpace& space);
 
 // Whether a file-system type reaches its data over the network.
 bool IsNetworkFileSystem(std::string_view fileSystem);

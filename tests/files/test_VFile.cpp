@@ -472,6 +472,8 @@ TEST_F(VFileCopyTest, Moves)
 }  // namespace
 }  // namespace vemo
 
+#include <unistd.h>
+
 #include "tests/support/UnprivilegedUser.h"
 #include "toolbox/values/VTime.h"
 
@@ -686,6 +688,54 @@ TEST(VFileLinks, CreateReadAndResolve)
     fs::create_symlink(temp.Path() / "nowhere", temp.Path() / "links" / "dangling");
     Held<VFile> dangling(new VFile(path(temp.Path() / "links" / "dangling")));
     EXPECT_EQ(dangling->ResolveAlias(out), VE_FILE_NOT_FOUND);
+}
+
+}  // namespace
+}  // namespace vemo
+
+namespace vemo {
+namespace {
+
+TEST(VFileVolume, FreeSpaceAndItsCache)
+{
+    test::TempFolder temp;
+    const fs::path existing = temp.Write("f.txt", "x");
+    Held<VFile> file(new VFile(VString(existing.string().c_str()), FPS_POSIX));
+    Held<VFile> missing(new VFile(VString((temp.Path() / "not-yet.txt").string().c_str()), FPS_POSIX));
+    const fs::space_info space = fs::space(temp.Path());
+    for (const VFile* f : {file.object, missing.object}) {
+        int64 freeBytes = 0, total = 0;
+        EXPECT_EQ(f->GetVolumeFreeSpace(&freeBytes, &total, true), VE_OK);
+        EXPECT_EQ(static_cast<uintmax_t>(total), space.capacity);
+        EXPECT_NEAR(static_cast<double>(freeBytes), static_cast<double>(space.available), 256.0 * 1024 * 1024);
+        EXPECT_EQ(f->GetVolumeFreeSpace(&freeBytes, nullptr, false), VE_OK);
+        EXPECT_NEAR(static_cast<double>(freeBytes), static_cast<double>(space.free), 256.0 * 1024 * 1024);
+    }
+    VFileDesc* opened = nullptr;
+    ASSERT_EQ(file->Open(FileAccess::Read, &opened), VE_OK);
+    std::unique_ptr<VFileDesc> desc(opened);
+    int64 total = 0;
+    EXPECT_EQ(file->GetVolumeFreeSpace(nullptr, &total, true, 0, desc.get()), VE_OK);
+    EXPECT_EQ(static_cast<uintmax_t>(total), space.capacity);
+
+    // Within its age the cached answer comes back as it was.
+    int64 first = 0, second = 0, fresh = 0;
+    EXPECT_EQ(file->GetVolumeFreeSpace(&first, nullptr, true, 60000), VE_OK);
+    {
+        std::ofstream out(temp.Path() / "filler.bin", std::ios::binary);
+        const std::string block(1 << 20, 'f');
+        for (int i = 0; i < 32; ++i)
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    ::sync();
+    EXPECT_EQ(file->GetVolumeFreeSpace(&second, nullptr, true, 60000), VE_OK);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(file->GetVolumeFreeSpace(&fresh, nullptr, true, 0), VE_OK);
+    EXPECT_NE(fresh, first);
+    int64 other = 0;
+    EXPECT_EQ(file->GetVolumeFreeSpace(&other, nullptr, false, 60000), VE_OK);  // the other kind asks again
+    EXPECT_EQ(file->GetVolumeFreeSpace(&second, nullptr, true, 60000), VE_OK);
+    EXPECT_NE(second, first);  // the entry was replaced
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "toolbox/files/VFileError.h"
 #include "toolbox/files/VFolder.h"
 #include "toolbox/files/VURL.h"
+#include "toolbox/files/VVolumeInfo.h"
+#include "toolbox/foundation/VSystem.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/values/VUUID.h"
 
@@ -68,7 +70,11 @@ VFile::VFile(const char* posixPath, const VFilePath& path) : fImpl(posixPath), f
     fImpl.Init(this);
 }
 
-VFile::~VFile() = default;
+VFile::~VFile()
+{
+    if (VVolumeInfo* info = fVolumeInfo.exchange(nullptr))
+        info->Release();
+}
 
 VError VFile::_Fail(VError result, VError defaultCode) const
 {
@@ -264,6 +270,45 @@ VError VFile::Mac_GetOwner(uint32& uid, uint32& gid) const
 VError VFile::Unlock() const
 {
     return XMacFile::UnlockPath(fImpl.GetPosixPath(), true);
+}
+
+VError VFile::GetVolumeFreeSpace(int64* outFree, int64* outTotal, bool availableOnly, uint32 maxAgeMs,
+                                 const VFileDesc* openFile) const
+{
+    int64 freeBytes = 0;
+    int64 totalBytes = 0;
+    VError result = VE_OK;
+    if (maxAgeMs == 0) {
+        result = XMacFile::GetVolumeFreeSpace(fImpl.GetPosixPath(), &freeBytes, &totalBytes, availableOnly, openFile);
+    } else {
+        const uint32 now = VSystem::GetCurrentTime();
+        VVolumeInfo* cached = fVolumeInfo.exchange(nullptr);
+        const uint32 age = cached == nullptr ? 0 : (now > cached->fStamp ? now - cached->fStamp : cached->fStamp - now);
+        if (cached != nullptr && age <= maxAgeMs && cached->fAvailableOnly == availableOnly) {
+            freeBytes = cached->fFreeBytes;
+            totalBytes = cached->fTotalBytes;
+            if (VVolumeInfo* displaced = fVolumeInfo.exchange(cached))
+                displaced->Release();
+        } else {
+            if (cached != nullptr)
+                cached->Release();
+            result =
+                XMacFile::GetVolumeFreeSpace(fImpl.GetPosixPath(), &freeBytes, &totalBytes, availableOnly, openFile);
+            VVolumeInfo* fresh =
+                result == VE_OK ? new VVolumeInfo(now, availableOnly, freeBytes, totalBytes) : nullptr;
+            if (VVolumeInfo* displaced = fVolumeInfo.exchange(fresh))
+                displaced->Release();
+        }
+    }
+    if (result != VE_OK) {
+        freeBytes = 0;
+        totalBytes = 0;
+    }
+    if (outFree != nullptr)
+        *outFree = freeBytes;
+    if (outTotal != nullptr)
+        *outTotal = totalBytes;
+    return _Fail(result, VE_FILE_CANNOT_GET_ATTRIBUTES);
 }
 
 VError VFile::ResolveAlias(VFilePath& out) const

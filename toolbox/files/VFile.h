@@ -12,6 +12,7 @@
 // Copy, move, the Trash, times, attributes, permissions, kinds, aliases and
 // named file systems join it.
 
+#include <atomic>
 #include <cstddef>
 
 #include "toolbox/files/IFile.h"
@@ -25,6 +26,7 @@ namespace vemo {
 
 class VTime;
 class VURL;
+class VVolumeInfo;
 
 class VFile : public VObject, public IFile {
 public:
@@ -96,6 +98,13 @@ public:
     // Gives the owner read and write; the platform result, nothing pushed.
     VError Unlock() const;
 
+    // The free and total bytes of the file's volume (the free space an
+    // unprivileged user may take with availableOnly). With maxAgeMs above 0
+    // an answer at most that old, for the same availableOnly, is reused.
+    // Both are 0 on failure. vemo 608.
+    VError GetVolumeFreeSpace(int64* outFree, int64* outTotal, bool availableOnly = true, uint32 maxAgeMs = 0,
+                              const VFileDesc* openFile = nullptr) const;
+
     // ---- Links (Linux's aliases are its symbolic links) --------------------
     bool MAC_IsSymbolicLink() const { return fImpl.IsSymbolicLink(); }
     bool IsAliasFile() const { return fImpl.IsAliasFile(); }
@@ -133,6 +142,8 @@ private:
 
     mutable XMacFile fImpl;
     VFilePath fPath;
+    // One reference, or null; only ever exchanged atomically.
+    mutable std::atomic<VVolumeInfo*> fVolumeInfo{nullptr};
 };
 
 }  // namespace vemo

@@ -40,6 +40,8 @@ public:
 
     FileAccess GetMode() const { return fAccess; }
     const VFile* GetParentVFile() const { return fFile; }
+    // The POSIX descriptor, for the platform layer.
+    int32 GetDescriptor() const { return fImpl.GetDescriptor(); }
     // 0 on failure (the error is pushed).
     int64 GetSize() const;
     VError SetSize(int64 size) const;

@@ -412,6 +412,33 @@ VError XMacFile::SetTimeAttributes(const char* posixPath, const VTime* modified,
                                         accessed != nullptr ? &accessedTime : nullptr));
 }
 
+VError XMacFile::GetVolumeFreeSpace(const char* posixPath, int64* outFree, int64* outTotal, bool availableOnly,
+                                    const VFileDesc* openFile)
+{
+    platform::VolumeSpace space;
+    int error = 0;
+    if (openFile != nullptr) {
+        error = platform::ReadVolumeSpaceOf(openFile->GetDescriptor(), space);
+    } else {
+        error = platform::ReadVolumeSpaceAt(posixPath, space);
+        if (error != 0 && posixPath != nullptr) {
+            VFilePath parent;
+            GetFilePathFromPosixPath(posixPath, false, parent);
+            parent.ToParent();
+            char* folder = AllocatePosixPathFromFilePath(parent);
+            if (folder != nullptr)
+                error = platform::ReadVolumeSpaceAt(folder, space);
+            VMemory::DisposePtr(folder);
+        }
+    }
+    const uint64 blocks = availableOnly ? space.availableBlocks : space.freeBlocks;
+    if (outFree != nullptr)
+        *outFree = error == 0 ? static_cast<int64>(space.blockSize * blocks) : 0;
+    if (outTotal != nullptr)
+        *outTotal = error == 0 ? static_cast<int64>(space.blockSize * space.totalBlocks) : 0;
+    return Posix(error);
+}
+
 VError XMacFile::GetEffectivePermission(const char* posixPath, uint32& out)
 {
     out = 0;

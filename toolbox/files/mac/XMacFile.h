@@ -95,6 +95,11 @@ public:
     // The calling user's access, 4 read + 2 write + 1 execute: 7 for the
     // administrator; else the owner's, the group's or the others' bits.
     static VError GetEffectivePermission(const char* posixPath, uint32& out);
+    // The free (all of it, or what an unprivileged user may take) and total
+    // bytes of the volume that holds the path, or its parent folder when the
+    // path names nothing yet, or the open file.
+    static VError GetVolumeFreeSpace(const char* posixPath, int64* outFree, int64* outTotal, bool availableOnly,
+                                     const VFileDesc* openFile);
     // Gives the owner read and write (and execute for a folder) when the
     // calling user owns the item or is the administrator.
     static VError UnlockPath(const char* posixPath, bool followLinks);
