@@ -3,7 +3,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -378,6 +380,65 @@ int ReadSymbolicLink(const char* path, std::string& target)
         }
         text.resize(text.size() * 2);
     }
+}
+
+namespace {
+
+// A descriptor for the flag requests, or -1 with errno; a link itself is
+// refused with EOPNOTSUPP.
+int OpenForFlags(const char* path, bool followLinks)
+{
+    if (!followLinks) {
+        struct stat info {};
+        if (::lstat(path, &info) != 0)
+            return -1;
+        if (S_ISLNK(info.st_mode)) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+    }
+    return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+}
+
+bool FlagsUnsupported(int error)
+{
+    return error == ENOTTY || error == EOPNOTSUPP || error == EINVAL;
+}
+
+}  // namespace
+
+int ReadImmutableFlag(const char* path, bool followLinks, bool& immutable)
+{
+    immutable = false;
+    if (path == nullptr)
+        return EINVAL;
+    const int fd = OpenForFlags(path, followLinks);
+    if (fd < 0)
+        return errno == EOPNOTSUPP ? 0 : errno;
+    int flags = 0;
+    const int error = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? 0 : errno;
+    ::close(fd);
+    if (error != 0)
+        return FlagsUnsupported(error) ? 0 : error;
+    immutable = (flags & FS_IMMUTABLE_FL) != 0;
+    return 0;
+}
+
+int SetImmutableFlag(const char* path, bool followLinks, bool immutable)
+{
+    if (path == nullptr)
+        return EINVAL;
+    const int fd = OpenForFlags(path, followLinks);
+    if (fd < 0)
+        return errno;
+    int flags = 0;
+    int error = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? 0 : errno;
+    if (error == 0 && ((flags & FS_IMMUTABLE_FL) != 0) != immutable) {
+        flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        error = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 ? 0 : errno;
+    }
+    ::close(fd);
+    return FlagsUnsupported(error) ? EOPNOTSUPP : error;
 }
 
 }  // namespace vemo::platform

@@ -99,4 +99,11 @@ int ReplaceWithSymbolicLink(const char* target, const char* path);
 // The text a symbolic link holds.
 int ReadSymbolicLink(const char* path, std::string& target);
 
+// The immutable flag of a file (chattr +i): nothing may change or remove
+// it. A symbolic link itself, or a file system without flags, has none.
+int ReadImmutableFlag(const char* path, bool followLinks, bool& immutable);
+// Sets or clears the flag (the administrator alone may); EOPNOTSUPP on a
+// symbolic link itself or a file system without flags.
+int SetImmutableFlag(const char* path, bool followLinks, bool immutable);
+
 }  // namespace vemo::platform

@@ -740,3 +740,47 @@ TEST(VFileVolume, FreeSpaceAndItsCache)
 
 }  // namespace
 }  // namespace vemo
+
+namespace vemo {
+namespace {
+
+TEST(VFileAttributes, LockedAndHidden)
+{
+    test::TempFolder temp;
+    const fs::path plain = temp.Write("plain.txt", "x");
+    const fs::path dotted = temp.Write(".hidden", "x");
+    Held<VFile> file(new VFile(VString(plain.string().c_str()), FPS_POSIX));
+    Held<VFile> hidden(new VFile(VString(dotted.string().c_str()), FPS_POSIX));
+    uint32 attributes = 99;
+    EXPECT_EQ(file->GetFileAttributes(attributes), VE_OK);
+    EXPECT_EQ(attributes, 0u);
+    EXPECT_EQ(hidden->GetFileAttributes(attributes), VE_OK);
+    EXPECT_EQ(attributes, kFileAttributeHidden);
+
+    StErrorContextInstaller errors(true, true);
+    fs::permissions(temp.Path(), fs::perms::all);
+    fs::permissions(plain, fs::perms::all);
+    if (file->SetFileAttributes(kFileAttributeLocked) != VE_OK)
+        GTEST_SKIP() << "this file system keeps no immutable flag";
+    struct Unlocker {
+        const VFile* file;
+        ~Unlocker() { file->SetFileAttributes(0); }  // else the folder cannot be removed
+    } unlocker{file.object};
+    EXPECT_EQ(file->GetFileAttributes(attributes), VE_OK);
+    EXPECT_EQ(attributes, kFileAttributeLocked);
+    EXPECT_NE(file->SetContent("y", 1), VE_OK);  // not even the administrator writes a locked file
+    const std::string failure = test::RunAsUnprivilegedUser([&]() -> std::string {
+        uint32 permission = 9;
+        if (XMacFile::GetEffectivePermission(plain.c_str(), permission) != VE_OK)
+            return "no permission read";
+        return permission == 0 ? "" : "a locked file gave " + std::to_string(permission);
+    });
+    EXPECT_EQ(file->Unlock(), VE_OK);  // clears the lock
+    EXPECT_EQ(file->GetFileAttributes(attributes), VE_OK);
+    EXPECT_EQ(attributes, 0u);
+    EXPECT_EQ(file->SetContent("y", 1), VE_OK);
+    EXPECT_EQ(failure, "");
+}
+
+}  // namespace
+}  // namespace vemo

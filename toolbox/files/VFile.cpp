@@ -247,6 +247,16 @@ VError VFile::SetTimeAttributes(const VTime* modified, const VTime* created, con
                  VE_FILE_CANNOT_GET_ATTRIBUTES);
 }
 
+VError VFile::GetFileAttributes(uint32& out) const
+{
+    return _Fail(XMacFile::GetPathAttributes(fImpl.GetPosixPath(), false, out), VE_FILE_CANNOT_GET_ATTRIBUTES);
+}
+
+VError VFile::SetFileAttributes(uint32 attributes) const
+{
+    return _Fail(XMacFile::SetPathAttributes(fImpl.GetPosixPath(), false, attributes), VE_FILE_CANNOT_GET_ATTRIBUTES);
+}
+
 VError VFile::MAC_GetPermissions(uint16* out) const
 {
     return _Fail(fImpl.GetPermissions(out), VE_FILE_CANNOT_GET_ATTRIBUTES);

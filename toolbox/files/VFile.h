@@ -89,6 +89,11 @@ public:
     VError GetTimeAttributes(VTime* modified, VTime* created, VTime* accessed) const;
     // Sets the given times (the creation time cannot be set on Linux).
     VError SetTimeAttributes(const VTime* modified, const VTime* created, const VTime* accessed) const;
+    // kFileAttributeLocked and kFileAttributeHidden, of a link itself.
+    // vemo 608.
+    VError GetFileAttributes(uint32& out) const;
+    // Locks or unlocks (the administrator alone may lock). vemo 608.
+    VError SetFileAttributes(uint32 attributes) const;
     // The permission bits (mode & 0777); 0 on failure. vemo 608.
     VError MAC_GetPermissions(uint16* out) const;
     // vemo 609 on failure.

@@ -29,6 +29,10 @@ inline constexpr uint32 kFileOptionReadAhead = 0x08;
 inline constexpr uint32 kFileOptionNoCache = 0x20;  // 0x40 as well
 inline constexpr uint32 kFileOptionFollowLinks = 0x80;
 
+// Attribute bits of files and folders.
+inline constexpr uint32 kFileAttributeLocked = 1;
+inline constexpr uint32 kFileAttributeHidden = 2;
+
 class VFileDesc : public VObject {
 public:
     // Retains the file when given; the position starts at 0.

@@ -439,6 +439,33 @@ VError XMacFile::GetVolumeFreeSpace(const char* posixPath, int64* outFree, int64
     return Posix(error);
 }
 
+VError XMacFile::GetPathAttributes(const char* posixPath, bool followLinks, uint32& out)
+{
+    out = 0;
+    platform::ItemStatus status;
+    if (const int error = platform::ReadItemStatus(posixPath, followLinks, status); error != 0)
+        return Posix(error);
+    bool locked = false;
+    if (const int error = platform::ReadImmutableFlag(posixPath, followLinks, locked); error != 0)
+        return Posix(error);
+    if (locked)
+        out |= kFileAttributeLocked;
+    if (PosixNameBeginsWithDot(posixPath))
+        out |= kFileAttributeHidden;
+    return VE_OK;
+}
+
+VError XMacFile::SetPathAttributes(const char* posixPath, bool followLinks, uint32 attributes)
+{
+    bool locked = false;
+    if (const int error = platform::ReadImmutableFlag(posixPath, followLinks, locked); error != 0)
+        return Posix(error);
+    const bool lock = (attributes & kFileAttributeLocked) != 0;
+    if (lock == locked)
+        return VE_OK;
+    return Posix(platform::SetImmutableFlag(posixPath, followLinks, lock));
+}
+
 VError XMacFile::GetEffectivePermission(const char* posixPath, uint32& out)
 {
     out = 0;
@@ -450,6 +477,10 @@ VError XMacFile::GetEffectivePermission(const char* posixPath, uint32& out)
         out = 7;
         return VE_OK;
     }
+    bool locked = false;
+    platform::ReadImmutableFlag(posixPath, false, locked);
+    if (locked)
+        return VE_OK;
     if (status.owner == user) {
         out = (status.permissions >> 6) & 7;
         return VE_OK;
@@ -469,6 +500,11 @@ VError XMacFile::UnlockPath(const char* posixPath, bool followLinks)
     platform::ItemStatus status;
     if (const int error = platform::ReadItemStatus(posixPath, followLinks, status); error != 0)
         return Posix(error);
+    bool locked = false;
+    if (platform::ReadImmutableFlag(posixPath, followLinks, locked) == 0 && locked) {
+        if (const int error = platform::SetImmutableFlag(posixPath, followLinks, false); error != 0)
+            return Posix(error);
+    }
     const uint32 user = platform::EffectiveUser();
     if (user != 0 && user != status.owner)
         return VE_OK;

@@ -92,16 +92,23 @@ public:
     // be set on Linux and is left.
     static VError SetTimeAttributes(const char* posixPath, const VTime* modified, const VTime* created,
                                     const VTime* accessed);
+    // The attribute bits: 1 locked (the immutable flag), 2 hidden (a name
+    // that begins with '.': Linux has no hidden flag).
+    static VError GetPathAttributes(const char* posixPath, bool followLinks, uint32& out);
+    // Sets or clears the lock; the hidden bit cannot be given to a name on
+    // Linux and is left.
+    static VError SetPathAttributes(const char* posixPath, bool followLinks, uint32 attributes);
     // The calling user's access, 4 read + 2 write + 1 execute: 7 for the
-    // administrator; else the owner's, the group's or the others' bits.
+    // administrator; 0 for a locked item; else the owner's, the group's or
+    // the others' bits.
     static VError GetEffectivePermission(const char* posixPath, uint32& out);
     // The free (all of it, or what an unprivileged user may take) and total
     // bytes of the volume that holds the path, or its parent folder when the
     // path names nothing yet, or the open file.
     static VError GetVolumeFreeSpace(const char* posixPath, int64* outFree, int64* outTotal, bool availableOnly,
                                      const VFileDesc* openFile);
-    // Gives the owner read and write (and execute for a folder) when the
-    // calling user owns the item or is the administrator.
+    // Clears the lock, then gives the owner read and write (and execute for
+    // a folder) when the calling user owns the item or is the administrator.
     static VError UnlockPath(const char* posixPath, bool followLinks);
 
     // The longest POSIX path Linux hands out, its terminator included.
