@@ -784,3 +784,61 @@ TEST(VFileAttributes, LockedAndHidden)
 
 }  // namespace
 }  // namespace vemo
+
+#include <cstdlib>
+
+namespace vemo {
+namespace {
+
+// Points the Trash at a temporary folder for the test.
+class VFileTrashTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* old = std::getenv("XDG_DATA_HOME");
+        fHadOld = old != nullptr;
+        if (fHadOld)
+            fOld = old;
+        ::setenv("XDG_DATA_HOME", (fData.Path() / "data").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (fHadOld)
+            ::setenv("XDG_DATA_HOME", fOld.c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+    fs::path Trash() const { return fData.Path() / "data" / "Trash"; }
+    test::TempFolder fData;
+    test::TempFolder fTemp;
+    std::string fOld;
+    bool fHadOld = false;
+};
+
+TEST_F(VFileTrashTest, FilesAndLinksGoToTheTrash)
+{
+    const fs::path first = fTemp.Write("a b.txt", "first");
+    const fs::path second = fTemp.Write("again/a b.txt", "second");
+    const fs::path target = fTemp.Write("target.txt", "target");
+    fs::create_symlink(target, fTemp.Path() / "link");
+    for (const fs::path& path : {first, second, fTemp.Path() / "link"}) {
+        Held<VFile> file(new VFile(VString(path.string().c_str()), FPS_POSIX));
+        EXPECT_EQ(file->MoveToTrash(), VE_OK) << path;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
+    }
+    EXPECT_EQ(ReadAll(Trash() / "files" / "a b.txt"), "first");
+    EXPECT_EQ(ReadAll(Trash() / "files" / "a b.txt.2"), "second");  // the name was taken
+    EXPECT_TRUE(fs::is_symlink(Trash() / "files" / "link"));
+    EXPECT_EQ(ReadAll(target), "target");  // the link's target stays
+    const std::string info = ReadAll(Trash() / "info" / "a b.txt.2.trashinfo");
+    EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u) << info;
+    std::string encoded = (fTemp.Path() / "again").string() + "/a%20b.txt";
+    EXPECT_NE(info.find("Path=" + encoded + "\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("\nDeletionDate=20"), std::string::npos) << info;
+
+    Held<VFile> missing(new VFile(VString((fTemp.Path() / "none").string().c_str()), FPS_POSIX));
+    EXPECT_EQ(missing->MoveToTrash(), VE_OK);  // nothing to move
+}
+
+}  // namespace
+}  // namespace vemo

@@ -153,6 +153,17 @@ VError VFile::Delete() const
     return _Fail(fImpl.Delete(), VE_FILE_CANNOT_DELETE);
 }
 
+VError VFile::MoveToTrash() const
+{
+    if (!fPath.IsValid()) {
+        _PushRetainedError(new VFileError(fPath, VE_FILE_CANNOT_DELETE));
+        return VE_FILE_CANNOT_DELETE;
+    }
+    if (!fImpl.Exists())
+        return VE_OK;
+    return _Fail(fImpl.MoveToTrash(), VE_FILE_CANNOT_DELETE);
+}
+
 VError VFile::Rename(const VString& newName, VFile** out) const
 {
     if (out != nullptr)

@@ -64,6 +64,9 @@ public:
     // Removes the file (a symbolic link itself); a missing file, or a folder
     // at the path, is nothing to delete.
     VError Delete() const override;
+    // Moves the file (a symbolic link itself) to the user's Trash; a missing
+    // file is nothing to move. vemo 604.
+    VError MoveToTrash() const;
     // Renames the file in its folder, never over an existing item; with
     // `out`, the renamed file for the caller (this file keeps its path).
     VError Rename(const VString& newName, VFile** out) const;

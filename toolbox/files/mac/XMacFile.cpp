@@ -7,6 +7,7 @@
 #include "platform/Disks.h"
 #include "platform/FileQueries.h"
 #include "platform/Files.h"
+#include "platform/Trash.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFileDesc.h"
 #include "toolbox/files/VFileError.h"
@@ -158,6 +159,11 @@ bool XMacFile::Exists() const
 VError XMacFile::Delete() const
 {
     return Posix(platform::RemoveFile(GetPosixPath()));
+}
+
+VError XMacFile::MoveToTrash() const
+{
+    return Posix(platform::MoveToTrash(GetPosixPath()));
 }
 
 VError XMacFile::GetSize(int64* out) const

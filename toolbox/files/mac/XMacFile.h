@@ -50,6 +50,8 @@ public:
     // A regular file or a symbolic link is at the path.
     bool Exists() const;
     VError Delete() const;
+    // Into the user's Trash (freedesktop.org), a symbolic link itself.
+    VError MoveToTrash() const;
     VError GetSize(int64* out) const;
     // The owner's path with its last name replaced; never over an existing
     // item. With `out`, the new file or null.
