@@ -1,6 +1,7 @@
 #include "platform/Disks.h"
 
 #include <blkid/blkid.h>
+#include <errno.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -162,16 +163,42 @@ bool ReadMountTable(std::vector<MountEntry>& mounts)
     return true;
 }
 
-bool ReadVolumeSpace(const std::string& mountPoint, VolumeSpace& space)
+namespace {
+
+void FillSpace(const struct statvfs& info, VolumeSpace& space)
 {
-    struct statvfs info {};
-    if (::statvfs(mountPoint.c_str(), &info) != 0)
-        return false;
     // Block counts are in units of the fragment size.
     space.blockSize = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
     space.totalBlocks = info.f_blocks;
     space.freeBlocks = info.f_bfree;
-    return true;
+    space.availableBlocks = info.f_bavail;
+}
+
+}  // namespace
+
+bool ReadVolumeSpace(const std::string& mountPoint, VolumeSpace& space)
+{
+    return ReadVolumeSpaceAt(mountPoint.c_str(), space) == 0;
+}
+
+int ReadVolumeSpaceAt(const char* path, VolumeSpace& space)
+{
+    struct statvfs info {};
+    if (path == nullptr)
+        return EINVAL;
+    if (::statvfs(path, &info) != 0)
+        return errno;
+    FillSpace(info, space);
+    return 0;
+}
+
+int ReadVolumeSpaceOf(int fd, VolumeSpace& space)
+{
+    struct statvfs info {};
+    if (::fstatvfs(fd, &info) != 0)
+        return errno;
+    FillSpace(info, space);
+    return 0;
 }
 
 bool IsNetworkFileSystem(std::string_view fileSystem)
@@ -206,6 +233,17 @@ std::string VolumeLabel(const std::string& source)
 {
     const std::string name = KernelDeviceName(source);
     return name.empty() ? std::string() : DeviceTag("/dev/" + name, "LABEL");
+}
+
+bool ListMountedVolumes(std::vector<MountedVolume>& volumes)
+{
+    std::vector<MountEntry> mounts;
+    if (!ReadMountTable(mounts))
+        return false;
+    volumes.reserve(volumes.size() + mounts.size());
+    for (const MountEntry& mount : mounts)
+        volumes.push_back({mount.mountPoint, VolumeLabel(mount.source)});
+    return true;
 }
 
 }  // namespace vemo::platform

@@ -23,9 +23,14 @@ struct VolumeSpace {
     std::uint64_t blockSize = 0;
     std::uint64_t totalBlocks = 0;
     std::uint64_t freeBlocks = 0;
+    std::uint64_t availableBlocks = 0;  // those an unprivileged user may take
 };
 // False when the file system cannot be asked.
 bool ReadVolumeSpace(const std::string& mountPoint, VolumeSpace& space);
+// The same for the file system that holds a path or an open descriptor; 0 or
+// the errno value.
+int ReadVolumeSpaceAt(const char* path, VolumeSpace& space);
+int ReadVolumeSpaceOf(int fd, VolumeSpace& space);
 
 // Whether a file-system type reaches its data over the network.
 bool IsNetworkFileSystem(std::string_view fileSystem);
@@ -52,5 +57,15 @@ bool DescribeVolumeDevice(const std::string& source, VolumeDevice& device);
 // The label of the file system on a block device; empty when it has none or
 // the device cannot be read.
 std::string VolumeLabel(const std::string& source);
+
+// A mounted file system as the volume table names it: its mount point and the
+// label of the device under it (empty when it has none).
+struct MountedVolume {
+    std::string mountPoint;
+    std::string label;
+};
+// The mounts in the order of the mount table (ReadMountTable), with their
+// labels; false when the table cannot be read.
+bool ListMountedVolumes(std::vector<MountedVolume>& volumes);
 
 }  // namespace vemo::platform

@@ -1,6 +1,7 @@
 #include "platform/FileQueries.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,31 @@ std::string RealPath(const std::string& path)
     std::string result(resolved);
     std::free(resolved);
     return result;
+}
+
+std::string RealPathOfItem(const std::string& path)
+{
+    // O_PATH opens the item without reading it; with O_NOFOLLOW a final link
+    // is the item. The kernel names what the descriptor holds.
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::string resolved(4096, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink(link.c_str(), resolved.data(), resolved.size());
+        if (length < 0) {
+            resolved.clear();
+            break;
+        }
+        if (static_cast<size_t>(length) < resolved.size()) {
+            resolved.resize(static_cast<size_t>(length));
+            break;
+        }
+        resolved.resize(resolved.size() * 2);
+    }
+    ::close(fd);
+    return resolved;
 }
 
 bool ReadFileMode(const std::string& path, FileMode& mode)
@@ -58,6 +84,23 @@ int MakeSymbolicLink(const char* target, const char* linkPath)
     if (target == nullptr || linkPath == nullptr)
         return EINVAL;
     return ::symlink(target, linkPath) == 0 ? 0 : errno;
+}
+
+std::string TemporaryFolder()
+{
+    std::string folder = "/tmp";
+    if (const std::optional<std::string> set = EnvironmentVariable("TMPDIR"); set && !set->empty() && set->front() == '/')
+        folder = *set;
+    if (folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+int MakeFolder(const char* path, std::uint32_t mode)
+{
+    if (path == nullptr)
+        return EINVAL;
+    return ::mkdir(path, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
 }
 
 }  // namespace vemo::platform

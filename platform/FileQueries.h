@@ -12,6 +12,10 @@ namespace vemo::platform {
 // The absolute path with every link, "." and ".." resolved; empty when the
 // path cannot be resolved.
 std::string RealPath(const std::string& path);
+// The absolute path of the item a path names, with the folders above it
+// resolved but a final symbolic link not followed (the link itself); empty
+// when no item is there.
+std::string RealPathOfItem(const std::string& path);
 
 struct FileMode {
     bool regularFile = false;
@@ -37,5 +41,13 @@ std::optional<std::string> EnvironmentVariable(const char* name);
 
 // Makes a symbolic link at linkPath holding target; 0 or the errno value.
 int MakeSymbolicLink(const char* target, const char* linkPath);
+
+// The system's temporary folder: $TMPDIR when it names an absolute path,
+// else "/tmp"; always with a final '/'.
+std::string TemporaryFolder();
+
+// Makes a folder with the permission bits `mode` (less the process's umask);
+// 0 or the errno value.
+int MakeFolder(const char* path, std::uint32_t mode);
 
 }  // namespace vemo::platform

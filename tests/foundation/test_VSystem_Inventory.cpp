@@ -302,6 +302,11 @@ TEST(VSystemInventoryReal, TheMachinesOwnInventory)
         EXPECT_TRUE(volume.GetProperty("mountPoint").IsString());
         EXPECT_GT(volume.GetProperty("capacity").GetNumber(), 0);
         EXPECT_LE(volume.GetProperty("available").GetNumber(), volume.GetProperty("capacity").GetNumber());
+        // Without a label the volume table names it: never an empty name.
+        std::string name, mountPoint;
+        volume.GetProperty("name").GetString(name);
+        volume.GetProperty("mountPoint").GetString(mountPoint);
+        EXPECT_FALSE(name.empty()) << mountPoint;
     }
     Array adapters;
     VSystem::GetNetworkAdaptersInformations(*adapters);

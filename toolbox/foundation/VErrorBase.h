@@ -63,9 +63,41 @@ inline constexpr VError VE_STREAM_BAD_VERSION = MakeVError(kSIGNATURE_VEMO, 212)
 inline constexpr VError VE_CONVERSION_FAILED = MakeVError(kSIGNATURE_VEMO, 300);
 inline constexpr VError VE_INTL_MGR_FAILED = MakeVError(kSIGNATURE_VEMO, 305);
 inline constexpr VError VE_RESOURCE_NOT_FOUND = MakeVError(kSIGNATURE_VEMO, 401);
+// Open files.
+inline constexpr VError VE_FILE_CANNOT_GET_POSITION = MakeVError(kSIGNATURE_VEMO, 213);
+inline constexpr VError VE_FILE_CANNOT_SET_POSITION = MakeVError(kSIGNATURE_VEMO, 214);
+inline constexpr VError VE_FILE_CANNOT_READ = MakeVError(kSIGNATURE_VEMO, 215);
+inline constexpr VError VE_FILE_CANNOT_WRITE = MakeVError(kSIGNATURE_VEMO, 216);
+inline constexpr VError VE_FILE_CANNOT_FLUSH = MakeVError(kSIGNATURE_VEMO, 217);
+inline constexpr VError VE_FILE_CANNOT_GET_SIZE = MakeVError(kSIGNATURE_VEMO, 218);
+inline constexpr VError VE_FILE_CANNOT_SET_SIZE = MakeVError(kSIGNATURE_VEMO, 219);
+// Files.
 inline constexpr VError VE_FILE_NOT_FOUND = MakeVError(kSIGNATURE_VEMO, 600);
+inline constexpr VError VE_FILE_CANNOT_RENAME = MakeVError(kSIGNATURE_VEMO, 601);
+inline constexpr VError VE_FILE_CANNOT_OPEN = MakeVError(kSIGNATURE_VEMO, 602);
+inline constexpr VError VE_FILE_CANNOT_DELETE = MakeVError(kSIGNATURE_VEMO, 604);
+inline constexpr VError VE_FILE_CANNOT_COPY = MakeVError(kSIGNATURE_VEMO, 605);
+inline constexpr VError VE_FILE_CANNOT_MOVE = MakeVError(kSIGNATURE_VEMO, 606);
+inline constexpr VError VE_FILE_CANNOT_CREATE = MakeVError(kSIGNATURE_VEMO, 607);
+inline constexpr VError VE_FILE_CANNOT_GET_ATTRIBUTES = MakeVError(kSIGNATURE_VEMO, 608);
+inline constexpr VError VE_FILE_CANNOT_SET_ATTRIBUTES = MakeVError(kSIGNATURE_VEMO, 609);
+inline constexpr VError VE_FILE_CANNOT_CREATE_ALIAS = MakeVError(kSIGNATURE_VEMO, 610);
+inline constexpr VError VE_FILE_CANNOT_RESOLVE_ALIAS = MakeVError(kSIGNATURE_VEMO, 611);
+inline constexpr VError VE_FILE_CANNOT_REVEAL = MakeVError(kSIGNATURE_VEMO, 612);
 inline constexpr VError VE_INVALID_FILE_NAME = MakeVError(kSIGNATURE_VEMO, 614);
+inline constexpr VError VE_FILE_ALIAS_NOT_TO_FILE = MakeVError(kSIGNATURE_VEMO, 617);
+inline constexpr VError VE_FILE_ALIAS_NOT_TO_FOLDER = MakeVError(kSIGNATURE_VEMO, 618);
+// Folders.
 inline constexpr VError VE_FOLDER_NOT_FOUND = MakeVError(kSIGNATURE_VEMO, 650);
+inline constexpr VError VE_FOLDER_NOT_EMPTY = MakeVError(kSIGNATURE_VEMO, 651);
+inline constexpr VError VE_FOLDER_CANNOT_CREATE = MakeVError(kSIGNATURE_VEMO, 652);
+inline constexpr VError VE_FOLDER_CANNOT_DELETE = MakeVError(kSIGNATURE_VEMO, 653);
+inline constexpr VError VE_FOLDER_CANNOT_GET_ATTRIBUTES = MakeVError(kSIGNATURE_VEMO, 654);
+inline constexpr VError VE_FOLDER_CANNOT_SET_ATTRIBUTES = MakeVError(kSIGNATURE_VEMO, 655);
+inline constexpr VError VE_FOLDER_CANNOT_REVEAL = MakeVError(kSIGNATURE_VEMO, 656);
+inline constexpr VError VE_FOLDER_CANNOT_RENAME = MakeVError(kSIGNATURE_VEMO, 657);
+inline constexpr VError VE_FOLDER_CANNOT_COPY_INTO_ITSELF = MakeVError(kSIGNATURE_VEMO, 660);
+inline constexpr VError VE_FOLDER_CANNOT_MOVE_TO_TRASH = MakeVError(kSIGNATURE_VEMO, 661);
 inline constexpr VError VE_DISK_FULL = MakeVError(kSIGNATURE_VEMO, 658);
 
 // Keys of the bag forms of errors and error contexts.

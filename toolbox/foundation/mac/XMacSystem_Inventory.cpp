@@ -10,6 +10,7 @@
 #include "platform/NetworkInterfaces.h"
 #include "platform/Processes.h"
 #include "platform/SystemInfo.h"
+#include "toolbox/files/mac/XMacVolumes.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/foundation/mac/XMacSystem.h"
 #include "toolbox/json/VJSONObject.h"
@@ -188,7 +189,11 @@ void XMacSystem::GetDiskPartitionsInfos(VJSONArray& out)
         platform::VolumeDevice device;
         const bool known = !platform::IsNetworkFileSystem(mount.fileSystem) &&
                            platform::DescribeVolumeDevice(mount.source, device);
-        _AppendVolume(mount, space, platform::VolumeLabel(mount.source), known ? &device : nullptr, out);
+        // A device without a label is named as the volume table names it.
+        std::string name = platform::VolumeLabel(mount.source);
+        if (name.empty())
+            XMacVolumes::Get().GetVolumeNameFromMountPath(mount.mountPoint, name);
+        _AppendVolume(mount, space, name, known ? &device : nullptr, out);
     }
 }
 

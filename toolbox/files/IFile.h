@@ -1,0 +1,32 @@
+#pragma once
+// A file seen through its interface: its content as bytes, deletion and
+// size. The copy operations join it with the file copies.
+
+#include <cstddef>
+
+#include "toolbox/files/IFileSystemObject.h"
+#include "toolbox/foundation/VMemoryBuffer.h"
+
+namespace vemo {
+
+class IFile : public IFileSystemObject {
+public:
+    // The whole content.
+    virtual VError GetContent(VMemoryBuffer<>& out) const = 0;
+    // Up to `size` bytes from the start; outRead may be null.
+    virtual VError GetData(void* buffer, size_t size, size_t* outRead) const = 0;
+    // The file holds exactly these bytes afterwards; missing parent folders
+    // are made.
+    virtual VError SetContent(const void* data, size_t size) const = 0;
+    virtual VError AppendContent(const void* data, size_t size) const = 0;
+    virtual VError Delete() const = 0;
+    virtual bool IsWritable() const = 0;
+    virtual VError GetSize(int64* out) const = 0;
+
+    // The file name without its extension.
+    void GetNameWithoutExtension(VString& out) const override;
+    // This file's content written into the destination; the first error.
+    VError CopyContentTo(const IFile* destination) const;
+};
+
+}  // namespace vemo

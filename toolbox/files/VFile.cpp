@@ -1,0 +1,447 @@
+#include "toolbox/files/VFile.h"
+
+#include <memory>
+
+#include "toolbox/files/VFileError.h"
+#include "toolbox/files/VFolder.h"
+#include "toolbox/files/VURL.h"
+#include "toolbox/files/VVolumeInfo.h"
+#include "toolbox/foundation/VSystem.h"
+#include "toolbox/foundation/StErrorContextInstaller.h"
+#include "toolbox/values/VUUID.h"
+
+namespace vemo {
+
+namespace {
+
+// A descriptor deleted at the end of the scope: that closes the file.
+using OpenFile = std::unique_ptr<VFileDesc>;
+
+VFilePath FileOfURL(const VURL& url)
+{
+    VFilePath path;
+    url.GetFilePath(path);
+    return path;
+}
+
+bool IsPlatform(VError result)
+{
+    const uint32 signature = ErrorSignature(result);
+    return ErrorNumber(result) != 0 && (signature == kSIGNATURE_POSIX || signature == kSIGNATURE_MACH ||
+                                        signature == kSIGNATURE_CARBON || signature == kSIGNATURE_COCOA);
+}
+
+}  // namespace
+
+VFile::VFile(const VFile& other) : VObject(other), IFile(other), fPath(other.fPath)
+{
+    fImpl.Init(this);
+}
+
+VFile::VFile(const VURL& url) : fPath(FileOfURL(url))
+{
+    fImpl.Init(this);
+}
+
+VFile::VFile(const VString& fullPath, FilePathStyle style) : fPath(fullPath, style)
+{
+    fImpl.Init(this);
+}
+
+VFile::VFile(const VFilePath& path) : fPath(path)
+{
+    fImpl.Init(this);
+}
+
+VFile::VFile(const VFolder& folder, const VString& relativePath, FilePathStyle style)
+    : fPath(folder.GetPath(), relativePath, style)
+{
+    fImpl.Init(this);
+}
+
+VFile::VFile(const VFilePath& folderPath, const VString& relativePath, FilePathStyle style)
+    : fPath(folderPath, relativePath, style)
+{
+    fImpl.Init(this);
+}
+
+VFile::VFile(const char* posixPath, const VFilePath& path) : fImpl(posixPath), fPath(path)
+{
+    fImpl.Init(this);
+}
+
+VFile::~VFile()
+{
+    if (VVolumeInfo* info = fVolumeInfo.exchange(nullptr))
+        info->Release();
+}
+
+VError VFile::_Fail(VError result, VError defaultCode) const
+{
+    return MakeFileError(fPath, result, defaultCode);
+}
+
+void VFile::GetPlatformPath(VString& out, FilePathStyle style) const
+{
+    if (style == FPS_NATIVE)
+        out = fPath.GetPath();
+    else if (style == FPS_POSIX)
+        out = VString(fImpl.GetPosixPath());
+    else
+        out.Clear();
+}
+
+VString VFile::GetPathWithFileSystem() const
+{
+    VString posix;
+    GetPlatformPath(posix, FPS_POSIX);
+    return posix;
+}
+
+VFolder* VFile::RetainParentFolder(bool /*sandboxed*/) const
+{
+    VFilePath parent;
+    if (!fPath.GetParent(parent))
+        return nullptr;
+    return new VFolder(parent);
+}
+
+bool VFile::Exists() const
+{
+    return fPath.IsFile() && fImpl.Exists();
+}
+
+bool VFile::IsSameFile(const VFile* other) const
+{
+    return other != nullptr && fPath.GetPath().EqualToString(other->fPath.GetPath(), false);
+}
+
+VError VFile::GetURL(VString& out, bool encoded) const
+{
+    VURL(fPath).GetAbsoluteURL(out, encoded);
+    return VE_OK;
+}
+
+VError VFile::Open(FileAccess access, VFileDesc** out, uint32 options) const
+{
+    if (out != nullptr)
+        *out = nullptr;
+    const VError result = fImpl.Open(access, options, out);
+    if (!IsPlatform(result))
+        return result;
+    auto* error = new VFileError(fPath, VErrorBase::EncodedNativeErrorToVError(result, VE_FILE_CANNOT_OPEN));
+    error->SetLong(VString("access"), static_cast<int32>(access));
+    error->SetLong8(VString("options"), options);
+    const VError code = error->GetError();
+    _PushRetainedError(error, result);
+    return code;
+}
+
+VError VFile::Create(uint32 options) const
+{
+    return MakeFileError(fPath, fImpl.Create(options), VE_FILE_CANNOT_CREATE);
+}
+
+VError VFile::Delete() const
+{
+    if (!fPath.IsValid()) {
+        _PushRetainedError(new VFileError(fPath, VE_FILE_CANNOT_DELETE));
+        return VE_FILE_CANNOT_DELETE;
+    }
+    if (!fImpl.Exists())
+        return VE_OK;
+    return _Fail(fImpl.Delete(), VE_FILE_CANNOT_DELETE);
+}
+
+VError VFile::MoveToTrash() const
+{
+    if (!fPath.IsValid()) {
+        _PushRetainedError(new VFileError(fPath, VE_FILE_CANNOT_DELETE));
+        return VE_FILE_CANNOT_DELETE;
+    }
+    if (!fImpl.Exists())
+        return VE_OK;
+    return _Fail(fImpl.MoveToTrash(), VE_FILE_CANNOT_DELETE);
+}
+
+VError VFile::Rename(const VString& newName, VFile** out) const
+{
+    if (out != nullptr)
+        *out = nullptr;
+    const VError result = fImpl.Rename(newName, out);
+    if (ErrorNumber(result) == 0)
+        return result;
+    if (!IsPlatform(result))
+        return result;
+    auto* error = new VFileError(fPath, VErrorBase::EncodedNativeErrorToVError(result, VE_FILE_CANNOT_RENAME));
+    error->SetString(VString("newname"), newName);
+    const VError code = error->GetError();
+    _PushRetainedError(error, result);
+    return code;
+}
+
+VError VFile::_FailTransfer(const VFilePath& path, VError result, VError defaultCode, const VFilePath& destination,
+                            uint32 options)
+{
+    VError code = defaultCode;
+    if (result != VE_OK) {
+        if (!IsPlatform(result))
+            return result;
+        code = VErrorBase::EncodedNativeErrorToVError(result, defaultCode);
+    }
+    auto* error = new VFileError(path, code);
+    error->SetString(VString("destination"), destination.GetPath());
+    error->SetLong8(VString("options"), options);
+    _PushRetainedError(error, result);
+    return code;
+}
+
+VError VFile::CopyTo(const VFilePath& destination, VFile** out, uint32 options) const
+{
+    if (out != nullptr)
+        *out = nullptr;
+    if (!fPath.IsValid() || !destination.IsValid())
+        return _FailTransfer(fPath, VE_OK, VE_FILE_CANNOT_COPY, destination, options);
+    const VError result = fImpl.Copy(destination, out, options);
+    return result == VE_OK ? VE_OK : _FailTransfer(fPath, result, VE_FILE_CANNOT_COPY, destination, options);
+}
+
+VError VFile::CopyTo(const VFile& destination, uint32 options) const
+{
+    return CopyTo(destination.fPath, nullptr, options);
+}
+
+VError VFile::CopyTo(const VFolder& destination, VFile** out, uint32 options) const
+{
+    return CopyTo(destination.GetPath(), out, options);
+}
+
+VError VFile::CopyFrom(const VFile& source, uint32 options) const
+{
+    return source.CopyTo(fPath, nullptr, options);
+}
+
+VError VFile::Move(const VFilePath& destination, VFile** out, uint32 options) const
+{
+    if (out != nullptr)
+        *out = nullptr;
+    if (!fPath.IsValid() || !destination.IsValid())
+        return _FailTransfer(fPath, VE_OK, VE_FILE_CANNOT_MOVE, destination, options);
+    const VError result = fImpl.Move(destination, out, options);
+    return result == VE_OK ? VE_OK : _FailTransfer(fPath, result, VE_FILE_CANNOT_MOVE, destination, options);
+}
+
+VError VFile::Move(const VFile& destination, uint32 options) const
+{
+    return Move(destination.fPath, nullptr, options);
+}
+
+VError VFile::Move(const VFolder& destination, VFile** out, uint32 options) const
+{
+    return Move(destination.GetPath(), out, options);
+}
+
+VError VFile::GetSize(int64* out) const
+{
+    return _Fail(fImpl.GetSize(out), VE_FILE_CANNOT_GET_ATTRIBUTES);
+}
+
+VError VFile::GetTimeAttributes(VTime* modified, VTime* created, VTime* accessed) const
+{
+    return _Fail(XMacFile::GetTimeAttributes(fImpl.GetPosixPath(), false, modified, created, accessed),
+                 VE_FILE_CANNOT_GET_ATTRIBUTES);
+}
+
+VError VFile::SetTimeAttributes(const VTime* modified, const VTime* created, const VTime* accessed) const
+{
+    return _Fail(XMacFile::SetTimeAttributes(fImpl.GetPosixPath(), modified, created, accessed),
+                 VE_FILE_CANNOT_GET_ATTRIBUTES);
+}
+
+VError VFile::GetFileAttributes(uint32& out) const
+{
+    return _Fail(XMacFile::GetPathAttributes(fImpl.GetPosixPath(), false, out), VE_FILE_CANNOT_GET_ATTRIBUTES);
+}
+
+VError VFile::SetFileAttributes(uint32 attributes) const
+{
+    return _Fail(XMacFile::SetPathAttributes(fImpl.GetPosixPath(), false, attributes), VE_FILE_CANNOT_GET_ATTRIBUTES);
+}
+
+VError VFile::MAC_GetPermissions(uint16* out) const
+{
+    return _Fail(fImpl.GetPermissions(out), VE_FILE_CANNOT_GET_ATTRIBUTES);
+}
+
+VError VFile::MAC_SetPermissions(uint16 mode) const
+{
+    return _Fail(fImpl.SetPermissions(mode), VE_FILE_CANNOT_SET_ATTRIBUTES);
+}
+
+VError VFile::MAC_MakeWritableByAll() const
+{
+    return _Fail(fImpl.MakeWritableByAll(), VE_FILE_CANNOT_SET_ATTRIBUTES);
+}
+
+VError VFile::Mac_GetOwner(uint32& uid, uint32& gid) const
+{
+    return _Fail(fImpl.GetOwner(uid, gid), VE_FILE_CANNOT_GET_ATTRIBUTES);
+}
+
+VError VFile::Unlock() const
+{
+    return XMacFile::UnlockPath(fImpl.GetPosixPath(), true);
+}
+
+VError VFile::GetVolumeFreeSpace(int64* outFree, int64* outTotal, bool availableOnly, uint32 maxAgeMs,
+                                 const VFileDesc* openFile) const
+{
+    int64 freeBytes = 0;
+    int64 totalBytes = 0;
+    VError result = VE_OK;
+    if (maxAgeMs == 0) {
+        result = XMacFile::GetVolumeFreeSpace(fImpl.GetPosixPath(), &freeBytes, &totalBytes, availableOnly, openFile);
+    } else {
+        const uint32 now = VSystem::GetCurrentTime();
+        VVolumeInfo* cached = fVolumeInfo.exchange(nullptr);
+        const uint32 age = cached == nullptr ? 0 : (now > cached->fStamp ? now - cached->fStamp : cached->fStamp - now);
+        if (cached != nullptr && age <= maxAgeMs && cached->fAvailableOnly == availableOnly) {
+            freeBytes = cached->fFreeBytes;
+            totalBytes = cached->fTotalBytes;
+            if (VVolumeInfo* displaced = fVolumeInfo.exchange(cached))
+                displaced->Release();
+        } else {
+            if (cached != nullptr)
+                cached->Release();
+            result =
+                XMacFile::GetVolumeFreeSpace(fImpl.GetPosixPath(), &freeBytes, &totalBytes, availableOnly, openFile);
+            VVolumeInfo* fresh =
+                result == VE_OK ? new VVolumeInfo(now, availableOnly, freeBytes, totalBytes) : nullptr;
+            if (VVolumeInfo* displaced = fVolumeInfo.exchange(fresh))
+                displaced->Release();
+        }
+    }
+    if (result != VE_OK) {
+        freeBytes = 0;
+        totalBytes = 0;
+    }
+    if (outFree != nullptr)
+        *outFree = freeBytes;
+    if (outTotal != nullptr)
+        *outTotal = totalBytes;
+    return _Fail(result, VE_FILE_CANNOT_GET_ATTRIBUTES);
+}
+
+VError VFile::ResolveAlias(VFilePath& out) const
+{
+    const VError result = fImpl.ResolveAlias(out);
+    if (result != VE_OK)
+        out.Clear();
+    return _Fail(result, VE_FILE_CANNOT_RESOLVE_ALIAS);
+}
+
+VError VFile::MAC_CreateSymbolicLink(const VFilePath& target, bool absolute) const
+{
+    const VError result = fImpl.CreateSymbolicLink(target, absolute);
+    if (result != VE_OK)
+        _ThrowError(result);
+    return result;
+}
+
+VError VFile::GetContent(VMemoryBuffer<>& out) const
+{
+    VFileDesc* opened = nullptr;
+    VError error = Open(FileAccess::Read, &opened, kFileOptionFollowLinks);
+    if (error != VE_OK)
+        return error;
+    const OpenFile desc(opened);
+    const int64 size = desc->GetSize();
+    if (static_cast<uint64>(size) != out.GetAllocatedSize() && !out.SetAllocatedSize(static_cast<uint64>(size))) {
+        _PushRetainedError(new VFileError(fPath, VE_MEMORY_FULL));
+        return VE_MEMORY_FULL;
+    }
+    out.SetDataSize(static_cast<uint64>(size));
+    if (size == 0)
+        return VE_OK;
+    size_t read = 0;
+    error = desc->GetData(out.GetDataPtr(), static_cast<size_t>(size), 0, &read);
+    out.SetDataSize(read);
+    return error;
+}
+
+VError VFile::GetData(void* buffer, size_t size, size_t* outRead) const
+{
+    if (outRead != nullptr)
+        *outRead = 0;
+    VFileDesc* opened = nullptr;
+    const VError error = Open(FileAccess::Read, &opened, kFileOptionFollowLinks);
+    if (error != VE_OK)
+        return error;
+    const OpenFile desc(opened);
+    return desc->GetData(buffer, size, 0, outRead);
+}
+
+VError VFile::SetContent(const void* data, size_t size) const
+{
+    if (VFolder* parent = RetainParentFolder(false)) {
+        parent->CreateRecursive();
+        parent->Release();
+    }
+    VFileDesc* opened = nullptr;
+    VError error =
+        Open(FileAccess::ReadWrite, &opened, kFileOptionFollowLinks | kFileOptionReplace | kFileOptionCreate);
+    if (error != VE_OK)
+        return error;
+    const OpenFile desc(opened);
+    error = desc->SetSize(static_cast<int64>(size));
+    if (error == VE_OK && size > 0)
+        error = desc->PutData(data, size, 0);
+    return error;
+}
+
+VError VFile::AppendContent(const void* data, size_t size) const
+{
+    if (VFolder* parent = RetainParentFolder(false)) {
+        parent->CreateRecursive();
+        parent->Release();
+    }
+    VFileDesc* opened = nullptr;
+    const VError error = Open(FileAccess::ReadWrite, &opened, kFileOptionFollowLinks | kFileOptionCreate);
+    if (error != VE_OK)
+        return error;
+    const OpenFile desc(opened);
+    const int64 end = desc->GetSize();
+    return size > 0 ? desc->PutData(data, size, end) : VE_OK;
+}
+
+bool VFile::IsWritable() const
+{
+    StErrorContextInstaller quiet(false, true);
+    VFileDesc* opened = nullptr;
+    const bool writable = Open(FileAccess::ReadWrite, &opened, kFileOptionFollowLinks) == VE_OK;
+    delete opened;
+    return writable;
+}
+
+VFile* VFile::CreateTemporaryFile()
+{
+    VFolder* folder = VFolder::RetainSystemFolder(eFK_Temporary, false);
+    if (folder == nullptr)
+        return nullptr;
+    VString name("vmo_");
+    VString digits;
+    VUUID(true).GetString(digits);
+    name.AppendString(digits);
+    VFilePath path = folder->GetPath();
+    folder->Release();
+    path.ToSubFile(name);
+    auto* file = new VFile(path);
+    // Temporary files hold what their owner alone may read.
+    if (MakeFileError(path, file->fImpl.Create(0, 0600), VE_FILE_CANNOT_CREATE) != VE_OK) {
+        file->Release();
+        return nullptr;
+    }
+    return file;
+}
+
+}  // namespace vemo

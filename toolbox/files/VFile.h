@@ -1,0 +1,157 @@
+#pragma once
+// A file: a reference-counted, immutable pairing of a path with its platform
+// half (XMacFile), which makes every system call. A file never changes its
+// path: an operation that puts it elsewhere hands out a new VFile.
+//
+// Every failing operation pushes the platform error and then a VFileError
+// with the operation's own code (the platform-error rule of
+// MakeFileError) and answers that code; success is 0.
+//
+// This is the first part of the class: building, existence, opening,
+// creation, deletion, renaming, size and whole-content reads and writes.
+// Copy, move, the Trash, times, attributes, permissions, kinds, aliases and
+// named file systems join it.
+
+#include <atomic>
+#include <cstddef>
+
+#include "toolbox/files/IFile.h"
+#include "toolbox/files/VFileDesc.h"
+#include "toolbox/files/VFilePath.h"
+#include "toolbox/files/VFolder.h"
+#include "toolbox/files/mac/XMacFile.h"
+#include "toolbox/foundation/VObject.h"
+
+namespace vemo {
+
+class VTime;
+class VURL;
+class VVolumeInfo;
+
+class VFile : public VObject, public IFile {
+public:
+    // Each constructor leaves one reference for the creator.
+    VFile(const VFile& other);
+    explicit VFile(const VURL& url);
+    VFile(const VString& fullPath, FilePathStyle style);
+    explicit VFile(const VFilePath& path);
+    VFile(const VFolder& folder, const VString& relativePath, FilePathStyle style);
+    VFile(const VFilePath& folderPath, const VString& relativePath, FilePathStyle style);
+    // For walkers that already hold both forms of the path.
+    VFile(const char* posixPath, const VFilePath& path);
+    VFile& operator=(const VFile&) = delete;
+
+    // ---- Path queries (nothing pushed) -------------------------------------
+    VFilePath GetPath() const override { return fPath; }
+    VFileSystem* GetFileSystem() const override { return nullptr; }
+    void GetPlatformPath(VString& out, FilePathStyle style) const override;
+    VString GetPathWithFileSystem() const override;
+    // The containing folder, one reference for the caller; null without one.
+    VFolder* RetainParentFolder(bool sandboxed = false) const override;
+    // A file path with a regular file or a symbolic link (the link itself,
+    // whatever it leads to) at it.
+    bool Exists() const override;
+    // Both native texts equal, case and diacritics ignored; false for null.
+    bool IsSameFile(const VFile* other) const;
+    VError GetURL(VString& out, bool encoded) const;
+
+    // ---- On disk -----------------------------------------------------------
+    // `*out` is null first; on success a new descriptor for the caller.
+    // Without kFileOptionFollowLinks a symbolic link at the path is refused.
+    VError Open(FileAccess access, VFileDesc** out, uint32 options = 0) const;
+    // An empty file that must not exist yet; kFileOptionReplace replaces one.
+    VError Create(uint32 options = 0) const;
+    // Removes the file (a symbolic link itself); a missing file, or a folder
+    // at the path, is nothing to delete.
+    VError Delete() const override;
+    // Moves the file (a symbolic link itself) to the user's Trash; a missing
+    // file is nothing to move. vemo 604.
+    VError MoveToTrash() const;
+    // Renames the file in its folder, never over an existing item; with
+    // `out`, the renamed file for the caller (this file keeps its path).
+    VError Rename(const VString& newName, VFile** out) const;
+    // Copies to a file path, or into a folder path under this file's name.
+    // An existing item there gives "POSX" EEXIST unless kFileOptionReplace,
+    // which replaces it once the copy is complete. With `out`, the copy for
+    // the caller.
+    VError CopyTo(const VFilePath& destination, VFile** out, uint32 options = 0) const;
+    VError CopyTo(const VFile& destination, uint32 options = 0) const;
+    VError CopyTo(const VFolder& destination, VFile** out, uint32 options = 0) const;
+    // Copies `source` onto this file's path; the error is made on the source.
+    VError CopyFrom(const VFile& source, uint32 options = 0) const;
+    // Moves as CopyTo copies; inside one folder an existing file is replaced.
+    VError Move(const VFilePath& destination, VFile** out, uint32 options = 0) const;
+    VError Move(const VFile& destination, uint32 options = 0) const;
+    VError Move(const VFolder& destination, VFile** out, uint32 options = 0) const;
+
+    // The size (of a symbolic link itself); 0 on failure.
+    VError GetSize(int64* out) const override;
+
+    // The times in UTC; a birth time the file system does not keep leaves
+    // `created` untouched. vemo 608 on failure.
+    VError GetTimeAttributes(VTime* modified, VTime* created, VTime* accessed) const;
+    // Sets the given times (the creation time cannot be set on Linux).
+    VError SetTimeAttributes(const VTime* modified, const VTime* created, const VTime* accessed) const;
+    // kFileAttributeLocked and kFileAttributeHidden, of a link itself.
+    // vemo 608.
+    VError GetFileAttributes(uint32& out) const;
+    // Locks or unlocks (the administrator alone may lock). vemo 608.
+    VError SetFileAttributes(uint32 attributes) const;
+    // The permission bits (mode & 0777); 0 on failure. vemo 608.
+    VError MAC_GetPermissions(uint16* out) const;
+    // vemo 609 on failure.
+    VError MAC_SetPermissions(uint16 mode) const;
+    VError MAC_MakeWritableByAll() const;
+    VError Mac_GetOwner(uint32& uid, uint32& gid) const;
+    // Gives the owner read and write; the platform result, nothing pushed.
+    VError Unlock() const;
+
+    // The free and total bytes of the file's volume (the free space an
+    // unprivileged user may take with availableOnly). With maxAgeMs above 0
+    // an answer at most that old, for the same availableOnly, is reused.
+    // Both are 0 on failure. vemo 608.
+    VError GetVolumeFreeSpace(int64* outFree, int64* outTotal, bool availableOnly = true, uint32 maxAgeMs = 0,
+                              const VFileDesc* openFile = nullptr) const;
+
+    // ---- Links (Linux's aliases are its symbolic links) --------------------
+    bool MAC_IsSymbolicLink() const { return fImpl.IsSymbolicLink(); }
+    bool IsAliasFile() const { return fImpl.IsAliasFile(); }
+    // The real path of the link's target; cleared on failure. vemo 611.
+    VError ResolveAlias(VFilePath& out) const;
+    // Puts a symbolic link to `target` at this path (relative to its folder
+    // unless `absolute`); what was there is replaced only once the link
+    // exists. A failure pushes the platform code itself.
+    VError MAC_CreateSymbolicLink(const VFilePath& target, bool absolute) const;
+
+    // ---- Content -----------------------------------------------------------
+    VError GetContent(VMemoryBuffer<>& out) const override;
+    VError GetData(void* buffer, size_t size, size_t* outRead) const override;
+    VError SetContent(const void* data, size_t size) const override;
+    VError AppendContent(const void* data, size_t size) const override;
+    // Whether the file opens for writing under an exclusive lock now; leaves
+    // no error.
+    bool IsWritable() const override;
+
+    // A new empty file "vmo_" and 32 hexadecimal digits in the temporary
+    // folder, readable and writable by its owner alone (0600); one reference
+    // for the caller, or null.
+    static VFile* CreateTemporaryFile();
+
+    XMacFile& GetImpl() const { return fImpl; }
+
+protected:
+    ~VFile() override;
+
+private:
+    VError _Fail(VError result, VError defaultCode) const;
+    // The platform-error rule with "destination" and "options".
+    static VError _FailTransfer(const VFilePath& path, VError result, VError defaultCode,
+                                const VFilePath& destination, uint32 options);
+
+    mutable XMacFile fImpl;
+    VFilePath fPath;
+    // One reference, or null; only ever exchanged atomically.
+    mutable std::atomic<VVolumeInfo*> fVolumeInfo{nullptr};
+};
+
+}  // namespace vemo
