@@ -323,6 +323,11 @@ void TiffEditor::SetCount(uint64_t directory, uint16_t tag, uint64_t count)
     Put(entry + 4, bigTiff_ ? 8 : 4, count);
 }
 
+void TiffEditor::RenameTag(uint64_t directory, uint16_t tag, uint16_t newTag)
+{
+    Put(EntryAt(directory, tag), 2, newTag);
+}
+
 void TiffEditor::SetNext(uint64_t directory, uint64_t next)
 {
     Put(NextAt(directory), bigTiff_ ? 8 : 4, next);

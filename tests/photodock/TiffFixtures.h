@@ -67,6 +67,8 @@ public:
     std::vector<uint64_t> Values(uint64_t directory, uint16_t tag) const;
     // The value count of a tag of a directory, its values left as they are.
     void SetCount(uint64_t directory, uint16_t tag, uint64_t count);
+    // Gives an entry of a directory another tag number, its values kept.
+    void RenameTag(uint64_t directory, uint16_t tag, uint16_t newTag);
     // The next-directory offset of a directory.
     void SetNext(uint64_t directory, uint64_t next);
     // The entry count of a directory.

@@ -164,6 +164,30 @@ TEST(SplitTiff, OtherCompressionGetsNoJpegTables)
     EXPECT_EQ(ReadTiff(page).directories.at(0).compression, COMPRESSION_NONE);
 }
 
+TEST(SplitTiff, PageWithoutStripByteCountsIsReportedAndLeftOut)
+{
+    // libtiff lets an old-style JPEG page of one strip go without byte
+    // counts; such a page cannot be copied raw, so it is not handed over.
+    PageSpec single = Page("single", 12);
+    single.compression = COMPRESSION_NONE;
+    single.rowsPerStrip = single.height;
+    Bytes source = MakeTiff({Page("first", 13), single, Page("last", 14)}, ByteOrder::big);
+    TiffEditor editor(source);
+    const uint64_t directory = editor.Directories().at(1);
+    editor.SetValues(directory, TIFFTAG_COMPRESSION, {COMPRESSION_OJPEG});
+    editor.RenameTag(directory, TIFFTAG_STRIPBYTECOUNTS, 65000);
+
+    testing::internal::CaptureStderr();
+    const Split split = SplitBytes(source);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("tiffsplit: strip byte counts are missing\n"), std::string::npos) << messages;
+    EXPECT_EQ(split.result.pages, 3u);
+    EXPECT_EQ(split.result.appended, 2u);
+    ASSERT_EQ(split.pages.size(), 2u);
+    EXPECT_EQ(ReadTiff(split.pages[0]).directories.at(0).pageName, "first");
+    EXPECT_EQ(ReadTiff(split.pages[1]).directories.at(0).pageName, "last");
+}
+
 TEST(SplitTiff, EmptySourceGivesNoPages)
 {
     const Split split = SplitBytes({});
