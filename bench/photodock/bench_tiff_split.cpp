@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -98,8 +97,15 @@ void BM_SplitTiff_FileToFiles(benchmark::State& state)
     const Fixture& f = TheFixture();
     const fs::path out = f.Output("splitter");
     for (auto _ : state) {
-        std::ifstream in(f.source, std::ios::binary);
-        const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Bytes bytes(static_cast<size_t>(fs::file_size(f.source)));
+        std::FILE* in = std::fopen(f.source.c_str(), "rb");
+        const bool read = in != nullptr && std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
+        if (in != nullptr)
+            std::fclose(in);
+        if (!read) {
+            state.SkipWithError("source not read");
+            break;
+        }
         int page = 0;
         const auto result = photodock::SplitTiff(bytes.data(), bytes.size(), [&](const void* data, int32_t n) {
             char name[32];
@@ -139,14 +145,21 @@ BENCHMARK(BM_SplitTiff_InMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SplitTiff_FileToFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_tiffsplit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the real time of every run of each benchmark, for the ratios.
+// Keeps the real time of every run of each benchmark (or the median
+// that the library reports when it reports only aggregates), for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Iteration)
                 times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+            else if (run.aggregate_name == "median")
+                medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -167,6 +180,9 @@ public:
 private:
     double Median(const std::string& name) const
     {
+        const auto reported = medians_.find(name);
+        if (reported != medians_.end())
+            return reported->second;
         const auto found = times_.find(name);
         if (found == times_.end() || found->second.empty())
             return 0;
@@ -176,6 +192,7 @@ private:
     }
 
     std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, double> medians_;
 };
 
 }  // namespace
