@@ -159,6 +159,18 @@ int CopyRawPieces(TIFF* in, TIFF* out, const RawPieces& kind)
     return 1;
 }
 
+// Makes directory d the current directory of in. The split asks for the
+// pages in order, so when in holds the page before d, d is the next
+// directory read: walking the chain from the first directory for every
+// page would make a file of many small pages take quadratic time. Any
+// doubt falls back to libtiff's selection from the start.
+bool SelectDirectory(TIFF* in, tdir_t d)
+{
+    if (d > 0 && TIFFCurrentDirectory(in) == d - 1 && TIFFReadDirectory(in) && TIFFCurrentDirectory(in) == d)
+        return true;
+    return TIFFSetDirectory(in, d) != 0;
+}
+
 }  // namespace
 
 int cpStrips(TIFF* in, TIFF* out)
@@ -181,7 +193,7 @@ bool CopyTiffPage(TIFF* in, tdir_t d, const TiffPageSink& appendPicture)
 {
     // Without this directory, in still holds the previous one, which must
     // not be copied a second time.
-    if (!TIFFSetDirectory(in, d))
+    if (!SelectDirectory(in, d))
         return false;
 
     std::vector<unsigned char> file;

@@ -188,6 +188,23 @@ TEST(SplitTiff, PageWithoutStripByteCountsIsReportedAndLeftOut)
     EXPECT_EQ(ReadTiff(split.pages[1]).directories.at(0).pageName, "last");
 }
 
+TEST(SplitTiff, ManyPagesInOrder)
+{
+    std::vector<PageSpec> pages;
+    for (unsigned i = 0; i < 300; ++i) {
+        PageSpec page = Page("p" + std::to_string(i), i);
+        page.width = 3 + i % 5;
+        page.height = 2;
+        pages.push_back(page);
+    }
+    const Bytes source = MakeTiff(pages, ByteOrder::little);
+    const Split split = SplitBytes(source);
+    ExpectPagesMatchSource(split, source, false);
+    ASSERT_EQ(split.pages.size(), 300u);
+    for (size_t i = 0; i < split.pages.size(); i += 37)
+        EXPECT_EQ(ReadTiff(split.pages[i]).directories.at(0).pageName, "p" + std::to_string(i));
+}
+
 TEST(SplitTiff, EmptySourceGivesNoPages)
 {
     const Split split = SplitBytes({});
