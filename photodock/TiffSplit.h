@@ -17,7 +17,13 @@ namespace photodock {
 
 // Receives one page as a complete single-directory TIFF file (valid only
 // during the call) and answers whether it became a picture of the
-// collection. The pages arrive in directory order.
+// collection. The pages arrive in directory order. The command's sink for
+// its "images" collection c makes the picture and appends it:
+//
+//     picture = PA_CreatePicture(bytes, length);
+//     put picture into a picture record v (PA_SetPictureVariable);
+//     PA_SetCollectionElement(c, PA_GetCollectionLength(c), v);
+//     answer whether the picture was made.
 using TiffPageSink = std::function<bool(const void* bytes, int32_t length)>;
 
 // What a split did: the directories found in the source and the pages the
