@@ -120,6 +120,13 @@ TEST(SplitTiffHostile, Table)
              e.SetValues(d[1], TIFFTAG_STRIPBYTECOUNTS, counts);
          },
          true, 3, {"one", "three"}},
+        {"strip byte count of 2 TiB (BigTIFF)", true,
+         [&](Bytes&, TiffEditor& e, const auto& d) {
+             auto counts = e.Values(d[0], TIFFTAG_STRIPBYTECOUNTS);
+             counts[1] = uint64_t{1} << 41;
+             e.SetValues(d[0], TIFFTAG_STRIPBYTECOUNTS, counts);
+         },
+         true, 3, {"two", "three"}},
         {"strip offset past the data", false,
          [&](Bytes&, TiffEditor& e, const auto& d) {
              auto offsets = e.Values(d[0], TIFFTAG_STRIPOFFSETS);
