@@ -1,11 +1,10 @@
 // Splitting TIFF data into single-page TIFF files: pages in directory
 // order, the source's byte order kept, tags and raw strips or tiles carried
-// over unchanged, and hostile data refused without a crash or a partial page.
+// over unchanged; a page that fails is left out, never handed over twice.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
