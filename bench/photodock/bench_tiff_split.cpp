@@ -3,9 +3,11 @@
 // tiffsplit reads a file and writes one file per page, so the splitter's
 // peer case does the same (read the file, split, write the pages); the
 // in-memory case shows the splitting alone. At the end the ratios of the
-// medians are printed: splitter time / tiffsplit time.
+// medians are printed: splitter time / tiffsplit time. The files live in
+// /dev/shm when it is there. tiffsplit's times include starting its process.
 //
-//   build/release/bench/photodock/bench_photodock --benchmark_repetitions=5
+//   build/release/bench/photodock/bench_photodock --benchmark_repetitions=9
+//       --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
 
@@ -42,7 +44,11 @@ struct Fixture {
 
     Fixture()
     {
-        folder = fs::temp_directory_path() / ("bench-photodock-" + std::to_string(getpid()));
+        // In memory when the machine has a tmpfs there, so that the disk's
+        // write-back does not decide the times of the file cases.
+        std::error_code error;
+        const fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        folder = base / ("bench-photodock-" + std::to_string(getpid()));
         fs::create_directories(folder);
         std::vector<photodock_test::PageSpec> pages(kPages);
         for (int i = 0; i < kPages; ++i) {
