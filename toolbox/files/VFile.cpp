@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "toolbox/files/VFileError.h"
+#include "toolbox/files/VFileKindManager.h"
 #include "toolbox/files/VFolder.h"
 #include "toolbox/files/VURL.h"
 #include "toolbox/files/VVolumeInfo.h"
@@ -330,6 +331,24 @@ VError VFile::GetVolumeFreeSpace(int64* outFree, int64* outTotal, bool available
     if (outTotal != nullptr)
         *outTotal = totalBytes;
     return _Fail(result, VE_FILE_CANNOT_GET_ATTRIBUTES);
+}
+
+bool VFile::ConformsTo(const VFileKind& kind) const
+{
+    bool conforms = false;
+    return fImpl.ConformsTo(kind, &conforms) == VE_OK && conforms;
+}
+
+bool VFile::ConformsTo(const VString& kindID) const
+{
+    if (VFileKindManager::sManager == nullptr)
+        return false;
+    VFileKind* kind = VFileKindManager::sManager->RetainFileKind(kindID);
+    if (kind == nullptr)
+        return false;
+    const bool conforms = ConformsTo(*kind);
+    kind->Release();
+    return conforms;
 }
 
 VError VFile::ResolveAlias(VFilePath& out) const

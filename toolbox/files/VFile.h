@@ -24,6 +24,7 @@
 
 namespace vemo {
 
+class VFileKind;
 class VTime;
 class VURL;
 class VVolumeInfo;
@@ -112,6 +113,12 @@ public:
     // Both are 0 on failure. vemo 608.
     VError GetVolumeFreeSpace(int64* outFree, int64* outTotal, bool availableOnly = true, uint32 maxAgeMs = 0,
                               const VFileDesc* openFile = nullptr) const;
+
+    // ---- Kinds -------------------------------------------------------------
+    // The platform layer's answer; false when it fails.
+    bool ConformsTo(const VFileKind& kind) const;
+    // The kind from the registry; false when there is none.
+    bool ConformsTo(const VString& kindID) const;
 
     // ---- Links (Linux's aliases are its symbolic links) --------------------
     bool MAC_IsSymbolicLink() const { return fImpl.IsSymbolicLink(); }
