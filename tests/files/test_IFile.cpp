@@ -91,3 +91,31 @@ TEST(IFileContent, TextAndJSON)
 
 }  // namespace
 }  // namespace vemo
+
+#include "toolbox/files/FileJSONHooks.h"
+
+namespace vemo {
+namespace {
+
+IFile* gExtracted = nullptr;
+
+TEST(FileJSONHooks, DefaultsAndHooks)
+{
+    EXPECT_EQ(ExtractFile(VJSONValue()), nullptr);
+    EXPECT_EQ(ExtractFolder(VJSONValue()), nullptr);
+    EXPECT_EQ(WrapFile(nullptr).GetType(), JSON_undefined);
+    EXPECT_EQ(WrapFolder(nullptr).GetType(), JSON_undefined);
+    VFile* file = new VFile(VString("/tmp/hooked.txt"), FPS_POSIX);
+    gExtracted = file;
+    SetFileFolderExtractorAndWrapper([](const VJSONValue&) { return gExtracted; }, nullptr,
+                                     [](IFile*) { return VJSONValue(VString("wrapped")); }, nullptr);
+    EXPECT_EQ(ExtractFile(VJSONValue()), file);
+    EXPECT_EQ(WrapFile(file).GetType(), JSON_string);
+    EXPECT_EQ(ExtractFolder(VJSONValue()), nullptr);
+    SetFileFolderExtractorAndWrapper(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(ExtractFile(VJSONValue()), nullptr);
+    file->Release();
+}
+
+}  // namespace
+}  // namespace vemo

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -191,6 +192,17 @@ TEST_F(VFileTest, OpenAccessModesAndLocks)
     EXPECT_NE(reader->PutData("x", 1, 0), VE_OK);
     lock.reset();
     EXPECT_TRUE(file->IsWritable());
+}
+
+TEST_F(VFileTest, NoResourceForkOnLinux)
+{
+    Write("data.bin", "data");
+    Held<VFile> file(File("data.bin"));
+    StErrorContextInstaller errors(true, true);
+    VFileDesc* desc = nullptr;
+    EXPECT_EQ(file->Open(FileAccess::Read, &desc, kFileOptionResourceFork), VE_FILE_CANNOT_OPEN);
+    EXPECT_EQ(desc, nullptr);
+    EXPECT_EQ(errors.GetContext()->GetErrorAt(0)->GetError(), MakeVError(kSIGNATURE_POSIX, ENOTSUP));
 }
 
 TEST_F(VFileTest, SymbolicLinksOpenOnlyWhenFollowed)

@@ -123,6 +123,7 @@ int XMacFile::_Open(FileAccess access, uint32 options, int* outFd) const
     request.followLinks = (options & kFileOptionFollowLinks) != 0;
     request.readAhead = (options & kFileOptionReadAhead) != 0;
     request.noCache = (options & 0x60) != 0;
+    request.resourceFork = (options & kFileOptionResourceFork) != 0;
     int fd = -1;
     const int error = platform::OpenFile(GetPosixPath(), request, fd);
     if (outFd != nullptr)
