@@ -90,7 +90,7 @@ public:
 
     // The times in UTC; a birth time the file system does not keep leaves
     // `created` untouched. vemo 608 on failure.
-    VError GetTimeAttributes(VTime* modified, VTime* created, VTime* accessed) const;
+    VError GetTimeAttributes(VTime* modified, VTime* created, VTime* accessed) const override;
     // Sets the given times (the creation time cannot be set on Linux).
     VError SetTimeAttributes(const VTime* modified, const VTime* created, const VTime* accessed) const;
     // kFileAttributeLocked and kFileAttributeHidden, of a link itself.
