@@ -298,6 +298,15 @@ TEST_F(VFileTest, PathQueries)
     EXPECT_FALSE(inFolder->IsSameFile(nullptr));
     file->GetURL(text, false);
     EXPECT_EQ(to_string(text), "file://" + (fTemp.Path() / "report.final.txt").string());
+    file->GetRelativeURL(parent.object, text, false);
+    EXPECT_EQ(to_string(text), "report.final.txt");
+    int64 fork = 5;
+    EXPECT_EQ(file->GetResourceForkSize(&fork), VE_OK);
+    EXPECT_EQ(fork, 0);
+    EXPECT_FALSE(file->HasResourceFork());
+    uint32 kind = 9;
+    EXPECT_EQ(file->MAC_GetKind(&kind), VE_OK);
+    EXPECT_EQ(kind, 0u);
 }
 
 TEST_F(VFileTest, OpenFileReadsAndWrites)

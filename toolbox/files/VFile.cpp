@@ -123,6 +123,45 @@ VError VFile::GetURL(VString& out, bool encoded) const
     return VE_OK;
 }
 
+VError VFile::GetRelativeURL(const VFolder* base, VString& out, bool encoded) const
+{
+    GetURL(out, encoded);
+    if (base == nullptr)
+        return VE_OK;
+    VString prefix;
+    base->GetURL(prefix, encoded);
+    if (out.BeginsWith(prefix, false))
+        out.Remove(1, prefix.GetLength());
+    return VE_OK;
+}
+
+bool VFile::MAC_IsWritableByAll() const
+{
+    uint16 mode = 0;
+    return fImpl.GetPermissions(&mode) == VE_OK && (mode & 0002) != 0;
+}
+
+VError VFile::GetResourceForkSize(int64* out) const
+{
+    if (out != nullptr)
+        *out = 0;
+    return VE_OK;
+}
+
+VError VFile::MAC_GetKind(uint32* out) const
+{
+    if (out != nullptr)
+        *out = 0;
+    return VE_OK;
+}
+
+VError VFile::MAC_GetCreator(uint32* out) const
+{
+    if (out != nullptr)
+        *out = 0;
+    return VE_OK;
+}
+
 VError VFile::Open(FileAccess access, VFileDesc** out, uint32 options) const
 {
     if (out != nullptr)
