@@ -21,6 +21,8 @@ int OpenFile(const char* path, const OpenFileRequest& request, int& fd)
     fd = -1;
     if (path == nullptr)
         return EINVAL;
+    if (request.resourceFork)
+        return ENOTSUP;
     int flags = O_CLOEXEC | (request.write ? O_RDWR : O_RDONLY);
     if (!request.followLinks)
         flags |= O_NOFOLLOW;

@@ -19,6 +19,7 @@ struct OpenFileRequest {
     bool followLinks = false;    // else a symbolic link at the path is refused (ELOOP)
     bool readAhead = false;      // sequential reading expected
     bool noCache = false;        // the pages read are not kept
+    bool resourceFork = false;   // Linux files have no resource fork: ENOTSUP
 };
 // On success `fd` holds the descriptor; a lock held elsewhere gives EACCES
 // at once, as a refused permission.

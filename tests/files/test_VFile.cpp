@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -193,6 +194,17 @@ TEST_F(VFileTest, OpenAccessModesAndLocks)
     EXPECT_TRUE(file->IsWritable());
 }
 
+TEST_F(VFileTest, NoResourceForkOnLinux)
+{
+    Write("data.bin", "data");
+    Held<VFile> file(File("data.bin"));
+    StErrorContextInstaller errors(true, true);
+    VFileDesc* desc = nullptr;
+    EXPECT_EQ(file->Open(FileAccess::Read, &desc, kFileOptionResourceFork), VE_FILE_CANNOT_OPEN);
+    EXPECT_EQ(desc, nullptr);
+    EXPECT_EQ(errors.GetContext()->GetErrorAt(0)->GetError(), MakeVError(kSIGNATURE_POSIX, ENOTSUP));
+}
+
 TEST_F(VFileTest, SymbolicLinksOpenOnlyWhenFollowed)
 {
     const fs::path target = Write("target.txt", "target");
@@ -286,6 +298,15 @@ TEST_F(VFileTest, PathQueries)
     EXPECT_FALSE(inFolder->IsSameFile(nullptr));
     file->GetURL(text, false);
     EXPECT_EQ(to_string(text), "file://" + (fTemp.Path() / "report.final.txt").string());
+    file->GetRelativeURL(parent.object, text, false);
+    EXPECT_EQ(to_string(text), "report.final.txt");
+    int64 fork = 5;
+    EXPECT_EQ(file->GetResourceForkSize(&fork), VE_OK);
+    EXPECT_EQ(fork, 0);
+    EXPECT_FALSE(file->HasResourceFork());
+    uint32 kind = 9;
+    EXPECT_EQ(file->MAC_GetKind(&kind), VE_OK);
+    EXPECT_EQ(kind, 0u);
 }
 
 TEST_F(VFileTest, OpenFileReadsAndWrites)

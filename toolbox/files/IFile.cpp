@@ -1,5 +1,11 @@
 #include "toolbox/files/IFile.h"
 
+#include <string_view>
+
+#include "toolbox/foundation/StErrorContextInstaller.h"
+#include "toolbox/foundation/StStringConverter.h"
+#include "toolbox/json/VJSONValue.h"
+
 namespace vemo {
 
 void IFile::GetNameWithoutExtension(VString& out) const
@@ -14,6 +20,33 @@ VError IFile::CopyContentTo(const IFile* destination) const
     if (error != VE_OK || destination == nullptr)
         return error;
     return destination->SetContent(content.GetDataPtr(), static_cast<size_t>(content.GetDataSize()));
+}
+
+VError IFile::GetContentAsString(VString& out, CharSet charSet, ECarriageReturnMode mode) const
+{
+    StErrorContextInstaller errors(true, false);
+    VMemoryBuffer<> content;
+    if (GetContent(content) != VE_OK) {
+        out.Clear();
+        return errors.GetLastError();
+    }
+    out.FromBlockWithOptionalBOM(content.GetDataPtr(), static_cast<size_t>(content.GetDataSize()), charSet);
+    out.ConvertCarriageReturns(mode);
+    return errors.GetLastError();
+}
+
+VError IFile::GetContentAsJSON(VJSONValue& out, CharSet charSet) const
+{
+    VString text;
+    const VError error = GetContentAsString(text, charSet, eCRM_NATIVE);
+    if (error != VE_OK)
+        return error;
+    StStringConverter<char> bytes(text, VTC_UTF_8);
+    VJSONValue parsed;
+    const VError parseError = parsed.ParseFromString(std::string_view(bytes.GetCPointer(), bytes.GetSize()));
+    if (parseError == VE_OK)
+        out = parsed;
+    return parseError;
 }
 
 }  // namespace vemo

@@ -6,8 +6,11 @@
 
 #include "toolbox/files/IFileSystemObject.h"
 #include "toolbox/foundation/VMemoryBuffer.h"
+#include "toolbox/foundation/VString.h"
 
 namespace vemo {
+
+class VJSONValue;
 
 class IFile : public IFileSystemObject {
 public:
@@ -27,6 +30,12 @@ public:
     void GetNameWithoutExtension(VString& out) const override;
     // This file's content written into the destination; the first error.
     VError CopyContentTo(const IFile* destination) const;
+    // The content as text in the character set (a byte-order mark wins),
+    // line ends converted by `mode`; cleared when the file cannot be read.
+    VError GetContentAsString(VString& out, CharSet charSet, ECarriageReturnMode mode) const;
+    // The content as text, parsed as JSON; `out` is left when it cannot be
+    // read or parsed.
+    VError GetContentAsJSON(VJSONValue& out, CharSet charSet) const;
 };
 
 }  // namespace vemo

@@ -12,6 +12,7 @@ namespace vemo {
 
 class IFolder;
 class VFileSystem;
+class VTime;
 
 class IFileSystemObject : public IRefCountable {
 public:
@@ -31,6 +32,9 @@ public:
     virtual bool Exists() const = 0;
     // The name without its extension (IFile and IFolder say which name).
     virtual void GetNameWithoutExtension(VString& out) const = 0;
+    // Each non-null argument receives the last-modification, creation and
+    // last-access time.
+    virtual VError GetTimeAttributes(VTime* modified, VTime* created, VTime* accessed) const = 0;
 
     // The last name of the path, a folder's without its ':'.
     void GetName(VString& out) const;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "toolbox/files/VFileError.h"
+#include "toolbox/files/VFileKindManager.h"
 #include "toolbox/files/VFolder.h"
 #include "toolbox/files/VURL.h"
 #include "toolbox/files/VVolumeInfo.h"
@@ -119,6 +120,45 @@ bool VFile::IsSameFile(const VFile* other) const
 VError VFile::GetURL(VString& out, bool encoded) const
 {
     VURL(fPath).GetAbsoluteURL(out, encoded);
+    return VE_OK;
+}
+
+VError VFile::GetRelativeURL(const VFolder* base, VString& out, bool encoded) const
+{
+    GetURL(out, encoded);
+    if (base == nullptr)
+        return VE_OK;
+    VString prefix;
+    base->GetURL(prefix, encoded);
+    if (out.BeginsWith(prefix, false))
+        out.Remove(1, prefix.GetLength());
+    return VE_OK;
+}
+
+bool VFile::MAC_IsWritableByAll() const
+{
+    uint16 mode = 0;
+    return fImpl.GetPermissions(&mode) == VE_OK && (mode & 0002) != 0;
+}
+
+VError VFile::GetResourceForkSize(int64* out) const
+{
+    if (out != nullptr)
+        *out = 0;
+    return VE_OK;
+}
+
+VError VFile::MAC_GetKind(uint32* out) const
+{
+    if (out != nullptr)
+        *out = 0;
+    return VE_OK;
+}
+
+VError VFile::MAC_GetCreator(uint32* out) const
+{
+    if (out != nullptr)
+        *out = 0;
     return VE_OK;
 }
 
@@ -330,6 +370,24 @@ VError VFile::GetVolumeFreeSpace(int64* outFree, int64* outTotal, bool available
     if (outTotal != nullptr)
         *outTotal = totalBytes;
     return _Fail(result, VE_FILE_CANNOT_GET_ATTRIBUTES);
+}
+
+bool VFile::ConformsTo(const VFileKind& kind) const
+{
+    bool conforms = false;
+    return fImpl.ConformsTo(kind, &conforms) == VE_OK && conforms;
+}
+
+bool VFile::ConformsTo(const VString& kindID) const
+{
+    if (VFileKindManager::sManager == nullptr)
+        return false;
+    VFileKind* kind = VFileKindManager::sManager->RetainFileKind(kindID);
+    if (kind == nullptr)
+        return false;
+    const bool conforms = ConformsTo(*kind);
+    kind->Release();
+    return conforms;
 }
 
 VError VFile::ResolveAlias(VFilePath& out) const

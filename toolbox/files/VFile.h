@@ -24,6 +24,7 @@
 
 namespace vemo {
 
+class VFileKind;
 class VTime;
 class VURL;
 class VVolumeInfo;
@@ -54,6 +55,8 @@ public:
     // Both native texts equal, case and diacritics ignored; false for null.
     bool IsSameFile(const VFile* other) const;
     VError GetURL(VString& out, bool encoded) const;
+    // The URL without the base folder's URL in front when it begins so.
+    VError GetRelativeURL(const VFolder* base, VString& out, bool encoded) const;
 
     // ---- On disk -----------------------------------------------------------
     // `*out` is null first; on success a new descriptor for the caller.
@@ -89,7 +92,7 @@ public:
 
     // The times in UTC; a birth time the file system does not keep leaves
     // `created` untouched. vemo 608 on failure.
-    VError GetTimeAttributes(VTime* modified, VTime* created, VTime* accessed) const;
+    VError GetTimeAttributes(VTime* modified, VTime* created, VTime* accessed) const override;
     // Sets the given times (the creation time cannot be set on Linux).
     VError SetTimeAttributes(const VTime* modified, const VTime* created, const VTime* accessed) const;
     // kFileAttributeLocked and kFileAttributeHidden, of a link itself.
@@ -105,6 +108,16 @@ public:
     VError Mac_GetOwner(uint32& uid, uint32& gid) const;
     // Gives the owner read and write; the platform result, nothing pushed.
     VError Unlock() const;
+    // Others may write the file.
+    bool MAC_IsWritableByAll() const;
+    // Linux files have no resource fork and no four-character type or
+    // creator: the size is 0, the codes are 0, setting them does nothing.
+    VError GetResourceForkSize(int64* out) const;
+    bool HasResourceFork() const { return false; }
+    VError MAC_GetKind(uint32* out) const;
+    VError MAC_GetCreator(uint32* out) const;
+    VError MAC_SetKind(uint32) const { return VE_OK; }
+    VError MAC_SetCreator(uint32) const { return VE_OK; }
 
     // The free and total bytes of the file's volume (the free space an
     // unprivileged user may take with availableOnly). With maxAgeMs above 0
@@ -112,6 +125,12 @@ public:
     // Both are 0 on failure. vemo 608.
     VError GetVolumeFreeSpace(int64* outFree, int64* outTotal, bool availableOnly = true, uint32 maxAgeMs = 0,
                               const VFileDesc* openFile = nullptr) const;
+
+    // ---- Kinds -------------------------------------------------------------
+    // The platform layer's answer; false when it fails.
+    bool ConformsTo(const VFileKind& kind) const;
+    // The kind from the registry; false when there is none.
+    bool ConformsTo(const VString& kindID) const;
 
     // ---- Links (Linux's aliases are its symbolic links) --------------------
     bool MAC_IsSymbolicLink() const { return fImpl.IsSymbolicLink(); }

@@ -3,6 +3,7 @@
 #include "platform/FileQueries.h"
 #include "toolbox/files/VFileError.h"
 #include "toolbox/files/VURL.h"
+#include "toolbox/files/mac/XMacFile.h"
 
 namespace vemo {
 
@@ -75,6 +76,12 @@ VFolder* VFolder::RetainParentFolder(bool /*sandboxed*/) const
     if (!fPath.GetParent(parent))
         return nullptr;
     return new VFolder(parent);
+}
+
+VError VFolder::GetTimeAttributes(VTime* modified, VTime* created, VTime* accessed) const
+{
+    return MakeFileError(fPath, XMacFile::GetTimeAttributes(fImpl.GetPosixPath(), true, modified, created, accessed),
+                         VE_FOLDER_CANNOT_GET_ATTRIBUTES);
 }
 
 VError VFolder::GetURL(VString& out, bool encoded) const

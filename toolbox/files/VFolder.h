@@ -45,6 +45,8 @@ public:
     // The parent folder, one reference for the caller; null for a volume
     // root or an invalid path.
     VFolder* RetainParentFolder(bool sandboxed = false) const override;
+    // The times of the folder (links followed). vemo 654 on failure.
+    VError GetTimeAttributes(VTime* modified, VTime* created, VTime* accessed) const override;
     // The file URL of the path; always 0.
     VError GetURL(VString& out, bool encoded) const;
     // The URL without the base folder's URL in front when it begins so.

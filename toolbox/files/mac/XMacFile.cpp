@@ -8,9 +8,11 @@
 #include "platform/FileQueries.h"
 #include "platform/Files.h"
 #include "platform/Trash.h"
+#include "platform/TypeRegistry.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFileDesc.h"
 #include "toolbox/files/VFileError.h"
+#include "toolbox/files/VFileKind.h"
 #include "toolbox/files/VFilePath.h"
 #include "toolbox/files/VURL.h"
 #include "toolbox/files/mac/XMacVolumes.h"
@@ -121,6 +123,7 @@ int XMacFile::_Open(FileAccess access, uint32 options, int* outFd) const
     request.followLinks = (options & kFileOptionFollowLinks) != 0;
     request.readAhead = (options & kFileOptionReadAhead) != 0;
     request.noCache = (options & 0x60) != 0;
+    request.resourceFork = (options & kFileOptionResourceFork) != 0;
     int fd = -1;
     const int error = platform::OpenFile(GetPosixPath(), request, fd);
     if (outFd != nullptr)
@@ -386,6 +389,69 @@ VError XMacFile::CreateSymbolicLink(const VFilePath& target, bool absolute) cons
     const int error = platform::ReplaceWithSymbolicLink(link, GetPosixPath());
     VMemory::DisposePtr(link);
     return Posix(error);
+}
+
+namespace {
+
+std::string ToUTF8(const VString& text)
+{
+    StStringConverter<char> bytes(text, VTC_UTF_8);
+    return bytes.IsOK() ? std::string(bytes.GetCPointer(), bytes.GetSize()) : std::string();
+}
+
+std::vector<VString> Texts(const std::vector<std::string>& items)
+{
+    std::vector<VString> texts;
+    for (const std::string& item : items)
+        texts.push_back(FromUTF8(item.data(), item.size()));
+    return texts;
+}
+
+}  // namespace
+
+VFileKind* XMacFile::CreatePublicFileKind(const VString& id)
+{
+    platform::TypeDeclaration declaration;
+    if (id.IsEmpty() || !platform::DeclareType(ToUTF8(id), declaration))
+        return nullptr;
+    return VFileKind::Create(FromUTF8(declaration.id.data(), declaration.id.size()), {},
+                             FromUTF8(declaration.description.data(), declaration.description.size()),
+                             Texts(declaration.extensions), Texts(declaration.parents), true);
+}
+
+VFileKind* XMacFile::CreatePublicFileKindFromExtension(const VString& extension)
+{
+    const std::string type = platform::PreferredTypeForExtension(ToUTF8(extension));
+    return type.empty() ? nullptr : CreatePublicFileKind(FromUTF8(type.data(), type.size()));
+}
+
+VFileKind* XMacFile::CreatePublicFileKindFromOsKind(const VString& /*osKind*/)
+{
+    return nullptr;
+}
+
+bool XMacFile::IsFileKindConformsTo(const VFileKind& a, const VFileKind& b)
+{
+    return platform::TypeConformsTo(ToUTF8(a.GetID()), ToUTF8(b.GetID()));
+}
+
+VError XMacFile::ConformsTo(const VFileKind& kind, bool* out) const
+{
+    VString extension;
+    if (fOwner != nullptr)
+        fOwner->GetPath().GetExtension(extension);
+    bool conforms = false;
+    if (kind.IsPublic()) {
+        const std::string type = platform::PreferredTypeForExtension(ToUTF8(extension));
+        conforms = !type.empty() && platform::TypeConformsTo(type, ToUTF8(kind.GetID()));
+        if (!conforms)
+            conforms = !extension.IsEmpty() && kind.MatchExtension(extension);
+    } else {
+        conforms = kind.MatchExtension(extension);
+    }
+    if (out != nullptr)
+        *out = conforms;
+    return VE_OK;
 }
 
 VError XMacFile::GetTimeAttributes(const char* posixPath, bool followLinks, VTime* modified, VTime* created,

@@ -21,6 +21,7 @@ namespace vemo {
 
 class VFile;
 class VFileDesc;
+class VFileKind;
 class VFilePath;
 class VTime;
 enum class FileAccess : int32;
@@ -84,6 +85,19 @@ public:
     // relative to the link's folder unless `absolute`. What was there is
     // replaced only once the link exists.
     VError CreateSymbolicLink(const VFilePath& target, bool absolute) const;
+
+    // Whether the file is of the kind: for a public kind its type (from its
+    // name's extension in the system registry) conforms to the kind's, or
+    // the kind lists its extension; for a private kind the extension alone.
+    VError ConformsTo(const VFileKind& kind, bool* out) const;
+
+    // ---- Kinds from the system's type registry -----------------------------
+    // New public kinds with one reference, or null when the registry does
+    // not know the type. Linux has no OS type codes: that form is always null.
+    static VFileKind* CreatePublicFileKind(const VString& id);
+    static VFileKind* CreatePublicFileKindFromExtension(const VString& extension);
+    static VFileKind* CreatePublicFileKindFromOsKind(const VString& osKind);
+    static bool IsFileKindConformsTo(const VFileKind& a, const VFileKind& b);
 
     // ---- Per-path statics --------------------------------------------------
     // The times in UTC; each null argument is skipped and a time the file
