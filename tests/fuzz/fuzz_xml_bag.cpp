@@ -3,6 +3,7 @@
 // read is written in the XML stream form and that form must read back.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "tests/fuzz/FuzzCheck.h"
@@ -32,15 +33,32 @@ void ReadBack(const VValueBag& bag)
     again->Release();
 }
 
+void ParseOnce(const uint8_t* data, size_t size);
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     VXMLParser::Init();
+    // What the library and the toolbox make once per process (transcoders,
+    // the thread's error contexts) is made here, so that the leak checks
+    // of the inputs do not see it.
+    const char* warmUp[] = {"<!DOCTYPE r [<!ENTITY e \"v\"><!ATTLIST r d CDATA \"x\">]><r a=\"1\">&e;<c/></r>",
+                            "<x:r xmlns:x=\"urn:x\"><?pi d?></x:r>", "<r>\xC3\x28</r>", "<r"};
+    for (const char* text : warmUp)
+        ParseOnce(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    ParseOnce(data, size);
+    return 0;
+}
+
+namespace {
+
+void ParseOnce(const uint8_t* data, size_t size)
 {
     for (const uint32 options : {uint32{0}, uint32{XML_ProcessNamespaces}}) {
         StErrorContextInstaller errors(true, true);
@@ -54,5 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ReadBack(*bag);
         bag->Release();
     }
-    return 0;
+}
+
+}  // namespace
+
+// The first parses make caches of xerces-c that outlive an input, so
+// libFuzzer runs full leak checks; those list the two blocks the process
+// memory manager makes before main, which stay until the process ends.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:vemo::VCppMemMgr::VCppMemMgr\n"
+           "leak:vemo::VCppMemMgr::_ChooseAllocator\n";
 }

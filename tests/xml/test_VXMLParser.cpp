@@ -204,13 +204,13 @@ TEST(VXMLParser, EntitiesResolveFromTheLocalFolder)
 
     // And a parse reads the external DTD, met before the root element,
     // through the root handler's folder.
-    folder.Write("sub/a.dtd", "<!ENTITY e \"from the folder\">");
+    folder.Write("sub/a.dtd", "<!ELEMENT r (#PCDATA)><!ENTITY e \"from the folder\">");
     auto log = std::make_shared<RecordingHandler::Log>();
     auto* root = new RecordingHandler(log);
     root->SetEntitiesLocalFolder(VString("P/"), base);
     VXMLParser parser;
     const std::string xml = "<!DOCTYPE r SYSTEM \"P/sub/a.dtd\"><r>&e;</r>";
-    EXPECT_TRUE(parser.Parse(xml.data(), xml.size(), root, XML_ValidateNever | XML_LoadExternalDTD));
+    EXPECT_TRUE(parser.Parse(xml.data(), xml.size(), root, XML_ValidateAlways));
     root->Release();
     EXPECT_NE(Join(log->events).find("text(from the folder)"), std::string::npos) << Join(log->events);
 }
