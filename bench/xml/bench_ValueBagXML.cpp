@@ -27,6 +27,7 @@
 #include "toolbox/foundation/VString.h"
 #include "toolbox/values/VValueBag.h"
 #include "toolbox/xml/ValueBagXML.h"
+#include "toolbox/xml/VNullXMLHandler.h"
 #include "toolbox/xml/VXMLParser.h"
 
 namespace {
@@ -34,14 +35,15 @@ namespace {
 using namespace vemo;
 namespace xc = XERCES_CPP_NAMESPACE;
 
-constexpr size_t kTargetBytes = 20u << 20;
+// About 127 bytes an item: 165,000 items make the 20 MiB file.
+constexpr int32 kItems = 165000;
 
 VValueBag* MakeBag()
 {
     auto* bag = new VValueBag();
     bag->SetString("name", VString("a bag of some size"));
     bag->SetLong("version", 3);
-    for (int32 i = 0; i < 400000; ++i) {
+    for (int32 i = 0; i < kItems; ++i) {
         auto* child = new VValueBag();
         child->SetLong("id", i);
         child->SetString("label", VString("\xC3\xA9l\xC3\xA9ment & co"));
@@ -101,6 +103,27 @@ void BM_LoadBagFromXML(benchmark::State& state)
                             static_cast<int64_t>(std::filesystem::file_size(file.path)));
 }
 
+// The same parse through the toolbox's handler layer with a handler that
+// takes every element and keeps nothing: what the layer itself costs,
+// without building the bags.
+void BM_ParseWithNullHandler(benchmark::State& state)
+{
+    BagFile& file = File();
+    class Root : public VObject, public IXMLHandler {
+    public:
+        IXMLHandler* StartElement(const VString&) override { return new VNullXMLHandler(); }
+    };
+    for (auto _ : state) {
+        auto* root = new Root();
+        VXMLParser parser;
+        if (!parser.Parse(file.filePath, root, 0))
+            state.SkipWithError("parse failed");
+        root->Release();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(std::filesystem::file_size(file.path)));
+}
+
 void BM_XercesSAX2(benchmark::State& state)
 {
     BagFile& file = File();
@@ -120,6 +143,7 @@ void BM_XercesSAX2(benchmark::State& state)
 
 BENCHMARK(BM_WriteBagToFileInXML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBagFromXML)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseWithNullHandler)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XercesSAX2)->Unit(benchmark::kMillisecond);
 
 // Keeps the mean (or single) real time of each benchmark for the ratio.
@@ -149,6 +173,9 @@ int main(int argc, char** argv)
     const auto bare = reporter.fTimes.find("BM_XercesSAX2");
     if (read != reporter.fTimes.end() && bare != reporter.fTimes.end() && bare->second > 0)
         std::printf("LoadBagFromXML / bare SAX2 parse: %.2fx (goal: within 1.3x)\n", read->second / bare->second);
+    const auto layer = reporter.fTimes.find("BM_ParseWithNullHandler");
+    if (layer != reporter.fTimes.end() && bare != reporter.fTimes.end() && bare->second > 0)
+        std::printf("handler layer alone / bare SAX2 parse: %.2fx\n", layer->second / bare->second);
     const auto write = reporter.fTimes.find("BM_WriteBagToFileInXML");
     if (write != reporter.fTimes.end())
         std::printf("WriteBagToFileInXML: %.1f ms\n", write->second);
