@@ -4,6 +4,7 @@
 #include <xercesc/framework/XMLAttr.hpp>
 #include <xercesc/framework/XMLElementDecl.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/XMLString.hpp>
 
 #include "platform/FileQueries.h"
 #include "toolbox/foundation/StStringConverter.h"
@@ -20,6 +21,19 @@ namespace {
 VString FromXMLCh(const XMLCh* text)
 {
     return text == nullptr ? VString() : VString(text);
+}
+
+// Names, values and text pieces are mostly short: they are made in strings
+// with room of their own, so that the handlers' copies are the only blocks
+// a parse allocates for them.
+using VStrName = VStr63;
+
+void Assign(VString& out, const XMLCh* text)
+{
+    if (text == nullptr)
+        out.Clear();
+    else
+        out.FromUniString(text, static_cast<int32>(XMLString::stringLen(text)));
 }
 
 std::string ToUTF8(const VString& text)
@@ -79,7 +93,8 @@ void SAX_Handlers::startElement(const XMLElementDecl& elemDecl, unsigned int /*u
     if (!isEmpty && fStack.size() > static_cast<size_t>(VXMLParser::kMaxElementDepth)) {
         throw StopParse{VString("elements are nested too deeply"), VString()};
     }
-    const VString name = FromXMLCh(elemDecl.getBaseName());
+    VStrName name;
+    Assign(name, elemDecl.getBaseName());
     IXMLHandler* top = _Top();
     IXMLHandler* child = top == nullptr ? nullptr : top->StartElement(name);
     if (child == nullptr) {
@@ -89,10 +104,15 @@ void SAX_Handlers::startElement(const XMLElementDecl& elemDecl, unsigned int /*u
     }
     if (!isEmpty)
         _Push(child);
+    VStrName attributeName;
+    VStrName attributeValue;
     for (XMLSize_t i = 0; i < attrCount; ++i) {
         const XMLAttr* attribute = attrList.elementAt(i);
-        if (attribute->getSpecified() || fPassDefaultedAttributes)
-            child->SetAttribute(FromXMLCh(attribute->getName()), FromXMLCh(attribute->getValue()));
+        if (attribute->getSpecified() || fPassDefaultedAttributes) {
+            Assign(attributeName, attribute->getName());
+            Assign(attributeValue, attribute->getValue());
+            child->SetAttribute(attributeName, attributeValue);
+        }
     }
     if (isEmpty)
         child->EndElement(name);
@@ -107,7 +127,9 @@ void SAX_Handlers::endElement(const XMLElementDecl& elemDecl, unsigned int /*uri
     IXMLHandler* top = fStack.back();
     fStack.pop_back();
     if (top != nullptr) {
-        top->EndElement(FromXMLCh(elemDecl.getBaseName()));
+        VStrName name;
+        Assign(name, elemDecl.getBaseName());
+        top->EndElement(name);
         top->Release();
     }
 }
@@ -115,8 +137,11 @@ void SAX_Handlers::endElement(const XMLElementDecl& elemDecl, unsigned int /*uri
 void SAX_Handlers::docCharacters(const XMLCh* chars, XMLSize_t length, bool /*cdataSection*/)
 {
     IXMLHandler* top = _Top();
-    if (top != nullptr && length <= static_cast<XMLSize_t>(0x7FFFFFFF))
-        top->SetText(VString(chars, static_cast<int32>(length)));
+    if (top != nullptr && length <= static_cast<XMLSize_t>(0x7FFFFFFF)) {
+        VStrName text;
+        text.FromUniString(chars, static_cast<int32>(length));
+        top->SetText(text);
+    }
 }
 
 void SAX_Handlers::docPI(const XMLCh* target, const XMLCh* data)
