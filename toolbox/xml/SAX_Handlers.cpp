@@ -137,6 +137,11 @@ void SAX_Handlers::endElement(const XMLElementDecl& elemDecl, unsigned int /*uri
 void SAX_Handlers::docCharacters(const XMLCh* chars, XMLSize_t length, bool /*cdataSection*/)
 {
     IXMLHandler* top = _Top();
+    if (fEntityDepth > 0) {
+        fEntityText += length;
+        if (fEntityText > static_cast<XMLSize_t>(VXMLParser::kMaxEntityText))
+            throw StopParse{VString("entities expand to too much text"), VString()};
+    }
     if (top != nullptr && length <= static_cast<XMLSize_t>(0x7FFFFFFF)) {
         VStrName text;
         text.FromUniString(chars, static_cast<int32>(length));
@@ -153,11 +158,18 @@ void SAX_Handlers::docPI(const XMLCh* target, const XMLCh* data)
 
 void SAX_Handlers::docComment(const XMLCh* /*comment*/) {}
 void SAX_Handlers::endDocument() {}
-void SAX_Handlers::endEntityReference(const XMLEntityDecl& /*entDecl*/) {}
+void SAX_Handlers::endEntityReference(const XMLEntityDecl& /*entDecl*/)
+{
+    if (fEntityDepth > 0)
+        --fEntityDepth;
+}
 void SAX_Handlers::ignorableWhitespace(const XMLCh* /*chars*/, XMLSize_t /*length*/, bool /*cdataSection*/) {}
 void SAX_Handlers::resetDocument() {}
 void SAX_Handlers::startDocument() {}
-void SAX_Handlers::startEntityReference(const XMLEntityDecl& /*entDecl*/) {}
+void SAX_Handlers::startEntityReference(const XMLEntityDecl& /*entDecl*/)
+{
+    ++fEntityDepth;
+}
 void SAX_Handlers::XMLDecl(const XMLCh* /*versionStr*/, const XMLCh* /*encodingStr*/, const XMLCh* /*standaloneStr*/,
                            const XMLCh* /*autoEncodingStr*/)
 {

@@ -84,6 +84,9 @@ private:
     VXMLParser* fOwner;                        // not owned; may be null
     VString fDocumentFolder;
     bool fPassDefaultedAttributes = false;
+    // Entity references being expanded, and the text they gave so far.
+    int32 fEntityDepth = 0;
+    XMLSize_t fEntityText = 0;
 };
 
 }  // namespace vemo

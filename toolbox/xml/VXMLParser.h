@@ -43,6 +43,9 @@ public:
     static constexpr int32 kMaxElementDepth = 1024;
     // More entity expansions than this end the parse with a fatal error.
     static constexpr int32 kMaxEntityExpansions = 10000;
+    // More text than this (in code units) from entity expansions in element
+    // content ends the parse with a fatal error.
+    static constexpr int32 kMaxEntityText = 16 << 20;
 
     VXMLParser() = default;
 
