@@ -237,7 +237,19 @@ TEST(IXMLDomWrapper, HostileBuffersGiveNoDocument)
         bomb += "\">";
     }
     bomb += "]><r>&l9;</r>";
+    // Few expansions of a large entity.
+    std::string quadratic = "<!DOCTYPE r [<!ENTITY a \"" + std::string(50000, 'x') + "\">]><r>";
+    for (int i = 0; i < 9000; ++i)
+        quadratic += "&a;";
+    quadratic += "</r>";
+    std::string deep;
+    for (int i = 0; i < 10000; ++i)
+        deep += "<r>";
+    for (int i = 0; i < 10000; ++i)
+        deep += "</r>";
     const std::string rows[] = {
+        quadratic,
+        deep,
         "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>",
         "<!DOCTYPE r [<!ENTITY % p SYSTEM \"http://127.0.0.1:9/x.dtd\"> %p;]><r/>",
         bomb,

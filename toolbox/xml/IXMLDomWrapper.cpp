@@ -299,6 +299,14 @@ bool WriteBagAt(const VValueBag& bag, DOMElement* element, std::vector<VXMLDOMNo
 VXMLDOMNode_opaque IXMLDomWrapper::CreateNodeDocumentFromBuffer(const void* bytes, size_t size,
                                                                  const VString* systemID)
 {
+    // The DOM parser has no bound on the text that entities expand to, nor
+    // on nesting: a SAX pass with the toolbox's bounds goes first, and a
+    // document it refuses is not built (its errors are pushed).
+    {
+        VXMLParser scan;
+        if (!scan.Parse(bytes, size, nullptr, XML_ValidateNever | XML_ProcessNamespaces))
+            return nullptr;
+    }
     DOMLSParser* parser = nullptr;
     try {
         auto* implementation = static_cast<DOMImplementationLS*>(DOMImplementationRegistry::getDOMImplementation(kLS));

@@ -35,7 +35,8 @@ class IXMLDomWrapper {
 public:
     // --- Documents.
     // Parses the bytes (not copied) into a new document; null on any error.
-    // External entities are never read; entity expansions are bounded.
+    // External entities are never read; entity expansions, the text they
+    // give and element nesting are bounded as in VXMLParser.
     static VXMLDOMNode_opaque CreateNodeDocumentFromBuffer(const void* bytes, size_t size,
                                                            const VString* systemID = nullptr);
     static void ReleaseNode(VXMLDOMNode_opaque node);
