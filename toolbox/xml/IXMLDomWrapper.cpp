@@ -140,11 +140,13 @@ public:
     }
 };
 
-// Keeps the first error of a parse and stops it.
+// Keeps the first error of a parse and stops it; warnings are dropped.
 class FirstErrorHandler : public DOMErrorHandler {
 public:
     bool handleError(const DOMError& error) override
     {
+        if (error.getSeverity() == DOMError::DOM_SEVERITY_WARNING)
+            return true;
         if (!fFailed) {
             fFailed = true;
             fMessage = Text(error.getMessage());
