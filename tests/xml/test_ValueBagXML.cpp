@@ -111,7 +111,7 @@ TEST(ValueBagXML, AFileReadsBackWithStringAttributesAndChildLists)
     }
 }
 
-TEST(ValueBagXML, AwkwardValuesSurviveTheStreamForm)
+TEST(ValueBagXML, AwkwardValuesSurviveTheStreamAndFileForms)
 {
     const struct Row {
         const char* what;
@@ -159,6 +159,26 @@ TEST(ValueBagXML, AwkwardValuesSurviveTheStreamForm)
             list->GetNth(1)->GetString(VValueBag::CDataAttributeName(), text);
             // Text loses what XML cannot hold on its way into the dump.
             EXPECT_EQ(std::u16string(text.GetCPointer(), text.GetLength()), row.expectedText) << row.what;
+        }
+
+        // And the file form, indented or not.
+        test::TempFolder folder;
+        for (const bool indent : {false, true}) {
+            const VFilePath path = PosixPath(folder.Path() / "awkward.xml");
+            ASSERT_EQ(WriteBagToFileInXML(*bag, VString("awkward"), path, indent), VE_OK) << row.what;
+            auto read = NewBag();
+            ASSERT_EQ(LoadBagFromXML(path, VString("awkward"), *read, 0), VE_OK) << row.what;
+            VString got;
+            EXPECT_TRUE(read->GetString("v", got)) << row.what;
+            EXPECT_EQ(std::u16string(got.GetCPointer(), got.GetLength()), row.expected) << row.what << indent;
+            VBagArray* list = read->GetElements("child");
+            ASSERT_NE(list, nullptr) << row.what;
+            // Indented, the text also gets the indentation before the end tag.
+            if (!indent) {
+                VString text;
+                list->GetNth(1)->GetString(VValueBag::CDataAttributeName(), text);
+                EXPECT_EQ(std::u16string(text.GetCPointer(), text.GetLength()), row.expectedText) << row.what;
+            }
         }
     }
 }
