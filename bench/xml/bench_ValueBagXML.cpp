@@ -1,0 +1,190 @@
+// A bag file of about 20 MiB (a root with many child bags, each with a few
+// attributes, some text and a grandchild) is written once with
+// WriteBagToFileInXML, then read with LoadBagFromXML and, in the same run,
+// parsed by xerces-c's SAX2 reader with handlers that do nothing. The
+// program prints the ratio of the read to the bare parse (goal: within
+// 1.3x) and the time of the write.
+//   build/release/bench/xml/bench_xml --benchmark_repetitions=5
+
+#include <benchmark/benchmark.h>
+
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "toolbox/files/VFilePath.h"
+#include "toolbox/foundation/StErrorContextInstaller.h"
+#include "toolbox/foundation/VString.h"
+#include "toolbox/values/VValueBag.h"
+#include "toolbox/xml/ValueBagXML.h"
+#include "toolbox/xml/VNullXMLHandler.h"
+#include "toolbox/xml/VXMLParser.h"
+
+namespace {
+
+using namespace vemo;
+namespace xc = XERCES_CPP_NAMESPACE;
+
+// About 127 bytes an item: 165,000 items make the 20 MiB file.
+constexpr int32 kItems = 165000;
+
+VValueBag* MakeBag()
+{
+    auto* bag = new VValueBag();
+    bag->SetString("name", VString("a bag of some size"));
+    bag->SetLong("version", 3);
+    for (int32 i = 0; i < kItems; ++i) {
+        auto* child = new VValueBag();
+        child->SetLong("id", i);
+        child->SetString("label", VString("\xC3\xA9l\xC3\xA9ment & co"));
+        child->SetReal("ratio", i / 7.0);
+        child->SetBool("on", (i & 1) != 0);
+        auto* grandchild = new VValueBag();
+        grandchild->AppendToCData(VString("some text of the grandchild"));
+        child->AddElement("note", grandchild);
+        grandchild->Release();
+        bag->AddElement("item", child);
+        child->Release();
+    }
+    return bag;
+}
+
+struct BagFile {
+    std::string path;
+    VFilePath filePath;
+    VValueBag* bag = nullptr;
+};
+
+BagFile& File()
+{
+    static BagFile file = [] {
+        BagFile f;
+        f.path = (std::filesystem::temp_directory_path() / ("vemo-bench-bag-" + std::to_string(::getpid()) + ".xml")).string();
+        f.filePath = VFilePath(VString(f.path.c_str()), FPS_POSIX);
+        f.bag = MakeBag();
+        if (WriteBagToFileInXML(*f.bag, VString("root"), f.filePath, false) != VE_OK)
+            std::abort();
+        return f;
+    }();
+    return file;
+}
+
+void BM_WriteBagToFileInXML(benchmark::State& state)
+{
+    BagFile& file = File();
+    for (auto _ : state) {
+        if (WriteBagToFileInXML(*file.bag, VString("root"), file.filePath, false) != VE_OK)
+            state.SkipWithError("write failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(std::filesystem::file_size(file.path)));
+}
+
+void BM_LoadBagFromXML(benchmark::State& state)
+{
+    BagFile& file = File();
+    for (auto _ : state) {
+        auto* bag = new VValueBag();
+        if (LoadBagFromXML(file.filePath, VString("root"), *bag, 0) != VE_OK)
+            state.SkipWithError("read failed");
+        // The bag outlives a read: freeing it is the caller's time.
+        state.PauseTiming();
+        bag->Release();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(std::filesystem::file_size(file.path)));
+}
+
+// The same parse through the toolbox's handler layer with a handler that
+// takes every element and keeps nothing: what the layer itself costs,
+// without building the bags.
+void BM_ParseWithNullHandler(benchmark::State& state)
+{
+    BagFile& file = File();
+    class Root : public VObject, public IXMLHandler {
+    public:
+        IXMLHandler* StartElement(const VString&) override { return new VNullXMLHandler(); }
+    };
+    for (auto _ : state) {
+        auto* root = new Root();
+        VXMLParser parser;
+        if (!parser.Parse(file.filePath, root, 0))
+            state.SkipWithError("parse failed");
+        root->Release();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(std::filesystem::file_size(file.path)));
+}
+
+void BM_XercesSAX2(benchmark::State& state)
+{
+    BagFile& file = File();
+    const VString path(file.path.c_str());
+    for (auto _ : state) {
+        std::unique_ptr<xc::SAX2XMLReader> reader(xc::XMLReaderFactory::createXMLReader());
+        xc::DefaultHandler handler;
+        reader->setContentHandler(&handler);
+        reader->setErrorHandler(&handler);
+        reader->parse(xc::LocalFileInputSource(path.GetCPointer()));
+        if (reader->getErrorCount() != 0)
+            state.SkipWithError("parse failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(std::filesystem::file_size(file.path)));
+}
+
+BENCHMARK(BM_WriteBagToFileInXML)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBagFromXML)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseWithNullHandler)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XercesSAX2)->Unit(benchmark::kMillisecond);
+
+// Keeps the mean (or single) real time of each benchmark for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
+                fTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> fTimes;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    VXMLParser::Init();
+    benchmark::Initialize(&argc, argv);
+    std::printf("bag file: %.1f MiB\n", static_cast<double>(std::filesystem::file_size(File().path)) / (1 << 20));
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto read = reporter.fTimes.find("BM_LoadBagFromXML");
+    const auto bare = reporter.fTimes.find("BM_XercesSAX2");
+    if (read != reporter.fTimes.end() && bare != reporter.fTimes.end() && bare->second > 0)
+        std::printf("LoadBagFromXML / bare SAX2 parse: %.2fx (goal: within 1.3x)\n", read->second / bare->second);
+    const auto layer = reporter.fTimes.find("BM_ParseWithNullHandler");
+    if (layer != reporter.fTimes.end() && bare != reporter.fTimes.end() && bare->second > 0)
+        std::printf("handler layer alone / bare SAX2 parse: %.2fx\n", layer->second / bare->second);
+    const auto write = reporter.fTimes.find("BM_WriteBagToFileInXML");
+    if (write != reporter.fTimes.end())
+        std::printf("WriteBagToFileInXML: %.1f ms\n", write->second);
+    std::filesystem::remove(File().path);
+    File().bag->Release();
+    benchmark::Shutdown();
+    VXMLParser::DeInit();
+    return 0;
+}

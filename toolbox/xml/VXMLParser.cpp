@@ -1,0 +1,203 @@
+#include "toolbox/xml/VXMLParser.h"
+
+#include <memory>
+#include <string>
+
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/SAXParser.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "platform/FileQueries.h"
+#include "toolbox/foundation/StStringConverter.h"
+#include "toolbox/xml/IXMLHandler.h"
+#include "toolbox/xml/SAX_Handlers.h"
+
+XERCES_CPP_NAMESPACE_USE
+
+namespace vemo {
+
+namespace {
+
+constexpr char kFromMemory[] = "frommem";
+
+std::string ToUTF8(const VString& text)
+{
+    StStringConverter<char> converter(text, VTC_UTF_8);
+    return converter.IsOK() ? std::string(converter.GetCPointer(), converter.GetSize()) : std::string();
+}
+
+// The real path of the folder that holds the file, empty when unknown.
+VString RealFolderOf(const VString& posixPath)
+{
+    const int32 slash = posixPath.FindUniChar(u'/', posixPath.GetLength(), true);
+    if (slash == 0)
+        return VString();
+    const std::string real = platform::RealPath(ToUTF8(posixPath.GetSubString(1, slash == 1 ? 1 : slash - 1)));
+    if (real.empty() || real == "/")
+        return VString();
+    return VString(real.data(), real.size(), VTC_UTF_8);
+}
+
+}  // namespace
+
+bool VXMLParser::Init()
+{
+    XMLPlatformUtils::Initialize(XMLUni::fgXercescDefaultLocale, nullptr, nullptr, XMLPlatformUtils::fgMemoryManager);
+    return true;
+}
+
+void VXMLParser::DeInit()
+{
+    XMLPlatformUtils::Terminate();
+}
+
+bool VXMLParser::Parse(const VFilePath& file, IXMLHandler* handler, uint32 options)
+{
+    VString posix;
+    file.GetPosixPath(posix);
+    if (!file.IsFile() || posix.IsEmpty()) {
+        SAX_Handlers::_ThrowError(3, VString("no file to parse"), posix, VString(), 0, 0);
+        return false;
+    }
+    try {
+        const LocalFileInputSource source(posix.GetCPointer());
+        return _Parse(source, RealFolderOf(posix), handler, options);
+    } catch (...) {
+        SAX_Handlers::_ThrowError(3, VString("the file cannot be parsed"), posix, VString(), 0, 0);
+        return false;
+    }
+}
+
+bool VXMLParser::Parse(const void* bytes, size_t size, IXMLHandler* handler, uint32 options)
+{
+    const MemBufInputSource source(static_cast<const XMLByte*>(bytes), size, kFromMemory, false);
+    return _Parse(source, VString(), handler, options);
+}
+
+bool VXMLParser::Parse(const VString& text, IXMLHandler* handler, uint32 options)
+{
+    MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.GetCPointer()),
+                             static_cast<XMLSize_t>(text.GetLength()) * sizeof(UniChar), kFromMemory, false);
+    source.setEncoding(XMLUni::fgUTF16LEncodingString);
+    return _Parse(source, VString(), handler, options);
+}
+
+bool VXMLParser::_Parse(const InputSource& source, const VString& documentFolder, IXMLHandler* handler,
+                        uint32 options)
+{
+    SecurityManager security;
+    security.setEntityExpansionLimit(static_cast<XMLSize_t>(kMaxEntityExpansions));
+    SAXParser parser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr);
+    if (options & XML_ValidateAlways)
+        parser.setValidationScheme(SAXParser::Val_Always);
+    else if (options & XML_ValidateNever)
+        parser.setValidationScheme(SAXParser::Val_Never);
+    else
+        parser.setValidationScheme(SAXParser::Val_Auto);
+    parser.setDoSchema(false);
+    if ((options & XML_ProcessSchema) && !(options & XML_ValidateNever)) {
+        parser.setDoSchema(true);
+        if (!fExternalSchemaLocation.IsEmpty())
+            parser.setExternalSchemaLocation(fExternalSchemaLocation.GetCPointer());
+        if (!fExternalNoNamespaceSchemaLocation.IsEmpty())
+            parser.setExternalNoNamespaceSchemaLocation(fExternalNoNamespaceSchemaLocation.GetCPointer());
+        options |= XML_ProcessNamespaces;
+    }
+    parser.setDoNamespaces((options & XML_ProcessNamespaces) != 0);
+    parser.setLoadExternalDTD((options & XML_LoadExternalDTD) != 0);
+    parser.setSecurityManager(&security);
+    parser.setDisableDefaultEntityResolution(true);
+
+    SAX_Handlers handlers(&parser, this, handler, documentFolder);
+    fPassDefaultedAttributes = (options & XML_PassDefaultedAttributes) != 0;
+    handlers.SetPassDefaultedAttributes(fPassDefaultedAttributes);
+    parser.installAdvDocHandler(&handlers);
+    parser.setErrorHandler(&handlers);
+    parser.setEntityResolver(&handlers);
+    const VString systemID(source.getSystemId());
+    try {
+        parser.parse(source);
+    } catch (const SAX_Handlers::StopParse& stop) {
+        SAX_Handlers::_ThrowError(3, stop.fMessage, stop.fSystemID.IsEmpty() ? systemID : stop.fSystemID, VString(),
+                                  0, 0);
+        return false;
+    } catch (const XMLException& exception) {
+        SAX_Handlers::_ThrowError(3, VString(exception.getMessage()), systemID, VString(),
+                                  static_cast<int64>(exception.getSrcLine()), 0);
+        return false;
+    } catch (const OutOfMemoryException&) {
+        SAX_Handlers::_ThrowError(3, VString("out of memory"), systemID, VString(), 0, 0);
+        return false;
+    } catch (...) {
+        SAX_Handlers::_ThrowError(3, VString("the parse failed"), systemID, VString(), 0, 0);
+        return false;
+    }
+    return parser.getErrorCount() == 0;
+}
+
+void VXMLParser::SetEntitiesLocalFolder(const VString& pathPrefix, const VFilePath& folder)
+{
+    fEntitiesPathPrefix = pathPrefix;
+    fEntitiesFolder = folder;
+}
+
+bool VXMLParser::ResolveEntity(const VString& systemID, VFilePath& file)
+{
+    return ResolveEntityFromFolder(fEntitiesPathPrefix, fEntitiesFolder, systemID, file);
+}
+
+bool VXMLParser::ResolveEntityFromFolder(const VString& pathPrefix, const VFilePath& folder, const VString& systemID,
+                                         VFilePath& file)
+{
+    if (!folder.IsFolder() || !systemID.BeginsWith(pathPrefix, false))
+        return false;
+    VString relative = systemID;
+    if (!pathPrefix.IsEmpty()) {
+        const int32 at = relative.Find(pathPrefix, 1, false);
+        if (at > 0)
+            relative.Remove(at, pathPrefix.GetLength());
+    }
+    relative.Exchange(u'/', u':');
+    // A leading ":" only says that the text is relative.
+    if (relative.GetUniChar(1) == u':')
+        relative.Remove(1, 1);
+    // Every step must be a name: an empty, "." or ".." step would climb out
+    // of the folder.
+    std::vector<VString> steps;
+    relative.GetSubStrings(u':', steps, true, false);
+    if (relative.IsEmpty() || relative.FindUniChar(0) != 0)
+        return false;
+    for (const VString& step : steps) {
+        if (step.IsEmpty() || step.EqualToUSASCIICString(".") || step.EqualToUSASCIICString(".."))
+            return false;
+    }
+    VString native = folder.GetPath();
+    native.AppendString(relative);
+    const VFilePath path(native, FPS_NATIVE);
+    if (!path.IsFile())
+        return false;
+    // Through a link the file may still lie elsewhere.
+    VString posixFolder;
+    VString posixFile;
+    folder.GetPosixPath(posixFolder);
+    path.GetPosixPath(posixFile);
+    const std::string realFile = platform::RealPath(ToUTF8(posixFile));
+    if (!realFile.empty()) {
+        std::string realFolder = platform::RealPath(ToUTF8(posixFolder));
+        if (realFolder.empty())
+            return false;
+        if (realFolder.back() != '/')
+            realFolder += '/';
+        if (realFile.compare(0, realFolder.size(), realFolder) != 0)
+            return false;
+    }
+    file = path;
+    return true;
+}
+
+}  // namespace vemo
