@@ -195,7 +195,7 @@ TEST(VValueBagJSON, EveryKindGivesValidJSON)
     VJSONValue parsed;
     EXPECT_EQ(parsed.ParseFromString(text), VE_OK) << text;
     ASSERT_TRUE(parsed.IsObject());
-    EXPECT_EQ(parsed.GetObject()->GetPropertyCount(), 5u);
+    EXPECT_EQ(parsed.GetObject()->GetInternalProperties().size(), 5u);
     EXPECT_TRUE(parsed.GetProperty("blob").IsString());
 }
 

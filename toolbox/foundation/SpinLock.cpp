@@ -226,8 +226,9 @@ void SpinLock::ConfigureFromText(std::string_view jsonText)
 
     const VJSONValue mode = settings.GetProperty("mode");
     if (mode.IsString()) {
-        std::string name;
-        mode.GetString(name);
+        VString text;
+        mode.GetString(text);
+        const std::string name = to_string(text);
         if (EqualsIgnoringASCIICase(name, "alwaysSleep"))
             Lock = GetRoutine(Mode::kAlwaysSleep);
         else if (EqualsIgnoringASCIICase(name, "loopMaxSpinsAndYields"))

@@ -65,6 +65,12 @@ inline constexpr VError VE_INVALID_FILE_NAME = MakeVError(kSIGNATURE_VEMO, 614);
 inline constexpr VError VE_FOLDER_NOT_FOUND = MakeVError(kSIGNATURE_VEMO, 650);
 inline constexpr VError VE_DISK_FULL = MakeVError(kSIGNATURE_VEMO, 658);
 
+// JSON errors.
+inline constexpr VError VE_JSON_PARSE_FAILED = MakeVError(kSIGNATURE_VEMO, 550);
+inline constexpr VError VE_JSON_CIRCULAR = MakeVError(kSIGNATURE_VEMO, 900);  // a container within itself
+inline constexpr VError VE_JSON_SORT_FAILED = MakeVError(kSIGNATURE_VEMO, 917);
+inline constexpr VError VE_JSON_INDEX_OUT_OF_RANGE = MakeVError(kSIGNATURE_OSRT, -10713);
+
 // Keys of the bag forms of errors and error contexts.
 namespace ErrorBagKeys {
 inline constexpr const char* error_code = "error_code";    // attribute, the whole code (64-bit)

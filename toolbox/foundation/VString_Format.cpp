@@ -527,12 +527,12 @@ VJSONValue ValueAtPath(const VJSONObject* object, const VString& path)
             std::string_view(utf8).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         if (step.empty())
             return VJSONValue();
-        const VJSONValue* value = current->FindProperty(step);
-        if (value == nullptr)
+        const VJSONValue value = current->GetProperty(VString(step.data(), step.size(), VTC_UTF_8));
+        if (value.IsUndefined())
             return VJSONValue();
         if (dot == std::string::npos)
-            return *value;
-        current = value->GetObject();
+            return value;
+        current = value.GetObject();  // still held by its parent
         if (current == nullptr)
             return VJSONValue();
         start = dot + 1;
@@ -556,10 +556,10 @@ VString& VString::Format(const VJSONObject* object, bool removeMissing)
     if (object == nullptr || object->IsEmpty())
         return *this;
     FillPlaceholders(*this, removeMissing, [object](const VString& name, VString& value) {
-        const VJSONValue* property = object->FindProperty(to_string(name));
-        if (property == nullptr || property->IsNull() || property->IsUndefined())
+        const VJSONValue property = object->GetProperty(name);
+        if (property.IsNull() || property.IsUndefined())
             return false;
-        property->GetString(value);
+        property.GetString(value);
         return true;
     });
     return *this;

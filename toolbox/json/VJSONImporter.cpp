@@ -4,7 +4,9 @@
 
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VRefPtr.h"
+#include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
+#include "toolbox/json/VJSONPropertyIterator.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/values/VBoolean.h"
 #include "toolbox/values/VLong8.h"
@@ -25,11 +27,11 @@ bool IsWholeNumber(double number)
     return std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9223372036854775808.0;
 }
 
-StPackedDictionaryKey NameKey(const std::string& name)
+StPackedDictionaryKey NameKey(const VString& name)
 {
-    if (name == kCDataProperty)
+    if (name.EqualToStringRaw(VString(kCDataProperty)))
         return VValueBag::CDataAttributeName();
-    return StPackedDictionaryKey(name.data(), static_cast<unsigned long>(name.size()));
+    return StPackedDictionaryKey(name);
 }
 
 // A scalar as an attribute; false for what has no attribute form.
@@ -64,7 +66,7 @@ void AddArray(VValueBag& bag, const StPackedDictionaryKey& key, const VJSONArray
     VRefPtr<VBagArray> list;
     list.Adopt(new VBagArray());
     for (size_t j = 0; j < array.GetCount(); ++j) {
-        const VJSONValue& item = array.GetValueAt(j);
+        const VJSONValue item = array.GetAt(j);
         VRefPtr<VValueBag> child;
         child.Adopt(new VValueBag());
         if (const VJSONObject* object = item.GetObject())
@@ -80,9 +82,9 @@ void AddArray(VValueBag& bag, const StPackedDictionaryKey& key, const VJSONArray
 
 void FillBag(const VJSONObject& object, VValueBag& bag)
 {
-    for (size_t i = 0; i < object.GetPropertyCount(); ++i) {
-        const StPackedDictionaryKey key = NameKey(object.GetPropertyNameAt(i));
-        const VJSONValue& property = object.GetPropertyValueAt(i);
+    for (VJSONPropertyConstOrderedIterator it(&object, 3); it.IsValid(); ++it) {
+        const StPackedDictionaryKey key = NameKey(it.GetName());
+        const VJSONValue property = it.GetValue();
         if (SetScalar(bag, key, property))
             continue;
         if (const VJSONObject* child = property.GetObject()) {

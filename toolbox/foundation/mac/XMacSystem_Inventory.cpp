@@ -12,6 +12,7 @@
 #include "platform/SystemInfo.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/foundation/mac/XMacSystem.h"
+#include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/foundation/VASCII.h"

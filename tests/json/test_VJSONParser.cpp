@@ -5,83 +5,16 @@
 #include <cmath>
 #include <string>
 
-#include "toolbox/values/VTime.h"
+#include "tests/json/JSONTestText.h"
+
+// The strict reader behind VJSONValue::ParseFromString.
 
 namespace vemo {
 namespace {
 
-std::string Text(const VJSONValue& value)
-{
-    std::string text;
-    value.GetString(text);
-    return text;
-}
+using test::TextOf;
 
-TEST(VJSONValue, DefaultIsUndefined)
-{
-    VJSONValue value;
-    EXPECT_EQ(value.GetType(), JSON_undefined);
-    EXPECT_EQ(value.GetProperty("a").GetType(), JSON_undefined);
-    EXPECT_EQ(Text(value), "");
-}
-
-// Dates hold a packed UTC calendar day; their text is the date-only form.
-TEST(VJSONValue, Dates)
-{
-    VJSONValue date(JSON_date);
-    EXPECT_TRUE(date.IsDate());
-    EXPECT_EQ(Text(date), "0000-00-00");
-    EXPECT_FALSE(date.GetBool());
-
-    struct Row {
-        int16 year, month, day;
-        const char* text;
-        bool isDay;
-    } rows[] = {
-        {2024, 2, 29, "2024-02-29", true},
-        {1, 1, 1, "0001-01-01", true},
-        {9999, 12, 31, "9999-12-31", true},
-        {2024, 13, 1, "0000-00-00T00:00:00Z", false},
-        {2023, 2, 29, "0000-00-00T00:00:00Z", false},
-    };
-    for (const Row& row : rows) {
-        date.SetDate(row.year, row.month, row.day);
-        int16 year = 0, month = 0, day = 0;
-        EXPECT_TRUE(date.GetDate(year, month, day));
-        EXPECT_EQ(year, row.year);
-        EXPECT_EQ(month, row.month);
-        EXPECT_EQ(day, row.day);
-        EXPECT_EQ(Text(date), row.text);
-        EXPECT_TRUE(date.GetBool());
-        EXPECT_EQ(date.GetNumber(), 0);
-        VTime time;
-        date.GetTime(time);
-        EXPECT_EQ(time.IsNull(), !row.isDay) << row.text;
-    }
-
-    // A time keeps only its UTC day; a null time gives null.
-    VTime time;
-    time.FromUTCTime(2024, 3, 10, 23, 59, 59, 999);
-    VJSONValue fromTime(time);
-    int16 year = 0, month = 0, day = 0;
-    ASSERT_TRUE(fromTime.GetDate(year, month, day));
-    EXPECT_EQ(year * 10000 + month * 100 + day, 20240310);
-    VTime null;
-    null.SetNull(true);
-    fromTime.SetTime(null);
-    EXPECT_TRUE(fromTime.IsNull());
-    EXPECT_FALSE(fromTime.GetDate(year, month, day));
-    EXPECT_EQ(year + month + day, 0);
-
-    // A date copies and moves like any value.
-    date.SetDate(2000, 1, 2);
-    VJSONValue copy(date);
-    VJSONValue moved(std::move(date));
-    EXPECT_EQ(Text(copy), "2000-01-02");
-    EXPECT_EQ(Text(moved), "2000-01-02");
-}
-
-TEST(VJSONValue, ParsesAnObjectOfEveryType)
+TEST(VJSONParser, ParsesAnObjectOfEveryType)
 {
     VJSONValue value;
     ASSERT_EQ(value.ParseFromString(" \t\r\n{\"s\":\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\", \"n\":-12.5e1,"
@@ -89,7 +22,7 @@ TEST(VJSONValue, ParsesAnObjectOfEveryType)
                                     "\"a\":[],\"e\":{}}\n"),
               VE_OK);
     ASSERT_TRUE(value.IsObject());
-    EXPECT_EQ(Text(value.GetProperty("s")), "a\"b\\c/d\b\f\n\r\t");
+    EXPECT_EQ(TextOf(value.GetProperty("s")), "a\"b\\c/d\b\f\n\r\t");
     EXPECT_TRUE(value.GetProperty("s").IsString());
     EXPECT_TRUE(value.GetProperty("n").IsNumber());
     EXPECT_EQ(value.GetProperty("n").GetNumber(), -125.0);
@@ -98,7 +31,7 @@ TEST(VJSONValue, ParsesAnObjectOfEveryType)
     EXPECT_TRUE(value.GetProperty("t").IsBool());
     EXPECT_EQ(value.GetProperty("z").GetType(), JSON_null);
     EXPECT_EQ(value.GetProperty("o").GetProperty("in").GetType(), JSON_array);
-    EXPECT_EQ(Text(value.GetProperty("o").GetProperty("in")), "1,x,");
+    EXPECT_EQ(TextOf(value.GetProperty("o").GetProperty("in")), "1,x,");
     EXPECT_EQ(value.GetProperty("a").GetType(), JSON_array);
     EXPECT_EQ(value.GetProperty("e").GetType(), JSON_object);
     EXPECT_EQ(value.GetProperty("missing").GetType(), JSON_undefined);
@@ -106,7 +39,7 @@ TEST(VJSONValue, ParsesAnObjectOfEveryType)
     EXPECT_EQ(value.GetProperty("s").GetProperty("s").GetType(), JSON_undefined);
 }
 
-TEST(VJSONValue, ScalarDocuments)
+TEST(VJSONParser, ScalarDocuments)
 {
     struct Row {
         const char* text;
@@ -144,27 +77,27 @@ TEST(VJSONValue, ScalarDocuments)
         EXPECT_EQ(value.GetType(), row.type);
         EXPECT_EQ(value.GetNumber(), row.number);
         EXPECT_EQ(value.GetBool(), row.boolean);
-        EXPECT_EQ(Text(value), row.asText);
+        EXPECT_EQ(TextOf(value), row.asText);
     }
 }
 
-TEST(VJSONValue, EscapesBecomeUTF8)
+TEST(VJSONParser, EscapesAndUTF8AreDecoded)
 {
     VJSONValue value;
     ASSERT_EQ(value.ParseFromString(R"("\u0041\u00e9\u20AC\ud83d\ude00 é€😀")"), VE_OK);
-    EXPECT_EQ(Text(value), "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(TextOf(value), "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
     ASSERT_EQ(value.ParseFromString(R"("a\u0000b")"), VE_OK);
-    EXPECT_EQ(Text(value), std::string("a\0b", 3));
+    EXPECT_EQ(TextOf(value), std::string("a\0b", 3));
 }
 
-TEST(VJSONValue, RepeatedNameKeepsTheLastValue)
+TEST(VJSONParser, RepeatedNameKeepsTheLastValue)
 {
     VJSONValue value;
     ASSERT_EQ(value.ParseFromString(R"({"k":1,"other":true,"k":2})"), VE_OK);
     EXPECT_EQ(value.GetProperty("k").GetNumber(), 2);
 }
 
-TEST(VJSONValue, NestingIsLimitedTo512)
+TEST(VJSONParser, NestingIsLimitedTo512)
 {
     VJSONValue value;
     const std::string deepest = std::string(512, '[') + std::string(512, ']');
@@ -180,7 +113,7 @@ TEST(VJSONValue, NestingIsLimitedTo512)
     EXPECT_NE(value.ParseFromString(std::string(1000000, '[')), VE_OK);
 }
 
-TEST(VJSONValue, MalformedTextIsRefusedAndLeavesUndefined)
+TEST(VJSONParser, MalformedTextIsRefusedAndLeavesUndefined)
 {
     const std::string rows[] = {
         "",
