@@ -37,8 +37,9 @@ TEST(VJSONObject, PropertiesKeepTheirInsertionOrder)
     object->RemoveProperty("a");
     EXPECT_EQ(PropertyNames(*object), "b,c");
     const VJSONObject::Table table = object->GetInternalProperties();
-    EXPECT_EQ(table.at("b").second, 0u);
-    EXPECT_EQ(table.at("c").second, 1u);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(to_string(table[0].GetName()), "b");  // insertion index 0
+    EXPECT_EQ(to_string(table[1].GetName()), "c");
     object->SetProperty("a", VJSONValue(4.0));
     EXPECT_EQ(PropertyNames(*object), "b,c,a");
     object->SetProperty("b", VJSONValue(VString("x")));  // replaced in place
@@ -64,6 +65,39 @@ TEST(VJSONObject, NamesCompareByCodeUnits)
     EXPECT_EQ(object->GetProperty(VString("é")).GetNumber(), 2);
     EXPECT_EQ(object->GetProperty(VString("")).GetNumber(), 3);
     EXPECT_EQ(object->GetInternalProperties().size(), 3u);
+}
+
+// Large objects keep order and find every name through their index, also
+// after removals.
+TEST(VJSONObject, ManyProperties)
+{
+    VRefPtr<VJSONObject> object(new VJSONObject());
+    for (int i = 0; i < 200; ++i)
+        object->SetProperty(VString(("p" + std::to_string(i)).c_str()), VJSONValue(static_cast<double>(i)));
+    for (int i = 0; i < 200; i += 3)
+        object->RemoveProperty(VString(("p" + std::to_string(i)).c_str()));
+    object->SetProperty("p0", VJSONValue(-1.0));
+    size_t position = 0;
+    double previous = -2;
+    for (VJSONPropertyConstOrderedIterator it(object.Get(), 3); it.IsValid(); ++it, ++position) {
+        const double number = it.GetValue().GetNumber();
+        if (to_string(it.GetName()) != "p0") {
+            EXPECT_GT(number, previous);
+            previous = number;
+        }
+    }
+    EXPECT_EQ(position, object->GetOwnPropertyCount());
+    EXPECT_EQ(object->GetOwnPropertyCount(), 200u - 67u + 1u);
+    for (int i = 0; i < 200; ++i) {
+        const VJSONValue value = object->GetProperty(VString(("p" + std::to_string(i)).c_str()));
+        if (i == 0)
+            EXPECT_EQ(value.GetNumber(), -1);
+        else if (i % 3 == 0)
+            EXPECT_TRUE(value.IsUndefined()) << i;
+        else
+            EXPECT_EQ(value.GetNumber(), i);
+    }
+    EXPECT_EQ(to_string(object->GetInternalProperties().back().GetName()), "p0");
 }
 
 TEST(VJSONObject, ClearProperty)

@@ -83,9 +83,12 @@ TEST(VJSONValue, TextIsSharedWithTheString)
 {
     VString text("shared text");
     VJSONValue value(text);
-    EXPECT_EQ(value.GetInlineString().fString, text.GetCPointer());
+    // (The record is packed: its fields are read by value.)
+    const UniChar* units = value.GetInlineString().fString;
+    EXPECT_EQ(units, text.GetCPointer());
     VJSONValue copy(value);
-    EXPECT_EQ(copy.GetInlineString().fString, text.GetCPointer());
+    units = copy.GetInlineString().fString;
+    EXPECT_EQ(units, text.GetCPointer());
     // Writing to the string leaves the values' text alone.
     text.AppendCString("!");
     EXPECT_EQ(TextOf(value), "shared text");

@@ -591,12 +591,12 @@ public:
 // no normalisation), for hashed containers keyed by VString:
 // std::unordered_map<VString, T, hasher_VString, hasher_VString>.
 struct hasher_VString {
-    size_t operator()(const VString& text) const noexcept
+    size_t operator()(const VString& text) const noexcept { return Hash(text.GetCPointer(), text.GetLength()); }
+    // FNV-1a over the code units.
+    static size_t Hash(const UniChar* units, int32 length) noexcept
     {
-        // FNV-1a over the code units.
         uint64 hash = 14695981039346656037ull;
-        const UniChar* units = text.GetCPointer();
-        for (int32 i = 0; i < text.GetLength(); ++i) {
+        for (int32 i = 0; i < length; ++i) {
             hash ^= units[i];
             hash *= 1099511628211ull;
         }

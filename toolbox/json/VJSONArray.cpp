@@ -63,7 +63,7 @@ VJSONArray::~VJSONArray()
         StGraphLocker lock(_LockingCondition());
         for (const VJSONValue& value : fValues)
             _Unlink(value);
-        fGraph->fArrays.erase(this);
+        fGraph->fArrays.Erase(this);
         std::exchange(fGraph, nullptr)->Release();
     }
     if (fStamp != nullptr)
@@ -289,6 +289,8 @@ bool VJSONArray::Push(const VJSONValue& value)
     StGraphLocker lock(_LockingCondition() || SharedContainer(value));
     VJSONValue::CheckAndUpdateJsonStamp(value, fStamp);
     try {
+        if (fValues.capacity() == 0)
+            fValues.reserve(4);  // spares the first growth steps
         fValues.push_back(value);
     } catch (const std::bad_alloc&) {
         return false;

@@ -120,6 +120,9 @@ private:
 
     std::vector<VJSONValue> fValues;
     VJSONGraph* fGraph = nullptr;  // one reference while a member
+    VJSONArray* fGraphPrev = nullptr;  // the graph's member list
+    VJSONArray* fGraphNext = nullptr;
+    bool fGraphListed = false;
     int32 fGraphRefCount = 0;
     VJSONStamp* fStamp = nullptr;  // one reference, or null
     bool fCounted = false;

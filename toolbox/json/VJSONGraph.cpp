@@ -50,20 +50,18 @@ void VJSONGraph::Connect(VJSONGraph** ownerSlot, VJSONGraph** valueSlot, const V
             g1->fShared = 1;
         g1->fTotalRefCount.fetch_add(g2->fTotalRefCount.load(std::memory_order_relaxed), std::memory_order_relaxed);
         g1->fInternalRefCount += g2->fInternalRefCount;
-        for (VJSONObject* object : g2->fObjects) {
-            g1->fObjects.insert(object);
+        for (VJSONObject* object = g2->fObjects.fHead; object != nullptr; object = object->fGraphNext) {
             g1->Retain();
             object->fGraph = g1;
             g2->Release();
         }
-        for (VJSONArray* array : g2->fArrays) {
-            g1->fArrays.insert(array);
+        for (VJSONArray* array = g2->fArrays.fHead; array != nullptr; array = array->fGraphNext) {
             g1->Retain();
             array->fGraph = g1;
             g2->Release();
         }
-        g2->fObjects.clear();
-        g2->fArrays.clear();
+        g1->fObjects.Splice(g2->fObjects);
+        g1->fArrays.Splice(g2->fArrays);
         g2->fTotalRefCount.store(0, std::memory_order_relaxed);
         g2->fInternalRefCount = 0;
         ++g1->fInternalRefCount;
@@ -124,28 +122,30 @@ void VJSONGraph::CollectReferences(const VJSONObject* object, const VJSONArray* 
         CollectArrayReferences(array, fObjects, fArrays, fTotalRefCount, fInternalRefCount);
 }
 
-void VJSONGraph::CollectObjectReferences(const VJSONObject* object, std::set<VJSONObject*>& objects,
-                                         std::set<VJSONArray*>& arrays, std::atomic<int32>& total, int32& internal)
+void VJSONGraph::CollectObjectReferences(const VJSONObject* object, Members<VJSONObject>& objects,
+                                         Members<VJSONArray>& arrays, std::atomic<int32>& total, int32& internal)
 {
-    if (!objects.insert(const_cast<VJSONObject*>(object)).second)
+    if (Members<VJSONObject>::Contains(object))
         return;
+    objects.Insert(const_cast<VJSONObject*>(object));
     total.fetch_add(object->GetRefCount(), std::memory_order_relaxed);
-    for (const auto& [name, entry] : object->fTable) {
-        if (const VJSONObject* child = entry.first.GetObject()) {
+    for (const VJSONObject::Property& property : object->fTable) {
+        if (const VJSONObject* child = property.fValue.GetObject()) {
             ++internal;
             CollectObjectReferences(child, objects, arrays, total, internal);
-        } else if (const VJSONArray* childArray = entry.first.GetArray()) {
+        } else if (const VJSONArray* childArray = property.fValue.GetArray()) {
             ++internal;
             CollectArrayReferences(childArray, objects, arrays, total, internal);
         }
     }
 }
 
-void VJSONGraph::CollectArrayReferences(const VJSONArray* array, std::set<VJSONObject*>& objects,
-                                        std::set<VJSONArray*>& arrays, std::atomic<int32>& total, int32& internal)
+void VJSONGraph::CollectArrayReferences(const VJSONArray* array, Members<VJSONObject>& objects,
+                                        Members<VJSONArray>& arrays, std::atomic<int32>& total, int32& internal)
 {
-    if (!arrays.insert(const_cast<VJSONArray*>(array)).second)
+    if (Members<VJSONArray>::Contains(array))
         return;
+    arrays.Insert(const_cast<VJSONArray*>(array));
     total.fetch_add(array->GetRefCount(), std::memory_order_relaxed);
     for (const VJSONValue& value : array->fValues) {
         if (const VJSONObject* child = value.GetObject()) {
@@ -159,38 +159,38 @@ void VJSONGraph::CollectArrayReferences(const VJSONArray* array, std::set<VJSONO
 }
 
 void VJSONGraph::CollectObjectReferences(const VJSONObject* object, std::vector<VJSONObject*>& objects,
-                                         std::vector<VJSONArray*>& arrays, int32& visits, bool& loopFound)
+                                         std::vector<VJSONArray*>& arrays, int32& visits, bool& loopFound,
+                                         std::unordered_set<const void*>& seen)
 {
     ++visits;
-    auto* self = const_cast<VJSONObject*>(object);
-    if (std::find(objects.begin(), objects.end(), self) != objects.end()) {
+    if (!seen.insert(object).second) {
         loopFound = true;
         return;
     }
-    objects.push_back(self);
-    for (const auto& [name, entry] : object->fTable) {
-        if (const VJSONObject* child = entry.first.GetObject())
-            CollectObjectReferences(child, objects, arrays, visits, loopFound);
-        else if (const VJSONArray* childArray = entry.first.GetArray())
-            CollectArrayReferences(childArray, objects, arrays, visits, loopFound);
+    objects.push_back(const_cast<VJSONObject*>(object));
+    for (const VJSONObject::Property& property : object->fTable) {
+        if (const VJSONObject* child = property.fValue.GetObject())
+            CollectObjectReferences(child, objects, arrays, visits, loopFound, seen);
+        else if (const VJSONArray* childArray = property.fValue.GetArray())
+            CollectArrayReferences(childArray, objects, arrays, visits, loopFound, seen);
     }
 }
 
 void VJSONGraph::CollectArrayReferences(const VJSONArray* array, std::vector<VJSONObject*>& objects,
-                                        std::vector<VJSONArray*>& arrays, int32& visits, bool& loopFound)
+                                        std::vector<VJSONArray*>& arrays, int32& visits, bool& loopFound,
+                                        std::unordered_set<const void*>& seen)
 {
     ++visits;
-    auto* self = const_cast<VJSONArray*>(array);
-    if (std::find(arrays.begin(), arrays.end(), self) != arrays.end()) {
+    if (!seen.insert(array).second) {
         loopFound = true;
         return;
     }
-    arrays.push_back(self);
+    arrays.push_back(const_cast<VJSONArray*>(array));
     for (const VJSONValue& value : array->fValues) {
         if (const VJSONObject* child = value.GetObject())
-            CollectObjectReferences(child, objects, arrays, visits, loopFound);
+            CollectObjectReferences(child, objects, arrays, visits, loopFound, seen);
         else if (const VJSONArray* childArray = value.GetArray())
-            CollectArrayReferences(childArray, objects, arrays, visits, loopFound);
+            CollectArrayReferences(childArray, objects, arrays, visits, loopFound, seen);
     }
 }
 
@@ -203,10 +203,11 @@ void VJSONGraph::ReleaseCheck(VJSONGraph* graph, int32 refCount, int32 graphRefC
     std::vector<VJSONArray*> arrays;
     int32 visits = 0;
     bool loopFound = false;
+    std::unordered_set<const void*> seen;
     if (object != nullptr)
-        CollectObjectReferences(object, objects, arrays, visits, loopFound);
+        CollectObjectReferences(object, objects, arrays, visits, loopFound, seen);
     else
-        CollectArrayReferences(array, objects, arrays, visits, loopFound);
+        CollectArrayReferences(array, objects, arrays, visits, loopFound, seen);
     if (loopFound)
         ReleaseDependenciesIfNecessary(graph, objects, arrays, visits);
 }
@@ -253,11 +254,11 @@ void VJSONGraph::ReleaseDependenciesIfNecessary(IRefCountable* graphBase, const 
     for (VJSONArray* array : arrays)
         array->ClearFromGraph();
     for (VJSONObject* object : objects) {
-        graph->fObjects.erase(object);
+        graph->fObjects.Erase(object);
         object->Release();
     }
     for (VJSONArray* array : arrays) {
-        graph->fArrays.erase(array);
+        graph->fArrays.Erase(array);
         array->Release();
     }
     graph->Release();
@@ -282,14 +283,16 @@ bool VJSONGraph::ReleaseGraphDependenciesIfNecessary(IRefCountable* graphBase)
     if (graph->fTotalRefCount.load(std::memory_order_relaxed) != graph->fInternalRefCount + 1)
         return false;
     graph->Retain();
-    const std::vector<VJSONObject*> objects(graph->fObjects.begin(), graph->fObjects.end());
-    const std::vector<VJSONArray*> arrays(graph->fArrays.begin(), graph->fArrays.end());
+    const std::vector<VJSONObject*> objects = graph->fObjects.ToVector();
+    const std::vector<VJSONArray*> arrays = graph->fArrays.ToVector();
     for (VJSONObject* object : objects) {
+        graph->fObjects.Erase(object);
         object->fGraph = nullptr;
         graph->Release();
         object->Retain();
     }
     for (VJSONArray* array : arrays) {
+        graph->fArrays.Erase(array);
         array->fGraph = nullptr;
         graph->Release();
         array->Retain();

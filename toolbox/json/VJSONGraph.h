@@ -14,7 +14,7 @@
 // StGraphLocker::sMutex when the graph is shared between tasks.
 
 #include <atomic>
-#include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "toolbox/foundation/IRefCountable.h"
@@ -74,8 +74,8 @@ public:
     void MakeShared() noexcept { fShared = 1; }
     int32 GetTotalRefCount() const noexcept { return fTotalRefCount.load(std::memory_order_relaxed); }
     int32 GetInternalRefCount() const noexcept { return fInternalRefCount; }
-    size_t GetObjectCount() const noexcept { return fObjects.size(); }
-    size_t GetArrayCount() const noexcept { return fArrays.size(); }
+    size_t GetObjectCount() const noexcept { return fObjects.fCount; }
+    size_t GetArrayCount() const noexcept { return fArrays.fCount; }
 
 private:
     friend class VJSONObject;
@@ -83,14 +83,35 @@ private:
 
     ~VJSONGraph() override = default;
 
-    static void CollectObjectReferences(const VJSONObject* object, std::set<VJSONObject*>& objects,
-                                        std::set<VJSONArray*>& arrays, std::atomic<int32>& total, int32& internal);
-    static void CollectArrayReferences(const VJSONArray* array, std::set<VJSONObject*>& objects,
-                                       std::set<VJSONArray*>& arrays, std::atomic<int32>& total, int32& internal);
+    // The members of one kind: a list threaded through the containers
+    // themselves (their fGraphPrev, fGraphNext and fGraphListed), so that
+    // joining and leaving a graph take no allocation.
+    template <class T>
+    struct Members {
+        T* fHead = nullptr;
+        size_t fCount = 0;
+
+        static bool Contains(const T* container) noexcept { return container->fGraphListed; }
+        void Insert(T* container) noexcept;
+        void Erase(T* container) noexcept;
+        // Moves every member of `other` to this list.
+        void Splice(Members& other) noexcept;
+        std::vector<T*> ToVector() const;
+    };
+
+    // The set walk: every container reached that is not yet a member joins.
+    static void CollectObjectReferences(const VJSONObject* object, Members<VJSONObject>& objects,
+                                        Members<VJSONArray>& arrays, std::atomic<int32>& total, int32& internal);
+    static void CollectArrayReferences(const VJSONArray* array, Members<VJSONObject>& objects,
+                                       Members<VJSONArray>& arrays, std::atomic<int32>& total, int32& internal);
+    // The list walk: every container reached, in order, with the number of
+    // visits and whether one was met twice (`seen` holds the listed ones).
     static void CollectObjectReferences(const VJSONObject* object, std::vector<VJSONObject*>& objects,
-                                        std::vector<VJSONArray*>& arrays, int32& visits, bool& loopFound);
+                                        std::vector<VJSONArray*>& arrays, int32& visits, bool& loopFound,
+                                        std::unordered_set<const void*>& seen);
     static void CollectArrayReferences(const VJSONArray* array, std::vector<VJSONObject*>& objects,
-                                       std::vector<VJSONArray*>& arrays, int32& visits, bool& loopFound);
+                                       std::vector<VJSONArray*>& arrays, int32& visits, bool& loopFound,
+                                       std::unordered_set<const void*>& seen);
     static void ReleaseCheck(VJSONGraph* graph, int32 refCount, int32 graphRefCount, const VJSONObject* object,
                              const VJSONArray* array);
 
@@ -98,9 +119,56 @@ private:
     uint8 fShared = 0;
     std::atomic<int32> fTotalRefCount{0};
     int32 fInternalRefCount = 0;
-    std::set<VJSONObject*> fObjects;
-    std::set<VJSONArray*> fArrays;
+    Members<VJSONObject> fObjects;
+    Members<VJSONArray> fArrays;
 };
+
+template <class T>
+void VJSONGraph::Members<T>::Insert(T* container) noexcept
+{
+    container->fGraphPrev = nullptr;
+    container->fGraphNext = fHead;
+    if (fHead != nullptr)
+        fHead->fGraphPrev = container;
+    fHead = container;
+    container->fGraphListed = true;
+    ++fCount;
+}
+
+template <class T>
+void VJSONGraph::Members<T>::Erase(T* container) noexcept
+{
+    if (!container->fGraphListed)
+        return;
+    if (container->fGraphPrev != nullptr)
+        container->fGraphPrev->fGraphNext = container->fGraphNext;
+    else
+        fHead = container->fGraphNext;
+    if (container->fGraphNext != nullptr)
+        container->fGraphNext->fGraphPrev = container->fGraphPrev;
+    container->fGraphPrev = container->fGraphNext = nullptr;
+    container->fGraphListed = false;
+    --fCount;
+}
+
+template <class T>
+void VJSONGraph::Members<T>::Splice(Members& other) noexcept
+{
+    while (T* container = other.fHead) {
+        other.Erase(container);
+        Insert(container);
+    }
+}
+
+template <class T>
+std::vector<T*> VJSONGraph::Members<T>::ToVector() const
+{
+    std::vector<T*> members;
+    members.reserve(fCount);
+    for (T* container = fHead; container != nullptr; container = container->fGraphNext)
+        members.push_back(container);
+    return members;
+}
 
 // Holds StGraphLocker::sMutex, the process-wide section that guards shared
 // graphs, for its life when asked to.

@@ -51,9 +51,9 @@ VJSONObject::~VJSONObject()
 {
     if (fGraph != nullptr) {
         StGraphLocker lock(_LockingCondition());
-        for (const auto& [name, entry] : fTable)
-            _Unlink(entry.first);
-        fGraph->fObjects.erase(this);
+        for (const Property& property : fTable)
+            _Unlink(property.fValue);
+        fGraph->fObjects.Erase(this);
         std::exchange(fGraph, nullptr)->Release();
     }
     if (fStamp != nullptr)
@@ -114,10 +114,10 @@ VJSONValue VJSONObject::GetOwnProperty(const VString& name) const
 
 VJSONValue VJSONObject::_GetOwnProperty(const VString& name) const
 {
-    const auto found = fTable.find(name);
-    if (found == fTable.end())
+    const ptrdiff_t found = _Find(name);
+    if (found < 0)
         return VJSONValue(JSON_undefined);
-    return VJSONValue(found->second.first);
+    return VJSONValue(fTable[static_cast<size_t>(found)].fValue);
 }
 
 bool VJSONObject::HasOwnProperty(const VString& name) const
@@ -127,7 +127,7 @@ bool VJSONObject::HasOwnProperty(const VString& name) const
 
 bool VJSONObject::_HasOwnProperty(const VString& name) const
 {
-    return fTable.find(name) != fTable.end();
+    return _Find(name) >= 0;
 }
 
 bool VJSONObject::SetOwnProperty(const VString& name, const VJSONValue& value)
@@ -142,31 +142,155 @@ bool VJSONObject::SetOwnProperty(const VString& name, const VJSONValue& value)
 
 bool VJSONObject::_SetOwnProperty(const VString& name, const VJSONValue& value)
 {
-    auto found = fTable.find(name);
-    if (found == fTable.end()) {
+    const ptrdiff_t found = _Find(name);
+    if (found < 0) {
         try {
-            found = fTable.emplace(name, Entry(value, fTable.size())).first;
+            _Append(name, value);
         } catch (const std::bad_alloc&) {
             return false;
         }
-    } else {
-        // The old value leaves the table before its check runs, so that
-        // freeing a loop never touches the table being edited.
-        _Unlink(found->second.first);
-        std::vector<VJSONValue> removed;
-        if (fGraph != nullptr && IsContainer(found->second.first))
-            removed.push_back(std::move(found->second.first));
-        found->second.first = value;
         if (IsContainer(value))
-            _Link(found->second.first);
+            _Link(fTable.back().fValue);
         VJSONValue::CheckAndUpdateJsonStamp(value, fStamp);
-        VJSONGraph::ReleaseRemovedValues(removed);
         return true;
     }
+    // The old value leaves the table before its check runs, so that freeing
+    // a loop never touches the table being edited.
+    VJSONValue& slot = fTable[static_cast<size_t>(found)].fValue;
+    _Unlink(slot);
+    std::vector<VJSONValue> removed;
+    if (fGraph != nullptr && IsContainer(slot))
+        removed.push_back(std::move(slot));
+    slot = value;
     if (IsContainer(value))
-        _Link(found->second.first);
+        _Link(slot);
     VJSONValue::CheckAndUpdateJsonStamp(value, fStamp);
+    VJSONGraph::ReleaseRemovedValues(removed);
     return true;
+}
+
+VJSONObject::Property::Property(const VString& name, const VJSONValue& value) : fValue(value)
+{
+    name.RetainBuffer(fName);
+}
+
+VJSONObject::Property::Property(const Property& other) : fName(other.fName), fValue(other.fValue)
+{
+    VString::RetainInlineString(fName);
+}
+
+VJSONObject::Property::Property(Property&& other) noexcept : fName(other.fName), fValue(std::move(other.fValue))
+{
+    other.fName = VInlineString{};
+}
+
+VJSONObject::Property& VJSONObject::Property::operator=(const Property& other)
+{
+    if (this != &other) {
+        Property copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+VJSONObject::Property& VJSONObject::Property::operator=(Property&& other) noexcept
+{
+    if (this != &other) {
+        VString::ReleaseInlineString(fName);
+        fName = other.fName;
+        other.fName = VInlineString{};
+        fValue = std::move(other.fValue);
+    }
+    return *this;
+}
+
+bool VJSONObject::Property::HasName(const VString& name) const noexcept
+{
+    const int32 length = fName.fLength;
+    if (length != name.GetLength())
+        return false;
+    const UniChar* units = fName.fString;
+    return length == 0 ||
+           std::char_traits<UniChar>::compare(units, name.GetCPointer(), static_cast<size_t>(length)) == 0;
+}
+
+namespace {
+
+size_t HashOf(const VInlineString& name)
+{
+    const UniChar* units = name.fString;
+    return hasher_VString::Hash(units, name.fLength);
+}
+
+}  // namespace
+
+ptrdiff_t VJSONObject::_Find(const VString& name, size_t hash) const noexcept
+{
+    if (fIndex.empty()) {
+        for (size_t i = 0; i < fTable.size(); ++i) {
+            if (fTable[i].HasName(name))
+                return static_cast<ptrdiff_t>(i);
+        }
+        return -1;
+    }
+    const size_t mask = fIndex.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const uint32 entry = fIndex[slot];
+        if (entry == 0)
+            return -1;
+        if (fTable[entry - 1].HasName(name))
+            return static_cast<ptrdiff_t>(entry - 1);
+    }
+}
+
+namespace {
+
+// Tables up to this size are searched in order (comparing hashes first),
+// which beats an index on small objects.
+constexpr size_t kLinearSearchLimit = 16;
+
+}  // namespace
+
+void VJSONObject::_Append(const VString& name, const VJSONValue& value)
+{
+    if (fTable.capacity() == 0)
+        fTable.reserve(4);  // spares the first growth steps
+    fTable.emplace_back(name, value);
+    if (fTable.size() <= kLinearSearchLimit)
+        return;
+    try {
+        if (fIndex.size() < fTable.size() * 2)
+            _RebuildIndex();
+        else
+            _IndexPosition(fTable.size() - 1);
+    } catch (const std::bad_alloc&) {
+        fTable.pop_back();
+        throw;
+    }
+}
+
+void VJSONObject::_IndexPosition(size_t position) noexcept
+{
+    const size_t mask = fIndex.size() - 1;
+    size_t slot = HashOf(fTable[position].fName) & mask;
+    while (fIndex[slot] != 0)
+        slot = (slot + 1) & mask;
+    fIndex[slot] = static_cast<uint32>(position + 1);
+}
+
+void VJSONObject::_RebuildIndex()
+{
+    if (fTable.size() <= kLinearSearchLimit) {
+        std::vector<uint32>().swap(fIndex);
+        return;
+    }
+    size_t size = 16;
+    while (size < fTable.size() * 2)
+        size *= 2;
+    std::vector<uint32> index(size, 0);
+    fIndex.swap(index);
+    for (size_t i = 0; i < fTable.size(); ++i)
+        _IndexPosition(i);
 }
 
 void VJSONObject::RemoveOwnProperty(const VString& name)
@@ -179,22 +303,24 @@ void VJSONObject::_RemoveOwnProperty(const VString& name)
 {
     if (fStamp != nullptr)
         ++fStamp->fCounter;
-    const auto found = fTable.find(name);
-    if (found != fTable.end())
-        _RemoveInternalProperty(found);
+    const ptrdiff_t found = _Find(name);
+    if (found >= 0)
+        _RemoveInternalProperty(static_cast<size_t>(found));
 }
 
-void VJSONObject::_RemoveInternalProperty(Table::iterator found)
+void VJSONObject::_RemoveInternalProperty(size_t position)
 {
-    const uint64 index = found->second.second;
-    for (auto& [name, entry] : fTable) {
-        if (entry.second > index)
-            --entry.second;
-    }
-    _Unlink(found->second.first);
+    // The later properties move up one place: their insertion indexes drop
+    // by one.
+    _Unlink(fTable[position].fValue);
     std::vector<VJSONValue> removed;
-    removed.push_back(std::move(found->second.first));
-    fTable.erase(found);
+    removed.push_back(std::move(fTable[position].fValue));
+    fTable.erase(fTable.begin() + static_cast<ptrdiff_t>(position));
+    try {
+        _RebuildIndex();
+    } catch (const std::bad_alloc&) {
+        std::vector<uint32>().swap(fIndex);  // searched in order meanwhile
+    }
     VJSONGraph::ReleaseRemovedValues(removed);
 }
 
@@ -202,12 +328,13 @@ void VJSONObject::ClearInternalProperties()
 {
     StGraphLocker lock(_LockingCondition());
     std::vector<VJSONValue> removed;
-    for (auto& [name, entry] : fTable) {
-        _Unlink(entry.first);
-        if (IsContainer(entry.first))
-            removed.push_back(std::move(entry.first));
+    for (Property& property : fTable) {
+        _Unlink(property.fValue);
+        if (IsContainer(property.fValue))
+            removed.push_back(std::move(property.fValue));
     }
     fTable.clear();
+    std::vector<uint32>().swap(fIndex);
     if (fStamp != nullptr)
         ++fStamp->fCounter;
     // A loop left under a removed value is freed.
@@ -274,17 +401,17 @@ bool VJSONObject::SetProperties(const std::vector<std::pair<VString, VJSONValue>
 
 uint32 VJSONObject::GetPropertyStamp(const VString& name) const
 {
-    const auto found = fTable.find(name);
-    return found != fTable.end() ? static_cast<uint32>(found->second.first.GetStamp()) : 0;
+    const ptrdiff_t found = _Find(name);
+    return found >= 0 ? static_cast<uint32>(fTable[static_cast<size_t>(found)].fValue.GetStamp()) : 0;
 }
 
 void VJSONObject::TouchPropertyStamp(const VString& name)
 {
     if (fStamp != nullptr)
         ++fStamp->fCounter;
-    const auto found = fTable.find(name);
-    if (found != fTable.end())
-        found->second.first.TouchStamp();
+    const ptrdiff_t found = _Find(name);
+    if (found >= 0)
+        fTable[static_cast<size_t>(found)].fValue.TouchStamp();
 }
 
 void VJSONObject::SetJSONStamp(VJSONStamp* record)
@@ -324,11 +451,12 @@ bool VJSONObject::_DeepEqualTo(const VJSONObject* other, const VCompareOptions& 
     // A pair met again while it is being compared: equal so far.
     if (!visited.emplace(this, other).second)
         return true;
-    for (const auto& [name, entry] : fTable) {
-        const auto found = other->fTable.find(name);
-        if (found == other->fTable.end())
+    for (const Property& property : fTable) {
+        const ptrdiff_t found = other->_Find(property.GetName());
+        if (found < 0)
             return false;
-        if (!VJSONValue::_DeepEqualTo(entry.first, found->second.first, options, visited))
+        if (!VJSONValue::_DeepEqualTo(property.fValue, other->fTable[static_cast<size_t>(found)].fValue, options,
+                                      visited))
             return false;
     }
     return true;
@@ -385,59 +513,53 @@ VJSONGraph* VJSONObject::DisconnectAll()
 {
     if (fGraph == nullptr)
         return nullptr;
-    for (const auto& [name, entry] : fTable)
-        _Unlink(entry.first);
+    for (const Property& property : fTable)
+        _Unlink(property.fValue);
     return fGraph;
 }
 
 void VJSONObject::ClearFromGraph()
 {
-    for (const auto& [name, entry] : fTable)
-        _Unlink(entry.first);
+    for (const Property& property : fTable)
+        _Unlink(property.fValue);
     Table removed;
     removed.swap(fTable);
+    std::vector<uint32>().swap(fIndex);
 }
 
 // ---------------------------------------------------------------------------
 // Iterators
 
-VJSONPropertyConstIterator::VJSONPropertyConstIterator(const VJSONObject* object)
-    : fObject(object), fCurrent(object->fTable.begin()), fEnd(object->fTable.end())
-{
-}
+VJSONPropertyConstIterator::VJSONPropertyConstIterator(const VJSONObject* object) : fObject(object) {}
 
 VJSONValue VJSONPropertyConstIterator::GetValue(VDBLanguageContext* /*context*/) const
 {
-    return VJSONValue(fCurrent->second.first);
+    return VJSONValue(fObject->fTable[fCursor].fValue);
 }
 
-VJSONPropertyIterator::VJSONPropertyIterator(VJSONObject* object)
-    : fObject(object), fCurrent(object->fTable.begin()), fEnd(object->fTable.end())
-{
-}
+VJSONPropertyIterator::VJSONPropertyIterator(VJSONObject* object) : fObject(object) {}
 
 VJSONValue VJSONPropertyIterator::GetValue(VDBLanguageContext* /*context*/) const
 {
-    return VJSONValue(fCurrent->second.first);
+    return VJSONValue(fObject->fTable[fCursor].fValue);
 }
 
 void VJSONPropertyIterator::SetValue(const VJSONValue& value, VDBLanguageContext* context)
 {
-    if (!value.IsUndefined())
-        fObject->SetProperty(fCurrent->first, value, context);
+    if (!value.IsUndefined()) {
+        const VString name = fObject->fTable[fCursor].GetName();  // the table may change under the store
+        fObject->SetProperty(name, value, context);
+    }
 }
 
 VJSONPropertyConstOrderedIterator::VJSONPropertyConstOrderedIterator(const VJSONObject* object, uint32 /*options*/)
-    : fObject(object), fEntries(object->fTable.size())
+    : fObject(object)
 {
-    // Insertion indexes are exactly 0 to n-1.
-    for (const auto& entry : object->fTable)
-        fEntries[static_cast<size_t>(entry.second.second)] = &entry;
 }
 
 VJSONValue VJSONPropertyConstOrderedIterator::GetValue(VDBLanguageContext* /*context*/) const
 {
-    return VJSONValue(fEntries[fCursor]->second.first);
+    return VJSONValue(fObject->fTable[fCursor].fValue);
 }
 
 }  // namespace vemo

@@ -12,7 +12,6 @@
 // properties alone and its class name is "Object".
 
 #include <atomic>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,9 +29,25 @@ class VJSONStamp;
 
 class VJSONObject : public VObject, public IRefCountable {
 public:
-    // The value of a property and its insertion index.
-    using Entry = std::pair<VJSONValue, uint64>;
-    using Table = std::unordered_map<VString, Entry, hasher_VString, hasher_VString>;
+    // One own property. The table keeps its properties in insertion order:
+    // a property's insertion index is its position.
+    struct Property {
+        Property(const VString& name, const VJSONValue& value);
+        Property(const Property& other);
+        Property(Property&& other) noexcept;
+        Property& operator=(const Property& other);
+        Property& operator=(Property&& other) noexcept;
+        ~Property() { VString::ReleaseInlineString(fName); }
+
+        // The name, sharing the stored text.
+        VString GetName() const { return VString(fName); }
+        // Exact code units.
+        bool HasName(const VString& name) const noexcept;
+
+        VInlineString fName;  // one reference on the name's text
+        VJSONValue fValue;
+    };
+    using Table = std::vector<Property>;
 
     // Empty, with one reference for the creator. An uncounted object is left
     // out of the task monitoring.
@@ -54,8 +69,10 @@ public:
     void _RemoveOwnProperty(const VString& name);
     // Empties the table (a loop left under a removed value is freed).
     void ClearInternalProperties();
-    // A copy of the table.
+    // A copy of the table, in insertion order.
     Table GetInternalProperties() const;
+    // The number of own properties.
+    size_t GetOwnPropertyCount() const noexcept { return fTable.size(); }
     bool IsEmpty() const;
 
     // Properties as callers see them.
@@ -126,10 +143,25 @@ private:
     bool _LockingCondition() const noexcept;
     void _Unlink(const VJSONValue& value) noexcept;
     void _Link(const VJSONValue& value);
-    void _RemoveInternalProperty(Table::iterator found);
+    void _RemoveInternalProperty(size_t position);
+    // The position of the name in the table, or -1.
+    ptrdiff_t _Find(const VString& name, size_t hash) const noexcept;
+    ptrdiff_t _Find(const VString& name) const noexcept { return _Find(name, hasher_VString()(name)); }
+    // Appends a property (the name is absent).
+    void _Append(const VString& name, const VJSONValue& value);
+    void _IndexPosition(size_t position) noexcept;
+    void _RebuildIndex();
 
+    // Properties in insertion order, and from 17 properties on an
+    // open-addressing index over their positions (position + 1, 0 empty;
+    // a power-of-two size at least twice the count), by hasher_VString.
+    // Small tables are searched in order.
     Table fTable;
+    std::vector<uint32> fIndex;
     VJSONGraph* fGraph = nullptr;  // one reference while a member
+    VJSONObject* fGraphPrev = nullptr;  // the graph's member list
+    VJSONObject* fGraphNext = nullptr;
+    bool fGraphListed = false;
     VJSONStamp* fStamp = nullptr;  // one reference, or null
     int32 fConstructionLevel = 0;
     int32 fGraphRefCount = 0;

@@ -6,12 +6,11 @@
 //         use(it.GetName(), it.GetValue());
 //
 // VJSONPropertyConstOrderedIterator gives the own properties in insertion
-// order; the other two in the table's own order. VJSONPropertyIterator may
+// order; the other two in the table's own order (which is insertion order
+// too, but callers must not count on it). VJSONPropertyIterator may
 // also set the value under the cursor. Options of the ordered walk: 0x1
 // leaves out the native implementation's names, 0x2 the class's getter
 // names; objects have neither yet, so every option walks the own properties.
-
-#include <vector>
 
 #include "toolbox/foundation/VObject.h"
 #include "toolbox/json/VJSONObject.h"
@@ -22,59 +21,58 @@ class VJSONPropertyConstIterator : public VObject {
 public:
     explicit VJSONPropertyConstIterator(const VJSONObject* object);
 
-    bool IsValid() const noexcept { return fCurrent != fEnd; }
+    bool IsValid() const noexcept { return fCursor < fObject->fTable.size(); }
     VJSONPropertyConstIterator& operator++() noexcept
     {
-        ++fCurrent;
+        ++fCursor;
         return *this;
     }
-    const VString& GetName() const noexcept { return fCurrent->first; }
+    VString GetName() const { return fObject->fTable[fCursor].GetName(); }
     VJSONValue GetValue(VDBLanguageContext* context = nullptr) const;
 
 private:
-    const VJSONObject* fObject;
-    VJSONObject::Table::const_iterator fCurrent;
-    VJSONObject::Table::const_iterator fEnd;
+    const VJSONObject* fObject;  // the object walked, not retained
+    size_t fCursor = 0;
 };
 
 class VJSONPropertyIterator : public VObject {
 public:
     explicit VJSONPropertyIterator(VJSONObject* object);
 
-    bool IsValid() const noexcept { return fCurrent != fEnd; }
+    bool IsValid() const noexcept { return fCursor < fObject->fTable.size(); }
     VJSONPropertyIterator& operator++() noexcept
     {
-        ++fCurrent;
+        ++fCursor;
         return *this;
     }
-    const VString& GetName() const noexcept { return fCurrent->first; }
+    VString GetName() const { return fObject->fTable[fCursor].GetName(); }
     VJSONValue GetValue(VDBLanguageContext* context = nullptr) const;
     // An undefined value is ignored (the property stays).
     void SetValue(const VJSONValue& value, VDBLanguageContext* context = nullptr);
 
 private:
-    VJSONObject* fObject;
-    VJSONObject::Table::iterator fCurrent;
-    VJSONObject::Table::iterator fEnd;
+    VJSONObject* fObject;  // the object walked, not retained
+    size_t fCursor = 0;
 };
 
 class VJSONPropertyConstOrderedIterator : public VObject {
 public:
     VJSONPropertyConstOrderedIterator(const VJSONObject* object, uint32 options);
 
-    bool IsValid() const noexcept { return fCursor < fEntries.size(); }
+    bool IsValid() const noexcept { return fCursor < fObject->fTable.size(); }
     VJSONPropertyConstOrderedIterator& operator++() noexcept
     {
         ++fCursor;
         return *this;
     }
-    const VString& GetName() const noexcept { return fEntries[fCursor]->first; }
+    VString GetName() const { return fObject->fTable[fCursor].GetName(); }
     VJSONValue GetValue(VDBLanguageContext* context = nullptr) const;
+    // The value under the cursor without a copy.
+    const VJSONValue& GetValueRef() const noexcept { return fObject->fTable[fCursor].fValue; }
 
 private:
-    const VJSONObject* fObject;
-    std::vector<const VJSONObject::Table::value_type*> fEntries;  // by insertion index
-    size_t fCursor = 0;
+    const VJSONObject* fObject;  // the object walked, not retained
+    size_t fCursor = 0;  // the table is in insertion order
 };
 
 }  // namespace vemo

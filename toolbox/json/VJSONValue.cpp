@@ -33,6 +33,10 @@ const VString VJSONValue::sObjectString("[object Object]");
 
 namespace {
 
+constexpr uint32 kStampBlock = 256;
+thread_local uint32 tNextStamp = 0;  // the next stamp of this thread's block
+thread_local uint32 tStampsLeft = 0;
+
 int32 PackDate(int16 year, int16 month, int16 day) noexcept
 {
     // In 32 bits with wrapping, as the packed form is defined.
@@ -58,6 +62,17 @@ CompareResult CompareNumbers(double a, double b, const VCompareOptions& options)
 }
 
 }  // namespace
+
+int32 VJSONValue::NewStamp() noexcept
+{
+    if (tStampsLeft == 0) {
+        // Unsigned arithmetic: the counter wraps silently.
+        tNextStamp = static_cast<uint32>(sStamp.fetch_add(static_cast<int32>(kStampBlock), std::memory_order_relaxed)) + 1;
+        tStampsLeft = kStampBlock;
+    }
+    --tStampsLeft;
+    return static_cast<int32>(tNextStamp++);
+}
 
 VJSONValue::VJSONValue() noexcept : fType(JSON_undefined), fStamp(NewStamp()), fNumber(0) {}
 

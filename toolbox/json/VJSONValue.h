@@ -89,8 +89,10 @@ public:
     bool IsNullOrUndefined() const noexcept { return fType == JSON_null || fType == JSON_undefined; }
 
     int32 GetStamp() const noexcept { return fStamp; }
-    // A fresh stamp (the counter raised by one).
-    static int32 NewStamp() noexcept { return sStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
+    // A fresh stamp: unique in the process and rising on each thread. Each
+    // thread takes its stamps from the counter in blocks, so that making a
+    // value costs no atomic operation.
+    static int32 NewStamp() noexcept;
     void TouchStamp() noexcept { fStamp = NewStamp(); }
 
     // The container held, or null; borrowed.
@@ -178,7 +180,8 @@ public:
     static const VString sFalseString;
     static const VString sObjectString;
 
-    // The process-wide stamp counter; wraps silently.
+    // The process-wide stamp counter: the last stamp handed to a thread's
+    // block; wraps silently.
     static std::atomic<int32> sStamp;
 
 private:
