@@ -9,6 +9,7 @@
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONPropertyIterator.h"
 #include "toolbox/json/VJSONStamp.h"
+#include "toolbox/json/VJSONWriter.h"
 #include "toolbox/values/VBoolean.h"
 #include "toolbox/values/VCompareOptions.h"
 #include "toolbox/values/VReal.h"
@@ -553,6 +554,14 @@ bool VJSONValue::_DeepEqualTo(const VJSONValue& a, const VJSONValue& b, const VC
     if (a.fType == JSON_object)
         return a.fObject != nullptr && a.fObject->_DeepEqualTo(b.fObject, options, visited);
     return a.CompareTo(b, options) == CR_EQUAL;
+}
+
+VError VJSONValue::Stringify(VString& out, uint32 options) const
+{
+    if ((options & 0x800) != 0)
+        options |= 0x18100;
+    VJSONWriter writer(options);
+    return writer.StringifyValue(*this, out);
 }
 
 void VJSONValue::CheckAndUpdateJsonStamp(const VJSONValue& value, VJSONStamp* stamp)

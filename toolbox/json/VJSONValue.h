@@ -163,6 +163,11 @@ public:
     static bool _DeepEqualTo(const VJSONValue& a, const VJSONValue& b, const VCompareOptions& options,
                              DeepEqualVisited& visited);
 
+    // The value's JSON text by VJSONWriter with those flags (see
+    // VJSONWriter.h). With 0x800 the writer also refuses what only a binary
+    // form could hold (adding 0x18100) and its error is returned.
+    VError Stringify(VString& out, uint32 options) const;
+
     // Parses one JSON text (RFC 8259: no comments, no trailing commas, nothing
     // but white space after the value, nesting at most 512 deep) into this
     // value. On failure the value is undefined and the answer is
