@@ -14,7 +14,6 @@ namespace vemo {
 
 namespace {
 
-constexpr uint32 kPretty = 0x8;
 constexpr uint32 kLocalDates = 0x80;
 constexpr uint32 kCircularText = 0x2000;
 constexpr uint32 kCut = 0x4000;

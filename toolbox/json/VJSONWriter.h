@@ -57,7 +57,7 @@ private:
     VError _Assemble(std::vector<VString>& items, bool cut, UniChar open, UniChar close, VError joinError,
                      VString& out);
 
-    VDBLanguageContext* fContext;
+    [[maybe_unused]] VDBLanguageContext* fContext;  // for the reads of class getters, once objects have classes
     uint32 fFlags;
     int32 fLevel = 0;
     VString fIndentUnit;
