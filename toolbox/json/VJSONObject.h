@@ -89,6 +89,19 @@ public:
     bool SetProperties(const std::vector<std::pair<VString, VJSONValue>>& pairs,
                        VDBLanguageContext* context = nullptr);
 
+    // Property paths: names and indexes separated by "." or in brackets
+    // ("a.b[2].c" is "a.b.2.c"), spaces around the parts dropped. See
+    // VJSONObject_Paths.cpp.
+    static VError ExtractPath(const VString& path, std::vector<VString>& parts);
+    VJSONValue GetPropertyWithPath(const VString& path, VDBLanguageContext* context = nullptr) const;
+    VJSONValue GetPropertyWithPath(const std::vector<VString>& parts, VDBLanguageContext* context = nullptr) const;
+    // Makes the missing containers on the way (an array before a part of
+    // digits, else an object).
+    bool SetPropertyWithPath(const VString& path, const VJSONValue& value, VDBLanguageContext* context = nullptr);
+    bool SetPropertiesWithPaths(const std::vector<std::pair<VString, VJSONValue>>& pairs);
+    uint32 GetPropertyStampWithPath(const VString& path) const;
+    void TouchPropertyStampWithPath(const VString& path);
+
     // Stamps.
     uint32 GetPropertyStamp(const VString& name) const;
     void TouchPropertyStamp(const VString& name);
@@ -169,5 +182,9 @@ private:
     uint8 fUncounted = 0;
     bool fCounted = false;
 };
+
+// True when the text is empty or all ASCII digits: a path part that makes
+// an array rather than an object.
+bool isvalidnumber(const VString& text);
 
 }  // namespace vemo

@@ -140,6 +140,13 @@ public:
     // Sets the property of an object; nothing for anything else.
     void SetProperty(const VString& name, const VJSONValue& value);
 
+    // Readers of the value at a property path of an object root: true only
+    // for true there; the number there truncated to 32 bits, else 0; the
+    // text there and true, else false with `out` untouched.
+    static bool GetBoolByPath(const VJSONValue& root, const VString& path);
+    static int32 GetLongByPath(const VJSONValue& root, const VString& path);
+    static bool GetStringByPath(const VJSONValue& root, const VString& path, VString& out);
+
     // A new value of the kind that the caller owns: VBoolean, VString, VReal,
     // VTime; a null VString for null and undefined, and for objects and arrays
     // unless `withMarkers` asks for their four-unit marker text.
