@@ -67,6 +67,10 @@ inline constexpr VError VE_DISK_FULL = MakeVError(kSIGNATURE_VEMO, 658);
 
 // JSON errors.
 inline constexpr VError VE_JSON_PARSE_FAILED = MakeVError(kSIGNATURE_VEMO, 550);
+inline constexpr VError VE_JSON_INVALID_TOKEN = MakeVError(kSIGNATURE_VEMO, 551);
+inline constexpr VError VE_JSON_UNTERMINATED_STRING = MakeVError(kSIGNATURE_VEMO, 552);
+inline constexpr VError VE_JSON_EXTRA_COMMA = MakeVError(kSIGNATURE_VEMO, 553);
+inline constexpr VError VE_JSON_UNEXPECTED_END = MakeVError(kSIGNATURE_VEMO, 554);
 inline constexpr VError VE_JSON_CIRCULAR = MakeVError(kSIGNATURE_VEMO, 900);  // a container within itself
 inline constexpr VError VE_JSON_PATH_UNCLOSED_INDEX = MakeVError(kSIGNATURE_VEMO, 901);  // "a[2"
 inline constexpr VError VE_JSON_PATH_EMPTY_PART = MakeVError(kSIGNATURE_VEMO, 902);      // "a..b", "a[]"

@@ -6,6 +6,7 @@
 
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/json/VJSONArray.h"
+#include "toolbox/json/VJSONImporter.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONPropertyIterator.h"
 #include "toolbox/json/VJSONStamp.h"
@@ -554,6 +555,12 @@ bool VJSONValue::_DeepEqualTo(const VJSONValue& a, const VJSONValue& b, const VC
     if (a.fType == JSON_object)
         return a.fObject != nullptr && a.fObject->_DeepEqualTo(b.fObject, options, visited);
     return a.CompareTo(b, options) == CR_EQUAL;
+}
+
+VError VJSONValue::ParseFromString(const VString& text, bool convertDates, bool anyDateForm)
+{
+    const uint32 options = !convertDates ? 0 : (anyDateForm ? 0x240 : 0xC0);
+    return VJSONImporter::ParseString(text, *this, options);
 }
 
 VError VJSONValue::Stringify(VString& out, uint32 options) const

@@ -175,6 +175,11 @@ public:
     // form could hold (adding 0x18100) and its error is returned.
     VError Stringify(VString& out, uint32 options) const;
 
+    // Reads the text with VJSONImporter (see VJSONImporter.h): options 0,
+    // with `convertDates` 0xC0 ("!!" and ISO dates), and with both flags
+    // 0x240 (only "!!YYYY-MM-DD!!" dates).
+    VError ParseFromString(const VString& text, bool convertDates, bool anyDateForm);
+
     // Parses one JSON text (RFC 8259: no comments, no trailing commas, nothing
     // but white space after the value, nesting at most 512 deep) into this
     // value. On failure the value is undefined and the answer is
