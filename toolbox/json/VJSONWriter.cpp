@@ -1,6 +1,7 @@
 #include "toolbox/json/VJSONWriter.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/json/VJSONArray.h"
@@ -111,17 +112,21 @@ VError VJSONWriter::StringifyValue(const VJSONValue& value, VString& out)
 VError VJSONWriter::_Assemble(std::vector<VString>& items, bool cut, UniChar open, UniChar close, VError joinError,
                               VString& out)
 {
-    VString joined;
-    if (!joined.Join(items, u',')) {
-        if (joinError == VE_OK) {
-            // The join left its error on the task.
-            return VE_STRING_ALLOC_FAILED;
-        }
-        _ThrowError(joinError);
-        return joinError;
+    // The items joined with "," straight into the output.
+    int64 length = 2 + (cut ? 3 : 0) + fIndent.GetLength();
+    for (const VString& item : items)
+        length += item.GetLength() + 1;
+    if (length > std::numeric_limits<int32>::max() || out.GetCPointerForWrite(static_cast<int32>(length)) == nullptr) {
+        const VError error = joinError != VE_OK ? joinError : VE_STRING_ALLOC_FAILED;
+        _ThrowError(error);
+        return error;
     }
     out.FromUniChar(open);
-    out.AppendString(joined);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out.AppendUniChar(u',');
+        out.AppendString(items[i]);
+    }
     if (!cut) {
         AppendIndentString(out);
         out.AppendUniChar(close);
@@ -163,13 +168,17 @@ VError VJSONWriter::StringifyArray(const VJSONArray* array, VString& out)
     bool cut = false;
     VStr<255> text;
     for (size_t i = 0; i < array->GetCount() && error == VE_OK; ++i) {
-        error = StringifyValue(array->GetAt(i), text);
+        VString item;
+        if (_Pretty()) {
+            error = StringifyValue(array->GetAt(i), text);
+            AppendIndentString(item);
+            item.AppendString(text);
+        } else {
+            error = StringifyValue(array->GetAt(i), item);
+        }
         if (error != VE_OK)
             break;
-        VString item;
-        AppendIndentString(item);
-        item.AppendString(text);
-        items.push_back(item);
+        items.push_back(std::move(item));
         if (!_KeepItem(items.back())) {
             cut = true;
             break;
@@ -229,7 +238,7 @@ VError VJSONWriter::StringifyObject(const VJSONObject* object, VString& out)
         if (_Pretty())
             item.AppendUniChar(u' ');
         item.AppendString(text);
-        items.push_back(item);
+        items.push_back(std::move(item));
         if (!_KeepItem(items.back())) {
             cut = true;
             break;
