@@ -13,6 +13,7 @@
 #include "toolbox/foundation/VErrorContext.h"
 #include "toolbox/foundation/VErrorTaskContext.h"
 #include "tests/json/JSONTestText.h"
+#include "toolbox/json/VJSONImporter.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/tasks/VTaskMgr.h"
@@ -179,7 +180,7 @@ TEST_F(VErrorBaseTest, CreateFromADescription)
     {
         // The description's own signature wins; the number is truncated.
         VJSONValue parsed;
-        ASSERT_EQ(parsed.ParseFromString(R"({"componentSignature":"UPOTxx","errCode":3.9,"message":"m"})"), VE_OK);
+        ASSERT_EQ(VJSONImporter::ParseString(VString(R"({"componentSignature":"UPOTxx","errCode":3.9,"message":"m"})"), parsed, 0x3), VE_OK);
         VRefPtr<VErrorBase> error(VErrorBase::Create(parsed.GetObject(), kSIGNATURE_CARBON));
         EXPECT_EQ(error->GetError(), MakeVError(kSIGNATURE_UPOT, 3));
         EXPECT_EQ(Description(*error), "m");
@@ -187,7 +188,7 @@ TEST_F(VErrorBaseTest, CreateFromADescription)
     {
         // Numbers beyond 32 bits keep their low 32 bits; NaN-like texts are no numbers.
         VJSONValue parsed;
-        ASSERT_EQ(parsed.ParseFromString(R"({"errCode":1e300})"), VE_OK);
+        ASSERT_EQ(VJSONImporter::ParseString(VString(R"({"errCode":1e300})"), parsed, 0x3), VE_OK);
         VRefPtr<VErrorBase> error(VErrorBase::Create(parsed.GetObject(), kSIGNATURE_UPOT));
         EXPECT_EQ(error->GetError(), MakeVError(kSIGNATURE_UPOT, 0));
     }

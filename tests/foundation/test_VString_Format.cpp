@@ -6,6 +6,7 @@
 
 #include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/foundation/VString.h"
+#include "toolbox/json/VJSONImporter.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/values/VLong.h"
 #include "toolbox/values/VValueBag.h"
@@ -145,7 +146,7 @@ TEST(VStringFormat, Templates)
     object->SetProperty(VString("n"), VJSONValue(JSON_null));
     object->SetProperty(VString("b"), VJSONValue(inner.Get()));
     VJSONValue list;
-    ASSERT_EQ(list.ParseFromString(R"(["a","b"])"), VE_OK);
+    ASSERT_EQ(VJSONImporter::ParseString(VString(R"(["a","b"])"), list, 0x3), VE_OK);
     object->SetProperty(VString("l"), list);
     struct Row {
         const char* text;

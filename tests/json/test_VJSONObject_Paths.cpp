@@ -1,3 +1,4 @@
+#include "toolbox/json/VJSONImporter.h"
 #include "toolbox/json/VJSONObject.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ using test::JSONText;
 VJSONValue Parse(const char* text)
 {
     VJSONValue value;
-    EXPECT_EQ(value.ParseFromString(text), VE_OK) << text;
+    EXPECT_EQ(VJSONImporter::ParseString(VString(text), value, 0x3), VE_OK) << text;
     return value;
 }
 

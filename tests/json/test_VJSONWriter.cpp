@@ -1,3 +1,4 @@
+#include "toolbox/json/VJSONImporter.h"
 #include "toolbox/json/VJSONWriter.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ namespace {
 VJSONValue Parse(const char* text)
 {
     VJSONValue value;
-    EXPECT_EQ(value.ParseFromString(text), VE_OK) << text;
+    EXPECT_EQ(VJSONImporter::ParseString(VString(text), value, 0x3), VE_OK) << text;
     return value;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/json/VJSONImporter.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/values/VBlobWithPtr.h"
 #include "toolbox/values/VBoolean.h"
@@ -193,7 +194,7 @@ TEST(VValueBagJSON, EveryKindGivesValidJSON)
     bag->SetAttribute("u", VUUID(bytes));
     const std::string text = JSON(*bag);
     VJSONValue parsed;
-    EXPECT_EQ(parsed.ParseFromString(text), VE_OK) << text;
+    EXPECT_EQ(VJSONImporter::ParseString(VString(text.c_str()), parsed, 0x3), VE_OK) << text;
     ASSERT_TRUE(parsed.IsObject());
     EXPECT_EQ(parsed.GetObject()->GetInternalProperties().size(), 5u);
     EXPECT_TRUE(parsed.GetProperty("blob").IsString());

@@ -105,7 +105,6 @@ public:
 private:
     friend class VJSONGraph;
     friend class VJSONObject;
-    friend class VJSONParser;
 
     ~VJSONArray() override;
 

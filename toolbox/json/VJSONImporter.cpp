@@ -123,7 +123,7 @@ VJSONImporter::~VJSONImporter() = default;
 VError VJSONImporter::JSONObjectToBag(VValueBag& bag)
 {
     VJSONValue value;
-    const VError error = value.ParseFromString(to_string(fText));
+    const VError error = Parse(value);
     if (error != VE_OK)
         return error;
     return JSONValueToBag(value, bag);

@@ -8,8 +8,8 @@
 // bags holding the one attribute "____FakeArrayElement"); "__CDATA" becomes
 // the text content "<>".
 //
-// JSONObjectToBag reads the text with VJSONValue::ParseFromString's strict
-// reader; its options are kept but change nothing yet.
+// JSONObjectToBag reads the text with Parse (below) under the importer's
+// options, then fills the bag from the value.
 //
 // Parse and ParseString read JSON text into a VJSONValue, leniently unless
 // told otherwise: bare words become strings, a string may run to the end of

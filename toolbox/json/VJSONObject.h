@@ -149,7 +149,6 @@ private:
     friend class VJSONPropertyIterator;
     friend class VJSONPropertyConstIterator;
     friend class VJSONPropertyConstOrderedIterator;
-    friend class VJSONParser;
 
     ~VJSONObject() override;
 

@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <set>
-#include <string_view>
 #include <utility>
 #include <unordered_set>
 
@@ -180,11 +179,6 @@ public:
     // 0x240 (only "!!YYYY-MM-DD!!" dates).
     VError ParseFromString(const VString& text, bool convertDates, bool anyDateForm);
 
-    // Parses one JSON text (RFC 8259: no comments, no trailing commas, nothing
-    // but white space after the value, nesting at most 512 deep) into this
-    // value. On failure the value is undefined and the answer is
-    // VE_JSON_PARSE_FAILED.
-    VError ParseFromString(std::string_view text);
 
     static const VJSONValue sUndefined;
     static const VJSONValue sNull;
@@ -202,7 +196,6 @@ public:
     static std::atomic<int32> sStamp;
 
 private:
-    friend class VJSONParser;
     struct LastTypeTag {};
     explicit VJSONValue(LastTypeTag) noexcept;
 

@@ -506,7 +506,7 @@ VJSONObject* VValueBag::BuildJSONObject(VError& error) const
     if (error != VE_OK)
         return nullptr;
     VJSONValue value;
-    error = value.ParseFromString(to_string(text));
+    error = value.ParseFromString(text, false, false);
     if (error != VE_OK || !value.IsObject())
         return nullptr;
     VJSONObject* object = value.GetObject();
