@@ -10,6 +10,9 @@
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VErrorTaskContext.h"
 #include "toolbox/json/VJSONObject.h"
+#include "toolbox/values/VBagArray.h"
+#include "toolbox/values/VTime.h"
+#include "toolbox/values/VValueBag.h"
 #include "toolbox/tasks/VTask.h"
 
 namespace vemo {
@@ -177,6 +180,46 @@ TEST(VJSONImporter, PathLineMap)
     EXPECT_EQ(a.GetProperty("line").GetNumber(), 1);
     EXPECT_EQ(a.GetProperty("offset").GetNumber(), 1);  // the opening quote
     EXPECT_EQ(importer.GetPathsLines()->GetProperty("a.b[0]").GetProperty("offset").GetNumber(), 13);
+}
+
+TEST(VJSONImporter, ObjectToBag)
+{
+    VRefPtr<VValueBag> bag(new VValueBag());
+    VJSONImporter importer(R"({"a":{"x":1},"b":[1,"s",{"y":2.5}],"c":null,d:bare,"t":"2024-01-31",})", 0);
+    ASSERT_EQ(importer.JSONObjectToBag(*bag), VE_OK);
+    const VBagArray* a = bag->GetElements("a");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->GetCount(), 1);
+    bool marker = false;
+    EXPECT_TRUE(a->GetNth(1)->GetBool("____objectunic", marker) && marker);
+    int64 x = 0;
+    EXPECT_TRUE(a->GetNth(1)->GetLong8("x", x));
+    EXPECT_EQ(x, 1);
+    const VBagArray* b = bag->GetElements("b");
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->GetCount(), 3);
+    EXPECT_TRUE(b->GetNth(1)->GetLong8("____FakeArrayElement", x));
+    VString s;
+    EXPECT_TRUE(b->GetNth(2)->GetString("____FakeArrayElement", s));
+    EXPECT_EQ(to_string(s), "s");
+    double y = 0;
+    EXPECT_TRUE(b->GetNth(3)->GetReal("y", y));
+    EXPECT_EQ(y, 2.5);
+    EXPECT_FALSE(b->GetNth(3)->AttributeExists("____objectunic"));
+    EXPECT_TRUE(bag->AttributeExists("c"));
+    EXPECT_TRUE(bag->GetString("d", s));
+    EXPECT_EQ(to_string(s), "0");  // a bare word without "." reads as a 64-bit integer
+    VTime t;
+    EXPECT_TRUE(bag->GetAttribute("t", t));
+    EXPECT_FALSE(t.IsNull());
+
+    StErrorContextInstaller errors(false, true);
+    VRefPtr<VValueBag> other(new VValueBag());
+    VJSONImporter notAnObject("[1]", 0);
+    EXPECT_EQ(notAnObject.JSONObjectToBag(*other), VE_JSON_PARSE_FAILED);
+    VJSONImporter noColon("{\"a\" 1}", 0);
+    EXPECT_EQ(noColon.JSONObjectToBag(*other), VE_JSON_PARSE_FAILED);
+    EXPECT_TRUE(other->IsEmpty());
 }
 
 TEST(VJSONImporter, NestingIsLimited)

@@ -215,11 +215,13 @@ TEST(VValueBagJSON, FromJSONStringAndValues)
     VString cdata;
     EXPECT_TRUE(bag->GetString("<>", cdata));
     EXPECT_EQ(to_string(cdata), "x");
-    EXPECT_FALSE(bag->AttributeExists("z"));
+    // A bare null is kept as a (null) string attribute.
+    ASSERT_TRUE(bag->AttributeExists("z"));
+    EXPECT_EQ(bag->GetNthAttribute(6, nullptr)->GetValueInfo()->GetKind(), VK_STRING);
     ASSERT_NE(bag->GetElements("o"), nullptr);
     EXPECT_TRUE(bag->GetElements("o")->GetNth(1)->AttributeExists("____objectunic"));
     EXPECT_EQ(JSON(*bag),
-              "{\"a\":1,\"r\":1.5,\"s\":\"t\",\"b\":true,\"__CDATA\":\"x\",\"o\":{\"c\":2},\"l\":[1,{\"d\":3}]}");
+              "{\"a\":1,\"r\":1.5,\"s\":\"t\",\"b\":true,\"__CDATA\":\"x\",\"z\":\"\",\"o\":{\"c\":2},\"l\":[1,{\"d\":3}]}");
 
     VRefPtr<VValueBag> other = NewBag();
     EXPECT_NE(other->FromJSONString("[1,2]", 0), VE_OK);

@@ -6,12 +6,8 @@
 #include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
-#include "toolbox/json/VJSONPropertyIterator.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/values/VTime.h"
-#include "toolbox/values/VBoolean.h"
-#include "toolbox/values/VLong8.h"
-#include "toolbox/values/VReal.h"
 #include "toolbox/values/VValueBag.h"
 
 namespace vemo {
@@ -22,82 +18,11 @@ constexpr StPackedDictionaryKey kObjectMarker("____objectunic");
 constexpr StPackedDictionaryKey kFakeArrayElement("____FakeArrayElement");
 constexpr const char* kCDataProperty = "__CDATA";
 
-bool IsWholeNumber(double number)
-{
-    // Within +-2^63, so that the conversion to int64 is defined.
-    return std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9223372036854775808.0;
-}
-
 StPackedDictionaryKey NameKey(const VString& name)
 {
     if (name.EqualToStringRaw(VString(kCDataProperty)))
         return VValueBag::CDataAttributeName();
     return StPackedDictionaryKey(name);
-}
-
-// A scalar as an attribute; false for what has no attribute form.
-bool SetScalar(VValueBag& bag, const StPackedDictionaryKey& key, const VJSONValue& value)
-{
-    switch (value.GetType()) {
-        case JSON_false:
-        case JSON_true:
-            bag.SetBool(key, value.GetBool());
-            return true;
-        case JSON_number:
-            if (IsWholeNumber(value.GetNumber()))
-                bag.SetLong8(key, static_cast<int64>(value.GetNumber()));
-            else
-                bag.SetReal(key, value.GetNumber());
-            return true;
-        case JSON_string: {
-            VString text;
-            value.GetString(text);
-            bag.SetString(key, text);
-            return true;
-        }
-        default:
-            return false;
-    }
-}
-
-void FillBag(const VJSONObject& object, VValueBag& bag);
-
-void AddArray(VValueBag& bag, const StPackedDictionaryKey& key, const VJSONArray& array)
-{
-    VRefPtr<VBagArray> list;
-    list.Adopt(new VBagArray());
-    for (size_t j = 0; j < array.GetCount(); ++j) {
-        const VJSONValue item = array.GetAt(j);
-        VRefPtr<VValueBag> child;
-        child.Adopt(new VValueBag());
-        if (const VJSONObject* object = item.GetObject())
-            FillBag(*object, *child);
-        else if (const VJSONArray* inner = item.GetArray())
-            AddArray(*child, kFakeArrayElement, *inner);
-        else
-            SetScalar(*child, kFakeArrayElement, item);
-        list->AddTail(child.Get());
-    }
-    bag.SetElements(key, list.Get());
-}
-
-void FillBag(const VJSONObject& object, VValueBag& bag)
-{
-    for (VJSONPropertyConstOrderedIterator it(&object, 3); it.IsValid(); ++it) {
-        const StPackedDictionaryKey key = NameKey(it.GetName());
-        const VJSONValue property = it.GetValue();
-        if (SetScalar(bag, key, property))
-            continue;
-        if (const VJSONObject* child = property.GetObject()) {
-            VRefPtr<VValueBag> element;
-            element.Adopt(new VValueBag());
-            FillBag(*child, *element);
-            element->SetBool(kObjectMarker, true);
-            bag.AddElement(key, element.Get());
-        } else if (const VJSONArray* array = property.GetArray()) {
-            AddArray(bag, key, *array);
-        }
-    }
 }
 
 }  // namespace
@@ -120,23 +45,6 @@ VJSONImporter::VJSONImporter(const VString& text, uint32 options)
 
 VJSONImporter::~VJSONImporter() = default;
 
-VError VJSONImporter::JSONObjectToBag(VValueBag& bag)
-{
-    VJSONValue value;
-    const VError error = Parse(value);
-    if (error != VE_OK)
-        return error;
-    return JSONValueToBag(value, bag);
-}
-
-VError VJSONImporter::JSONValueToBag(const VJSONValue& value, VValueBag& bag)
-{
-    const VJSONObject* object = value.GetObject();
-    if (object == nullptr)
-        return VE_INVALID_PARAMETER;
-    FillBag(*object, bag);
-    return VE_OK;
-}
 
 // ---------------------------------------------------------------------------
 // The text parser
@@ -630,6 +538,123 @@ VError VJSONImporter::ParseString(const VString& text, VJSONValue& out, uint32 o
 {
     VJSONImporter importer(text, options);
     return importer.Parse(out);
+}
+
+// ---------------------------------------------------------------------------
+// Object to bag
+
+namespace {
+
+constexpr const char* kExpectedBagStart = "{";
+constexpr int32 kMaxBagDepth = 512;
+
+}  // namespace
+
+VError VJSONImporter::JSONObjectToBag(VValueBag& bag)
+{
+    VError error = VE_OK;
+    const JsonToken token = GetNextJSONToken(&error);
+    if (error != VE_OK)
+        return error;
+    if (token != jsonBeginObject)
+        return _Fail(VE_JSON_INVALID_TOKEN, "found", TokenText(token), "expected", kExpectedBagStart);
+    return _FillBag(bag, 0);
+}
+
+void VJSONImporter::_SetBagScalar(VValueBag& bag, const StPackedDictionaryKey& key, const VString& text, bool quoted)
+{
+    if (quoted) {
+        const UniChar* units = text.GetCPointer();
+        const int32 length = text.GetLength();
+        const bool dateForm = fStrictBangDates
+                                  ? length == 14 && IsBangs(units) && IsISODate(units + 2) && IsBangs(units + 12)
+                                  : length == 10 && IsISODate(units);
+        VTime time;
+        if (dateForm && time.FromXMLString(text))
+            bag.SetTime(key, time);
+        else
+            bag.SetString(key, text);
+        return;
+    }
+    if (text.EqualToStringRaw(VString("null")))
+        bag.SetAttribute(key, VString(true));
+    else if (text.EqualToStringRaw(VString("true")) || text.EqualToStringRaw(VString("false")))
+        bag.SetBool(key, text.EqualToStringRaw(VString("true")));
+    else if (text.FindUniChar(u'.') > 0)
+        bag.SetReal(key, text.GetReal());
+    else
+        bag.SetLong8(key, text.GetLong8());
+}
+
+VError VJSONImporter::_FillBag(VValueBag& bag, int32 depth)
+{
+    if (depth > kMaxBagDepth)
+        return _Fail(VE_OK, nullptr, VString(), nullptr, nullptr);
+    bool first = true;
+    VString name;
+    VString text;
+    for (;;) {
+        bool quoted = false;
+        VError error = VE_OK;
+        JsonToken token = GetNextJSONToken(name, &quoted, &error);
+        if (error != VE_OK)
+            return error;
+        if (!first && token == jsonSeparator) {
+            token = GetNextJSONToken(name, &quoted, &error);  // a comma after a member
+            if (error != VE_OK)
+                return error;
+        }
+        // A missing closing brace and a trailing comma are accepted.
+        if (token == jsonEndObject || token == jsonNone)
+            return VE_OK;
+        if (token != jsonString)
+            return _Fail(VE_JSON_INVALID_TOKEN, "found", TokenText(token), "expected",
+                         first ? kExpectedFirstName : kExpectedName);
+        first = false;
+        token = GetNextJSONToken(&error);
+        if (error != VE_OK)
+            return error;
+        if (token != jsonAssigment)
+            return _Fail(VE_JSON_INVALID_TOKEN, "found", _GetStartTokenFirstChar(), "expected", kExpectedColon);
+        const StPackedDictionaryKey key = NameKey(name);
+        token = GetNextJSONToken(text, &quoted, &error);
+        if (error != VE_OK)
+            return error;
+        if (token == jsonBeginObject) {
+            VRefPtr<VValueBag> child(new VValueBag());
+            child->SetBool(kObjectMarker, true);
+            error = _FillBag(*child, depth + 1);
+            if (error != VE_OK)
+                return error;
+            bag.AddElement(key, child.Get());
+        } else if (token == jsonBeginArray) {
+            // Items up to "]" or the end, each with an optional ",".
+            for (;;) {
+                token = GetNextJSONToken(text, &quoted, &error);
+                if (error != VE_OK)
+                    return error;
+                if (token == jsonEndArray || token == jsonNone)
+                    break;
+                if (token == jsonBeginObject) {
+                    VRefPtr<VValueBag> child(new VValueBag());
+                    error = _FillBag(*child, depth + 1);
+                    if (error != VE_OK)
+                        return error;
+                    bag.AddElement(key, child.Get());
+                } else if (token == jsonString) {
+                    VRefPtr<VValueBag> child(new VValueBag());
+                    _SetBagScalar(*child, kFakeArrayElement, text, quoted);
+                    bag.AddElement(key, child.Get());
+                }
+                // A "[" directly inside the array is passed over: its "]"
+                // ends the list.
+            }
+        } else if (token == jsonString) {
+            _SetBagScalar(bag, key, text, quoted);
+        } else {
+            return _Fail(VE_JSON_INVALID_TOKEN, "found", TokenText(token), "expected", kExpectedValue);
+        }
+    }
 }
 
 }  // namespace vemo

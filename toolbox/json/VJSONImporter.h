@@ -1,15 +1,17 @@
 #pragma once
-// A JSON reader over a text that fills value bags.
+// The JSON text reader: into values (Parse, ParseString) or straight into
+// value bags (JSONObjectToBag).
 //
-// Scalar properties become attributes (strings as VString, true and false as
-// VBoolean, whole numbers as VLong8, other numbers as VReal; nulls are left
-// out), object properties child elements carrying "____objectunic" = true,
-// array properties element lists (object items as child bags, scalar items as
-// bags holding the one attribute "____FakeArrayElement"); "__CDATA" becomes
-// the text content "<>".
+// In a bag, scalar properties become attributes, object properties child
+// elements carrying "____objectunic" = true, array properties element lists
+// (object items as child bags, scalar items as bags holding the one
+// attribute "____FakeArrayElement"); "__CDATA" becomes the text content "<>".
 //
-// JSONObjectToBag reads the text with Parse (below) under the importer's
-// options, then fills the bag from the value.
+// JSONObjectToBag reads an object straight into a bag, leniently (names may
+// be bare, a missing closing brace and a trailing comma pass): a quoted
+// "YYYY-MM-DD" (or under 0x200 "!!YYYY-MM-DD!!") becomes a time, null a
+// null string, true and false booleans, a bare word with "." a real, any
+// other bare word a 64-bit integer.
 //
 // Parse and ParseString read JSON text into a VJSONValue, leniently unless
 // told otherwise: bare words become strings, a string may run to the end of
@@ -29,6 +31,7 @@
 #include "toolbox/foundation/VObject.h"
 #include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/foundation/VString.h"
+#include "toolbox/values/StPackedDictionaryKey.h"
 
 namespace vemo {
 
@@ -70,16 +73,16 @@ public:
     // "__symbols": where a caller may keep the path map in a document.
     static const VString sNameOfThePropertyWithPathsAndLines;
 
-    // Parses the text, which must be one JSON object, into the bag: the
-    // parser's error, vemo 3 for a value that is no object, else 0.
+    // Reads the text, which must start with an object, into the bag (see
+    // above); 550 after the error that stopped it, the bag keeping what was
+    // set before.
     VError JSONObjectToBag(VValueBag& bag);
-
-    // The same from a parsed value.
-    static VError JSONValueToBag(const VJSONValue& value, VValueBag& bag);
 
 private:
     UniChar _GetNextChar(bool& atEnd);
     VError _ParseValue(VJSONValue& out, int32 depth);
+    VError _FillBag(VValueBag& bag, int32 depth);
+    void _SetBagScalar(VValueBag& bag, const StPackedDictionaryKey& key, const VString& text, bool quoted);
     VError _ParseObject(VJSONValue& out, int32 depth);
     VError _ParseArray(VJSONValue& out, int32 depth);
     VError _StringToValue(const VString& text, bool quoted, VJSONValue& out, const char* expected);

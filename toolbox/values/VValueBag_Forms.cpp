@@ -528,7 +528,15 @@ VError VValueBag::GetJSONValue(VJSONValue& value, uint32 /*options*/) const
 
 VError VValueBag::FromJSONValue(const VJSONValue& value)
 {
-    return VJSONImporter::JSONValueToBag(value, *this);
+    // Through the value's text, read as JSON text is read into bags.
+    if (!value.IsObject())
+        return VE_INVALID_PARAMETER;
+    VString text;
+    const VError error = value.Stringify(text, 0x1);
+    if (error != VE_OK)
+        return error;
+    VJSONImporter importer(text, 0);
+    return importer.JSONObjectToBag(*this);
 }
 
 // ---------------------------------------------------------------------------
