@@ -104,6 +104,7 @@ public:
 
 private:
     friend class VJSONGraph;
+    friend class VJSONWriter;  // reads the elements in place
     friend class VJSONObject;
 
     ~VJSONArray() override;

@@ -67,8 +67,9 @@ public:
     }
     VString GetName() const { return fObject->fTable[fCursor].GetName(); }
     VJSONValue GetValue(VDBLanguageContext* context = nullptr) const;
-    // The value under the cursor without a copy.
+    // The value and the name's text record under the cursor, without copies.
     const VJSONValue& GetValueRef() const noexcept { return fObject->fTable[fCursor].fValue; }
+    const VInlineString& GetNameRecord() const noexcept { return fObject->fTable[fCursor].fName; }
 
 private:
     const VJSONObject* fObject;  // the object walked, not retained

@@ -62,32 +62,63 @@ bool VJSONWriter::_IsOpen(const void* container) const
     return std::find(fOpen.begin(), fOpen.end(), container) != fOpen.end();
 }
 
-bool VJSONWriter::_KeepItem(const VString& item)
+bool VJSONWriter::_CutAfter(int32 length)
 {
     if ((fFlags & kCut) == 0)
-        return true;
+        return false;
     if (fRunningLength > kCutLength)
-        return false;  // this item is the last one
-    fRunningLength += static_cast<uint32>(item.GetLength());
-    return true;
+        return true;  // this item is the last one
+    fRunningLength += static_cast<uint32>(length);
+    return false;
+}
+
+void VJSONWriter::_Close(bool cut, UniChar close, VString& out)
+{
+    if (!cut) {
+        AppendIndentString(out);
+        out.AppendUniChar(close);
+    } else if (!fCutDone) {
+        out.AppendCString("...");
+        fCutDone = true;
+    }
 }
 
 VError VJSONWriter::StringifyValue(const VJSONValue& value, VString& out)
 {
+    out.Clear();
+    return _AppendValue(value, out);
+}
+
+VError VJSONWriter::StringifyObject(const VJSONObject* object, VString& out)
+{
+    out.Clear();
+    return _AppendObject(object, out);
+}
+
+VError VJSONWriter::StringifyArray(const VJSONArray* array, VString& out)
+{
+    out.Clear();
+    return _AppendArray(array, out);
+}
+
+VError VJSONWriter::_AppendValue(const VJSONValue& value, VString& out)
+{
     switch (value.GetType()) {
     case JSON_false:
-        out.FromString(VJSONValue::sFalseString);
+        out.AppendString(VJSONValue::sFalseString);
         return VE_OK;
     case JSON_true:
-        out.FromString(VJSONValue::sTrueString);
+        out.AppendString(VJSONValue::sTrueString);
         return VE_OK;
     case JSON_string:
         // A text too long to escape has left its error on the task; the
         // writer goes on.
-        VString(value.GetInlineString(), true).GetJSONString(out, fFlags);
+        if (VString(value.GetInlineString(), true).GetJSONString(fScratch, fFlags) == VE_OK)
+            out.AppendString(fScratch);
         return VE_OK;
     case JSON_number:
-        VReal::RealToJSONString(value.GetNumber(), out);
+        VReal::RealToJSONString(value.GetNumber(), fScratch);
+        out.AppendString(fScratch);
         return VE_OK;
     case JSON_date: {
         VTime time;
@@ -97,54 +128,28 @@ VError VJSONWriter::StringifyValue(const VJSONValue& value, VString& out)
             value.GetDate(&year, &month, &day);
             time.FromLocalTime(year, month, day, 0, 0, 0, 0);
         }
-        return time.GetJSONString(out, fFlags);
+        const VError error = time.GetJSONString(fScratch, fFlags);
+        out.AppendString(fScratch);
+        return error;
     }
     case JSON_object:
-        return StringifyObject(value.GetObject(), out);
+        return _AppendObject(value.GetObject(), out);
     case JSON_array:
-        return StringifyArray(value.GetArray(), out);
+        return _AppendArray(value.GetArray(), out);
     default:
-        out.FromString(VJSONValue::sNullString);
+        out.AppendString(VJSONValue::sNullString);
         return VE_OK;
     }
 }
 
-VError VJSONWriter::_Assemble(std::vector<VString>& items, bool cut, UniChar open, UniChar close, VError joinError,
-                              VString& out)
-{
-    // The items joined with "," straight into the output.
-    int64 length = 2 + (cut ? 3 : 0) + fIndent.GetLength();
-    for (const VString& item : items)
-        length += item.GetLength() + 1;
-    if (length > std::numeric_limits<int32>::max() || out.GetCPointerForWrite(static_cast<int32>(length)) == nullptr) {
-        const VError error = joinError != VE_OK ? joinError : VE_STRING_ALLOC_FAILED;
-        _ThrowError(error);
-        return error;
-    }
-    out.FromUniChar(open);
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0)
-            out.AppendUniChar(u',');
-        out.AppendString(items[i]);
-    }
-    if (!cut) {
-        AppendIndentString(out);
-        out.AppendUniChar(close);
-    } else if (!fCutDone) {
-        out.AppendCString("...");
-        fCutDone = true;
-    }
-    return VE_OK;
-}
-
-VError VJSONWriter::StringifyArray(const VJSONArray* array, VString& out)
+VError VJSONWriter::_AppendArray(const VJSONArray* array, VString& out)
 {
     if (array == nullptr) {
-        out.FromString(VJSONValue::sUndefinedString);
+        out.AppendString(VJSONValue::sUndefinedString);
         return VE_OK;
     }
     if (array->GetCount() == 0) {
-        out.FromCString("[]");
+        out.AppendCString("[]");
         return VE_OK;
     }
     if (_IsOpen(array)) {
@@ -155,31 +160,20 @@ VError VJSONWriter::StringifyArray(const VJSONArray* array, VString& out)
         _ThrowError(VE_INVALID_PARAMETER);
         return VE_INVALID_PARAMETER;
     }
-    std::vector<VString> items;
-    try {
-        items.reserve(array->GetCount());
-    } catch (const std::bad_alloc&) {
-        _ThrowError(VE_MEMORY_FULL);
-        return VE_MEMORY_FULL;
-    }
     fOpen.push_back(array);
     IncrementLevel();
+    out.AppendUniChar(u'[');
     VError error = VE_OK;
     bool cut = false;
-    VStr<255> text;
-    for (size_t i = 0; i < array->GetCount() && error == VE_OK; ++i) {
-        VString item;
-        if (_Pretty()) {
-            error = StringifyValue(array->GetAt(i), text);
-            AppendIndentString(item);
-            item.AppendString(text);
-        } else {
-            error = StringifyValue(array->GetAt(i), item);
-        }
+    for (size_t i = 0; i < array->GetCount(); ++i) {
+        if (i > 0)
+            out.AppendUniChar(u',');
+        const int32 before = out.GetLength();
+        AppendIndentString(out);
+        error = _AppendValue(array->fValues[i], out);
         if (error != VE_OK)
             break;
-        items.push_back(std::move(item));
-        if (!_KeepItem(items.back())) {
+        if (_CutAfter(out.GetLength() - before)) {
             cut = true;
             break;
         }
@@ -188,18 +182,19 @@ VError VJSONWriter::StringifyArray(const VJSONArray* array, VString& out)
     fOpen.pop_back();
     if (error != VE_OK)
         return error;
-    return _Assemble(items, cut, u'[', u']', VE_OK, out);
+    _Close(cut, u']', out);
+    return VE_OK;
 }
 
-VError VJSONWriter::StringifyObject(const VJSONObject* object, VString& out)
+VError VJSONWriter::_AppendObject(const VJSONObject* object, VString& out)
 {
     if (object == nullptr) {
-        out.FromString(VJSONValue::sUndefinedString);
+        out.AppendString(VJSONValue::sUndefinedString);
         return VE_OK;
     }
     if (_IsOpen(object)) {
         if ((fFlags & kCircularText) != 0) {
-            out.FromCString("\"[circular]\"");
+            out.AppendCString("\"[circular]\"");
             return VE_OK;
         }
         _ThrowError(VE_JSON_CIRCULAR);
@@ -210,7 +205,7 @@ VError VJSONWriter::StringifyObject(const VJSONObject* object, VString& out)
         return VE_JSON_OBJECT_REPEATED;
     }
     if (object->GetOwnPropertyCount() == 0) {
-        out.FromCString("{}");
+        out.AppendCString("{}");
         return VE_OK;
     }
     if (fLevel >= kMaxDepth) {
@@ -219,27 +214,26 @@ VError VJSONWriter::StringifyObject(const VJSONObject* object, VString& out)
     }
     fOpen.push_back(object);
     IncrementLevel();
-    std::vector<VString> items;
-    items.reserve(100);
+    out.AppendUniChar(u'{');
     VError error = VE_OK;
     bool cut = false;
-    VStr<255> text;
-    VString name;
+    bool first = true;
     for (VJSONPropertyConstOrderedIterator it(object, 0); it.IsValid(); ++it) {
-        error = StringifyValue(it.GetValueRef(), text);
+        if (!first)
+            out.AppendUniChar(u',');
+        first = false;
+        const int32 before = out.GetLength();
+        AppendIndentString(out);
+        // Every name is escaped, whatever the flags ask of strings.
+        VString(it.GetNameRecord(), true).GetJSONString(fScratch, fFlags & ~static_cast<uint32>(kJSONOptionRaw));
+        out.AppendString(fScratch);
+        out.AppendUniChar(u':');
+        if (_Pretty())
+            out.AppendUniChar(u' ');
+        error = _AppendValue(it.GetValueRef(), out);
         if (error != VE_OK)
             break;
-        // Every name is escaped, whatever the flags ask of strings.
-        it.GetName().GetJSONString(name, fFlags & ~static_cast<uint32>(kJSONOptionRaw));
-        VString item;
-        AppendIndentString(item);
-        item.AppendString(name);
-        item.AppendUniChar(u':');
-        if (_Pretty())
-            item.AppendUniChar(u' ');
-        item.AppendString(text);
-        items.push_back(std::move(item));
-        if (!_KeepItem(items.back())) {
+        if (_CutAfter(out.GetLength() - before)) {
             cut = true;
             break;
         }
@@ -248,7 +242,8 @@ VError VJSONWriter::StringifyObject(const VJSONObject* object, VString& out)
     fOpen.pop_back();
     if (error != VE_OK)
         return error;
-    return _Assemble(items, cut, u'{', u'}', VE_STRING_ALLOC_FAILED, out);
+    _Close(cut, u'}', out);
+    return VE_OK;
 }
 
 }  // namespace vemo

@@ -51,11 +51,15 @@ public:
 private:
     bool _Pretty() const noexcept { return (fFlags & 0x8) != 0; }
     bool _IsOpen(const void* container) const;
-    // Adds an item under the cut rule; false when the cut ends the container.
-    bool _KeepItem(const VString& item);
-    // The container's text from its items.
-    VError _Assemble(std::vector<VString>& items, bool cut, UniChar open, UniChar close, VError joinError,
-                     VString& out);
+    // Each appends the text of its value to `out`: a container's items are
+    // written one after the other into the one output.
+    VError _AppendValue(const VJSONValue& value, VString& out);
+    VError _AppendObject(const VJSONObject* object, VString& out);
+    VError _AppendArray(const VJSONArray* array, VString& out);
+    // After an item of `length` units: whether the cut (0x4000) ends the
+    // container after it.
+    bool _CutAfter(int32 length);
+    void _Close(bool cut, UniChar close, VString& out);
 
     [[maybe_unused]] VDBLanguageContext* fContext;  // for the reads of class getters, once objects have classes
     uint32 fFlags;
@@ -66,6 +70,7 @@ private:
     std::set<const VJSONObject*> fWritten;  // under 0x10000
     uint32 fRunningLength = 0;            // under 0x4000
     bool fCutDone = false;
+    VString fScratch;  // a scalar's text
 };
 
 }  // namespace vemo
