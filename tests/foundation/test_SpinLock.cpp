@@ -228,9 +228,13 @@ const SettingsRow kSettingsRows[] = {
     {R"({"mode":null,"maxSpins":"x","yieldAfterCheckEvent":true})", Mode::kMaxSpinsThenLoopYields, 1, true},
     {R"({"mode":"alwaysSleep","maxSpins":[4],"yieldAfterCheckEvent":"yes"})", Mode::kAlwaysSleep, 1, false},
     {R"({"mode":"loopMaxSpinsAndYields","mode":"alwaysSleep"})", Mode::kAlwaysSleep, 1, false},
+    // Text after the settings object is ignored.
+    {R"({"mode":"alwaysSleep","maxSpins":4} x)", Mode::kAlwaysSleep, 4, false},
     // Malformed texts change nothing.
     {R"({"mode":"alwaysSleep","maxSpins":4,})", Mode::kMaxSpinsThenLoopYields, 1, false},
-    {R"({"mode":"alwaysSleep","maxSpins":4} x)", Mode::kMaxSpinsThenLoopYields, 1, false},
+    {R"({mode:"alwaysSleep","maxSpins":4})", Mode::kMaxSpinsThenLoopYields, 1, false},
+    {R"({"mode":alwaysSleep,"maxSpins":4})", Mode::kMaxSpinsThenLoopYields, 1, false},
+    {R"({"mode":"alwaysSleep","maxSpins":04})", Mode::kMaxSpinsThenLoopYields, 1, false},
     {R"({"mode":"alwaysSleep")", Mode::kMaxSpinsThenLoopYields, 1, false},
     {"", Mode::kMaxSpinsThenLoopYields, 1, false},
 };

@@ -12,6 +12,8 @@
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/VErrorContext.h"
 #include "toolbox/foundation/VErrorTaskContext.h"
+#include "tests/json/JSONTestText.h"
+#include "toolbox/json/VJSONImporter.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/tasks/VTaskMgr.h"
@@ -38,13 +40,7 @@ std::string Description(const VErrorBase& error)
     return Text(text);
 }
 
-std::string PropertyNames(const VJSONObject& object)
-{
-    std::string names;
-    for (size_t i = 0; i < object.GetPropertyCount(); ++i)
-        names += (i > 0 ? "," : "") + object.GetPropertyNameAt(i);
-    return names;
-}
+using test::PropertyNames;
 
 // Runs `body` on a new thread: a thread that is no toolbox task, with an
 // error-context stack of its own that starts empty.
@@ -140,9 +136,9 @@ TEST_F(VErrorBaseTest, NewErrorOutsideATask)
         EXPECT_TRUE(name.IsEmpty());
         // Presets, in this order.
         EXPECT_EQ(PropertyNames(*error->GetParameters()), "errCode,componentSignature");
-        EXPECT_EQ(error->GetParameters()->FindProperty("errCode")->GetNumber(), 600);
+        EXPECT_EQ(error->GetParameters()->GetProperty("errCode").GetNumber(), 600);
         VString signature;
-        error->GetParameters()->FindProperty("componentSignature")->GetString(signature);
+        error->GetParameters()->GetProperty("componentSignature").GetString(signature);
         EXPECT_EQ(Text(signature), "vemo");
 
         VString dump;
@@ -173,7 +169,7 @@ TEST_F(VErrorBaseTest, CreateFromADescription)
         EXPECT_EQ(error->GetError(), MakeVError(kSIGNATURE_CARBON, -1));
         EXPECT_EQ(error->GetParameters(), object.Get());  // shared
         EXPECT_EQ(PropertyNames(*object), "componentSignature,errCode");
-        EXPECT_EQ(object->FindProperty("errCode")->GetNumber(), -1);
+        EXPECT_EQ(object->GetProperty("errCode").GetNumber(), -1);
     }
     {
         VRefPtr<VJSONObject> object(new VJSONObject());
@@ -184,7 +180,7 @@ TEST_F(VErrorBaseTest, CreateFromADescription)
     {
         // The description's own signature wins; the number is truncated.
         VJSONValue parsed;
-        ASSERT_EQ(parsed.ParseFromString(R"({"componentSignature":"UPOTxx","errCode":3.9,"message":"m"})"), VE_OK);
+        ASSERT_EQ(VJSONImporter::ParseString(VString(R"({"componentSignature":"UPOTxx","errCode":3.9,"message":"m"})"), parsed, 0x3), VE_OK);
         VRefPtr<VErrorBase> error(VErrorBase::Create(parsed.GetObject(), kSIGNATURE_CARBON));
         EXPECT_EQ(error->GetError(), MakeVError(kSIGNATURE_UPOT, 3));
         EXPECT_EQ(Description(*error), "m");
@@ -192,7 +188,7 @@ TEST_F(VErrorBaseTest, CreateFromADescription)
     {
         // Numbers beyond 32 bits keep their low 32 bits; NaN-like texts are no numbers.
         VJSONValue parsed;
-        ASSERT_EQ(parsed.ParseFromString(R"({"errCode":1e300})"), VE_OK);
+        ASSERT_EQ(VJSONImporter::ParseString(VString(R"({"errCode":1e300})"), parsed, 0x3), VE_OK);
         VRefPtr<VErrorBase> error(VErrorBase::Create(parsed.GetObject(), kSIGNATURE_UPOT));
         EXPECT_EQ(error->GetError(), MakeVError(kSIGNATURE_UPOT, 0));
     }
@@ -406,7 +402,7 @@ TEST_F(VErrorBaseTest, PushRetainedErrorWithAnOuterCode)
     ASSERT_EQ(bottom->GetErrorCount(), 4u);
     EXPECT_EQ(bottom->GetErrorAt(2)->GetError(), posix);
     EXPECT_EQ(VTask::GetLastError(), VE_DISK_FULL);
-    EXPECT_NE(VTask::GetErrorContext(false)->GetLast()->GetParameters()->FindProperty("path"), nullptr);
+    EXPECT_TRUE(VTask::GetErrorContext(false)->GetLast()->GetParameters()->HasOwnProperty("path"));
 
     EXPECT_EQ(vThrowUserGeneratedError(MakeVError(kSIGNATURE_UPOT, 4), "said so"), MakeVError(kSIGNATURE_UPOT, 4));
     EXPECT_EQ(Description(*VTask::GetErrorContext(false)->GetLast()), "said so");
@@ -439,10 +435,10 @@ TEST_F(VErrorBaseTest, SavedAndRestored)
     const VJSONObject& parameters = *loaded->GetParameters();
     EXPECT_EQ(PropertyNames(parameters), "errCode,componentSignature,path,count,size");
     VString path;
-    parameters.FindProperty("path")->GetString(path);
+    parameters.GetProperty("path").GetString(path);
     EXPECT_EQ(Text(path), "/tmp/é");
-    EXPECT_EQ(parameters.FindProperty("count")->GetNumber(), -3);
-    EXPECT_EQ(parameters.FindProperty("size")->GetNumber(), static_cast<double>(1LL << 40));
+    EXPECT_EQ(parameters.GetProperty("count").GetNumber(), -3);
+    EXPECT_EQ(parameters.GetProperty("size").GetNumber(), static_cast<double>(1LL << 40));
 
     // Absent attributes: the code and the ID stay, the name is cleared.
     VRefPtr<VValueBag> empty(new VValueBag());
@@ -452,9 +448,9 @@ TEST_F(VErrorBaseTest, SavedAndRestored)
 
     VRefPtr<VJSONObject> json(error->CreateJSONObject());
     EXPECT_EQ(PropertyNames(*json), "errCode,componentSignature,message");
-    EXPECT_EQ(json->FindProperty("errCode")->GetNumber(), -7);
+    EXPECT_EQ(json->GetProperty("errCode").GetNumber(), -7);
     std::string text;
-    json->FindProperty("message")->GetString(text);
+    text = test::TextOf(json->GetProperty("message"));
     EXPECT_EQ(text, "Error code: -7 (UPOT)");
 }
 
@@ -468,7 +464,7 @@ TEST_F(VErrorBaseTest, CopyClonesTheParameters)
     EXPECT_NE(copy->GetParameters(), error->GetParameters());
     copy->SetString("path", "b");
     std::string path;
-    error->GetParameters()->FindProperty("path")->GetString(path);
+    path = test::TextOf(error->GetParameters()->GetProperty("path"));
     EXPECT_EQ(path, "a");
 }
 

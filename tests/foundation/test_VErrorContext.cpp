@@ -11,6 +11,7 @@
 
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/VErrorTaskContext.h"
+#include "tests/json/JSONTestText.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/logging/ILogger.h"
 #include "toolbox/tasks/VTask.h"
@@ -367,16 +368,16 @@ TEST(VErrorContext, SavedAndRestored)
     EXPECT_EQ(loaded->LoadFromBag(*bag), VE_OK);
     EXPECT_EQ(Codes(loaded.Get()), Codes(context.Get()));
     std::string path;
-    loaded->GetFirst()->GetParameters()->FindProperty("path")->GetString(path);
+    path = test::TextOf(loaded->GetFirst()->GetParameters()->GetProperty("path"));
     EXPECT_EQ(path, "/a");
 
     context->SaveToJSONArray(json);
     ASSERT_TRUE(json.IsArray());
     ASSERT_EQ(json.GetArray()->GetCount(), 2u);
-    const VJSONValue& item = json.GetArray()->GetValueAt(1);
+    const VJSONValue item = json.GetArray()->GetAt(1);
     EXPECT_EQ(item.GetProperty("errCode").GetNumber(), ENOENT);
     std::string text;
-    item.GetProperty("componentSignature").GetString(text);
+    text = test::TextOf(item.GetProperty("componentSignature"));
     EXPECT_EQ(text, "POSX");
 
     RecordingLogger logger;

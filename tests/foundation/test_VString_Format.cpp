@@ -6,6 +6,7 @@
 
 #include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/foundation/VString.h"
+#include "toolbox/json/VJSONImporter.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/values/VLong.h"
 #include "toolbox/values/VValueBag.h"
@@ -144,13 +145,16 @@ TEST(VStringFormat, Templates)
     object->SetProperty(VString("a"), VJSONValue(5.0));
     object->SetProperty(VString("n"), VJSONValue(JSON_null));
     object->SetProperty(VString("b"), VJSONValue(inner.Get()));
+    VJSONValue list;
+    ASSERT_EQ(VJSONImporter::ParseString(VString(R"(["a","b"])"), list, 0x3), VE_OK);
+    object->SetProperty(VString("l"), list);
     struct Row {
         const char* text;
         const char* expected;
     } rows[] = {
         {"x{{a}}y", "x5y"},   {"x{{b}}y", "x[object Object]y"}, {"x{{z}}y", "xy"}, {"x{{a", "xa"},
         {"{{a}}{{a}}", "55"}, {"{{b.c}}!", "deep!"},             {"{{n}}", ""},     {"a}}b", "5b"},  // the piece before any "{{" is read alike
-        {"{{a}}x}}y", "5xy"}, {"", ""},
+        {"{{a}}x}}y", "5xy"}, {"", ""}, {"{{b..c}}", ""}, {"{{l[1]}}|{{l.length}}", "b|2"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);

@@ -6,7 +6,7 @@
 #include "platform/Disks.h"
 #include "platform/NetworkInterfaces.h"
 #include "platform/SystemInfo.h"
-#include "tests/foundation/JSONTestText.h"
+#include "tests/json/JSONTestText.h"
 #include "tests/support/FakeSystemRoot.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/foundation/VSystem.h"
@@ -298,7 +298,7 @@ TEST(VSystemInventoryReal, TheMachinesOwnInventory)
     VSystem::GetDiskPartitionsInfos(*volumes);
     ASSERT_GT((*volumes).GetCount(), 0u) << "at least the root";
     for (size_t i = 0; i < (*volumes).GetCount(); ++i) {
-        const VJSONValue volume = (*volumes).GetValueAt(i);
+        const VJSONValue volume = (*volumes).GetAt(i);
         EXPECT_TRUE(volume.GetProperty("mountPoint").IsString());
         EXPECT_GT(volume.GetProperty("capacity").GetNumber(), 0);
         EXPECT_LE(volume.GetProperty("available").GetNumber(), volume.GetProperty("capacity").GetNumber());
@@ -311,7 +311,7 @@ TEST(VSystemInventoryReal, TheMachinesOwnInventory)
     Array adapters;
     VSystem::GetNetworkAdaptersInformations(*adapters);
     for (size_t i = 0; i < (*adapters).GetCount(); ++i)
-        EXPECT_TRUE((*adapters).GetValueAt(i).GetProperty("ipAddresses").IsArray());
+        EXPECT_TRUE((*adapters).GetAt(i).GetProperty("ipAddresses").IsArray());
     EXPECT_GE(VSystem::GetEnabledCoresNumber(), 1u);
     const double own = VSystem::GetApplicationProcessorsPercentageUse();
     EXPECT_GE(own, 0);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/json/VJSONImporter.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/values/VBlobWithPtr.h"
 #include "toolbox/values/VBoolean.h"
@@ -193,9 +194,9 @@ TEST(VValueBagJSON, EveryKindGivesValidJSON)
     bag->SetAttribute("u", VUUID(bytes));
     const std::string text = JSON(*bag);
     VJSONValue parsed;
-    EXPECT_EQ(parsed.ParseFromString(text), VE_OK) << text;
+    EXPECT_EQ(VJSONImporter::ParseString(VString(text.c_str()), parsed, 0x3), VE_OK) << text;
     ASSERT_TRUE(parsed.IsObject());
-    EXPECT_EQ(parsed.GetObject()->GetPropertyCount(), 5u);
+    EXPECT_EQ(parsed.GetObject()->GetInternalProperties().size(), 5u);
     EXPECT_TRUE(parsed.GetProperty("blob").IsString());
 }
 
@@ -214,11 +215,13 @@ TEST(VValueBagJSON, FromJSONStringAndValues)
     VString cdata;
     EXPECT_TRUE(bag->GetString("<>", cdata));
     EXPECT_EQ(to_string(cdata), "x");
-    EXPECT_FALSE(bag->AttributeExists("z"));
+    // A bare null is kept as a (null) string attribute.
+    ASSERT_TRUE(bag->AttributeExists("z"));
+    EXPECT_EQ(bag->GetNthAttribute(6, nullptr)->GetValueInfo()->GetKind(), VK_STRING);
     ASSERT_NE(bag->GetElements("o"), nullptr);
     EXPECT_TRUE(bag->GetElements("o")->GetNth(1)->AttributeExists("____objectunic"));
     EXPECT_EQ(JSON(*bag),
-              "{\"a\":1,\"r\":1.5,\"s\":\"t\",\"b\":true,\"__CDATA\":\"x\",\"o\":{\"c\":2},\"l\":[1,{\"d\":3}]}");
+              "{\"a\":1,\"r\":1.5,\"s\":\"t\",\"b\":true,\"__CDATA\":\"x\",\"z\":\"\",\"o\":{\"c\":2},\"l\":[1,{\"d\":3}]}");
 
     VRefPtr<VValueBag> other = NewBag();
     EXPECT_NE(other->FromJSONString("[1,2]", 0), VE_OK);

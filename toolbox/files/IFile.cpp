@@ -41,9 +41,8 @@ VError IFile::GetContentAsJSON(VJSONValue& out, CharSet charSet) const
     const VError error = GetContentAsString(text, charSet, eCRM_NATIVE);
     if (error != VE_OK)
         return error;
-    StStringConverter<char> bytes(text, VTC_UTF_8);
     VJSONValue parsed;
-    const VError parseError = parsed.ParseFromString(std::string_view(bytes.GetCPointer(), bytes.GetSize()));
+    const VError parseError = parsed.ParseFromString(text, false, false);
     if (parseError == VE_OK)
         out = parsed;
     return parseError;

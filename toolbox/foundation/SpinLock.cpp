@@ -8,6 +8,8 @@
 
 #include "platform/Bundle.h"
 #include "toolbox/foundation/VSystem.h"
+#include "toolbox/foundation/StErrorContextInstaller.h"
+#include "toolbox/json/VJSONImporter.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/tasks/VTaskMgr.h"
@@ -220,14 +222,21 @@ void SpinLock::ConfigureFromFile(const std::string& path)
 
 void SpinLock::ConfigureFromText(std::string_view jsonText)
 {
+    // Strictly, so that a broken file changes nothing; its parse errors are
+    // not the caller's.
     VJSONValue settings;
-    if (settings.ParseFromString(jsonText) != VE_OK || !settings.IsObject())
-        return;
+    {
+        StErrorContextInstaller quiet(false, true);
+        const VString text(jsonText.data(), jsonText.size(), VTC_UTF_8);
+        if (VJSONImporter::ParseString(text, settings, 0x3) != VE_OK || !settings.IsObject())
+            return;
+    }
 
     const VJSONValue mode = settings.GetProperty("mode");
     if (mode.IsString()) {
-        std::string name;
-        mode.GetString(name);
+        VString text;
+        mode.GetString(text);
+        const std::string name = to_string(text);
         if (EqualsIgnoringASCIICase(name, "alwaysSleep"))
             Lock = GetRoutine(Mode::kAlwaysSleep);
         else if (EqualsIgnoringASCIICase(name, "loopMaxSpinsAndYields"))

@@ -10,6 +10,7 @@
 
 #include "platform/SystemErrorText.h"
 #include "toolbox/foundation/VErrorTaskContext.h"
+#include "toolbox/json/VJSONCloner.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/values/VValueBag.h"
@@ -105,10 +106,10 @@ bool GetTextProperty(const VJSONObject* object, const char* key, VString& out)
 {
     if (object == nullptr)
         return false;
-    const VJSONValue* value = object->FindProperty(key);
-    if (value == nullptr || !value->IsString())
+    const VJSONValue value = object->GetProperty(key);
+    if (!value.IsString())
         return false;
-    value->GetString(out);
+    value.GetString(out);
     return true;
 }
 
@@ -142,8 +143,8 @@ VErrorBase::VErrorBase() : fParameters(new VJSONObject()) {}
 VErrorBase::VErrorBase(VError code) : fError(code), fParameters(new VJSONObject())
 {
     _SetTask();
-    fParameters->SetPropertyUTF8(kErrCode, VJSONValue(static_cast<double>(ErrorNumber(code))));
-    fParameters->SetPropertyUTF8(kComponentSignature, SignatureText(ErrorSignature(code)));
+    fParameters->SetProperty(kErrCode, VJSONValue(static_cast<double>(ErrorNumber(code))));
+    fParameters->SetProperty(kComponentSignature, SignatureText(ErrorSignature(code)));
 }
 
 VErrorBase::VErrorBase(VError code, VJSONObject* parameters) : fError(code), fParameters(parameters)
@@ -197,14 +198,14 @@ VErrorBase* VErrorBase::Create(VJSONObject* description, uint32 signature)
         for (int32 i = 1; i <= 4; ++i)
             signature = (signature << 8) | (text.GetUniChar(i) & 0xFFu);
     } else {
-        object->SetPropertyUTF8(kComponentSignature, SignatureText(signature));
+        object->SetProperty(kComponentSignature, SignatureText(signature));
     }
     int32 number = -1;
-    const VJSONValue* code = object->FindProperty(kErrCode);
-    if (code != nullptr && code->IsNumber())
-        number = TruncateToErrorNumber(code->GetNumber());
+    const VJSONValue code = object->GetProperty(kErrCode);
+    if (code.IsNumber())
+        number = TruncateToErrorNumber(code.GetNumber());
     else
-        object->SetPropertyUTF8(kErrCode, VJSONValue(-1.0));
+        object->SetProperty(kErrCode, VJSONValue(-1.0));
     const VError error = signature == 0 && number == 0 ? VE_UNKNOWN_ERROR : MakeVError(signature, number);
     return new VErrorBase(error, object.Get());
 }
@@ -230,7 +231,7 @@ void VErrorBase::SetLong8(const VString& key, int64 value)
 void VErrorBase::SetDescription(const VString& text)
 {
     if (fParameters != nullptr)
-        fParameters->SetPropertyUTF8(kMessage, VJSONValue(text));
+        fParameters->SetProperty(kMessage, VJSONValue(text));
 }
 
 void VErrorBase::FreezeDescription()
@@ -397,11 +398,11 @@ VError VErrorBase::LoadFromBag(const VValueBag& bag)
 VJSONObject* VErrorBase::CreateJSONObject() const
 {
     auto* object = new VJSONObject();
-    object->SetPropertyUTF8(kErrCode, VJSONValue(static_cast<double>(ErrorNumber(fError))));
-    object->SetPropertyUTF8(kComponentSignature, SignatureText(ErrorSignature(fError)));
+    object->SetProperty(kErrCode, VJSONValue(static_cast<double>(ErrorNumber(fError))));
+    object->SetProperty(kComponentSignature, SignatureText(ErrorSignature(fError)));
     VString description;
     GetErrorDescription(description);
-    object->SetPropertyUTF8(kMessage, VJSONValue(description));
+    object->SetProperty(kMessage, VJSONValue(description));
     return object;
 }
 

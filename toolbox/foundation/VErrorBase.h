@@ -100,6 +100,21 @@ inline constexpr VError VE_FOLDER_CANNOT_COPY_INTO_ITSELF = MakeVError(kSIGNATUR
 inline constexpr VError VE_FOLDER_CANNOT_MOVE_TO_TRASH = MakeVError(kSIGNATURE_VEMO, 661);
 inline constexpr VError VE_DISK_FULL = MakeVError(kSIGNATURE_VEMO, 658);
 
+// JSON errors.
+inline constexpr VError VE_JSON_PARSE_FAILED = MakeVError(kSIGNATURE_VEMO, 550);
+inline constexpr VError VE_JSON_INVALID_TOKEN = MakeVError(kSIGNATURE_VEMO, 551);
+inline constexpr VError VE_JSON_UNTERMINATED_STRING = MakeVError(kSIGNATURE_VEMO, 552);
+inline constexpr VError VE_JSON_EXTRA_COMMA = MakeVError(kSIGNATURE_VEMO, 553);
+inline constexpr VError VE_JSON_UNEXPECTED_END = MakeVError(kSIGNATURE_VEMO, 554);
+inline constexpr VError VE_JSON_CIRCULAR = MakeVError(kSIGNATURE_VEMO, 900);  // a container within itself
+inline constexpr VError VE_JSON_PATH_UNCLOSED_INDEX = MakeVError(kSIGNATURE_VEMO, 901);  // "a[2"
+inline constexpr VError VE_JSON_PATH_EMPTY_PART = MakeVError(kSIGNATURE_VEMO, 902);      // "a..b", "a[]"
+inline constexpr VError VE_JSON_PATH_INDEX_INTO_SCALAR = MakeVError(kSIGNATURE_VEMO, 903);
+inline constexpr VError VE_JSON_PATH_NAME_INTO_SCALAR = MakeVError(kSIGNATURE_VEMO, 904);
+inline constexpr VError VE_JSON_OBJECT_REPEATED = MakeVError(kSIGNATURE_VEMO, 916);  // met twice by a writer
+inline constexpr VError VE_JSON_SORT_FAILED = MakeVError(kSIGNATURE_VEMO, 917);
+inline constexpr VError VE_JSON_INDEX_OUT_OF_RANGE = MakeVError(kSIGNATURE_OSRT, -10713);
+
 // Keys of the bag forms of errors and error contexts.
 namespace ErrorBagKeys {
 inline constexpr const char* error_code = "error_code";    // attribute, the whole code (64-bit)

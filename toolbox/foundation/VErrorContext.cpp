@@ -3,6 +3,7 @@
 #include <new>
 
 #include "toolbox/foundation/StErrorContextInstaller.h"
+#include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/logging/ILogger.h"
 #include "toolbox/values/VValueBag.h"

@@ -448,6 +448,12 @@ void VString::ReleaseInlineString(VInlineString& record)
     record = VInlineString{};
 }
 
+void VString::RetainInlineString(const VInlineString& record)
+{
+    if (record.fString != nullptr)
+        _RetainBlock(record.fString, record.fMaxLength);
+}
+
 // ---------------------------------------------------------------------------
 // Assignment and exchange
 

@@ -121,6 +121,9 @@ public:
     void RetainBuffer(VInlineString& record) const;
     // Drops the record's reference and empties it.
     static void ReleaseInlineString(VInlineString& record);
+    // Adds one reference to the record's block (a copy of the record then
+    // holds its own).
+    static void RetainInlineString(const VInlineString& record);
 
     // Assignment. A null source makes this string null; a counted block is
     // shared; any other text is copied. The string ends not null and dirty.
@@ -595,6 +598,29 @@ class CVSTR_struct : public VString {
 public:
     explicit CVSTR_struct(const UniChar* literal) : VString(literal, UniCStringLength(literal), InlineCapacityTag{}) {}
     ~CVSTR_struct() override = default;
+};
+
+// Hash and equality of strings by their exact code units (no case folding,
+// no normalisation), for hashed containers keyed by VString:
+// std::unordered_map<VString, T, hasher_VString, hasher_VString>.
+struct hasher_VString {
+    size_t operator()(const VString& text) const noexcept { return Hash(text.GetCPointer(), text.GetLength()); }
+    // FNV-1a over the code units.
+    static size_t Hash(const UniChar* units, int32 length) noexcept
+    {
+        uint64 hash = 14695981039346656037ull;
+        for (int32 i = 0; i < length; ++i) {
+            hash ^= units[i];
+            hash *= 1099511628211ull;
+        }
+        return static_cast<size_t>(hash);
+    }
+    bool operator()(const VString& a, const VString& b) const noexcept
+    {
+        return a.GetLength() == b.GetLength() &&
+               std::char_traits<UniChar>::compare(a.GetCPointer(), b.GetCPointer(),
+                                                  static_cast<size_t>(a.GetLength())) == 0;
+    }
 };
 
 }  // namespace vemo

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/VCppMemMgr.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/json/VJSONObject.h"
@@ -489,31 +490,12 @@ void FillPlaceholders(VString& text, bool removeMissing, Lookup lookup)
     text.FromString(result);
 }
 
-// The value at a path of property names separated by '.'; undefined when a
-// step is missing or is no object.
+// The value at a property path ("a.b[2].c"); undefined when a step is
+// missing. A malformed path fills nothing and is no error of the template.
 VJSONValue ValueAtPath(const VJSONObject* object, const VString& path)
 {
-    const std::string utf8 = to_string(path);
-    if (utf8.empty())
-        return VJSONValue();
-    const VJSONObject* current = object;
-    size_t start = 0;
-    while (true) {
-        const size_t dot = utf8.find('.', start);
-        const std::string_view step =
-            std::string_view(utf8).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        if (step.empty())
-            return VJSONValue();
-        const VJSONValue* value = current->FindProperty(step);
-        if (value == nullptr)
-            return VJSONValue();
-        if (dot == std::string::npos)
-            return *value;
-        current = value->GetObject();
-        if (current == nullptr)
-            return VJSONValue();
-        start = dot + 1;
-    }
+    StErrorContextInstaller quiet(false, true);
+    return object->GetPropertyWithPath(path);
 }
 
 }  // namespace
@@ -533,10 +515,10 @@ VString& VString::Format(const VJSONObject* object, bool removeMissing)
     if (object == nullptr || object->IsEmpty())
         return *this;
     FillPlaceholders(*this, removeMissing, [object](const VString& name, VString& value) {
-        const VJSONValue* property = object->FindProperty(to_string(name));
-        if (property == nullptr || property->IsNull() || property->IsUndefined())
+        const VJSONValue property = object->GetProperty(name);
+        if (property.IsNull() || property.IsUndefined())
             return false;
-        property->GetString(value);
+        property.GetString(value);
         return true;
     });
     return *this;

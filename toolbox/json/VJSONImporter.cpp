@@ -4,11 +4,10 @@
 
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VRefPtr.h"
+#include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONValue.h"
-#include "toolbox/values/VBoolean.h"
-#include "toolbox/values/VLong8.h"
-#include "toolbox/values/VReal.h"
+#include "toolbox/values/VTime.h"
 #include "toolbox/values/VValueBag.h"
 
 namespace vemo {
@@ -19,106 +18,643 @@ constexpr StPackedDictionaryKey kObjectMarker("____objectunic");
 constexpr StPackedDictionaryKey kFakeArrayElement("____FakeArrayElement");
 constexpr const char* kCDataProperty = "__CDATA";
 
-bool IsWholeNumber(double number)
+StPackedDictionaryKey NameKey(const VString& name)
 {
-    // Within +-2^63, so that the conversion to int64 is defined.
-    return std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9223372036854775808.0;
-}
-
-StPackedDictionaryKey NameKey(const std::string& name)
-{
-    if (name == kCDataProperty)
+    if (name.EqualToStringRaw(VString(kCDataProperty)))
         return VValueBag::CDataAttributeName();
-    return StPackedDictionaryKey(name.data(), static_cast<unsigned long>(name.size()));
-}
-
-// A scalar as an attribute; false for what has no attribute form.
-bool SetScalar(VValueBag& bag, const StPackedDictionaryKey& key, const VJSONValue& value)
-{
-    switch (value.GetType()) {
-        case JSON_false:
-        case JSON_true:
-            bag.SetBool(key, value.GetBool());
-            return true;
-        case JSON_number:
-            if (IsWholeNumber(value.GetNumber()))
-                bag.SetLong8(key, static_cast<int64>(value.GetNumber()));
-            else
-                bag.SetReal(key, value.GetNumber());
-            return true;
-        case JSON_string: {
-            VString text;
-            value.GetString(text);
-            bag.SetString(key, text);
-            return true;
-        }
-        default:
-            return false;
-    }
-}
-
-void FillBag(const VJSONObject& object, VValueBag& bag);
-
-void AddArray(VValueBag& bag, const StPackedDictionaryKey& key, const VJSONArray& array)
-{
-    VRefPtr<VBagArray> list;
-    list.Adopt(new VBagArray());
-    for (size_t j = 0; j < array.GetCount(); ++j) {
-        const VJSONValue& item = array.GetValueAt(j);
-        VRefPtr<VValueBag> child;
-        child.Adopt(new VValueBag());
-        if (const VJSONObject* object = item.GetObject())
-            FillBag(*object, *child);
-        else if (const VJSONArray* inner = item.GetArray())
-            AddArray(*child, kFakeArrayElement, *inner);
-        else
-            SetScalar(*child, kFakeArrayElement, item);
-        list->AddTail(child.Get());
-    }
-    bag.SetElements(key, list.Get());
-}
-
-void FillBag(const VJSONObject& object, VValueBag& bag)
-{
-    for (size_t i = 0; i < object.GetPropertyCount(); ++i) {
-        const StPackedDictionaryKey key = NameKey(object.GetPropertyNameAt(i));
-        const VJSONValue& property = object.GetPropertyValueAt(i);
-        if (SetScalar(bag, key, property))
-            continue;
-        if (const VJSONObject* child = property.GetObject()) {
-            VRefPtr<VValueBag> element;
-            element.Adopt(new VValueBag());
-            FillBag(*child, *element);
-            element->SetBool(kObjectMarker, true);
-            bag.AddElement(key, element.Get());
-        } else if (const VJSONArray* array = property.GetArray()) {
-            AddArray(bag, key, *array);
-        }
-    }
+    return StPackedDictionaryKey(name);
 }
 
 }  // namespace
 
-VJSONImporter::VJSONImporter(const VString& text, uint32 options) : fText(text), fOptions(options) {}
+const VString VJSONImporter::sNameOfThePropertyWithPathsAndLines("__symbols");
+
+VJSONImporter::VJSONImporter(const VString& text, uint32 options)
+    : fText(text),
+      fOptions(options),
+      fLength(fText.GetLength()),
+      fPos(fText.GetCPointer()),
+      fStart(fPos),
+      fTokenStart(fPos),
+      fLineStart(fPos),
+      fStrictBangDates((options & 0x200) != 0)
+{
+    if ((options & 0x8) != 0)
+        fPathsLines.Adopt(new VJSONObject());
+}
 
 VJSONImporter::~VJSONImporter() = default;
 
-VError VJSONImporter::JSONObjectToBag(VValueBag& bag)
+
+// ---------------------------------------------------------------------------
+// The text parser
+
+namespace {
+
+constexpr uint32 kOptionUndefinedOnFailure = 0x1;
+constexpr uint32 kOptionStrict = 0x2;
+constexpr uint32 kOptionQuietTokens = 0x4;
+constexpr uint32 kOptionBangDates = 0x40;
+constexpr uint32 kOptionISODates = 0x80;
+constexpr int32 kMaxDepth = 512;
+
+// What error reports say was expected.
+constexpr const char* kExpectedValue = "\" 0-9 null true false { [";
+constexpr const char* kExpectedFirstElement = "\" 0-9 null true false { [ ]";
+constexpr const char* kExpectedFirstName = "\" }";
+constexpr const char* kExpectedName = "\"";
+constexpr const char* kExpectedColon = ":";
+constexpr const char* kExpectedAfterMember = "} ,";
+constexpr const char* kExpectedAfterElement = "] ,";
+constexpr const char* kExpectedNumber = "+- 0-9 eE";
+
+VString TokenText(JsonToken token)
 {
-    VJSONValue value;
-    const VError error = value.ParseFromString(to_string(fText));
-    if (error != VE_OK)
-        return error;
-    return JSONValueToBag(value, bag);
+    static const char* const kTexts[] = {"", "{", "}", "[", "]", ",", ":", "\""};
+    return VString(kTexts[token >= jsonNone && token <= jsonString ? token : 0]);
 }
 
-VError VJSONImporter::JSONValueToBag(const VJSONValue& value, VValueBag& bag)
+bool IsDigit(UniChar c)
 {
-    const VJSONObject* object = value.GetObject();
-    if (object == nullptr)
-        return VE_INVALID_PARAMETER;
-    FillBag(*object, bag);
+    return c >= u'0' && c <= u'9';
+}
+
+int HexValue(UniChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+// A bare word of JSON number form: -? (0 | [1-9][0-9]*)? (. [0-9]+)?
+// ([eE] [+-\u2212]? [0-9]+)?; after "-" the integer part may be empty.
+bool IsNumberWord(const VString& word)
+{
+    const UniChar* p = word.GetCPointer();
+    const UniChar* end = p + word.GetLength();
+    if (p < end && *p == u'-')
+        ++p;
+    if (p < end && *p == u'0') {
+        ++p;
+    } else {
+        while (p < end && IsDigit(*p))
+            ++p;
+    }
+    if (p < end && *p == u'.') {
+        ++p;
+        if (p == end || !IsDigit(*p))
+            return false;
+        while (p < end && IsDigit(*p))
+            ++p;
+    }
+    if (p < end && (*p == u'e' || *p == u'E')) {
+        ++p;
+        if (p < end && (*p == u'+' || *p == u'-' || *p == 0x2212))
+            ++p;
+        if (p == end || !IsDigit(*p))
+            return false;
+        while (p < end && IsDigit(*p))
+            ++p;
+    }
+    return p == end;
+}
+
+// dddd-dd-dd starting at `units`.
+bool IsISODate(const UniChar* units)
+{
+    for (int i = 0; i < 10; ++i) {
+        const bool dash = i == 4 || i == 7;
+        if (dash ? units[i] != u'-' : !IsDigit(units[i]))
+            return false;
+    }
+    return true;
+}
+
+bool IsBangs(const UniChar* units)
+{
+    return units[0] == u'!' && units[1] == u'!';
+}
+
+}  // namespace
+
+UniChar VJSONImporter::_GetNextChar(bool& atEnd)
+{
+    if (fPos >= fStart + fLength) {
+        atEnd = true;
+        return 0;
+    }
+    const UniChar c = *fPos++;
+    // A CR LF pair counts once, at the LF.
+    if (c == u'\n' || (c == u'\r' && (fPos >= fStart + fLength || *fPos != u'\n'))) {
+        ++fLine;
+        fLineStart = fPos;
+    }
+    return c;
+}
+
+JsonToken VJSONImporter::GetNextJSONToken(VError* error)
+{
+    VString scratch;
+    return GetNextJSONToken(scratch, nullptr, error);
+}
+
+JsonToken VJSONImporter::GetNextJSONToken(VString& text, bool* quoted, VError* error)
+{
+    text.Clear();
+    if (quoted != nullptr)
+        *quoted = false;
+    fTokenStart = fPos;
+    bool atEnd = false;
+    UniChar c = 0;
+    do {
+        c = _GetNextChar(atEnd);
+        if (atEnd)
+            return jsonNone;
+    } while (c <= 0x20);
+    switch (c) {
+    case u'{':
+        return jsonBeginObject;
+    case u'}':
+        return jsonEndObject;
+    case u'[':
+        return jsonBeginArray;
+    case u']':
+        return jsonEndArray;
+    case u',':
+        return jsonSeparator;
+    case u':':
+        return jsonAssigment;
+    case u'"': {
+        if (quoted != nullptr)
+            *quoted = true;
+        const UniChar* end = fStart + fLength;
+        bool unterminated = false;
+        for (;;) {
+            c = _GetNextChar(atEnd);
+            if (atEnd) {
+                unterminated = true;
+                break;
+            }
+            if (c == u'"')
+                break;
+            if (c == 0)
+                continue;  // NUL units are dropped
+            if (c == u'\\') {
+                c = _GetNextChar(atEnd);
+                if (atEnd) {
+                    text.AppendUniChar(0);
+                    unterminated = true;
+                    break;
+                }
+                switch (c) {
+                case u'b': c = 0x08; break;
+                case u'f': c = 0x0C; break;
+                case u'n': c = 0x0A; break;
+                case u'r': c = 0x0D; break;
+                case u't': c = 0x09; break;
+                case u'u': {
+                    if (end - fPos < 4) {
+                        unterminated = true;
+                        break;
+                    }
+                    // One code unit from the hexadecimal digits among the four.
+                    uint32 unit = 0;
+                    for (int i = 0; i < 4; ++i) {
+                        const int digit = HexValue(_GetNextChar(atEnd));
+                        if (digit >= 0)
+                            unit = unit * 16 + static_cast<uint32>(digit);
+                    }
+                    c = static_cast<UniChar>(unit);
+                    break;
+                }
+                default:
+                    break;  // stands for itself
+                }
+                if (unterminated)
+                    break;
+            }
+            text.AppendUniChar(c);
+        }
+        if (unterminated && (fOptions & kOptionStrict) != 0) {
+            const VError failure = _Fail(VE_JSON_UNTERMINATED_STRING, "token", VString("\""), nullptr, nullptr);
+            if (error != nullptr)
+                *error = failure;
+            return jsonNone;
+        }
+        return jsonString;
+    }
+    default:
+        break;
+    }
+    // A bare word, up to white space (consumed), a delimiter (left) or the end.
+    text.AppendUniChar(c);
+    while (fPos < fStart + fLength) {
+        c = *fPos;
+        if (c <= 0x20) {
+            _GetNextChar(atEnd);
+            break;
+        }
+        if (c == u'"' || c == u',' || c == u':' || c == u'[' || c == u']' || c == u'{' || c == u'}')
+            break;
+        text.AppendUniChar(_GetNextChar(atEnd));
+    }
+    return jsonString;
+}
+
+VString VJSONImporter::_GetStartTokenFirstChar() const
+{
+    for (const UniChar* p = fTokenStart; p < fStart + fLength; ++p) {
+        if (*p > 0x20)
+            return VString(*p);
+    }
+    return VString();
+}
+
+VError VJSONImporter::_Fail(VError specific, const char* key1, const VString& value1, const char* key2,
+                            const char* value2)
+{
+    if (specific == VE_JSON_INVALID_TOKEN && (value1.IsEmpty() || value1.IsNull()))
+        specific = VE_JSON_UNEXPECTED_END;
+    if ((specific == VE_JSON_INVALID_TOKEN || specific == VE_JSON_UNEXPECTED_END) &&
+        (fOptions & kOptionQuietTokens) != 0)
+        return VE_JSON_PARSE_FAILED;
+    if (specific != VE_OK) {
+        StThrowError<> error(specific);
+        error->SetString(key1, value1);
+        if (key2 != nullptr)
+            error->SetString(key2, VString(value2));
+    }
+    // The offending unit: the first above U+0020 from the token start.
+    const UniChar* end = fStart + fLength;
+    const UniChar* offending = fTokenStart;
+    while (offending < end && *offending <= 0x20)
+        ++offending;
+    int32 lineFeeds = 0, returns = 0;
+    const UniChar* afterLineFeed = fStart;
+    const UniChar* afterReturn = fStart;
+    for (const UniChar* p = fStart; p < offending; ++p) {
+        if (*p == u'\n') {
+            ++lineFeeds;
+            afterLineFeed = p + 1;
+        } else if (*p == u'\r') {
+            ++returns;
+            afterReturn = p + 1;
+        }
+    }
+    const UniChar* lineStart = lineFeeds > returns ? afterLineFeed : afterReturn;
+    StThrowError<> failure(VE_JSON_PARSE_FAILED);
+    VString source;
+    if (!fSource.IsEmpty()) {
+        source = fSource;
+        source.AppendCString(", ");
+    }
+    failure->SetString("source", source);
+    failure->SetLong("line", 1 + std::max(lineFeeds, returns));
+    failure->SetLong("position", static_cast<int32>(offending - lineStart) + 1);
+    return VE_JSON_PARSE_FAILED;
+}
+
+void VJSONImporter::_RecordPathLine(int32 offset)
+{
+    if (!fPathsLines)
+        return;
+    VJSONValue position(JSON_object);
+    position.SetProperty("line", VJSONValue(static_cast<double>(fLine)));
+    position.SetProperty("offset", VJSONValue(static_cast<double>(offset)));
+    fPathsLines->SetProperty(fPath, position);
+}
+
+VError VJSONImporter::_StringToValue(const VString& text, bool quoted, VJSONValue& out, const char* expected)
+{
+    if (quoted) {
+        const UniChar* units = text.GetCPointer();
+        const int32 length = text.GetLength();
+        VTime time;
+        bool isDate = false;
+        if ((fOptions & kOptionBangDates) != 0) {
+            if (fStrictBangDates) {
+                if (length == 14 && IsBangs(units) && IsISODate(units + 2) && IsBangs(units + 12))
+                    isDate = time.FromXMLString(text);
+            } else if (length >= 4 && IsBangs(units) && IsBangs(units + length - 2)) {
+                isDate = time.FromXMLString(VString(units + 2, length - 4));
+            }
+        }
+        if ((fOptions & kOptionISODates) != 0 && length == 10 && IsISODate(units))
+            isDate = time.FromXMLString(text);
+        if (isDate)
+            out.SetTime(time);
+        else
+            out.SetString(text);
+        return VE_OK;
+    }
+    static const VString kNull("null");
+    static const VString kTrue("true");
+    static const VString kFalse("false");
+    if (text.EqualToStringRaw(kNull)) {
+        out.SetNull();
+        return VE_OK;
+    }
+    if (text.EqualToStringRaw(kTrue) || text.EqualToStringRaw(kFalse)) {
+        out.SetBool(text.EqualToStringRaw(kTrue));
+        return VE_OK;
+    }
+    const UniChar first = text.IsEmpty() ? 0 : text.GetCPointer()[0];
+    if (first == u'-' || IsDigit(first)) {
+        if (!IsNumberWord(text))
+            return _Fail(VE_JSON_INVALID_TOKEN, "found", text, "expected", kExpectedNumber);
+        out.SetNumber(text.GetReal());
+        return VE_OK;
+    }
+    if ((fOptions & kOptionStrict) != 0)
+        return _Fail(VE_JSON_INVALID_TOKEN, "found", text, "expected", expected);
+    out.SetString(text);
     return VE_OK;
+}
+
+VError VJSONImporter::_ParseValue(VJSONValue& out, int32 depth)
+{
+    VString text;
+    bool quoted = false;
+    VError error = VE_OK;
+    const JsonToken token = GetNextJSONToken(text, &quoted, &error);
+    if (error != VE_OK)
+        return error;
+    switch (token) {
+    case jsonBeginObject:
+        return _ParseObject(out, depth + 1);
+    case jsonBeginArray:
+        return _ParseArray(out, depth + 1);
+    case jsonString:
+        return _StringToValue(text, quoted, out, kExpectedValue);
+    default:
+        return _Fail(VE_JSON_INVALID_TOKEN, "found", TokenText(token), "expected", kExpectedValue);
+    }
+}
+
+VError VJSONImporter::_ParseObject(VJSONValue& out, int32 depth)
+{
+    if (depth > kMaxDepth)
+        return _Fail(VE_OK, nullptr, VString(), nullptr, nullptr);
+    VJSONValue result(JSON_object);
+    VJSONObject* object = result.GetObject();
+    out = result;  // the partial object stays in the output
+    bool empty = true;
+    VString name;
+    for (;;) {
+        bool quoted = false;
+        VError error = VE_OK;
+        JsonToken token = GetNextJSONToken(name, &quoted, &error);
+        if (error != VE_OK)
+            return error;
+        if (token == jsonEndObject) {
+            if (empty)
+                return VE_OK;
+            return _Fail(VE_JSON_EXTRA_COMMA, "token", VString("}"), nullptr, nullptr);
+        }
+        if (token != jsonString)
+            return _Fail(VE_JSON_INVALID_TOKEN, "found", TokenText(token), "expected",
+                         empty ? kExpectedFirstName : kExpectedName);
+        if (!quoted && (fOptions & kOptionStrict) != 0)
+            return _Fail(VE_JSON_INVALID_TOKEN, "found", name, "expected", kExpectedName);
+        const VString savedPath(fPath);
+        if (fPathsLines && !name.IsEmpty()) {
+            if (!fPath.IsEmpty() && name.GetCPointer()[0] != u'[')
+                fPath.AppendUniChar(u'.');
+            fPath.AppendString(name);
+            _RecordPathLine(static_cast<int32>(fPos - fLineStart) - name.GetLength() - 2);
+        }
+        token = GetNextJSONToken(&error);
+        if (error != VE_OK)
+            return error;
+        if (token != jsonAssigment) {
+            fPath = savedPath;
+            return _Fail(VE_JSON_INVALID_TOKEN, "found", _GetStartTokenFirstChar(), "expected", kExpectedColon);
+        }
+        VJSONValue value;
+        error = _ParseValue(value, depth);
+        fPath = savedPath;
+        if (error != VE_OK)
+            return error;
+        object->SetProperty(name, value);
+        token = GetNextJSONToken(&error);
+        if (error != VE_OK)
+            return error;
+        if (token == jsonEndObject)
+            return VE_OK;
+        if (token != jsonSeparator)
+            return _Fail(VE_JSON_INVALID_TOKEN, "found", TokenText(token), "expected", kExpectedAfterMember);
+        empty = false;
+    }
+}
+
+VError VJSONImporter::_ParseArray(VJSONValue& out, int32 depth)
+{
+    if (depth > kMaxDepth)
+        return _Fail(VE_OK, nullptr, VString(), nullptr, nullptr);
+    VJSONValue result(JSON_array);
+    VJSONArray* array = result.GetArray();
+    out = result;  // the partial array stays in the output
+    VString text;
+    for (size_t index = 0;; ++index) {
+        const VString savedPath(fPath);
+        if (fPathsLines) {
+            fPath.AppendUniChar(u'[');
+            fPath.AppendLong8(static_cast<int64>(index));
+            fPath.AppendUniChar(u']');
+        }
+        bool quoted = false;
+        VError error = VE_OK;
+        JsonToken token = GetNextJSONToken(text, &quoted, &error);
+        if (error != VE_OK) {
+            fPath = savedPath;
+            return error;
+        }
+        if (token == jsonBeginObject || token == jsonBeginArray) {
+            _RecordPathLine(static_cast<int32>(fPos - 1 - fLineStart));
+        } else if (token == jsonString) {
+            int32 offset = static_cast<int32>(fPos - fLineStart) - text.GetLength();
+            if (fPos > fStart && fPos[-1] == u'"')
+                offset -= 2;
+            _RecordPathLine(offset);
+        }
+        VJSONValue element;
+        switch (token) {
+        case jsonEndArray:
+            fPath = savedPath;
+            if (index == 0)
+                return VE_OK;
+            return _Fail(VE_JSON_EXTRA_COMMA, "token", VString("]"), nullptr, nullptr);
+        case jsonBeginObject:
+            error = _ParseObject(element, depth + 1);
+            break;
+        case jsonBeginArray:
+            error = _ParseArray(element, depth + 1);
+            break;
+        case jsonString:
+            error = _StringToValue(text, quoted, element, kExpectedFirstElement);
+            break;
+        default:
+            fPath = savedPath;
+            return _Fail(VE_JSON_INVALID_TOKEN, "found", TokenText(token), "expected",
+                         index == 0 ? kExpectedFirstElement : kExpectedValue);
+        }
+        fPath = savedPath;
+        if (error != VE_OK)
+            return error;
+        array->Push(element);
+        token = GetNextJSONToken(&error);
+        if (error != VE_OK)
+            return error;
+        if (token == jsonEndArray)
+            return VE_OK;
+        if (token != jsonSeparator)
+            return _Fail(VE_JSON_INVALID_TOKEN, "found", _GetStartTokenFirstChar(), "expected",
+                         kExpectedAfterElement);
+    }
+}
+
+VError VJSONImporter::Parse(VJSONValue& out)
+{
+    VJSONValue result;
+    const VError error = _ParseValue(result, 0);
+    if (error == VE_OK && result.IsObject() && fPathsLines) {
+        const VString savedPath(fPath);
+        fPath.FromCString("}");
+        _RecordPathLine(static_cast<int32>(fPos - fLineStart) - 1);
+        fPath = savedPath;
+    }
+    if (error != VE_OK && (fOptions & kOptionUndefinedOnFailure) != 0)
+        out.SetUndefined();
+    else
+        out = std::move(result);
+    return error;
+}
+
+VError VJSONImporter::ParseString(const VString& text, VJSONValue& out, uint32 options)
+{
+    VJSONImporter importer(text, options);
+    return importer.Parse(out);
+}
+
+// ---------------------------------------------------------------------------
+// Object to bag
+
+namespace {
+
+constexpr const char* kExpectedBagStart = "{";
+constexpr int32 kMaxBagDepth = 512;
+
+}  // namespace
+
+VError VJSONImporter::JSONObjectToBag(VValueBag& bag)
+{
+    VError error = VE_OK;
+    const JsonToken token = GetNextJSONToken(&error);
+    if (error != VE_OK)
+        return error;
+    if (token != jsonBeginObject)
+        return _Fail(VE_JSON_INVALID_TOKEN, "found", TokenText(token), "expected", kExpectedBagStart);
+    return _FillBag(bag, 0);
+}
+
+void VJSONImporter::_SetBagScalar(VValueBag& bag, const StPackedDictionaryKey& key, const VString& text, bool quoted)
+{
+    if (quoted) {
+        const UniChar* units = text.GetCPointer();
+        const int32 length = text.GetLength();
+        const bool dateForm = fStrictBangDates
+                                  ? length == 14 && IsBangs(units) && IsISODate(units + 2) && IsBangs(units + 12)
+                                  : length == 10 && IsISODate(units);
+        VTime time;
+        if (dateForm && time.FromXMLString(text))
+            bag.SetTime(key, time);
+        else
+            bag.SetString(key, text);
+        return;
+    }
+    if (text.EqualToStringRaw(VString("null")))
+        bag.SetAttribute(key, VString(true));
+    else if (text.EqualToStringRaw(VString("true")) || text.EqualToStringRaw(VString("false")))
+        bag.SetBool(key, text.EqualToStringRaw(VString("true")));
+    else if (text.FindUniChar(u'.') > 0)
+        bag.SetReal(key, text.GetReal());
+    else
+        bag.SetLong8(key, text.GetLong8());
+}
+
+VError VJSONImporter::_FillBag(VValueBag& bag, int32 depth)
+{
+    if (depth > kMaxBagDepth)
+        return _Fail(VE_OK, nullptr, VString(), nullptr, nullptr);
+    bool first = true;
+    VString name;
+    VString text;
+    for (;;) {
+        bool quoted = false;
+        VError error = VE_OK;
+        JsonToken token = GetNextJSONToken(name, &quoted, &error);
+        if (error != VE_OK)
+            return error;
+        if (!first && token == jsonSeparator) {
+            token = GetNextJSONToken(name, &quoted, &error);  // a comma after a member
+            if (error != VE_OK)
+                return error;
+        }
+        // A missing closing brace and a trailing comma are accepted.
+        if (token == jsonEndObject || token == jsonNone)
+            return VE_OK;
+        if (token != jsonString)
+            return _Fail(VE_JSON_INVALID_TOKEN, "found", TokenText(token), "expected",
+                         first ? kExpectedFirstName : kExpectedName);
+        first = false;
+        token = GetNextJSONToken(&error);
+        if (error != VE_OK)
+            return error;
+        if (token != jsonAssigment)
+            return _Fail(VE_JSON_INVALID_TOKEN, "found", _GetStartTokenFirstChar(), "expected", kExpectedColon);
+        const StPackedDictionaryKey key = NameKey(name);
+        token = GetNextJSONToken(text, &quoted, &error);
+        if (error != VE_OK)
+            return error;
+        if (token == jsonBeginObject) {
+            VRefPtr<VValueBag> child(new VValueBag());
+            child->SetBool(kObjectMarker, true);
+            error = _FillBag(*child, depth + 1);
+            if (error != VE_OK)
+                return error;
+            bag.AddElement(key, child.Get());
+        } else if (token == jsonBeginArray) {
+            // Items up to "]" or the end, each with an optional ",".
+            for (;;) {
+                token = GetNextJSONToken(text, &quoted, &error);
+                if (error != VE_OK)
+                    return error;
+                if (token == jsonEndArray || token == jsonNone)
+                    break;
+                if (token == jsonBeginObject) {
+                    VRefPtr<VValueBag> child(new VValueBag());
+                    error = _FillBag(*child, depth + 1);
+                    if (error != VE_OK)
+                        return error;
+                    bag.AddElement(key, child.Get());
+                } else if (token == jsonString) {
+                    VRefPtr<VValueBag> child(new VValueBag());
+                    _SetBagScalar(*child, kFakeArrayElement, text, quoted);
+                    bag.AddElement(key, child.Get());
+                }
+                // A "[" directly inside the array is passed over: its "]"
+                // ends the list.
+            }
+        } else if (token == jsonString) {
+            _SetBagScalar(bag, key, text, quoted);
+        } else {
+            return _Fail(VE_JSON_INVALID_TOKEN, "found", TokenText(token), "expected", kExpectedValue);
+        }
+    }
 }
 
 }  // namespace vemo

@@ -1,40 +1,109 @@
 #pragma once
-// A JSON reader over a text that fills value bags.
+// The JSON text reader: into values (Parse, ParseString) or straight into
+// value bags (JSONObjectToBag).
 //
-// Scalar properties become attributes (strings as VString, true and false as
-// VBoolean, whole numbers as VLong8, other numbers as VReal; nulls are left
-// out), object properties child elements carrying "____objectunic" = true,
-// array properties element lists (object items as child bags, scalar items as
-// bags holding the one attribute "____FakeArrayElement"); "__CDATA" becomes
-// the text content "<>".
+// In a bag, scalar properties become attributes, object properties child
+// elements carrying "____objectunic" = true, array properties element lists
+// (object items as child bags, scalar items as bags holding the one
+// attribute "____FakeArrayElement"); "__CDATA" becomes the text content "<>".
 //
-// The text is parsed by VJSONValue::ParseFromString; the reader's options are
-// kept but no option changes the reading yet.
+// JSONObjectToBag reads an object straight into a bag, leniently (names may
+// be bare, a missing closing brace and a trailing comma pass): a quoted
+// "YYYY-MM-DD" (or under 0x200 "!!YYYY-MM-DD!!") becomes a time, null a
+// null string, true and false booleans, a bare word with "." a real, any
+// other bare word a 64-bit integer.
+//
+// Parse and ParseString read JSON text into a VJSONValue, leniently unless
+// told otherwise: bare words become strings, a string may run to the end of
+// the text, and text after the first value is ignored. Options:
+//   0x1 on failure the output is undefined (else it holds the partial value)
+//   0x2 strict: bare words other than numbers, true, false and null, unquoted
+//       names and unterminated strings are errors
+//   0x4 invalid tokens (551, 554) are not reported; the parse still fails
+//   0x8 keep the map of every property path to its "line" and "offset"
+//   0x40 "!!...!!" strings become dates (with 0x200 only "!!YYYY-MM-DD!!")
+//   0x80 "YYYY-MM-DD" strings become dates
+// Failures push 551 (invalid token), 552 (unterminated string), 553
+// (trailing comma) or 554 (unexpected end), then 550 with the "source",
+// "line" and "position" of the offending unit, and answer 550. Containers
+// nest at most 512 deep: deeper text fails with 550.
 
+#include "toolbox/foundation/VObject.h"
+#include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/foundation/VString.h"
+#include "toolbox/values/StPackedDictionaryKey.h"
 
 namespace vemo {
 
+class VJSONObject;
 class VJSONValue;
 class VValueBag;
 
-class VJSONImporter {
+// Token kinds of the tokenizer.
+enum JsonToken : int32 {
+    jsonNone = 0,  // the end of the text
+    jsonBeginObject = 1,
+    jsonEndObject = 2,
+    jsonBeginArray = 3,
+    jsonEndArray = 4,
+    jsonSeparator = 5,
+    jsonAssigment = 6,
+    jsonString = 7,  // a quoted string or a bare word
+};
+
+class VJSONImporter : public VObject {
 public:
     VJSONImporter(const VString& text, uint32 options);
-    ~VJSONImporter();
+    ~VJSONImporter() override;
     VJSONImporter(const VJSONImporter&) = delete;
     VJSONImporter& operator=(const VJSONImporter&) = delete;
 
-    // Parses the text, which must be one JSON object, into the bag: the
-    // parser's error, vemo 3 for a value that is no object, else 0.
+    // One value from the read position.
+    VError Parse(VJSONValue& out);
+    static VError ParseString(const VString& text, VJSONValue& out, uint32 options);
+
+    // Under 0x8: property paths ("a", "a.b", "a.b[0]") to {"line", "offset"},
+    // and "}" for the end of a whole object text; null otherwise.
+    VJSONObject* GetPathsLines() const { return fPathsLines.Get(); }
+
+    // The next token; `text` receives the unescaped string or bare word.
+    JsonToken GetNextJSONToken(VString& text, bool* quoted, VError* error);
+    JsonToken GetNextJSONToken(VError* error);
+
+    // "__symbols": where a caller may keep the path map in a document.
+    static const VString sNameOfThePropertyWithPathsAndLines;
+
+    // Reads the text, which must start with an object, into the bag (see
+    // above); 550 after the error that stopped it, the bag keeping what was
+    // set before.
     VError JSONObjectToBag(VValueBag& bag);
 
-    // The same from a parsed value.
-    static VError JSONValueToBag(const VJSONValue& value, VValueBag& bag);
-
 private:
+    UniChar _GetNextChar(bool& atEnd);
+    VError _ParseValue(VJSONValue& out, int32 depth);
+    VError _FillBag(VValueBag& bag, int32 depth);
+    void _SetBagScalar(VValueBag& bag, const StPackedDictionaryKey& key, const VString& text, bool quoted);
+    VError _ParseObject(VJSONValue& out, int32 depth);
+    VError _ParseArray(VJSONValue& out, int32 depth);
+    VError _StringToValue(const VString& text, bool quoted, VJSONValue& out, const char* expected);
+    void _RecordPathLine(int32 offset);
+    VString _GetStartTokenFirstChar() const;
+    VError _Fail(VError specific, const char* key1, const VString& value1, const char* key2,
+                 const char* value2);
+
     VString fText;
-    [[maybe_unused]] uint32 fOptions;  // no option changes the reading yet
+    uint32 fOptions;
+    int32 fLength;
+    const UniChar* fPos;
+    const UniChar* fStart;
+    const UniChar* fTokenStart;
+    VString fSource;
+    VString fPath;
+    VRefPtr<VJSONObject> fPathsLines;
+    int32 fLine = 1;
+    const UniChar* fLineStart;
+    bool fStrictBangDates;
+    VString fToken;  // reused token text
 };
 
 }  // namespace vemo

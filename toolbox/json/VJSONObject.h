@@ -1,104 +1,189 @@
 #pragma once
-// The JSON containers: an object (named properties in insertion order), an
-// array, and the bookkeeping of one deep copy.
+// A JSON object: a reference-counted set of named properties whose values are
+// VJSONValues. Names are VStrings compared by exact code units; each property
+// carries its insertion index (0 to n-1), so that ordered walks, merging and
+// cloning follow the order in which properties were first set.
 //
-// Objects and arrays are reference-counted; a VJSONValue holding one keeps a
-// reference of its own. Property names are UTF-8 and compared byte for byte.
+// An object never holds undefined: storing undefined removes the property.
+// An object that stores containers, or is stored by one, is a member of a
+// VJSONGraph (see VJSONGraph.h).
+//
+// Objects have no class yet: every object reads and writes its own
+// properties alone and its class name is "Object".
 
-#include <map>
-#include <string>
-#include <unordered_map>
+#include <atomic>
 #include <utility>
 #include <vector>
 
 #include "toolbox/foundation/IRefCountable.h"
 #include "toolbox/foundation/VObject.h"
+#include "toolbox/foundation/VString.h"
 #include "toolbox/json/VJSONValue.h"
 
 namespace vemo {
 
+class VDBLanguageContext;
 class VJSONCloner;
+class VJSONGraph;
+class VJSONStamp;
 
 class VJSONObject : public VObject, public IRefCountable {
 public:
-    // Empty, with one reference for the creator.
-    VJSONObject() = default;
+    // One own property. The table keeps its properties in insertion order:
+    // a property's insertion index is its position.
+    struct Property {
+        Property(const VString& name, const VJSONValue& value);
+        Property(const Property& other);
+        Property(Property&& other) noexcept;
+        Property& operator=(const Property& other);
+        Property& operator=(Property&& other) noexcept;
+        ~Property() { VString::ReleaseInlineString(fName); }
+
+        // The name, sharing the stored text.
+        VString GetName() const { return VString(fName); }
+        // Exact code units.
+        bool HasName(const VString& name) const noexcept;
+
+        VInlineString fName;  // one reference on the name's text
+        VJSONValue fValue;
+    };
+    using Table = std::vector<Property>;
+
+    // Empty, with one reference for the creator. An uncounted object is left
+    // out of the task monitoring.
+    explicit VJSONObject(bool uncounted = false);
     VJSONObject(const VJSONObject&) = delete;
     VJSONObject& operator=(const VJSONObject&) = delete;
 
-    // The named property, or an undefined value when there is none.
-    VJSONValue GetProperty(const VString& name) const;
-    // An existing name keeps its place and takes the new value; a new name
-    // goes after the others; an undefined value removes the property.
-    void SetProperty(const VString& name, const VJSONValue& value);
+    int32 Retain(const char* tag = nullptr) const override;
+    int32 Release(const char* tag = nullptr) const override;
+
+    // Own properties.
+    VJSONValue GetOwnProperty(const VString& name) const;
+    VJSONValue _GetOwnProperty(const VString& name) const;
+    bool HasOwnProperty(const VString& name) const;
+    bool _HasOwnProperty(const VString& name) const;
+    bool SetOwnProperty(const VString& name, const VJSONValue& value);
+    bool _SetOwnProperty(const VString& name, const VJSONValue& value);
+    void RemoveOwnProperty(const VString& name);
+    void _RemoveOwnProperty(const VString& name);
+    // Empties the table (a loop left under a removed value is freed).
+    void ClearInternalProperties();
+    // A copy of the table, in insertion order.
+    Table GetInternalProperties() const;
+    // The number of own properties.
+    size_t GetOwnPropertyCount() const noexcept { return fTable.size(); }
+    bool IsEmpty() const;
+
+    // Properties as callers see them.
+    VJSONValue GetProperty(const VString& name, VDBLanguageContext* context = nullptr) const;
+    // An undefined value removes the property.
+    bool SetProperty(const VString& name, const VJSONValue& value, VDBLanguageContext* context = nullptr);
     void RemoveProperty(const VString& name);
-    bool IsEmpty() const { return fProperties.empty(); }
+    bool HasProperty(const VString& name, VDBLanguageContext* context = nullptr) const;
+    // Stores the empty value of the property's kind (true becomes false, an
+    // object null, ...); an absent property stays absent.
+    bool ClearProperty(const VString& name, VDBLanguageContext* context = nullptr);
+    void Clear();
+    // Sets the pairs in order until one fails.
+    bool SetProperties(const std::vector<std::pair<VString, VJSONValue>>& pairs,
+                       VDBLanguageContext* context = nullptr);
 
-    // A deep copy into `out` (an object value), sharing what the cloner has
-    // already copied, so that shared and cyclic parts stay shared.
-    void Clone(VJSONValue& out, VJSONCloner& cloner) const;
+    // Property paths: names and indexes separated by "." or in brackets
+    // ("a.b[2].c" is "a.b.2.c"), spaces around the parts dropped. See
+    // VJSONObject_Paths.cpp.
+    static VError ExtractPath(const VString& path, std::vector<VString>& parts);
+    VJSONValue GetPropertyWithPath(const VString& path, VDBLanguageContext* context = nullptr) const;
+    VJSONValue GetPropertyWithPath(const std::vector<VString>& parts, VDBLanguageContext* context = nullptr) const;
+    // Makes the missing containers on the way (an array before a part of
+    // digits, else an object).
+    bool SetPropertyWithPath(const VString& path, const VJSONValue& value, VDBLanguageContext* context = nullptr);
+    bool SetPropertiesWithPaths(const std::vector<std::pair<VString, VJSONValue>>& pairs);
+    uint32 GetPropertyStampWithPath(const VString& path) const;
+    void TouchPropertyStampWithPath(const VString& path);
 
-    // The properties in their order: the UTF-8 name and the value.
-    size_t GetPropertyCount() const { return fProperties.size(); }
-    const std::string& GetPropertyNameAt(size_t index) const { return fProperties[index].first; }
-    const VJSONValue& GetPropertyValueAt(size_t index) const { return fProperties[index].second; }
+    // Stamps.
+    uint32 GetPropertyStamp(const VString& name) const;
+    void TouchPropertyStamp(const VString& name);
+    void SetJSONStamp(VJSONStamp* record);
+    VJSONStamp* GetJSONStamp() const noexcept { return fStamp; }
 
-    // The same by UTF-8 name.
-    const VJSONValue* FindProperty(std::string_view name) const;
-    void SetPropertyUTF8(std::string name, VJSONValue value);
+    // "Object".
+    void GetClassName(VString& out) const;
+    bool IsGenericObject() const noexcept { return true; }
+    bool IsShared() const noexcept { return false; }
+    // "[object Object]".
+    void GetString(VString& out) const;
+
+    // Same own properties, deep-equal values; the order plays no part.
+    bool DeepEqualTo(const VJSONObject* other, const VCompareOptions& options) const;
+    bool _DeepEqualTo(const VJSONObject* other, const VCompareOptions& options,
+                      VJSONValue::DeepEqualVisited& visited) const;
+    // Sets the source's own properties here, in their order; with
+    // `onlyMissing` the names this object has stay. Containers are shared,
+    // not copied. Answers 0.
+    VError MergeWith(const VJSONObject* source, bool onlyMissing);
+    // A copy into `value`, containers cloned through the cloner.
+    VError Clone(VJSONValue& value, VJSONCloner& cloner) const;
+    // The target's own properties become clones of this object's.
+    VError CloneProperties(VJSONCloner& cloner, VJSONObject* target) const;
+
+    // Graph.
+    bool IsSharedGraph() const noexcept;
+    void MakeGraphShared() noexcept;
+    VJSONGraph* GetGraph() const noexcept { return fGraph; }
+    int32 GetGraphRefCount() const noexcept { return fGraphRefCount; }
+    // Unlinks every own container value and answers the graph (null without).
+    VJSONGraph* DisconnectAll();
+    // Unlinks and destroys every own value, without lock: breaks cycles.
+    void ClearFromGraph();
+
+    // While sTaskToMonitor is not 0, counted objects made on that task add
+    // one to sTaskCounter and those destroyed on it subtract one.
+    static std::atomic<uint32> sTaskToMonitor;
+    static std::atomic<int32> sTaskCounter;
 
 private:
-    ~VJSONObject() override = default;
-    void _Remove(std::string_view name);
-
-    std::vector<std::pair<std::string, VJSONValue>> fProperties;
-    std::unordered_map<std::string, size_t> fIndex;  // name -> position in fProperties
-};
-
-class VJSONArray : public VObject, public IRefCountable {
-public:
-    // Empty, with one reference for the creator.
-    VJSONArray() = default;
-    VJSONArray(const VJSONArray&) = delete;
-    VJSONArray& operator=(const VJSONArray&) = delete;
-
-    void Push(const VJSONValue& value) { fValues.push_back(value); }
-    // Releases every value (which also breaks a cycle through this array).
-    void Clear()
-    {
-        std::vector<VJSONValue> released;
-        released.swap(fValues);
-    }
-    size_t GetCount() const { return fValues.size(); }
-    // Positions from 0.
-    const VJSONValue& GetValueAt(size_t index) const { return fValues[index]; }
-
-    // A deep copy into `out` (an array value), as VJSONObject::Clone.
-    void Clone(VJSONValue& out, VJSONCloner& cloner) const;
-
-private:
-    ~VJSONArray() override = default;
-    friend class VJSONParser;
-
-    std::vector<VJSONValue> fValues;
-};
-
-// The copies made so far by one deep copy: made empty on the stack, passed to
-// Clone, destroyed afterwards.
-class VJSONCloner {
-public:
-    VJSONCloner() = default;
-    VJSONCloner(const VJSONCloner&) = delete;
-    VJSONCloner& operator=(const VJSONCloner&) = delete;
-
-    // A deep copy of any value: scalars are copied, containers cloned once.
-    VJSONValue CloneValue(const VJSONValue& value);
-
-private:
-    friend class VJSONObject;
+    friend class VJSONGraph;
     friend class VJSONArray;
+    friend class VJSONPropertyIterator;
+    friend class VJSONPropertyConstIterator;
+    friend class VJSONPropertyConstOrderedIterator;
 
-    std::map<const void*, VJSONValue> fCopies;  // source container -> its copy
+    ~VJSONObject() override;
+
+    bool _LockingCondition() const noexcept;
+    void _Unlink(const VJSONValue& value) noexcept;
+    void _Link(const VJSONValue& value);
+    void _RemoveInternalProperty(size_t position);
+    // The position of the name in the table, or -1.
+    ptrdiff_t _Find(const VString& name, size_t hash) const noexcept;
+    ptrdiff_t _Find(const VString& name) const noexcept { return _Find(name, hasher_VString()(name)); }
+    // Appends a property (the name is absent).
+    void _Append(const VString& name, const VJSONValue& value);
+    void _IndexPosition(size_t position) noexcept;
+    void _RebuildIndex();
+
+    // Properties in insertion order, and from 17 properties on an
+    // open-addressing index over their positions (position + 1, 0 empty;
+    // a power-of-two size at least twice the count), by hasher_VString.
+    // Small tables are searched in order.
+    Table fTable;
+    std::vector<uint32> fIndex;
+    VJSONGraph* fGraph = nullptr;  // one reference while a member
+    VJSONObject* fGraphPrev = nullptr;  // the graph's member list
+    VJSONObject* fGraphNext = nullptr;
+    bool fGraphListed = false;
+    VJSONStamp* fStamp = nullptr;  // one reference, or null
+    int32 fConstructionLevel = 0;
+    int32 fGraphRefCount = 0;
+    uint8 fInConstruction = 0;
+    uint8 fUncounted = 0;
+    bool fCounted = false;
 };
+
+// True when the text is empty or all ASCII digits: a path part that makes
+// an array rather than an object.
+bool isvalidnumber(const VString& text);
 
 }  // namespace vemo

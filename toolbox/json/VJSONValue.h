@@ -1,24 +1,31 @@
 #pragma once
-// A JSON value: the type tag and the number, boolean, UTF-8 text, object
-// (properties in their order of appearance) or array it holds.
+// A JSON value: a small record copied by value that holds null, false, true,
+// undefined, a number, a calendar date, text (a VString buffer shared with
+// the strings it came from) or one counted reference to a VJSONObject or a
+// VJSONArray, so that a change made through one copy of a container value is
+// seen through every other.
 //
-// Copies are cheap: text is shared between copies, and objects and arrays
-// (VJSONObject, VJSONArray) are reference-counted and shared, so a change made
-// through one copy is seen through every other.
+// Every value carries a stamp: a number taken from the process-wide counter
+// sStamp when the value is made or copy-assigned, compared by callers to see
+// whether a stored value changed.
 
-#include <memory>
-#include <string>
-#include <string_view>
-#include <vector>
+#include <atomic>
+#include <set>
+#include <utility>
+#include <unordered_set>
 
+#include "toolbox/foundation/VInlineString.h"
+#include "toolbox/foundation/VString.h"
 #include "toolbox/foundation/VTypes.h"
 
 namespace vemo {
 
+class VCompareOptions;
 class VJSONArray;
 class VJSONObject;
-class VString;
+class VJSONStamp;
 class VTime;
+class VValueSingle;
 
 enum JSONType : int32 {
     JSON_null = 0,
@@ -36,23 +43,37 @@ enum JSONType : int32 {
 class VJSONValue {
 public:
     // Undefined.
-    VJSONValue() noexcept = default;
-    // false, true, null or undefined; an object or an array type makes a new
-    // empty object or array; a string type an empty string, a number 0.
+    VJSONValue() noexcept;
+    // A value of that type: a new empty object or array, the empty string,
+    // the number 0, the zero date; no payload for the others.
     explicit VJSONValue(JSONType type);
-    explicit VJSONValue(double number) noexcept : fType(JSON_number), fNumber(number) {}
-    // The text; a null VString gives null.
-    explicit VJSONValue(const VString& text);
-    // Holds the object with a reference of its own; null gives null.
+    // Hold the container with a reference of their own; null gives null.
     explicit VJSONValue(VJSONObject* object) noexcept;
+    explicit VJSONValue(VJSONArray* array) noexcept;
+    // The text, sharing its buffer when it has a shared one; a null VString
+    // gives null.
+    explicit VJSONValue(const VString& text);
+    // Shares the record's buffer.
+    explicit VJSONValue(const VInlineString& text) noexcept;
+    explicit VJSONValue(double number) noexcept;
     // The time's UTC date; a null time gives null.
     explicit VJSONValue(const VTime& time);
     VJSONValue(const VJSONValue& other) noexcept;
-    // Leaves the source undefined.
+    // Takes the source's stamp; the source keeps its type without payload and
+    // may then only be assigned or destroyed.
     VJSONValue(VJSONValue&& other) noexcept;
+    // Takes a fresh stamp.
     VJSONValue& operator=(const VJSONValue& other) noexcept;
+    // Takes the source's stamp.
     VJSONValue& operator=(VJSONValue&& other) noexcept;
-    ~VJSONValue();
+    ~VJSONValue() { _Dispose(); }
+
+    // Releases the payload; the value is not used afterwards but to be
+    // assigned or destroyed.
+    void _Dispose() noexcept;
+    // The empty value of the kind: true becomes false, text empty, a number
+    // 0, a date 0, an object or array null. The stamp stays.
+    void Clear() noexcept;
 
     JSONType GetType() const noexcept { return fType; }
     bool IsBool() const noexcept { return fType == JSON_false || fType == JSON_true; }
@@ -63,76 +84,134 @@ public:
     bool IsNull() const noexcept { return fType == JSON_null; }
     bool IsUndefined() const noexcept { return fType == JSON_undefined; }
     bool IsDate() const noexcept { return fType == JSON_date; }
+    // Null or undefined.
+    bool IsNullOrUndefined() const noexcept { return fType == JSON_null || fType == JSON_undefined; }
 
-    // The object or array held, or null; borrowed.
+    int32 GetStamp() const noexcept { return fStamp; }
+    // A fresh stamp: unique in the process and rising on each thread. Each
+    // thread takes its stamps from the counter in blocks, so that making a
+    // value costs no atomic operation.
+    static int32 NewStamp() noexcept;
+    void TouchStamp() noexcept { fStamp = NewStamp(); }
+
+    // The container held, or null; borrowed.
     VJSONObject* GetObject() const noexcept { return fType == JSON_object ? fObject : nullptr; }
     VJSONArray* GetArray() const noexcept { return fType == JSON_array ? fArray : nullptr; }
+    // The same with one reference for the caller.
+    VJSONObject* RetainObject() const noexcept;
+    VJSONArray* RetainArray() const noexcept;
+    // The text record of a string value (empty for any other).
+    const VInlineString& GetInlineString() const noexcept { return fType == JSON_string ? fString : sEmptyInline; }
 
-    // true gives 1, a number its value, a string the number it spells
-    // ("0x" or "0X" then hexadecimal digits, or a decimal number), anything
-    // else 0.
-    double GetNumber() const noexcept;
-    // True for true, objects, arrays, non-empty strings and non-zero numbers
-    // (NaN included).
+    // true gives 1, a number itself, a string the number it spells ("0x" or
+    // "0X" then hexadecimal digits, else a decimal number); anything else 0.
+    double GetNumber() const;
+    // True for true, objects, arrays, non-empty text, numbers other than 0
+    // (NaN too) and dates other than the zero date.
     bool GetBool() const noexcept;
-    // The value as text: a string's own text, "true"/"false", a number's JSON
-    // text, "[object Object]" for objects, the elements' texts joined with
-    // commas for arrays, a date's "YYYY-MM-DD" (the null time's text
-    // "0000-00-00T00:00:00Z" for a date that is no calendar day, but
-    // "0000-00-00" for the zero date); null and undefined give empty text.
-    // Answers 0.
-    VError GetString(std::string& out) const;
-    // The same text as a VString; null and undefined clear it.
-    VError GetString(VString& out) const;
+    // The text form: a string's own text, "true"/"false", the number's JSON
+    // text, "[object Object]", an array's elements joined with commas, a
+    // date's "YYYY-MM-DD"; null and undefined clear `out`. Answers 0 but for
+    // an array that holds itself (vemo 900, pushed).
+    VError GetString(VString& out, std::unordered_set<const VJSONArray*>* seen = nullptr) const;
+    // A date at 00:00 UTC, a string's time, else a null time.
+    void GetTime(VTime& out) const;
+    // A date's fields and true; anything else three zeros and false.
+    bool GetDate(int16* year, int16* month, int16* day) const noexcept;
 
-    // Each setter releases what the value held.
     void SetNull() noexcept;
     void SetUndefined() noexcept;
-    void SetNumber(double number) noexcept;
     void SetBool(bool value) noexcept;
+    void SetNumber(double number) noexcept;
     // A null VString makes the value null.
     void SetString(const VString& text);
-    // Hold the object or array with a reference of their own; null gives null.
+    void SetString(const VInlineString& text) noexcept;
+    // Null makes the value null.
     void SetObject(VJSONObject* object) noexcept;
     void SetArray(VJSONArray* array) noexcept;
-    // The time's UTC year, month and day (the time of day is dropped); a
-    // null time makes the value null.
+    // The time's UTC day; a null time makes the value null.
     void SetTime(const VTime& time);
     // A date of those fields, unchecked.
     void SetDate(int16 year, int16 month, int16 day) noexcept;
-    // A date's fields (the year from the upper 16 bits, month and day from
-    // the two low bytes) and true; anything else gives 0, 0, 0 and false.
-    bool GetDate(int16& year, int16& month, int16& day) const noexcept;
-    // A date as a time at 00:00 UTC; a date that is no calendar day, and
-    // anything that is no date, makes the time null.
-    void GetTime(VTime& time) const;
 
-    // The named property of an object (the last one of that name when the text
-    // repeats a name); undefined when there is none or this is no object.
-    VJSONValue GetProperty(std::string_view name) const;
+    // The named property of an object; undefined for anything else.
+    VJSONValue GetProperty(const VString& name) const;
+    // Sets the property of an object; nothing for anything else.
+    void SetProperty(const VString& name, const VJSONValue& value);
 
-    // Parses one JSON text (RFC 8259: no comments, no trailing commas, nothing
-    // but white space after the value, nesting at most 512 deep) into this
-    // value. On failure the value is undefined and the answer is not 0.
-    VError ParseFromString(std::string_view text);
+    // Readers of the value at a property path of an object root: true only
+    // for true there; the number there truncated to 32 bits, else 0; the
+    // text there and true, else false with `out` untouched.
+    static bool GetBoolByPath(const VJSONValue& root, const VString& path);
+    static int32 GetLongByPath(const VJSONValue& root, const VString& path);
+    static bool GetStringByPath(const VJSONValue& root, const VString& path, VString& out);
+
+    // A new value of the kind that the caller owns: VBoolean, VString, VReal,
+    // VTime; a null VString for null and undefined, and for objects and arrays
+    // unless `withMarkers` asks for their four-unit marker text.
+    VValueSingle* CreateVValue(bool withMarkers) const;
+
+    // -1, 0 or 1; values of different types order by type (null and undefined
+    // are equal), containers by identity then address.
+    CompareResult CompareTo(const VJSONValue& other, const VCompareOptions& options) const;
+    // Same type and same content, containers compared member by member
+    // (cycles end: a pair of containers met again counts as equal).
+    bool DeepEqualTo(const VJSONValue& other, const VCompareOptions& options) const;
+
+    // Stores of a value into a container that may carry a stamp record:
+    // raises the record and gives it to the value's containers.
+    static void CheckAndUpdateJsonStamp(const VJSONValue& value, VJSONStamp* stamp);
+    static void _ChangeJSONStamp(const VJSONValue& value, VJSONStamp* stamp, std::set<const void*>& visited);
+
+    // Deep equality with the pairs of containers under comparison: a pair met
+    // again while it is being compared counts as equal, so cycles end.
+    using DeepEqualVisited = std::set<std::pair<const void*, const void*>>;
+    static bool _DeepEqualTo(const VJSONValue& a, const VJSONValue& b, const VCompareOptions& options,
+                             DeepEqualVisited& visited);
+
+    // The value's JSON text by VJSONWriter with those flags (see
+    // VJSONWriter.h). With 0x800 the writer also refuses what only a binary
+    // form could hold (adding 0x18100) and its error is returned.
+    VError Stringify(VString& out, uint32 options) const;
+
+    // Reads the text with VJSONImporter (see VJSONImporter.h): options 0,
+    // with `convertDates` 0xC0 ("!!" and ISO dates), and with both flags
+    // 0x240 (only "!!YYYY-MM-DD!!" dates).
+    VError ParseFromString(const VString& text, bool convertDates, bool anyDateForm);
+
+
+    static const VJSONValue sUndefined;
+    static const VJSONValue sNull;
+    static const VJSONValue sTrue;
+    static const VJSONValue sFalse;
+    static const VJSONValue sLastType;  // type code 9, one past the last type
+    static const VString sUndefinedString;
+    static const VString sNullString;
+    static const VString sTrueString;
+    static const VString sFalseString;
+    static const VString sObjectString;
+
+    // The process-wide stamp counter: the last stamp handed to a thread's
+    // block; wraps silently.
+    static std::atomic<int32> sStamp;
 
 private:
-    friend class VJSONParser;
+    struct LastTypeTag {};
+    explicit VJSONValue(LastTypeTag) noexcept;
 
-    void _Release() noexcept;
-    void _CopyFrom(const VJSONValue& other) noexcept;
-    void _MoveFrom(VJSONValue& other) noexcept;
-    // `visiting` lists the arrays whose text is being built, so that an array
-    // that holds itself gives empty text instead of endless recursion.
-    VError _GetString(std::string& out, std::vector<const VJSONArray*>& visiting) const;
+    void _CopyPayload(const VJSONValue& other) noexcept;
+    void _TakePayload(VJSONValue& other) noexcept;
 
-    JSONType fType = JSON_undefined;
-    double fNumber = 0;
-    int32 fDate = 0;  // for JSON_date
-    std::shared_ptr<const std::string> fText;  // UTF-8, shared between copies
+    static const VInlineString sEmptyInline;
+
+    JSONType fType;
+    int32 fStamp;
     union {
-        VJSONObject* fObject = nullptr;  // one reference, for JSON_object
-        VJSONArray* fArray;              // one reference, for JSON_array
+        double fNumber;
+        VJSONObject* fObject;  // one reference; null only after a move
+        VJSONArray* fArray;    // one reference; null only after a move
+        VInlineString fString;
+        int32 fDate;
     };
 };
 

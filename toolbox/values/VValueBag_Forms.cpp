@@ -505,7 +505,7 @@ VJSONObject* VValueBag::BuildJSONObject(VError& error) const
     if (error != VE_OK)
         return nullptr;
     VJSONValue value;
-    error = value.ParseFromString(to_string(text));
+    error = value.ParseFromString(text, false, false);
     if (error != VE_OK || !value.IsObject())
         return nullptr;
     VJSONObject* object = value.GetObject();
@@ -527,7 +527,15 @@ VError VValueBag::GetJSONValue(VJSONValue& value, uint32 /*options*/) const
 
 VError VValueBag::FromJSONValue(const VJSONValue& value)
 {
-    return VJSONImporter::JSONValueToBag(value, *this);
+    // Through the value's text, read as JSON text is read into bags.
+    if (!value.IsObject())
+        return VE_INVALID_PARAMETER;
+    VString text;
+    const VError error = value.Stringify(text, 0x1);
+    if (error != VE_OK)
+        return error;
+    VJSONImporter importer(text, 0);
+    return importer.JSONObjectToBag(*this);
 }
 
 // ---------------------------------------------------------------------------

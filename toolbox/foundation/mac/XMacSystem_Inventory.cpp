@@ -13,6 +13,7 @@
 #include "toolbox/files/mac/XMacVolumes.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/foundation/mac/XMacSystem.h"
+#include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/foundation/VASCII.h"

@@ -1,0 +1,144 @@
+#include "toolbox/json/VJSONImporter.h"
+#include "toolbox/json/VJSONWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "tests/json/JSONTestText.h"
+#include "toolbox/foundation/StErrorContextInstaller.h"
+#include "toolbox/foundation/VErrorBase.h"
+
+namespace vemo {
+namespace {
+
+VJSONValue Parse(const char* text)
+{
+    VJSONValue value;
+    EXPECT_EQ(VJSONImporter::ParseString(VString(text), value, 0x3), VE_OK) << text;
+    return value;
+}
+
+std::string Write(const VJSONValue& value, uint32 flags, VError* error = nullptr)
+{
+    VString out;
+    VJSONWriter writer(flags);
+    const VError result = writer.StringifyValue(value, out);
+    if (error != nullptr)
+        *error = result;
+    return to_string(out);
+}
+
+TEST(VJSONWriter, ValuesAndFlags)
+{
+    VJSONValue date;
+    date.SetDate(2024, 2, 29);
+    const struct {
+        const char* what;
+        VJSONValue value;
+        uint32 flags;
+        const char* text;
+    } rows[] = {
+        {"null", VJSONValue(JSON_null), 1, "null"},
+        {"undefined", VJSONValue(), 1, "null"},
+        {"true", VJSONValue(JSON_true), 1, "true"},
+        {"1.0", VJSONValue(1.0), 1, "1"},
+        {"0.1", VJSONValue(0.1), 1, "0.1"},
+        {"0.00001", VJSONValue(0.00001), 1, "1E-05"},
+        {"pi", VJSONValue(3.14159265358979), 1, "3.1415926535898"},
+        {"1e300", VJSONValue(1e300), 1, "1E+300"},
+        {"2^53", VJSONValue(9007199254740992.0), 1, "9.007199254741E+15"},
+        {"NaN", VJSONValue(std::nan("")), 1, "null"},
+        {"infinity", VJSONValue(-HUGE_VAL), 1, "null"},
+        {"unquoted string", VJSONValue(VString("a\"b")), 0, "a\\\"b"},
+        {"quoted string", VJSONValue(VString("a\"b")), 1, "\"a\\\"b\""},
+        {"control and slash", Parse("\"\\u0001/\\u001f\\u007f\\t\""), 1, "\"\\u0001/\\u001F\\u007F\\t\""},
+        {"raw string", VJSONValue(VString("a\"b")), 0x11, "\"a\"b\""},
+        {"amp and apos", VJSONValue(VString("&'")), 0x401, "\"\\u0026\\u0027\""},
+        {"non-ASCII", VJSONValue(VString("é😀")), 1, "\"é😀\""},
+        {"short date", date, 0x201, "\"2024-02-29\""},
+        {"object", Parse(R"({"b":1,"a":[true,null,"x"],"e":{}})"), 1, R"({"b":1,"a":[true,null,"x"],"e":{}})"},
+        {"empty array", Parse("[]"), 1, "[]"},
+        {"pretty", Parse(R"({"a":1,"b":[2,3]})"), 9, "{\n\t\"a\": 1,\n\t\"b\": [\n\t\t2,\n\t\t3\n\t]\n}"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Write(row.value, row.flags), row.text) << row.what;
+}
+
+TEST(VJSONWriter, NamesAreAlwaysEscaped)
+{
+    VJSONValue value(JSON_object);
+    value.SetProperty(VString("a\"b"), VJSONValue(VString("c\"d")));
+    EXPECT_EQ(Write(value, 0x11), "{\"a\\\"b\":\"c\"d\"}");
+}
+
+TEST(VJSONWriter, CyclesAndRepeats)
+{
+    StErrorContextInstaller errors(false, true);
+    VJSONValue object(JSON_object);
+    object.SetProperty("self", object);
+    VError error = VE_OK;
+    EXPECT_EQ(Write(object, 0x2001, &error), "{\"self\":\"[circular]\"}");
+    EXPECT_EQ(error, VE_OK);
+    Write(object, 1, &error);
+    EXPECT_EQ(error, VE_JSON_CIRCULAR);
+    object.GetObject()->RemoveProperty("self");
+
+    VJSONValue array(JSON_array);
+    array.GetArray()->Push(array);
+    Write(array, 0x2001, &error);
+    EXPECT_EQ(error, VE_JSON_CIRCULAR);  // no "[circular]" form for arrays
+    array.GetArray()->Clear();
+
+    VJSONValue twice(JSON_array);
+    VJSONValue inner(JSON_object);
+    twice.GetArray()->Push(inner);
+    twice.GetArray()->Push(inner);
+    EXPECT_EQ(Write(twice, 1, &error), "[{},{}]");
+    Write(twice, 0x10001, &error);
+    EXPECT_EQ(error, VE_JSON_OBJECT_REPEATED);
+
+    // Stringify's binary fallback flag refuses the repeat too.
+    VString out;
+    EXPECT_EQ(twice.Stringify(out, 0x801), VE_JSON_OBJECT_REPEATED);
+    EXPECT_EQ(Parse(R"({"a":1})").Stringify(out, 0x801), VE_OK);
+    EXPECT_EQ(to_string(out), R"({"a":1})");
+}
+
+TEST(VJSONWriter, CutAfterAbout512Units)
+{
+    VJSONValue array(JSON_array);
+    for (int i = 0; i < 200; ++i)
+        array.GetArray()->Push(VJSONValue(VString("abcdefghij")));
+    VJSONWriter writer(0x4001);
+    VString out;
+    ASSERT_EQ(writer.StringifyValue(array, out), VE_OK);
+    const std::string text = to_string(out);
+    EXPECT_EQ(text.substr(text.size() - 3), "...");
+    EXPECT_EQ(std::count(text.begin(), text.end(), ','), 43);  // 44 items
+    EXPECT_EQ(text.find(']'), std::string::npos);
+    ASSERT_EQ(writer.StringifyValue(array, out), VE_OK);
+    EXPECT_NE(to_string(out).substr(out.GetLength() - 3), "...");  // only once per writer
+}
+
+TEST(VJSONWriter, DeepNestingIsAnErrorNotAStackOverflow)
+{
+    StErrorContextInstaller errors(false, true);
+    VJSONValue root(JSON_array);
+    VJSONValue current = root;
+    for (int i = 0; i < 2000; ++i) {
+        VJSONValue next(JSON_array);
+        current.GetArray()->Push(next);
+        current = next;
+    }
+    VError error = VE_OK;
+    Write(root, 1, &error);
+    EXPECT_EQ(error, VE_INVALID_PARAMETER);
+    VJSONValue shallow = Parse(std::string(200, '[').append(200, ']').c_str());
+    Write(shallow, 1, &error);
+    EXPECT_EQ(error, VE_OK);
+}
+
+}  // namespace
+}  // namespace vemo

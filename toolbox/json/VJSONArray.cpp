@@ -1,0 +1,530 @@
+#include "toolbox/json/VJSONArray.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/json/VJSONCloner.h"
+#include "toolbox/json/VJSONGraph.h"
+#include "toolbox/json/VJSONObject.h"
+#include "toolbox/json/VJSONStamp.h"
+#include "toolbox/tasks/VTaskMgr.h"
+#include "toolbox/values/VCompareOptions.h"
+
+namespace vemo {
+
+std::atomic<uint32> VJSONArray::sTaskToMonitor{0};
+std::atomic<int32> VJSONArray::sTaskCounter{0};
+
+namespace {
+
+bool OnMonitoredTask(uint32 monitored)
+{
+    if (monitored == 0)
+        return false;
+    VTaskMgr* manager = VTaskMgr::Get();
+    return manager != nullptr && static_cast<uint32>(manager->GetCurrentTaskID()) == monitored;
+}
+
+// Moves the values of `order` into place: afterwards position k holds the
+// value that was at order[k]. Each cycle of the permutation is followed from
+// its lowest position; values move, they are never copied.
+void ApplyPermutation(std::vector<VJSONValue>& values, std::vector<size_t>& order)
+{
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        VJSONValue held(std::move(values[start]));
+        size_t position = start;
+        while (order[position] != start) {
+            const size_t next = order[position];
+            values[position] = std::move(values[next]);
+            order[position] = position;
+            position = next;
+        }
+        values[position] = std::move(held);
+        order[position] = position;
+    }
+}
+
+}  // namespace
+
+VJSONArray::VJSONArray()
+{
+    if (OnMonitoredTask(sTaskToMonitor.load(std::memory_order_relaxed))) {
+        fCounted = true;
+        ++sTaskCounter;
+    }
+}
+
+VJSONArray::~VJSONArray()
+{
+    if (fGraph != nullptr) {
+        StGraphLocker lock(_LockingCondition());
+        for (const VJSONValue& value : fValues)
+            _Unlink(value);
+        fGraph->fArrays.Erase(this);
+        std::exchange(fGraph, nullptr)->Release();
+    }
+    if (fStamp != nullptr)
+        fStamp->Release();
+    if (fCounted && OnMonitoredTask(sTaskToMonitor.load(std::memory_order_relaxed)))
+        --sTaskCounter;
+}
+
+bool VJSONArray::_LockingCondition() const noexcept
+{
+    return fGraph != nullptr && fGraph->IsShared();
+}
+
+int32 VJSONArray::Retain(const char* tag) const
+{
+    if (fGraph == nullptr)
+        return IRefCountable::Retain(tag);
+    StGraphLocker lock(_LockingCondition());
+    if (fGraph != nullptr)
+        fGraph->fTotalRefCount.fetch_add(1, std::memory_order_relaxed);
+    return IRefCountable::Retain(tag);
+}
+
+int32 VJSONArray::Release(const char* tag) const
+{
+    if (fGraph == nullptr)
+        return IRefCountable::Release(tag);
+    StGraphLocker lock(_LockingCondition());
+    if (fGraph != nullptr && fGraph->HasCycle())
+        VJSONGraph::ReleaseGraphDependenciesIfNecessary(fGraph);
+    if (fGraph != nullptr)
+        fGraph->fTotalRefCount.fetch_sub(1, std::memory_order_relaxed);
+    return IRefCountable::Release(tag);
+}
+
+void VJSONArray::_Unlink(const VJSONValue& value) noexcept
+{
+    if (fGraph == nullptr)
+        return;
+    if (VJSONObject* object = value.GetObject()) {
+        --object->fGraphRefCount;
+        --fGraph->fInternalRefCount;
+    } else if (VJSONArray* array = value.GetArray()) {
+        --array->fGraphRefCount;
+        --fGraph->fInternalRefCount;
+    }
+}
+
+void VJSONArray::_Link(const VJSONValue& value)
+{
+    VJSONGraph::Connect(&fGraph, value, nullptr, this);
+}
+
+namespace {
+
+// Whether storing `value` needs the graph mutex besides the array's own rule.
+bool SharedContainer(const VJSONValue& value)
+{
+    if (const VJSONObject* object = value.GetObject())
+        return object->IsSharedGraph();
+    if (const VJSONArray* array = value.GetArray())
+        return array->IsSharedGraph();
+    return false;
+}
+
+}  // namespace
+
+VJSONValue VJSONArray::GetAt(size_t index) const
+{
+    if (index < fValues.size())
+        return VJSONValue(fValues[index]);
+    return VJSONValue(JSON_undefined);
+}
+
+bool VJSONArray::GetAt(size_t index, VJSONValue& out) const
+{
+    if (index < fValues.size()) {
+        out = fValues[index];
+        return true;
+    }
+    out.SetUndefined();
+    return false;
+}
+
+void VJSONArray::GetValues(std::vector<VJSONValue>& out) const
+{
+    if (&out == &fValues)
+        return;
+    out.assign(fValues.begin(), fValues.end());
+}
+
+int32 VJSONArray::GetStampAt(size_t index) const
+{
+    return index < fValues.size() ? fValues[index].GetStamp() : 0;
+}
+
+void VJSONArray::TouchStampAt(size_t index)
+{
+    if (index < fValues.size())
+        fValues[index].TouchStamp();
+}
+
+VError VJSONArray::GetString(VString& out, std::unordered_set<const VJSONArray*>* seen) const
+{
+    if (fValues.empty()) {
+        out.Clear();
+        return VE_OK;
+    }
+    std::unordered_set<const VJSONArray*> local;
+    std::unordered_set<const VJSONArray*>& set = seen != nullptr ? *seen : local;
+    if (!set.insert(this).second) {
+        _ThrowError(VE_JSON_CIRCULAR);
+        return VE_JSON_CIRCULAR;
+    }
+    std::vector<VString> items(fValues.size());
+    VError result = VE_OK;
+    for (size_t i = 0; i < fValues.size() && result == VE_OK; ++i)
+        result = fValues[i].GetString(items[i], &set);
+    if (!out.Join(items, u',')) {
+        _ThrowError(VE_STRING_ALLOC_FAILED);
+        result = VE_STRING_ALLOC_FAILED;
+    }
+    set.erase(this);
+    return result;
+}
+
+void VJSONArray::JoinAsString(const VString& separator, VString& out, bool keepEmpty, bool nullsAsText) const
+{
+    out.Clear();
+    bool first = true;
+    VString text;
+    const size_t count = fValues.size();
+    for (size_t i = 0; i < count; ++i) {
+        const VJSONValue value = GetAt(i);
+        if (value.IsNullOrUndefined()) {
+            if (!nullsAsText)
+                continue;
+            text.FromString(VJSONValue::sNullString);
+        } else {
+            value.GetString(text);
+            if (!keepEmpty && (text.IsEmpty() || text.IsNull()))
+                continue;
+        }
+        if (!first)
+            out.AppendString(separator);
+        out.AppendString(text);
+        first = false;
+    }
+}
+
+bool VJSONArray::DeepEqualTo(const VJSONArray* other, const VCompareOptions& options) const
+{
+    VJSONValue::DeepEqualVisited visited;
+    return _DeepEqualTo(other, options, visited);
+}
+
+bool VJSONArray::_DeepEqualTo(const VJSONArray* other, const VCompareOptions& options,
+                              VJSONValue::DeepEqualVisited& visited) const
+{
+    if (other == this)
+        return true;
+    if (other == nullptr || other->fValues.size() != fValues.size())
+        return false;
+    // A pair met again while it is being compared: equal so far.
+    if (!visited.emplace(this, other).second)
+        return true;
+    for (size_t i = 0; i < fValues.size(); ++i) {
+        if (!VJSONValue::_DeepEqualTo(fValues[i], other->fValues[i], options, visited))
+            return false;
+    }
+    return true;
+}
+
+VJSONValue VJSONArray::GetSelectedRows(const VJSONValue& selection) const
+{
+    VJSONValue result(JSON_object);
+    VJSONValue ranges(JSON_array);
+    result.SetProperty("ranges", ranges);
+    const VJSONArray* chosen = selection.GetArray();
+    if (chosen == nullptr)
+        return result;
+    VCompareOptions options;
+    options.SetLike(false);
+    options.SetDiacritical(false);
+    options.SetBeginsWith(false);
+    options.SetEpsilon(0.000001);
+    const auto selected = [&](const VJSONValue& element) {
+        for (const VJSONValue& candidate : chosen->fValues) {
+            if (element.IsObject()) {
+                if (candidate.GetObject() == element.GetObject())
+                    return true;
+            } else if (element.CompareTo(candidate, options) == CR_EQUAL) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto addRange = [&](size_t start, size_t end) {
+        VJSONValue range(JSON_object);
+        range.SetProperty("start", VJSONValue(static_cast<double>(start)));
+        range.SetProperty("end", VJSONValue(static_cast<double>(end)));
+        ranges.GetArray()->Push(range);
+    };
+    bool inRange = false;
+    size_t start = 0;
+    for (size_t i = 0; i < fValues.size(); ++i) {
+        const bool isSelected = selected(fValues[i]);
+        if (isSelected && !inRange) {
+            start = i;
+            inRange = true;
+        } else if (!isSelected && inRange) {
+            addRange(start, i - 1);
+            inRange = false;
+        }
+    }
+    if (inRange)
+        addRange(start, fValues.size() - 1);
+    return result;
+}
+
+bool VJSONArray::Push(const VJSONValue& value)
+{
+    StGraphLocker lock(_LockingCondition() || SharedContainer(value));
+    VJSONValue::CheckAndUpdateJsonStamp(value, fStamp);
+    try {
+        if (fValues.capacity() == 0)
+            fValues.reserve(4);  // spares the first growth steps
+        fValues.push_back(value);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (value.IsObject() || value.IsArray())
+        _Link(fValues.back());
+    return true;
+}
+
+bool VJSONArray::SetAt(size_t index, const VJSONValue& value, bool pad)
+{
+    StGraphLocker lock(_LockingCondition() || SharedContainer(value));
+    bool result = true;
+    if (pad && index >= fValues.size()) {
+        try {
+            fValues.reserve(index + 1);
+            while (fValues.size() < index + 1)
+                fValues.emplace_back(JSON_null);
+        } catch (const std::bad_alloc&) {
+            result = false;
+        }
+    }
+    if (index >= fValues.size()) {
+        _ThrowError(VE_JSON_INDEX_OUT_OF_RANGE);
+        return false;
+    }
+    VJSONValue::CheckAndUpdateJsonStamp(value, fStamp);
+    VJSONValue& slot = fValues[index];
+    _Unlink(slot);
+    // The old value's check runs once it has left the vector, so that freeing
+    // a loop never touches the vector being edited.
+    std::vector<VJSONValue> removed;
+    if (fGraph != nullptr && (slot.IsObject() || slot.IsArray()))
+        removed.push_back(std::move(slot));
+    slot = value;
+    if (value.IsObject() || value.IsArray())
+        _Link(slot);
+    VJSONGraph::ReleaseRemovedValues(removed);
+    return result;
+}
+
+bool VJSONArray::Resize(size_t count, JSONType fill)
+{
+    StGraphLocker lock(_LockingCondition());
+    if (fStamp != nullptr)
+        ++fStamp->fCounter;
+    if (count >= fValues.size()) {
+        try {
+            VJSONValue filler(fill);
+            if (filler.IsObject() || filler.IsArray()) {
+                // The new elements are links like any other, made one by one
+                // so that each link counts once.
+                fValues.reserve(count);
+                while (fValues.size() < count) {
+                    fValues.push_back(filler);
+                    _Link(fValues.back());
+                }
+            } else {
+                fValues.resize(count, filler);
+            }
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    for (size_t i = count; i < fValues.size(); ++i)
+        _Unlink(fValues[i]);
+    std::vector<VJSONValue> removed(std::make_move_iterator(fValues.begin() + static_cast<std::ptrdiff_t>(count)),
+                                    std::make_move_iterator(fValues.end()));
+    fValues.erase(fValues.begin() + static_cast<std::ptrdiff_t>(count), fValues.end());
+    // A loop left under the removed elements is freed.
+    VJSONGraph::ReleaseRemovedValues(removed);
+    return true;
+}
+
+void VJSONArray::RemoveAt(size_t index, size_t count)
+{
+    if (index >= fValues.size())
+        return;
+    StGraphLocker lock(_LockingCondition());
+    const size_t end = index + std::min(count, fValues.size() - index);
+    for (size_t i = index; i < end; ++i)
+        _Unlink(fValues[i]);
+    // The removed values leave the vector before their checks run, so that
+    // freeing a loop never touches the vector being edited.
+    std::vector<VJSONValue> removed(std::make_move_iterator(fValues.begin() + static_cast<std::ptrdiff_t>(index)),
+                                    std::make_move_iterator(fValues.begin() + static_cast<std::ptrdiff_t>(end)));
+    fValues.erase(fValues.begin() + static_cast<std::ptrdiff_t>(index),
+                  fValues.begin() + static_cast<std::ptrdiff_t>(end));
+    if (fStamp != nullptr)
+        ++fStamp->fCounter;
+    VJSONGraph::ReleaseRemovedValues(removed);
+}
+
+void VJSONArray::Clear()
+{
+    StGraphLocker lock(_LockingCondition());
+    if (fStamp != nullptr)
+        ++fStamp->fCounter;
+    for (const VJSONValue& value : fValues)
+        _Unlink(value);
+    std::vector<VJSONValue> removed;
+    removed.swap(fValues);
+    std::reverse(removed.begin(), removed.end());  // last first
+    VJSONGraph::ReleaseRemovedValues(removed);
+}
+
+void VJSONArray::SwapValues(std::vector<VJSONValue>& values)
+{
+    StGraphLocker lock(_LockingCondition());
+    if (fStamp != nullptr)
+        ++fStamp->fCounter;
+    for (const VJSONValue& value : fValues)
+        _Unlink(value);
+    std::vector<VJSONValue> removed;
+    removed.swap(fValues);
+    std::vector<VJSONValue> taken;
+    taken.swap(values);
+    fValues.reserve(taken.size());
+    for (const VJSONValue& value : taken) {
+        fValues.push_back(value);
+        if (value.IsObject() || value.IsArray())
+            _Link(fValues.back());
+    }
+    VJSONGraph::ReleaseRemovedValues(removed);
+}
+
+bool VJSONArray::Concatenate(const VJSONArray& other)
+{
+    if (other.fValues.empty())
+        return true;
+    StGraphLocker lock(_LockingCondition() || other.IsSharedGraph());
+    if (fStamp != nullptr)
+        ++fStamp->fCounter;
+    // Copies first: the other array may be this one.
+    const std::vector<VJSONValue> added(other.fValues);
+    try {
+        fValues.reserve(fValues.size() + added.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (const VJSONValue& value : added) {
+        VJSONValue::CheckAndUpdateJsonStamp(value, fStamp);
+        fValues.push_back(value);
+        if (value.IsObject() || value.IsArray())
+            _Link(fValues.back());
+    }
+    return true;
+}
+
+void VJSONArray::Sort(IJSONValueComparator* comparator)
+{
+    if (comparator == nullptr)
+        return;
+    std::vector<size_t> order(fValues.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    bool sorted = true;
+    try {
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return comparator->IsLessThan(fValues[a], fValues[b]); });
+    } catch (...) {
+        _ThrowError(VE_JSON_SORT_FAILED);
+        sorted = false;
+    }
+    if (sorted) {
+        StGraphLocker lock(_LockingCondition());
+        ApplyPermutation(fValues, order);
+    }
+    if (fStamp != nullptr)
+        ++fStamp->fCounter;
+}
+
+VError VJSONArray::Clone(VJSONValue& result, VJSONCloner& cloner) const
+{
+    VJSONArray* copy = new VJSONArray();
+    result.SetArray(copy);
+    copy->Release();  // `result` holds it
+    cloner.AddCopy(this, result);
+    try {
+        copy->fValues.reserve(fValues.size());
+        for (const VJSONValue& value : fValues) {
+            VJSONValue element(value);
+            if (const VError error = cloner.CloneValue(element); error != VE_OK)
+                return error;
+            copy->fValues.push_back(element);
+            if (element.IsObject() || element.IsArray())
+                copy->_Link(copy->fValues.back());
+        }
+    } catch (const std::bad_alloc&) {
+        _ThrowError(VE_MEMORY_FULL);
+        return VE_MEMORY_FULL;
+    }
+    return VE_OK;
+}
+
+void VJSONArray::SetJSONStamp(VJSONStamp* stamp)
+{
+    StGraphLocker lock(_LockingCondition());
+    if (stamp == fStamp)
+        return;
+    if (stamp != nullptr)
+        stamp->Retain();
+    if (VJSONStamp* old = std::exchange(fStamp, stamp))
+        old->Release();
+}
+
+bool VJSONArray::IsSharedGraph() const noexcept
+{
+    return fGraph != nullptr && fGraph->IsShared();
+}
+
+void VJSONArray::MakeGraphShared() noexcept
+{
+    if (fGraph != nullptr)
+        fGraph->MakeShared();
+}
+
+VJSONGraph* VJSONArray::DisconnectAll(size_t from)
+{
+    if (fGraph == nullptr)
+        return nullptr;
+    for (size_t i = from; i < fValues.size(); ++i)
+        _Unlink(fValues[i]);
+    return fGraph;
+}
+
+void VJSONArray::ClearFromGraph()
+{
+    for (const VJSONValue& value : fValues)
+        _Unlink(value);
+    std::vector<VJSONValue> removed;
+    removed.swap(fValues);
+    while (!removed.empty())
+        removed.pop_back();  // last first
+}
+
+}  // namespace vemo

@@ -1,0 +1,76 @@
+#pragma once
+// Writes a VJSONValue, and the objects and arrays it reaches, as JSON text.
+//
+// Flags (one 32-bit word, also read by the string and date text forms):
+//   0x1 quote strings, names and dates      0x8 pretty: new lines and tabs
+//   0x10 strings unescaped                  0x80 dates as local midnight
+//   0x100 native objects with a binary form are an error (vemo 911)
+//   0x200 short dates                       0x400 also escape '&' and '\''
+//   0x1000 dates between "!!" markers
+//   0x2000 an object within itself is written "[circular]" (quoted)
+//   0x4000 cut the text after about 512 units and append "..."
+//   0x8000 non-generic objects are an error (vemo 914)
+//   0x10000 an object met a second time is an error (vemo 916)
+//
+// Containers nest at most 512 deep; deeper values fail with
+// VE_INVALID_PARAMETER instead of exhausting the stack.
+
+#include <set>
+#include <vector>
+
+#include "toolbox/foundation/VObject.h"
+#include "toolbox/foundation/VString.h"
+
+namespace vemo {
+
+class VDBLanguageContext;
+class VJSONArray;
+class VJSONObject;
+class VJSONValue;
+
+class VJSONWriter : public VObject {
+public:
+    VJSONWriter(VDBLanguageContext* context, uint32 flags);
+    explicit VJSONWriter(uint32 flags) : VJSONWriter(nullptr, flags) {}
+
+    // Replace `out` by the text; the error is pushed and returned.
+    VError StringifyValue(const VJSONValue& value, VString& out);
+    // A null container gives "undefined".
+    VError StringifyObject(const VJSONObject* object, VString& out);
+    VError StringifyArray(const VJSONArray* array, VString& out);
+
+    // For native objects that write themselves: the nesting and its indent
+    // (under 0x8).
+    void IncrementLevel();
+    void DecrementLevel();
+    void InsertIndentString(VString& text) const;
+    void AppendIndentString(VString& text) const;
+
+    uint32 GetFlags() const noexcept { return fFlags; }
+
+private:
+    bool _Pretty() const noexcept { return (fFlags & 0x8) != 0; }
+    bool _IsOpen(const void* container) const;
+    // Each appends the text of its value to `out`: a container's items are
+    // written one after the other into the one output.
+    VError _AppendValue(const VJSONValue& value, VString& out);
+    VError _AppendObject(const VJSONObject* object, VString& out);
+    VError _AppendArray(const VJSONArray* array, VString& out);
+    // After an item of `length` units: whether the cut (0x4000) ends the
+    // container after it.
+    bool _CutAfter(int32 length);
+    void _Close(bool cut, UniChar close, VString& out);
+
+    [[maybe_unused]] VDBLanguageContext* fContext;  // for the reads of class getters, once objects have classes
+    uint32 fFlags;
+    int32 fLevel = 0;
+    VString fIndentUnit;
+    VString fIndent;
+    std::vector<const void*> fOpen;       // containers being written, innermost last
+    std::set<const VJSONObject*> fWritten;  // under 0x10000
+    uint32 fRunningLength = 0;            // under 0x4000
+    bool fCutDone = false;
+    VString fScratch;  // a scalar's text
+};
+
+}  // namespace vemo
