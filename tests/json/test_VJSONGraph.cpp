@@ -19,9 +19,7 @@ class VJSONGraphTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fStartedTasks = !VTaskMgr::sInstanceInited.load();
-        if (fStartedTasks)
-            VTaskMgr::Get()->Init();
+        // The test program's main runs every test on the main task.
         const int32 task = VTaskMgr::Get()->GetCurrentTaskID();
         ASSERT_NE(task, 0) << "the task manager runs";
         VJSONObject::sTaskCounter = 0;
@@ -34,10 +32,7 @@ protected:
         EXPECT_EQ(Alive(), 0) << "every container made by the test is gone";
         VJSONObject::sTaskToMonitor = 0;
         VJSONArray::sTaskToMonitor = 0;
-        if (fStartedTasks)
-            VTaskMgr::Get()->DeInit();
     }
-    bool fStartedTasks = false;
     static int32 Alive() { return VJSONObject::sTaskCounter + VJSONArray::sTaskCounter; }
 };
 

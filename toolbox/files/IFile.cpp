@@ -1,9 +1,6 @@
 #include "toolbox/files/IFile.h"
 
-#include <string_view>
-
 #include "toolbox/foundation/StErrorContextInstaller.h"
-#include "toolbox/foundation/StStringConverter.h"
 #include "toolbox/json/VJSONValue.h"
 
 namespace vemo {
