@@ -60,7 +60,7 @@ void SetDate(HostCallBlock& b, int16_t d1, int16_t d2, int16_t d3)
     b.date[2] = d3;
 }
 
-int16_t WordOf(const int64_t& field, size_t offset)
+int16_t WordOf(int64_t field, size_t offset)
 {
     int16_t word = 0;
     std::memcpy(&word, reinterpret_cast<const char*>(&field) + offset, sizeof word);

@@ -171,7 +171,7 @@ TEST_F(HostTest, PluginPropertiesAreHandedOverInDesignMode)
         EXPECT_EQ(+out.advancedSize, 12) << code;
         EXPECT_EQ(+out.reserved2[17], 0x5A) << code << ": the whole record";
         EXPECT_EQ(area.Reply(), code == 16 || code == 602 ? 0x600 : 0) << code;
-        EXPECT_EQ(area.event.value, code == 26 ? nullptr : &properties) << code;
+        EXPECT_EQ(+area.event.value, code == 26 ? nullptr : &properties) << code;
         if (code == 26) {
             PA_PluginProperties again{};
             PA_GetPluginProperties(&area.block, &again);
@@ -181,7 +181,7 @@ TEST_F(HostTest, PluginPropertiesAreHandedOverInDesignMode)
     Area set(600);
     set.event.value = &properties;
     PA_SetAdvancedProperties(&set.block, &host, 40);
-    EXPECT_EQ(properties.advancedData, &host);
+    EXPECT_EQ(+properties.advancedData, &host);
     EXPECT_EQ(+properties.advancedSize, 40);
     EXPECT_EQ(set.Reply(), 0x600);
     int32_t size = 0;
@@ -194,7 +194,7 @@ TEST_F(HostTest, PluginPropertiesAreHandedOverInDesignMode)
     none.event.tail.words.reply = 7;
     PA_SetAdvancedProperties(&none.block, &host, 40);
     EXPECT_EQ(none.Reply(), 0) << "no record: reply word 0 and nothing else";
-    EXPECT_EQ(none.event.value, nullptr);
+    EXPECT_EQ(+none.event.value, nullptr);
     Area dispose(601);
     dispose.event.value = &host;
     EXPECT_EQ(PA_GetAdvancedPropertiesToDispose(&dispose.block), &host);
@@ -216,7 +216,7 @@ TEST_F(HostTest, AreaHostCalls)
         *r = PA_WindowRect{1, 2, 3, 4};
     });
     EXPECT_EQ(PA_GetAreaPortBounds(&draw.block).right, 4);
-    EXPECT_EQ(host.Last(-715)->in.handle, &host);
+    EXPECT_EQ(+host.Last(-715)->in.handle, &host);
 
     PA_RedrawArea(&draw.block, 1, 5);
     EXPECT_EQ(PA_GetLastError(), 4005);
@@ -227,7 +227,7 @@ TEST_F(HostTest, AreaHostCalls)
     ASSERT_EQ(host.CountOf(-714), 1u);
     EXPECT_EQ(+host.Last(-714)->in.param1, -1) << "sign-extended";
     EXPECT_EQ(+host.Last(-714)->in.param2, 5);
-    EXPECT_EQ(host.Last(-714)->in.handle, &host);
+    EXPECT_EQ(+host.Last(-714)->in.handle, &host);
 
     host.SetAnswer(-616, [](HostCallBlock& b) {
         b.flag1 = 1;
@@ -242,7 +242,7 @@ TEST_F(HostTest, AreaHostCalls)
     int32_t bb = 0;
     char c = 0, d = 9, e = 0;
     EXPECT_EQ(PA_GetKey(&key.block, &a, &bb, &c, &d, &e), 1);
-    EXPECT_EQ(host.Last(-616)->in.handle, &key.event);
+    EXPECT_EQ(+host.Last(-616)->in.handle, &key.event);
     EXPECT_EQ(a, 65);
     EXPECT_EQ(bb, 66);
     EXPECT_EQ(c * 100 + d * 10 + e, 101);
@@ -326,7 +326,7 @@ TEST_F(HostTest, DragAndPasteboardCalls)
     int32_t index = -1;
     EXPECT_EQ(+PA_GetDragAndDropVariable(info, &index).kind, 9);
     EXPECT_EQ(index, 4);
-    EXPECT_NE(host.Last(-635)->in.pointer1, nullptr);
+    EXPECT_NE(+host.Last(-635)->in.pointer1, nullptr);
 
     PA_DragAndDrop(3, 4, 0, 0x55);
     const HostCallBlock& drag = host.Last(-180)->in;
@@ -352,11 +352,11 @@ TEST_F(HostTest, DragAndPasteboardCalls)
     PA_Handle data = host.NewHandle("xy");
     host.SetAnswer(-622, [data](HostCallBlock& b) { b.handle = data; });
     EXPECT_EQ(PA_GetPasteboardData(&host, u"k"), data);
-    EXPECT_EQ(host.Last(-622)->in.pointer1, &host);
+    EXPECT_EQ(+host.Last(-622)->in.pointer1, &host);
 
     host.SetAnswer(-624, [](HostCallBlock&) {});
     EXPECT_FALSE(PA_SetPasteboardData(&host, u"k", data, 2)) << "false on success";
-    EXPECT_EQ(host.Last(-624)->in.handle, data);
+    EXPECT_EQ(+host.Last(-624)->in.handle, data);
     EXPECT_EQ(+host.Last(-624)->in.param2, 2);
     host.SetAnswer(-624, [](HostCallBlock& b) { b.error = 5; });
     EXPECT_TRUE(PA_SetPasteboardData(&host, u"k", data, 2)) << "true when the host reports an error";

@@ -131,7 +131,7 @@ TEST_F(HostTest, PictureConversion)
         host.ClearCalls();
         row.call(nullptr, 0);
         EXPECT_EQ(host.CountOf(-424), 0u) << row.row << ": no data, no handle";
-        EXPECT_EQ(host.Last(-254)->in.handle, nullptr) << row.row;
+        EXPECT_EQ(+host.Last(-254)->in.handle, nullptr) << row.row;
     }
     host.SetFault([](int32_t selector, const HostCallBlock&) -> int16_t { return selector == -424 ? -108 : 0; });
     host.ClearCalls();
@@ -167,13 +167,13 @@ TEST_F(HostTest, DialogFamilyBlocks)
         return [want](const HostCallBlock& in, const char* row) { EXPECT_EQ(std::u16string(in.text1), want) << row; };
     };
     const auto unistring = [&text](const HostCallBlock& in, const char* row) {
-        EXPECT_EQ(in.unistring.text, text.text) << row;
+        EXPECT_EQ(+in.unistring.text, +text.text) << row;
     };
     const DialRow rows[] = {
         {"SetEnable", [] { PA_DialOstraSetEnable(kDialog, u"v", 1); }, -204,
          [](const HostCallBlock& in, const char* row) { EXPECT_EQ(+in.flag1, 1) << row; }},
         {"GetVariable", [] { PA_DialOstraGetVariable(kDialog, u"v"); }, -205,
-         [](const HostCallBlock& in, const char* row) { EXPECT_NE(in.handle, nullptr) << row; }},
+         [](const HostCallBlock& in, const char* row) { EXPECT_NE(+in.handle, nullptr) << row; }},
         {"SetVariable", [] { PA_DialOstraSetVariable(kDialog, u"v"); }, -206, none},
         {"GetLong", [] { PA_DialOstraGetLong(kDialog, u"v"); }, -207, none},
         {"SetLong", [] { PA_DialOstraSetLong(kDialog, u"v", 5); }, -208,
@@ -186,7 +186,7 @@ TEST_F(HostTest, DialogFamilyBlocks)
         {"GetText", [] { PA_DialOstraGetText(kDialog, u"v"); }, -309, none},
         {"SetText", [&] { PA_DialOstraSetText(kDialog, u"v", &text); }, -308, unistring},
         {"SetPicture", [&] { PA_DialOstraSetPicture(kDialog, u"v", picture); }, -213,
-         [&](const HostCallBlock& in, const char* row) { EXPECT_EQ(in.picture, picture) << row; }},
+         [&](const HostCallBlock& in, const char* row) { EXPECT_EQ(+in.picture, picture) << row; }},
         {"SaveVariables", [] { PA_DialOstraSaveVariables(kDialog); }, -215, p2(0), false},
         {"RestoreVariables", [] { PA_DialOstraRestoreVariables(kDialog, 0x123456789); }, -216, p2(0x123456789), false},
         {"GetArrayReal", [] { PA_DialOstraGetArrayReal(kDialog, u"v", 3); }, -217, p2(3)},
@@ -245,12 +245,12 @@ TEST_F(HostTest, DialogFamilyBlocks)
         {"NewArrayPicture", [] { PA_DialOstraNewArrayPicture(kDialog, u"v"); }, -245, none},
         {"SetArrayPicture", [&] { PA_DialOstraSetArrayPicture(kDialog, u"v", picture, 2); }, -246,
          [&](const HostCallBlock& in, const char* row) {
-             EXPECT_EQ(in.picture, picture) << row;
+             EXPECT_EQ(+in.picture, picture) << row;
              EXPECT_EQ(+in.param2, 2) << row;
          }},
         {"SetArrayPictureFromResources", [&] { PA_DialOstraSetArrayPictureFromResources(kDialog, u"v", handle, 5); }, -247,
          [&](const HostCallBlock& in, const char* row) {
-             EXPECT_EQ(in.handle, handle) << row;
+             EXPECT_EQ(+in.handle, handle) << row;
              EXPECT_EQ(+in.param2, 5) << row;
          }},
         {"SetEnterable", [] { PA_DialOstraSetEnterable(kDialog, u"v", 1); }, -251,
@@ -386,7 +386,7 @@ TEST_F(HostTest, DialogFamilyAnswers)
 
     PA_DialOstraCancelValidate(kDialog, 3);
     const HostCallBlock& cancel = host.Last(-425)->in;
-    EXPECT_EQ(cancel.handle, kDialog) << "the dialog in handle";
+    EXPECT_EQ(+cancel.handle, kDialog) << "the dialog in handle";
     EXPECT_EQ(+cancel.param1, 0);
     EXPECT_EQ(+cancel.param2, 3);
 

@@ -24,7 +24,7 @@ TEST_F(HostTest, FieldsRoundTripThroughTheHost)
     PA_SetPictureField(1, 9, p);
     EXPECT_EQ(host.CountOf(-18), 9u);
     for (const auto& call : host.Calls())
-        EXPECT_EQ(call.in.handle, nullptr) << "handle 0 for field " << call.in.field;
+        EXPECT_EQ(+call.in.handle, nullptr) << "handle 0 for field " << call.in.field;
 
     PA_Unistring back = PA_GetStringField(1, 1);
     EXPECT_EQ(vemo::testhost::TestHost::Text(back), u"Ada");
@@ -39,7 +39,7 @@ TEST_F(HostTest, FieldsRoundTripThroughTheHost)
     EXPECT_EQ(d3, 2026);
     EXPECT_EQ(PA_GetObjectField(1, 8), o);
     EXPECT_EQ(PA_GetPictureField(1, 9), p);
-    EXPECT_EQ(host.Last(-17)->in.blobHandle, nullptr);
+    EXPECT_EQ(+host.Last(-17)->in.blobHandle, nullptr);
     PA_DisposeUnistring(&text);
     PA_DisposeUnistring(&back);
 }
@@ -70,7 +70,7 @@ TEST_F(HostTest, BlobFields)
     ASSERT_EQ(host.CountOf(-424), 1u);
     const HostCallBlock& in = host.Last(-18)->in;
     EXPECT_EQ(+in.blobOption, -1);
-    EXPECT_EQ(host.HandleBytes(in.blobHandle), "bytes");
+    EXPECT_EQ(host.HandleBytes(+in.blobHandle), "bytes");
     char buffer[8] = {};
     EXPECT_EQ(PA_GetBlobField(2, 1, nullptr), 5) << "a null buffer asks for the length";
     EXPECT_EQ(PA_GetBlobField(2, 1, buffer), 5);
@@ -79,7 +79,7 @@ TEST_F(HostTest, BlobFields)
     host.ClearCalls();
     PA_SetBlobField(2, 2, nullptr, 0);
     EXPECT_EQ(host.Selectors(), std::vector<int32_t>{-18}) << "an empty blob: one call";
-    EXPECT_EQ(host.Last(-18)->in.blobHandle, nullptr);
+    EXPECT_EQ(+host.Last(-18)->in.blobHandle, nullptr);
     host.ClearCalls();
     EXPECT_EQ(PA_GetBlobField(2, 2, buffer), 0);
     EXPECT_EQ(host.Selectors(), std::vector<int32_t>{-17}) << "no handle: only the read";
@@ -176,7 +176,7 @@ TEST_F(HostTest, ComparisonsConversionsAndFilters)
     const HostCallBlock& cs = host.Last(-675)->in;
     EXPECT_EQ(+cs.param1, 3);
     EXPECT_EQ(+cs.param2, 1);
-    EXPECT_EQ(cs.pointer2, out);
+    EXPECT_EQ(+cs.pointer2, out);
     EXPECT_EQ(+cs.param3, 32);
     EXPECT_EQ(+cs.param4, 2);
 
@@ -228,7 +228,7 @@ TEST_F(HostTest, SelectionsSetsAndNames)
         EXPECT_EQ(+in.table, row.table) << row.row;
         EXPECT_EQ(+in.flag1, row.flag1) << row.row;
         EXPECT_EQ(std::u16string(in.text1), u"n") << row.row;
-        EXPECT_EQ(in.handle, nullptr) << row.row;
+        EXPECT_EQ(+in.handle, nullptr) << row.row;
     }
     const std::u16string longName = Letters(300);
     PA_UseSet(longName.c_str());
@@ -271,7 +271,7 @@ TEST_F(HostTest, MethodsAndCode)
     EXPECT_EQ(+in.record, 0x31312E30);
     EXPECT_EQ(std::u16string(in.text1), u"m");
     EXPECT_EQ(std::u16string(in.text2), u"folder");
-    EXPECT_EQ(in.unistring.text, code.text);
+    EXPECT_EQ(+in.unistring.text, +code.text);
     const int bits[] = {int(in.param2), int(in.param1), int(in.param3), int(in.param4), in.field, in.table};
     const int expected[] = {1, 1, 0, 1, 0, 1};
     for (int i = 0; i < 6; ++i)
@@ -279,7 +279,7 @@ TEST_F(HostTest, MethodsAndCode)
     PA_ModifyMethod(u"m", &code);
     EXPECT_EQ(+host.Last(-672)->in.record, 0x31312E30);
     PA_ExecuteMethod(&code);
-    EXPECT_EQ(host.Last(-30)->in.unistring.text, code.text);
+    EXPECT_EQ(+host.Last(-30)->in.unistring.text, +code.text);
 
     host.SetAnswer(-31, [](HostCallBlock& b) { b.error = 1; });
     EXPECT_EQ(+PA_ExecuteFunction(&code).kind, 5) << "undefined after a host failure";
@@ -315,7 +315,7 @@ TEST_F(HostTest, Tokens)
     host.ClearCalls();
     PA_ExecuteTokens(nullptr, 0);
     EXPECT_EQ(host.Selectors(), std::vector<int32_t>{-83}) << "a null handle, nothing freed";
-    EXPECT_EQ(host.Calls()[0].in.handle, nullptr);
+    EXPECT_EQ(+host.Calls()[0].in.handle, nullptr);
     const PA_Variable v = PA_ExecuteTokensAsFunction(tokens, 4);
     EXPECT_EQ(+v.kind, 9);
     EXPECT_EQ(+v.value.longint, 4);

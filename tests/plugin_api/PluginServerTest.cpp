@@ -61,7 +61,7 @@ TEST_F(HostTest, SendingToTheServer)
     PA_SendDocumentToServer(u"doc", data, 3, 4, 5);
     const HostCallBlock& doc = host.Last(-101)->in;
     EXPECT_EQ(std::u16string(doc.text1), u"doc");
-    EXPECT_EQ(doc.handle, data);
+    EXPECT_EQ(+doc.handle, data);
     EXPECT_EQ(+doc.param2 * 100 + doc.param3 * 10 + doc.param4, 345);
     PA_SendDataToServer(1, 2, 3, data, 5);
     const HostCallBlock& d = host.Last(-103)->in;
@@ -82,18 +82,18 @@ TEST_F(HostTest, CreatingAndWritingResources)
     const HostCallBlock& in = host.Last(-310)->in;
     EXPECT_EQ(+in.param2, 0);
     EXPECT_EQ(+in.flag1, 1);
-    EXPECT_EQ(host.HandleBytes(static_cast<PA_Handle>(in.handle)), "xy");
+    EXPECT_EQ(host.HandleBytes(static_cast<PA_Handle>(+in.handle)), "xy");
     EXPECT_EQ(std::u16string(in.text1), u"name");
     EXPECT_EQ(PA_CreateResource(4, kPict, 7, u"name", nullptr, 0), 7);
     EXPECT_EQ(+host.Last(-310)->in.flag1, 0);
-    EXPECT_EQ(host.Last(-310)->in.handle, nullptr);
+    EXPECT_EQ(+host.Last(-310)->in.handle, nullptr);
 
     PA_Handle resource = host.NewHandle("old");
     host.SetAnswer(-312, [resource](HostCallBlock& b) { b.handle = resource; });
     PA_SetResource(4, kPict, 9, "brand new", 9);
     EXPECT_EQ(host.HandleBytes(resource), "brand new");
     ASSERT_EQ(host.CountOf(-316), 1u);
-    EXPECT_EQ(host.Last(-316)->in.handle, resource);
+    EXPECT_EQ(+host.Last(-316)->in.handle, resource);
     EXPECT_EQ(+host.Last(-316)->in.param2, 9);
     host.SetAnswer(-312, [](HostCallBlock& b) { b.error = 5; });
     host.ClearCalls();
@@ -194,7 +194,7 @@ TEST_F(HostTest, ResourceListsAndFiles)
     EXPECT_EQ(PA_OpenResFile(&path), -1) << "the host leaves table untouched";
     const HostCallBlock& open = host.Last(-342)->in;
     EXPECT_EQ(+open.param1, 0x5052657A);
-    EXPECT_EQ(open.unistring.text, path.text);
+    EXPECT_EQ(+open.unistring.text, +path.text);
     host.SetAnswer(-346, [](HostCallBlock& b) { b.table = 9; });
     EXPECT_EQ(PA_CreateResFile(&path), 9);
     EXPECT_EQ(+host.Last(-346)->in.table, -1);

@@ -48,7 +48,7 @@ TEST_F(HostTest, QueryLinesCarryTheirValues)
         EXPECT_EQ(+lines[i].table, 4) << rows[i].row;
         EXPECT_EQ(+lines[i].comparison, rows[i].comparison) << rows[i].row;
     }
-    EXPECT_EQ(lines[0].value.text, kText) << "the text is stored as its pointer";
+    EXPECT_EQ(+lines[0].value.text, kText) << "the text is stored as its pointer";
     EXPECT_EQ(+lines[1].value.real, 2.5);
     EXPECT_EQ(+lines[2].value.longint, 3600);
     EXPECT_EQ(+lines[3].value.date[0], 27);
