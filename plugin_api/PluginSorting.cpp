@@ -42,11 +42,17 @@ PA_Handle Open(int16_t table)
     PA_Handle h = pa_detail::NewHandle(kImageSize);
     if (!h)
         return nullptr;
-    if (char* image = pa_detail::LockHandle(h)) {
-        Put<int16_t>(image, offsetof(HostCallBlock, table), table);
-        Put<int16_t>(image, offsetof(HostCallBlock, error), 0);
-        Put<int16_t>(image, offsetof(HostCallBlock, lineCount), 0);
+    char* image = pa_detail::LockHandle(h);
+    if (!image) {
+        // A handle whose image cannot be written is no criteria handle.
+        const int32_t code = PA_GetLastError();
+        pa_detail::DisposeHandle(h);
+        pa_detail::SetLastError(int16_t(code));
+        return nullptr;
     }
+    Put<int16_t>(image, offsetof(HostCallBlock, table), table);
+    Put<int16_t>(image, offsetof(HostCallBlock, error), 0);
+    Put<int16_t>(image, offsetof(HostCallBlock, lineCount), 0);
     pa_detail::UnlockHandle(h);
     pa_detail::SetLastError(0);
     return h;

@@ -146,4 +146,19 @@ TEST_F(HostTest, AFailedResizeLeavesTheHandleUsable)
     EXPECT_EQ(+host.fCriteria[0].field, 2);
 }
 
+TEST_F(HostTest, AHandleThatCannotBeLockedIsNoCriteriaHandle)
+{
+    host.SetFault([](int32_t selector, const HostCallBlock& b) -> int16_t {
+        return selector == -434 && b.param1 == 5 ? -109 : 0;
+    });
+    EXPECT_EQ(PA_OpenQuery(1), nullptr);
+    EXPECT_EQ(PA_GetLastError(), -109);
+    EXPECT_EQ(host.LiveHandles(), 0u);
+    host.ClearCalls();
+    PA_OrderBy(1, 1, 1);
+    EXPECT_EQ(host.CountOf(-13), 0u) << "no sort with an unwritten image";
+    EXPECT_EQ(PA_GetLastError(), -109);
+    EXPECT_EQ(host.LiveHandles(), 0u);
+}
+
 }  // namespace
