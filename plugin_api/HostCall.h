@@ -3,6 +3,8 @@
 // error, call the host, keep the error as the thread's last error.
 // Private to the layer.
 
+#include <initializer_list>
+
 #include "plugin_api/PluginTypes.h"
 
 extern PA_HostCallback gCallOstra;
@@ -42,6 +44,19 @@ void UnlockHandle(PA_Handle h);
 PA_Handle HandleFromBytes(const void* data, int32_t length);
 // Selector -424 operation 4: copies the handle's bytes out; the byte count.
 int32_t CopyHandleBytes(PA_Handle h, void* destination);
+
+// 911 in virtual-structure numbering mode, else 0: the param4 of the calls
+// that number tables and fields.
+int64_t StructureMode();
+
+// The area call records (params of an area event): the pointer at index i,
+// or null when the block has none.
+void* AreaParam(PluginBlock* block, int index);
+// The event record, or null.
+PA_AreaEvent* AreaEvent(PluginBlock* block);
+// The event record when its code is one of the codes; otherwise the last
+// error becomes 4005 and the answer is null.
+PA_AreaEvent* AcceptEvent(PluginBlock* block, std::initializer_list<int> codes);
 
 // The data of a handle as the host keeps it, or null.
 inline char* HandleData(PA_Handle h)

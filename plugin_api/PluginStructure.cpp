@@ -85,6 +85,11 @@ int32_t FieldTypeToKind(int16_t type)
 
 }  // namespace
 
+int64_t pa_detail::StructureMode()
+{
+    return Mode();
+}
+
 int32_t UnifyVarKind(int32_t kind)
 {
     switch (kind) {

@@ -140,6 +140,63 @@ struct HostCallBlock {
     int16_t lineCount;
 };
 
+// One line of a sort or query criteria handle; the lines follow the image
+// of a HostCallBlock at the start of the handle.
+struct PA_CriteriaLine {
+    uint8_t op;            // line operator of a query line
+    uint8_t unused1;
+    int16_t field;         // offset 2
+    int16_t table;         // offset 4
+    uint8_t comparison;    // offset 6: a comparison, or 3/5 for a sort line
+    uint8_t unused7;
+    union {
+        const PA_Unichar* text;
+        double real;
+        int32_t longint;
+        int16_t integer;
+        uint8_t boolean;
+        int16_t date[3];
+    } value;               // offset 8
+    uint8_t rest[34];
+};
+
+// The event record of a plug-in area (params[0] of an area call): only the
+// parts the layer reads and writes.
+struct PA_AreaEvent {
+    uint16_t code;
+    void* value;           // offset 2: a pointer or a reply code
+    int32_t number;        // offset 10
+    union {
+        struct {
+            int16_t word14;
+            int16_t word16;
+            int16_t reply; // offset 18
+            int16_t word20;
+        } words;
+        void* data;        // offset 14, 8 bytes: its bytes 4-5 are the reply word
+    } tail;
+};
+
+// The properties record of a plug-in area, copied whole.
+struct PA_PluginProperties {
+    uint8_t reserved0[16];
+    void* advancedData;    // offset 16
+    int32_t advancedSize;  // offset 24
+    uint8_t reserved1[26];
+    void* drawingContext;  // offset 54
+    uint8_t reserved2[18];
+};
+
+// The drag and drop information record of a drag event.
+struct PA_DragAndDropInfo {
+    uint8_t reserved0[60];
+    uint8_t variableDragged; // offset 60
+    uint8_t reserved1[33];
+    int16_t field;         // offset 94
+    int16_t table;         // offset 96
+    void* context;         // offset 98
+};
+
 #pragma pack(pop)
 
 // The block of one plug-in call: note result before data.
@@ -212,6 +269,27 @@ static_assert(offsetof(HostCallBlock, blobOption) == 0x5E4);
 static_assert(offsetof(HostCallBlock, blobHandle) == 0x5E6);
 static_assert(offsetof(HostCallBlock, flag5) == 0x5EE);
 static_assert(offsetof(HostCallBlock, lineCount) == 0x5F0);
+static_assert(sizeof(PA_CriteriaLine) == 50);
+static_assert(offsetof(PA_CriteriaLine, field) == 2);
+static_assert(offsetof(PA_CriteriaLine, table) == 4);
+static_assert(offsetof(PA_CriteriaLine, comparison) == 6);
+static_assert(offsetof(PA_CriteriaLine, value) == 8);
+static_assert(sizeof(PA_AreaEvent) == 22);
+static_assert(offsetof(PA_AreaEvent, value) == 2);
+static_assert(offsetof(PA_AreaEvent, number) == 10);
+static_assert(offsetof(PA_AreaEvent, tail.words.word14) == 14);
+static_assert(offsetof(PA_AreaEvent, tail.words.word16) == 16);
+static_assert(offsetof(PA_AreaEvent, tail.words.reply) == 18);
+static_assert(offsetof(PA_AreaEvent, tail.data) == 14);
+static_assert(sizeof(PA_PluginProperties) == 80);
+static_assert(offsetof(PA_PluginProperties, advancedData) == 16);
+static_assert(offsetof(PA_PluginProperties, advancedSize) == 24);
+static_assert(offsetof(PA_PluginProperties, drawingContext) == 54);
+static_assert(sizeof(PA_DragAndDropInfo) == 106);
+static_assert(offsetof(PA_DragAndDropInfo, variableDragged) == 60);
+static_assert(offsetof(PA_DragAndDropInfo, field) == 94);
+static_assert(offsetof(PA_DragAndDropInfo, table) == 96);
+static_assert(offsetof(PA_DragAndDropInfo, context) == 98);
 static_assert(sizeof(PluginBlock) == 24);
 static_assert(offsetof(PluginBlock, result) == 8);
 static_assert(offsetof(PluginBlock, data) == 16);

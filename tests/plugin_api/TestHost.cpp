@@ -636,8 +636,150 @@ void TestHost::Answer(int32_t selector, HostCallBlock& b)
     case -702:
         Property(selector, b);
         break;
+    case -13:
+    case -14: {
+        // The block is the image at the start of the criteria handle; the
+        // lines follow it.
+        fCriteria.clear();
+        const char* lines = reinterpret_cast<const char*>(&b) + sizeof(HostCallBlock);
+        for (int16_t i = 0; i < b.lineCount; ++i)
+            fCriteria.push_back(Load<PA_CriteriaLine>(lines + size_t(i) * sizeof(PA_CriteriaLine)));
+        b.error = fCriteriaError;
+        break;
+    }
+    case -17: {
+        auto it = fFields.find({b.table, b.field});
+        if (it == fFields.end()) {
+            b.error = kBadReference;
+            break;
+        }
+        const HostCallBlock& stored = it->second;
+        b.unistring = stored.unistring.text ? NewUnistring(Text(stored.unistring)) : PA_Unistring{};
+        b.blobHandle = stored.blobHandle;
+        b.picture = stored.picture;
+        b.real = stored.real;
+        b.longint = stored.longint;
+        b.integer = stored.integer;
+        std::memcpy(b.date, stored.date, sizeof b.date);
+        b.pointer1 = stored.pointer1;
+        break;
+    }
+    case -18: {
+        HostCallBlock& stored = fFields[{b.table, b.field}];
+        if (stored.unistring.text)
+            ReleaseUnistring(stored.unistring);
+        if (stored.blobHandle && stored.blobHandle != b.blobHandle)
+            fHandles.erase(stored.blobHandle);
+        stored = b;
+        stored.unistring = b.unistring.text ? NewUnistring(Text(b.unistring)) : PA_Unistring{};
+        break;
+    }
+    case -26: {
+        auto it = fPackedRecords.find(b.table);
+        b.handle = it == fPackedRecords.end() ? nullptr : NewHandle(it->second);
+        break;
+    }
+    case -27:
+        if (b.handle && !FindHandle(b.handle))
+            b.error = kBadReference;
+        else
+            fPackedRecords[b.table] = b.handle ? HandleBytes(static_cast<PA_Handle>(b.handle)) : std::string();
+        break;
+    case -82:
+    case -185:
+    case -162:
+    case -83:
+    case -84:
+        Tokens(selector, b);
+        break;
+    case -403: {
+        const size_t n = std::min<size_t>(fUserName.size(), 255);
+        std::copy(fUserName.begin(), fUserName.begin() + n, b.text1);
+        b.text1[n] = 0;
+        break;
+    }
+    case -720:
+        Method(b);
+        break;
     default:
         break;
+    }
+}
+
+// Tokens are the UTF-16 units of the code, byte for byte; swapping them
+// swaps each pair of bytes.
+void TestHost::Tokens(int32_t selector, HostCallBlock& b)
+{
+    switch (selector) {
+    case -82: {
+        const std::u16string code = Text(b.unistring);
+        if (code.empty()) {
+            b.error = kBadCommand;
+            break;
+        }
+        b.param1 = reinterpret_cast<int64_t>(
+            NewHandle(std::string_view(reinterpret_cast<const char*>(code.data()), code.size() * 2)));
+        break;
+    }
+    case -185: {
+        const std::string bytes = HandleBytes(reinterpret_cast<PA_Handle>(b.param1));
+        std::u16string code(bytes.size() / 2, u'\0');
+        std::memcpy(code.data(), bytes.data(), code.size() * 2);
+        b.unistring = NewUnistring(code);
+        break;
+    }
+    case -162:
+        if (Handle* handle = FindHandle(reinterpret_cast<void*>(b.param1))) {
+            for (size_t i = 0; i + 1 < handle->size; i += 2)
+                std::swap(handle->data[i], handle->data[i + 1]);
+        } else {
+            b.error = kBadReference;
+        }
+        break;
+    case -84:
+        if (auto* result = reinterpret_cast<PA_Variable*>(b.param1)) {
+            *result = Record(9);
+            result->value.longint = int32_t(HandleBytes(static_cast<PA_Handle>(b.handle)).size());
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Member methods: "push" on a collection appends copies of its parameters
+// and answers the new length; "keys" on an object answers the number of
+// its properties. Anything else is an unknown method.
+void TestHost::Method(HostCallBlock& b)
+{
+    auto* result = static_cast<PA_Variable*>(b.pointer2);
+    const int64_t count = b.param2;
+    if (!result || count < 2 || !b.pointer1) {
+        b.error = kBadReference;
+        return;
+    }
+    auto param = [&](int64_t j) { return Load<PA_Variable*>(static_cast<char*>(b.pointer1) + j * 8); };
+    PA_Variable* target = param(0);
+    PA_Variable* name = param(1);
+    Node* node = target ? FindNode(target->value.pointer) : nullptr;
+    if (!node || !name || name->kind != 33 || node->collection != (target->kind == 42)) {
+        b.error = kBadReference;
+        return;
+    }
+    const std::u16string method = Text(name->value.text);
+    // The host takes the method name's unistring over.
+    ReleaseUnistring(name->value.text);
+    name->value.text = PA_Unistring{};
+    if (node->collection && method == u"push") {
+        for (int64_t j = 2; j < count; ++j)
+            node->elements.push_back(Copy(*param(j)));
+        *result = Record(9);
+        result->value.longint = int32_t(node->elements.size());
+    } else if (!node->collection && method == u"keys") {
+        *result = Record(9);
+        result->value.longint = int32_t(node->properties.size());
+    } else {
+        b.error = kBadCommand;
     }
 }
 
@@ -694,11 +836,13 @@ void TestHost::Transfer(HostCallBlock& b)
 {
     if (b.param1 == 4) {
         Handle* handle = FindHandle(b.handle);
-        if (!handle || !b.param3) {
+        if (!handle) {
             b.error = kBadReference;
             return;
         }
-        std::memcpy(reinterpret_cast<void*>(b.param3), handle->data, handle->size);
+        // A null destination asks for the length alone.
+        if (b.param3)
+            std::memcpy(reinterpret_cast<void*>(b.param3), handle->data, handle->size);
         b.param4 = int64_t(handle->size);
     } else if (b.param1 == 5) {
         if (b.param4 < 0 || (!b.param3 && b.param4 > 0)) {

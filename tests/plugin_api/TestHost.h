@@ -10,6 +10,7 @@
 // same way. The caller's record therefore still owns its value after a set
 // and must be cleared (-410), which releases only the caller's reference.
 // A picture, object or collection is freed when its last reference goes.
+// A member-method call (-720) takes over the unistring of the method name.
 
 #include <cstddef>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "plugin_api/PluginTypes.h"
@@ -98,6 +100,22 @@ public:
     std::map<std::u16string, PA_Variable> fVariables;
     std::map<std::u16string, PA_Variable> fLocalVariables;
 
+    // Sorts and queries (-13, -14): the criteria lines of the last one, and
+    // the error code it reports in its block.
+    std::vector<PA_CriteriaLine> fCriteria;
+    int16_t fCriteriaError = 0;
+
+    // Fields of the current record (-17 reads, -18 writes), by table and
+    // field: the block of the last write. A blob handle written is the
+    // host's from then on.
+    std::map<std::pair<int16_t, int16_t>, HostCallBlock> fFields;
+
+    // Packed records by table (-26 answers a new handle, -27 copies).
+    std::map<int16_t, std::string> fPackedRecords;
+
+    // The current user (-403).
+    std::u16string fUserName;
+
     // Frees (releases) what a record holds, as -410 does.
     void Release(PA_Variable& v);
 
@@ -115,6 +133,8 @@ private:
     void Transfer(HostCallBlock& b);
     void Command(HostCallBlock& b);
     void Property(int32_t selector, HostCallBlock& b);
+    void Tokens(int32_t selector, HostCallBlock& b);
+    void Method(HostCallBlock& b);
     void ReleaseUnistring(const PA_Unistring& u);
     void Retain(const void* reference);
     void ReleaseReference(const void* reference);
