@@ -1,7 +1,6 @@
 // The camera-import command through the test host, with the import menu's
 // seam delivering prepared pasteboards.
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 
 #include "photodock/ImportCommand.h"

@@ -1,6 +1,4 @@
 // The typed object properties through the test host.
-#include <cmath>
-
 #include "photodock/ObjectProperties.h"
 #include "tests/plugin_api/PluginMainProbe.h"
 
