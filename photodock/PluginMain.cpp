@@ -1,9 +1,8 @@
-// photodock's entry from the host. Its command comes with the camera import;
-// until then no selector does anything.
+// photodock's entry from the host: its one command, the camera import.
+#include "photodock/ImportCommand.h"
 #include "plugin_api/PluginEntry.h"
 
 void PluginMain(int32_t selector, PluginBlock* block)
 {
-    (void)selector;
-    (void)block;
+    photodock::RunCommand(selector, block);
 }
