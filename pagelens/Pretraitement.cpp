@@ -42,6 +42,21 @@ vemo::platform::Image pretraiter(const vemo::platform::Image& image, vemo::platf
     return std::move(*resultat);
 }
 
+TaillePreparee taillePreparee(const vemo::platform::Image& image, int orientation, const Contexte& contexte)
+{
+    const bool couchee = orientation >= 5 && orientation <= 8;
+    TaillePreparee taille{couchee ? image.height : image.width, couchee ? image.width : image.height};
+    if (contexte.reglages.sansPretraitement)
+        return taille;
+    const double s = facteurAgrandissement(taille.largeur, taille.hauteur);
+    if (s > 1) {
+        const float f = static_cast<float>(s);
+        taille.largeur = std::max(1, static_cast<int>(std::lround(static_cast<double>(taille.largeur) * f)));
+        taille.hauteur = std::max(1, static_cast<int>(std::lround(static_cast<double>(taille.hauteur) * f)));
+    }
+    return taille;
+}
+
 std::optional<vemo::platform::Image> preparer(const vemo::platform::Image& image, int orientation,
                                               const Contexte& contexte)
 {

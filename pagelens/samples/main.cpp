@@ -7,6 +7,9 @@
 //       --pages the text is repeated up to N pages; --reference writes the
 //       text of the pages as drawn, one line per line, pages separated by a
 //       form feed line.
+//   pagelens-echantillons blanc <sortie.pdf> <pages> [--scan]
+//       pages without ink: empty, or with --scan a 300 dpi picture of
+//       shaded grey paper with a little dust.
 #include "pagelens/samples/Echantillons.h"
 
 #include <cstdlib>
@@ -97,6 +100,20 @@ int scanner(int argc, char** argv)
     return ecrireFichier(sortie, ecrirePdf(pages)) ? 0 : 1;
 }
 
+int blanc(int argc, char** argv)
+{
+    const int n = std::atoi(argv[3]);
+    const bool scan = argc > 4 && std::string(argv[4]) == "--scan";
+    std::vector<PageEchantillon> pages(static_cast<std::size_t>(std::max(0, n)));
+    if (scan && n > 0) {
+        ImagePlacee papier{dessinerTexte({}, 595, 842, 300), 0, 0, 595, 842};
+        degrader(papier.image, Defauts{0.3, 0.9, 0.15, 0.00001, 0.0, 5});
+        for (PageEchantillon& page : pages)
+            page.images.push_back(papier);
+    }
+    return ecrireFichier(argv[2], ecrirePdf(pages)) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -106,8 +123,11 @@ int main(int argc, char** argv)
         return demo(argv[2]);
     if (commande == "scan" && argc >= 4)
         return scanner(argc, argv);
+    if (commande == "blanc" && argc >= 4)
+        return blanc(argc, argv);
     std::cerr << "Usage: pagelens-echantillons demo <dossier>\n"
                  "       pagelens-echantillons scan <sortie.pdf> <texte.txt> [--degrade] [--pages N] [--graine N] "
-                 "[--reference F]\n";
+                 "[--reference F]\n"
+                 "       pagelens-echantillons blanc <sortie.pdf> <pages> [--scan]\n";
     return 1;
 }

@@ -299,6 +299,71 @@ public:
         return result;
     }
 
+    bool blank(const Image& image) override
+    {
+        if (!wellFormed(image))
+            return true;
+        // Each tile's paper is its median; ink is what lies a clear step
+        // away from it, darker or lighter (white writing on dark paper), the
+        // step growing with the paper's own grain. Uneven lighting changes
+        // the paper from tile to tile, not within one. Ink counts only in
+        // blocks of 2 x 2 samples, so that dust and noise, one sample at a
+        // time, do not.
+        constexpr int tile = 64, step = 12;
+        constexpr int specks = 4; // blocks a blank page may show
+        const int c = image.channels;
+        const auto sample = [c](const std::uint8_t* row, int x) {
+            const std::uint8_t* p = row + static_cast<std::size_t>(x) * c;
+            return c == 1 ? p[0] : std::min({p[0], p[1], p[2]});
+        };
+        const int columns = (image.width + tile - 1) / tile;
+        std::vector<std::array<std::uint32_t, 256>> histograms(static_cast<std::size_t>(columns));
+        std::vector<int> dark(static_cast<std::size_t>(columns)), light(static_cast<std::size_t>(columns));
+        int blocks = 0;
+        for (int top = 0; top < image.height; top += tile) {
+            const int bottom = std::min(image.height, top + tile);
+            for (std::array<std::uint32_t, 256>& histogram : histograms)
+                histogram.fill(0);
+            for (int y = top; y < bottom; ++y) {
+                const std::uint8_t* row = image.row(y);
+                for (int x = 0; x < image.width; ++x)
+                    ++histograms[static_cast<std::size_t>(x / tile)][sample(row, x)];
+            }
+            for (int t = 0; t < columns; ++t) {
+                const std::array<std::uint32_t, 256>& histogram = histograms[static_cast<std::size_t>(t)];
+                std::uint64_t count = 0;
+                for (const std::uint32_t n : histogram)
+                    count += n;
+                // The levels below which 5%, 50% and 95% of the tile lie.
+                int levels[3] = {0, 0, 0};
+                const std::uint64_t wanted[3] = {count / 20, count / 2, count - count / 20};
+                std::uint64_t seen = 0;
+                for (int level = 0, k = 0; level < 256 && k < 3; ++level) {
+                    seen += histogram[static_cast<std::size_t>(level)];
+                    while (k < 3 && seen > wanted[k])
+                        levels[k++] = level;
+                }
+                const int grain = std::min(levels[2] - levels[1], levels[1] - levels[0]);
+                const int gap = std::max(step, 3 * grain);
+                dark[static_cast<std::size_t>(t)] = levels[1] - gap;
+                light[static_cast<std::size_t>(t)] = levels[1] + gap;
+            }
+            for (int y = top; y < bottom && y + 1 < image.height; ++y) {
+                const std::uint8_t* row = image.row(y);
+                const std::uint8_t* next = image.row(y + 1);
+                for (int x = 0; x + 1 < image.width; ++x) {
+                    const int lo = dark[static_cast<std::size_t>(x / tile)];
+                    const int hi = light[static_cast<std::size_t>(x / tile)];
+                    const auto ink = [lo, hi](int v) { return v < lo || v > hi; };
+                    if (ink(sample(row, x)) && ink(sample(row, x + 1)) && ink(sample(next, x)) &&
+                        ink(sample(next, x + 1)) && ++blocks > specks)
+                        return false;
+                }
+            }
+        }
+        return true;
+    }
+
     std::optional<Image> unsharpMask(const Image& image, float radius, float intensity) override
     {
         if (!wellFormed(image))

@@ -27,6 +27,10 @@ public:
     // from 0 (nothing) to 1 (full effect).
     virtual std::optional<Image> documentEnhance(const Image& image, float amount) = 0;
 
+    // Whether the image holds no ink: apart from a few specks, no sample is
+    // clearly darker than the paper around it. Such a page has no text.
+    virtual bool blank(const Image& image) = 0;
+
     // Unsharp mask: image + intensity x (image - Gaussian blur of radius).
     virtual std::optional<Image> unsharpMask(const Image& image, float radius, float intensity) = 0;
 };

@@ -53,6 +53,8 @@ public:
     std::vector<std::vector<float>> parametres;
     std::vector<std::string> enEchec;
     bool imagesVides = false; // every filter gives an empty image
+    bool sansEncre = false;   // every image examined is blank
+    int examens = 0;          // images examined for ink
 
     std::optional<Image> lanczosScale(const Image& image, float scale, float aspect) override
     {
@@ -74,6 +76,11 @@ public:
         if (noter("document", {amount}))
             return std::nullopt;
         return image;
+    }
+    bool blank(const Image&) override
+    {
+        ++examens;
+        return sansEncre;
     }
     std::optional<Image> unsharpMask(const Image& image, float radius, float intensity) override
     {

@@ -184,6 +184,45 @@ TEST(ImageFilters, Properties)
     EXPECT_FALSE(filtres->lanczosScale(Image{}, 2.0f, 1.0f));
 }
 
+// Paper alone is blank whatever its shade, lighting and dust; ink is not,
+// even a single faint word on a poor scan.
+TEST(ImageFilters, BlankPages)
+{
+    const auto filtres = makeImageFilters();
+    const auto scan = [](std::vector<ech::LigneTexte> lignes, const ech::Defauts& defauts) {
+        Image image = ech::dessinerTexte(lignes, 595, 842, 200);
+        ech::degrader(image, defauts);
+        return image;
+    };
+    const ech::Defauts net{};
+    const ech::Defauts mauvais{0.55, 0.8, 0.3, 0.0, 1.2, 3}; // grey ink on grey paper, shaded, blurred
+    const ech::Defauts sale{0.0, 0.9, 0.3, 0.00002, 0.8, 5}; // dust
+    Image couleur = Image::filled(300, 200, 3, 230);
+    couleur.row(100)[150 * 3 + 2] = 40;
+    for (int y = 90; y < 110; ++y)
+        for (int x = 100; x < 200; ++x)
+            couleur.row(y)[x * 3] = 60; // a red-free stroke: dark in one channel only
+    const struct {
+        const char* nom;
+        Image image;
+        bool blanche;
+    } cas[] = {
+        {"white", Image::filled(1652, 2338, 1, 255), true},
+        {"grey paper", Image::filled(1652, 2338, 1, 180), true},
+        {"black", Image::filled(400, 400, 1, 0), true},
+        {"shaded grey paper", scan({}, mauvais), true},
+        {"dusty paper", scan({}, sale), true},
+        {"one word", scan({{60, 100, 11, "Oui"}}, net), false},
+        {"one faint word on a poor scan", scan({{300, 500, 11, "Non"}}, mauvais), false},
+        {"one digit", scan({{60, 100, 11, "1"}}, net), false},
+        {"white writing on black", scan({{60, 100, 11, "Blanc"}}, ech::Defauts{1.0, 0.0, 0.0, 0.0, 0.0, 1}), false},
+        {"coloured stroke", couleur, false},
+        {"empty", Image{}, true},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(filtres->blank(c.image), c.blanche) << c.nom;
+}
+
 struct PdfTest : ::testing::Test {
     Dossier d;
     std::string chemin = d / "doc.pdf";
