@@ -51,7 +51,7 @@ std::optional<PageResultat> pageSansEncre(const vemo::platform::Image& image, in
 std::optional<int> lireFichierImage(const Contexte& contexte, Services& services, std::vector<PageResultat>& pages,
                                     std::ostream& erreurs)
 {
-    const std::optional<vemo::platform::DecodedImage> source = services.lireImage(contexte.reglages.chemin);
+    std::optional<vemo::platform::DecodedImage> source = services.lireImage(contexte.reglages.chemin);
     if (!source || source->image.empty())
         return erreur(erreurs, "Erreur: image illisible", 2);
     const int orientation = orientationValide(source->orientation);
@@ -61,7 +61,10 @@ std::optional<int> lireFichierImage(const Contexte& contexte, Services& services
         pages.push_back(std::move(*vide));
         return std::nullopt;
     }
-    const std::optional<vemo::platform::Image> prepare = preparer(source->image, orientation, contexte);
+    // The decoded image goes into the preparation, which frees it as soon
+    // as it has what it needs of it.
+    const std::optional<vemo::platform::Image> prepare = preparer(std::move(source->image), orientation, contexte);
+    source.reset();
     if (!prepare)
         return erreur(erreurs, "Erreur: prétraitement impossible", 2);
     if (contexte.reglages.debug)
@@ -87,10 +90,10 @@ std::optional<PageResultat> lirePagePdf(const vemo::platform::PdfPage& page, int
         return couche;
     }
     std::optional<vemo::platform::Image> prepare;
-    if (const std::optional<vemo::platform::Image> bitmap = rendrePage(page, 200, 3000)) {
+    if (std::optional<vemo::platform::Image> bitmap = rendrePage(page, 200, 3000)) {
         if (std::optional<PageResultat> vide = pageSansEncre(*bitmap, 1, k, contexte, ".p" + std::to_string(k)))
             return vide;
-        prepare = preparer(*bitmap, 1, contexte);
+        prepare = preparer(std::move(*bitmap), 1, contexte);
     }
     if (!prepare) {
         avertir(erreurs, "Page " + std::to_string(k) + " : rendu impossible");

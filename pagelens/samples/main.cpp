@@ -10,7 +10,11 @@
 //   pagelens-echantillons blanc <sortie.pdf> <pages> [--scan]
 //       pages without ink: empty, or with --scan a 300 dpi picture of
 //       shaded grey paper with a little dust.
+//   pagelens-echantillons grande <sortie.png> <texte.txt> <cote> [--gris]
+//       a square colour (or grey) PNG picture of cote pixels a side: the
+//       text at 11 points and 300 dpi on cream paper.
 #include "pagelens/samples/Echantillons.h"
+#include "platform/pagelens/ImageFile.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -114,6 +118,34 @@ int blanc(int argc, char** argv)
     return ecrireFichier(argv[2], ecrirePdf(pages)) ? 0 : 1;
 }
 
+int grande(int argc, char** argv)
+{
+    std::ifstream entree(argv[3]);
+    std::stringstream texte;
+    texte << entree.rdbuf();
+    const int cote = std::atoi(argv[4]);
+    const bool gris = argc > 5 && std::string(argv[5]) == "--gris";
+    if (cote < 32)
+        return 1;
+    const double points = cote * 72.0 / 300.0;
+    const std::vector<std::vector<LigneTexte>> composees = composerPages(texte.str(), points, points, 11, 60);
+    vemo::platform::Image image = dessinerTexte(composees.empty() ? std::vector<LigneTexte>{} : composees[0],
+                                                points, points, 300);
+    if (image.width != cote || image.height != cote)
+        image = *vemo::platform::cropImage(image, 0, 0, std::min(cote, image.width), std::min(cote, image.height));
+    if (gris)
+        return vemo::platform::writePngFile(argv[2], image) ? 0 : 1;
+    vemo::platform::Image couleur = vemo::platform::Image::filled(image.width, image.height, 3, 0);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        const std::uint8_t v = image.pixels[i];
+        couleur.pixels[3 * i] = v;
+        couleur.pixels[3 * i + 1] = static_cast<std::uint8_t>(v * 0.97);
+        couleur.pixels[3 * i + 2] = static_cast<std::uint8_t>(v * 0.88);
+    }
+    image = {};
+    return vemo::platform::writePngFile(argv[2], couleur) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,11 +155,14 @@ int main(int argc, char** argv)
         return demo(argv[2]);
     if (commande == "scan" && argc >= 4)
         return scanner(argc, argv);
+    if (commande == "grande" && argc >= 5)
+        return grande(argc, argv);
     if (commande == "blanc" && argc >= 4)
         return blanc(argc, argv);
     std::cerr << "Usage: pagelens-echantillons demo <dossier>\n"
                  "       pagelens-echantillons scan <sortie.pdf> <texte.txt> [--degrade] [--pages N] [--graine N] "
                  "[--reference F]\n"
-                 "       pagelens-echantillons blanc <sortie.pdf> <pages> [--scan]\n";
+                 "       pagelens-echantillons blanc <sortie.pdf> <pages> [--scan]\n"
+                 "       pagelens-echantillons grande <sortie.png> <texte.txt> <cote> [--gris]\n";
     return 1;
 }

@@ -27,7 +27,7 @@ std::optional<Image> cropImage(const Image& image, int x, int y, int width, int 
     return out;
 }
 
-Image orientImage(const Image& image, int exifOrientation)
+Image orientImage(Image image, int exifOrientation)
 {
     if (exifOrientation < 2 || exifOrientation > 8)
         return image;

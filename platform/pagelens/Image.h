@@ -27,8 +27,9 @@ struct Image {
 std::optional<Image> cropImage(const Image& image, int x, int y, int width, int height);
 
 // The image turned and mirrored as an EXIF orientation (1 to 8) says, so
-// that it comes out upright; any other value leaves it as it is.
-Image orientImage(const Image& image, int exifOrientation);
+// that it comes out upright; any other value leaves it as it is (and
+// gives back the image itself, not a copy).
+Image orientImage(Image image, int exifOrientation);
 
 // The image as one grey channel (Rec. 709 luma for colour images).
 Image toGrey(const Image& image);

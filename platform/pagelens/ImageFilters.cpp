@@ -75,10 +75,10 @@ Taps lanczosTaps(int inSize, int outSize)
     return taps;
 }
 
-// Separable Gaussian blur of one plane of floats, edges repeated.
-std::vector<float> gaussianBlur(const std::vector<float>& plane, int w, int h, double sigma)
+// The weights of a Gaussian of sigma, 2 x radius + 1 of them, summing to 1.
+std::vector<float> gaussianKernel(double sigma, int& radius)
 {
-    const int radius = std::max(1, static_cast<int>(std::ceil(3.0 * sigma)));
+    radius = std::max(1, static_cast<int>(std::ceil(3.0 * sigma)));
     std::vector<float> kernel(2 * radius + 1);
     double sum = 0.0;
     for (int k = -radius; k <= radius; ++k) {
@@ -87,6 +87,14 @@ std::vector<float> gaussianBlur(const std::vector<float>& plane, int w, int h, d
     }
     for (float& k : kernel)
         k = static_cast<float>(k / sum);
+    return kernel;
+}
+
+// Separable Gaussian blur of one plane of floats, edges repeated.
+std::vector<float> gaussianBlur(const std::vector<float>& plane, int w, int h, double sigma)
+{
+    int radius = 0;
+    const std::vector<float> kernel = gaussianKernel(sigma, radius);
 
     std::vector<float> across(plane.size()), out(plane.size());
     for (int y = 0; y < h; ++y) {
@@ -225,18 +233,21 @@ public:
         return result;
     }
 
-    std::optional<Image> colourControls(const Image& image, float saturation, float contrast,
-                                        float brightness) override
+    std::optional<Image> colourControls(Image image, float saturation, float contrast, float brightness) override
     {
         if (!wellFormed(image))
             return std::nullopt;
         const bool grey = image.channels == 1 || saturation == 0.0f;
-        Image result = Image::filled(image.width, image.height, grey ? 1 : 3, 0);
-        const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+        // A grey image is changed in place; a colour one gives a new image
+        // (of one channel when the colour goes) and is freed on return.
+        const bool inPlace = image.channels == 1;
+        Image result = inPlace ? std::move(image) : Image::filled(image.width, image.height, grey ? 1 : 3, 0);
+        const Image& source = inPlace ? result : image;
+        const std::size_t count = static_cast<std::size_t>(result.width) * result.height;
         const auto adjust = [&](double v) { return ((v + brightness) - 0.5) * contrast + 0.5; };
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t* p = &image.pixels[i * image.channels];
-            if (image.channels == 1) {
+            const std::uint8_t* p = &source.pixels[i * source.channels];
+            if (source.channels == 1) {
                 result.pixels[i] = toByte(255.0 * adjust(p[0] / 255.0));
                 continue;
             }
@@ -253,7 +264,7 @@ public:
         return result;
     }
 
-    std::optional<Image> documentEnhance(const Image& image, float amount) override
+    std::optional<Image> documentEnhance(Image image, float amount) override
     {
         if (!wellFormed(image))
             return std::nullopt;
@@ -261,13 +272,14 @@ public:
         // Tiles a little larger than the strokes of ordinary print, so that
         // each one shows some paper.
         const int tile = std::clamp(std::min(image.width, image.height) / 40, 16, 64);
-        Image flat = image;
+        // Both steps work in the image's own samples: each map is read from
+        // the image as it is before its step.
         for (int k = 0; k < image.channels; ++k) {
             // The paper: the bright end of every tile.
             TileMap paper = tilePercentiles(image, k, tile, 0.95);
             paper.spreadAndSmooth(true);
             for (int y = 0; y < image.height; ++y) {
-                std::uint8_t* row = flat.row(y);
+                std::uint8_t* row = image.row(y);
                 for (int x = 0; x < image.width; ++x) {
                     std::uint8_t& v = row[x * image.channels + k];
                     const double background = std::max(16.0f, paper.at(x, y));
@@ -276,13 +288,12 @@ public:
                 }
             }
         }
-        Image result = flat;
         for (int k = 0; k < image.channels; ++k) {
             // The writing: the dark end of every tile, once the paper is even.
-            TileMap ink = tilePercentiles(flat, k, tile, 0.02);
+            TileMap ink = tilePercentiles(image, k, tile, 0.02);
             ink.spreadAndSmooth(false);
             for (int y = 0; y < image.height; ++y) {
-                std::uint8_t* row = result.row(y);
+                std::uint8_t* row = image.row(y);
                 for (int x = 0; x < image.width; ++x) {
                     std::uint8_t& v = row[x * image.channels + k];
                     const double span = 255.0 - ink.at(x, y);
@@ -296,7 +307,7 @@ public:
                 }
             }
         }
-        return result;
+        return image;
     }
 
     bool blank(const Image& image) override
@@ -364,23 +375,53 @@ public:
         return true;
     }
 
-    std::optional<Image> unsharpMask(const Image& image, float radius, float intensity) override
+    std::optional<Image> unsharpMask(Image image, float radius, float intensity) override
     {
         if (!wellFormed(image))
             return std::nullopt;
         if (!(radius > 0.0f))
             return image;
-        Image result = image;
-        const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
-        std::vector<float> plane(count);
-        for (int k = 0; k < image.channels; ++k) {
-            for (std::size_t i = 0; i < count; ++i)
-                plane[i] = image.pixels[i * image.channels + k];
-            const std::vector<float> blurred = gaussianBlur(plane, image.width, image.height, radius);
-            for (std::size_t i = 0; i < count; ++i)
-                result.pixels[i * image.channels + k] = toByte(plane[i] + intensity * (plane[i] - blurred[i]));
+        // The blur is separable: each row is blurred across into a ring of
+        // 2 x radius + 1 rows, and row y is blurred down from the ring as
+        // soon as row y + radius is in it. Row y is then sharpened in
+        // place; the rows below it that the ring still needs are untouched.
+        int r = 0;
+        const std::vector<float> kernel = gaussianKernel(radius, r);
+        const int w = image.width, h = image.height, c = image.channels;
+        const std::size_t rowSize = static_cast<std::size_t>(w) * c;
+        const int slots = 2 * r + 1;
+        std::vector<float> ring(static_cast<std::size_t>(slots) * rowSize), down(rowSize);
+        const auto slot = [&](int y) { return &ring[static_cast<std::size_t>(y % slots) * rowSize]; };
+        const auto across = [&](int y) {
+            const std::uint8_t* in = image.row(y);
+            float* to = slot(y);
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < c; ++k) {
+                    float acc = 0.0f;
+                    for (int t = -r; t <= r; ++t)
+                        acc += kernel[t + r] * in[static_cast<std::size_t>(std::clamp(x + t, 0, w - 1)) * c + k];
+                    to[static_cast<std::size_t>(x) * c + k] = acc;
+                }
+        };
+        for (int y = 0; y < std::min(r, h); ++y)
+            across(y);
+        for (int y = 0; y < h; ++y) {
+            if (y + r < h)
+                across(y + r);
+            std::fill(down.begin(), down.end(), 0.0f);
+            for (int t = -r; t <= r; ++t) {
+                const float* in = slot(std::clamp(y + t, 0, h - 1));
+                const float weight = kernel[t + r];
+                for (std::size_t i = 0; i < rowSize; ++i)
+                    down[i] += weight * in[i];
+            }
+            std::uint8_t* row = image.row(y);
+            for (std::size_t i = 0; i < rowSize; ++i) {
+                const float v = row[i];
+                row[i] = toByte(v + intensity * (v - down[i]));
+            }
         }
-        return result;
+        return image;
     }
 };
 

@@ -65,13 +65,13 @@ public:
         return Image::filled(static_cast<int>(std::lround(image.width * scale * aspect)),
                              static_cast<int>(std::lround(image.height * scale)), image.channels, 200);
     }
-    std::optional<Image> colourControls(const Image& image, float s, float c, float b) override
+    std::optional<Image> colourControls(Image image, float s, float c, float b) override
     {
         if (noter("couleurs", {s, c, b}))
             return std::nullopt;
         return imagesVides ? Image{} : image;
     }
-    std::optional<Image> documentEnhance(const Image& image, float amount) override
+    std::optional<Image> documentEnhance(Image image, float amount) override
     {
         if (noter("document", {amount}))
             return std::nullopt;
@@ -82,7 +82,7 @@ public:
         ++examens;
         return sansEncre;
     }
-    std::optional<Image> unsharpMask(const Image& image, float radius, float intensity) override
+    std::optional<Image> unsharpMask(Image image, float radius, float intensity) override
     {
         if (noter("nettete", {radius, intensity}))
             return std::nullopt;

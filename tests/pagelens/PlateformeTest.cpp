@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -182,6 +183,43 @@ TEST(ImageFilters, Properties)
     EXPECT_GT(accentuee->row(19)[0], 200); // lighter beside the edge
     EXPECT_LT(accentuee->row(20)[0], 20);  // darker on it
     EXPECT_FALSE(filtres->lanczosScale(Image{}, 2.0f, 1.0f));
+}
+
+// The sharpening works row by row in the image itself; it must give what
+// the whole-plane sum gives, on images shorter than its blur as well.
+TEST(ImageFilters, UnsharpMaskMatchesTheWholePlaneSum)
+{
+    const auto filtres = makeImageFilters();
+    const double sigma = 1.5;
+    const int r = 5; // three sigmas, rounded up
+    std::vector<double> noyau;
+    double somme = 0;
+    for (int k = -r; k <= r; ++k)
+        somme += noyau.emplace_back(std::exp(-(k * k) / (2 * sigma * sigma)));
+    for (double& k : noyau)
+        k /= somme;
+    for (const auto& [w, h, c] : {std::tuple{37, 23, 1}, std::tuple{20, 3, 3}, std::tuple{9, 1, 1}}) {
+        Image image = Image::filled(w, h, c, 0);
+        std::uint32_t graine = 7;
+        for (std::uint8_t& v : image.pixels)
+            v = static_cast<std::uint8_t>((graine = graine * 1103515245u + 12345u) >> 24);
+        const auto net = filtres->unsharpMask(image, static_cast<float>(sigma), 0.7f);
+        ASSERT_TRUE(net);
+        ASSERT_EQ(net->width, w);
+        ASSERT_EQ(net->height, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < c; ++k) {
+                    double flou = 0;
+                    for (int dy = -r; dy <= r; ++dy)
+                        for (int dx = -r; dx <= r; ++dx)
+                            flou += noyau[dy + r] * noyau[dx + r] *
+                                    image.row(std::clamp(y + dy, 0, h - 1))[std::clamp(x + dx, 0, w - 1) * c + k];
+                    const double v = image.row(y)[x * c + k];
+                    const double attendu = std::clamp(v + 0.7 * (v - flou), 0.0, 255.0);
+                    EXPECT_NEAR(net->row(y)[x * c + k], attendu, 1.0) << w << "x" << h << " at " << x << "," << y;
+                }
+    }
 }
 
 // Paper alone is blank whatever its shade, lighting and dust; ink is not,
