@@ -1,9 +1,13 @@
 // pagelens-echantillons: writes sample documents for the demo and the benchmarks.
 //   pagelens-echantillons demo <dossier>
 //       <dossier>/demo.pdf: a page with a text layer, then a scanned page.
-//   pagelens-echantillons scan <sortie.pdf> <texte.txt> [--degrade] [--pages N] [--graine N] [--reference F]
+//   pagelens-echantillons scan <sortie.pdf> <texte.txt> [--degrade | --pauvre] [--pages N] [--graine N]
+//                              [--reference F] [--dpi N] [--police NOM] [--taille PT] [--encre E]
+//                              [--papier P] [--ombre O] [--flou F] [--bruit B] [--inclinaison DEG]
 //       the text as scanned A4 pages (300 dpi pictures, no text layer); with
 //       --degrade faded, shaded, specked, blurred and slightly skewed; with
+//       --pauvre a poor scan: 100 dpi, grey ink on grey paper, about 1
+//       degree of skew, blur and grain, which the later options change; with
 //       --pages the text is repeated up to N pages; --reference writes the
 //       text of the pages as drawn, one line per line, pages separated by a
 //       form feed line.
@@ -19,6 +23,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -58,14 +63,41 @@ int scanner(int argc, char** argv)
     std::ifstream entree(argv[3]);
     std::stringstream texte;
     texte << entree.rdbuf();
-    bool degrade = false;
+    bool degrade = false, pauvre = false;
     int pagesVoulues = 0;
     std::uint32_t graine = 1;
     std::string reference;
+    double dpi = 300, taille = 11;
+    std::string police = "DejaVu Serif";
+    std::optional<double> inclinaisonFixe;
+    Defauts defauts{0.45, 0.8, 0.3, 0.004, 1.2, 0};
+    const auto nombre = [&](int& i) { return std::strtod(argv[++i], nullptr); };
     for (int i = 4; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--degrade")
             degrade = true;
+        else if (a == "--pauvre") {
+            degrade = pauvre = true;
+            dpi = 100;
+            defauts = Defauts{0.3, 0.8, 0.2, 0.0005, 0.4, 0, 0.02};
+        } else if (a == "--dpi" && i + 1 < argc)
+            dpi = nombre(i);
+        else if (a == "--police" && i + 1 < argc)
+            police = argv[++i];
+        else if (a == "--taille" && i + 1 < argc)
+            taille = nombre(i);
+        else if (a == "--encre" && i + 1 < argc)
+            defauts.encre = nombre(i);
+        else if (a == "--papier" && i + 1 < argc)
+            defauts.papier = nombre(i);
+        else if (a == "--flou" && i + 1 < argc)
+            defauts.flou = nombre(i);
+        else if (a == "--bruit" && i + 1 < argc)
+            defauts.bruit = nombre(i);
+        else if (a == "--inclinaison" && i + 1 < argc)
+            inclinaisonFixe = nombre(i);
+        else if (a == "--ombre" && i + 1 < argc)
+            defauts.ombre = nombre(i);
         else if (a == "--pages" && i + 1 < argc)
             pagesVoulues = std::atoi(argv[++i]);
         else if (a == "--graine" && i + 1 < argc)
@@ -73,7 +105,7 @@ int scanner(int argc, char** argv)
         else if (a == "--reference" && i + 1 < argc)
             reference = argv[++i];
     }
-    std::vector<std::vector<LigneTexte>> composees = composerPages(texte.str(), 595, 842, 11, 60);
+    std::vector<std::vector<LigneTexte>> composees = composerPages(texte.str(), 595, 842, taille, 60, police);
     if (pagesVoulues > 0) {
         const std::size_t n = composees.size();
         while (static_cast<int>(composees.size()) < pagesVoulues)
@@ -81,17 +113,26 @@ int scanner(int argc, char** argv)
         composees.resize(static_cast<std::size_t>(pagesVoulues));
     }
     std::mt19937 hasard(graine);
-    std::uniform_real_distribution<double> inclinaison(-1.5, 1.5);
+    // About one degree either way on a poor scan, up to one and a half on
+    // a degraded one.
+    std::uniform_real_distribution<double> inclinaison(pauvre ? 0.7 : -1.5, pauvre ? 1.3 : 1.5);
+    std::bernoulli_distribution sens(0.5);
     std::vector<PageEchantillon> pages;
     std::ofstream textes;
     if (!reference.empty())
         textes.open(reference);
     for (std::size_t p = 0; p < composees.size(); ++p) {
         PageEchantillon page;
-        const double angle = degrade ? inclinaison(hasard) : 0.0;
-        ImagePlacee image{dessinerTexte(composees[p], 595, 842, 300, angle), 0, 0, 595, 842};
-        if (degrade)
-            degrader(image.image, Defauts{0.45, 0.8, 0.3, 0.004, 1.2, graine + static_cast<std::uint32_t>(p)});
+        double angle = degrade ? inclinaison(hasard) : 0.0;
+        if (pauvre && sens(hasard))
+            angle = -angle;
+        if (inclinaisonFixe)
+            angle = *inclinaisonFixe;
+        ImagePlacee image{dessinerTexte(composees[p], 595, 842, dpi, angle), 0, 0, 595, 842};
+        if (degrade) {
+            defauts.graine = graine + static_cast<std::uint32_t>(p);
+            degrader(image.image, defauts);
+        }
         page.images.push_back(std::move(image));
         pages.push_back(std::move(page));
         if (textes.is_open()) {

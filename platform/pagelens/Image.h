@@ -22,6 +22,12 @@ struct Image {
     const std::uint8_t* row(int y) const { return pixels.data() + static_cast<std::size_t>(y) * width * channels; }
 };
 
+// From now on, large blocks of memory (pixel buffers, the engine's page
+// data) are mapped from the system for each use and given back when freed,
+// so that the heap does not grow from page to page with the holes they
+// would leave in it. For the program, called once at start-up.
+void returnLargeBuffersToTheSystem();
+
 // The part of the image inside (x, y, width, height), rows counted from the
 // top; nothing when the rectangle is empty or not wholly inside the image.
 std::optional<Image> cropImage(const Image& image, int x, int y, int width, int height);

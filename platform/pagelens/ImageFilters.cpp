@@ -186,6 +186,162 @@ TileMap tilePercentiles(const Image& image, int channel, int tile, double percen
     return map;
 }
 
+// Gaussian blur of sigma worked in the image itself: each row is blurred
+// across into a ring of 2 x radius + 1 rows, and row y is blurred down from
+// the ring as soon as row y + radius is in it; write(row, blurred, n) then
+// gives row y its new samples. The rows below it that the ring still needs
+// are untouched by then.
+template <typename Write>
+void blurRows(Image& image, double sigma, Write write)
+{
+    int r = 0;
+    const std::vector<float> kernel = gaussianKernel(sigma, r);
+    const int w = image.width, h = image.height, c = image.channels;
+    const std::size_t rowSize = static_cast<std::size_t>(w) * c;
+    const int slots = 2 * r + 1;
+    std::vector<float> ring(static_cast<std::size_t>(slots) * rowSize), down(rowSize);
+    const auto slot = [&](int y) { return &ring[static_cast<std::size_t>(y % slots) * rowSize]; };
+    const auto across = [&](int y) {
+        const std::uint8_t* in = image.row(y);
+        float* to = slot(y);
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < c; ++k) {
+                float acc = 0.0f;
+                for (int t = -r; t <= r; ++t)
+                    acc += kernel[t + r] * in[static_cast<std::size_t>(std::clamp(x + t, 0, w - 1)) * c + k];
+                to[static_cast<std::size_t>(x) * c + k] = acc;
+            }
+    };
+    for (int y = 0; y < std::min(r, h); ++y)
+        across(y);
+    for (int y = 0; y < h; ++y) {
+        if (y + r < h)
+            across(y + r);
+        std::fill(down.begin(), down.end(), 0.0f);
+        for (int t = -r; t <= r; ++t) {
+            const float* in = slot(std::clamp(y + t, 0, h - 1));
+            const float weight = kernel[t + r];
+            for (std::size_t i = 0; i < rowSize; ++i)
+                down[i] += weight * in[i];
+        }
+        write(image.row(y), down.data(), rowSize);
+    }
+}
+
+// The grain of the image: the median difference between horizontally
+// neighbouring samples, on every fourth row. Clean paper is flat (0); a
+// noisy scan shows about its noise.
+int grainOf(const Image& image)
+{
+    std::array<std::uint64_t, 256> histogram{};
+    std::uint64_t count = 0;
+    const std::size_t step = static_cast<std::size_t>(image.channels);
+    for (int y = 0; y < image.height; y += 4) {
+        const std::uint8_t* row = image.row(y);
+        for (std::size_t i = step; i < static_cast<std::size_t>(image.width) * step; i += step, ++count)
+            ++histogram[static_cast<std::size_t>(std::abs(row[i] - row[i - step]))];
+    }
+    std::uint64_t seen = 0;
+    for (int level = 0; level < 256; ++level) {
+        seen += histogram[static_cast<std::size_t>(level)];
+        if (seen * 2 > count)
+            return level;
+    }
+    return 255;
+}
+
+// The skew of the lines of text, in degrees (positive when they rise to
+// the right), from -2 to 2: the angle whose row profile of dark samples is
+// the sharpest, on a copy reduced four times. 0 when nothing stands out.
+double skewOf(const Image& image)
+{
+    const int f = 4, w = image.width / f, h = image.height / f;
+    if (w < 32 || h < 32)
+        return 0.0;
+    std::vector<std::uint8_t> small(static_cast<std::size_t>(w) * h);
+    std::array<std::uint64_t, 256> histogram{};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int sum = 0;
+            for (int dy = 0; dy < f; ++dy) {
+                const std::uint8_t* row = image.row(y * f + dy);
+                for (int dx = 0; dx < f; ++dx)
+                    sum += row[static_cast<std::size_t>(x * f + dx) * image.channels];
+            }
+            const std::uint8_t v = static_cast<std::uint8_t>(sum / (f * f));
+            small[static_cast<std::size_t>(y) * w + x] = v;
+            ++histogram[v];
+        }
+    // Dark: well below the paper, which is the bright end of the image.
+    std::uint64_t seen = 0;
+    int paper = 255;
+    for (int level = 0; level < 256; ++level) {
+        seen += histogram[static_cast<std::size_t>(level)];
+        if (seen * 10 >= static_cast<std::uint64_t>(w) * h * 7) {
+            paper = level;
+            break;
+        }
+    }
+    const int threshold = paper - 40;
+    std::vector<std::pair<int, int>> dark;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (small[static_cast<std::size_t>(y) * w + x] < threshold)
+                dark.emplace_back(x, y);
+    if (dark.size() < 200)
+        return 0.0;
+    const auto sharpness = [&](double degrees) {
+        const double t = std::tan(degrees * std::numbers::pi / 180.0);
+        std::vector<std::uint32_t> rows(static_cast<std::size_t>(h) * 2 + 8, 0);
+        const double middle = w / 2.0;
+        for (const auto& [x, y] : dark) {
+            const long r = std::lround(y + (x - middle) * t) + h / 2 + 4;
+            if (r >= 0 && r < static_cast<long>(rows.size()))
+                ++rows[static_cast<std::size_t>(r)];
+        }
+        double sum = 0;
+        for (const std::uint32_t n : rows)
+            sum += static_cast<double>(n) * n;
+        return sum;
+    };
+    double best = 0.0, bestScore = sharpness(0.0);
+    for (double a = -2.0; a <= 2.0001; a += 0.1) {
+        const double score = sharpness(a);
+        if (score > bestScore * 1.0001) {
+            best = a;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+// The image turned by degrees about its centre (bilinear), the same size,
+// corners that come from outside filled with the paper's level.
+Image rotated(const Image& image, double degrees, std::uint8_t paper)
+{
+    Image out = Image::filled(image.width, image.height, image.channels, paper);
+    const double t = degrees * std::numbers::pi / 180.0, cs = std::cos(t), sn = std::sin(t);
+    const double cx = image.width / 2.0, cy = image.height / 2.0;
+    const int c = image.channels;
+    for (int y = 0; y < image.height; ++y) {
+        std::uint8_t* to = out.row(y);
+        for (int x = 0; x < image.width; ++x) {
+            // The source sample shown at (x, y) once turned.
+            const double sx = cs * (x - cx) - sn * (y - cy) + cx, sy = sn * (x - cx) + cs * (y - cy) + cy;
+            const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+            if (x0 < 0 || y0 < 0 || x0 + 1 >= image.width || y0 + 1 >= image.height)
+                continue;
+            const double ax = sx - x0, ay = sy - y0;
+            const std::uint8_t* a = image.row(y0) + static_cast<std::size_t>(x0) * c;
+            const std::uint8_t* b = image.row(y0 + 1) + static_cast<std::size_t>(x0) * c;
+            for (int k = 0; k < c; ++k)
+                to[static_cast<std::size_t>(x) * c + k] =
+                    toByte((1 - ay) * ((1 - ax) * a[k] + ax * a[c + k]) + ay * ((1 - ax) * b[k] + ax * b[c + k]));
+        }
+    }
+    return out;
+}
+
 class StandardImageFilters final : public ImageFilters {
 public:
     std::optional<Image> lanczosScale(const Image& image, float scale, float aspectRatio) override
@@ -264,11 +420,23 @@ public:
         return result;
     }
 
+    static constexpr double kPaperFloor = 150.0;
+
     std::optional<Image> documentEnhance(Image image, float amount) override
     {
         if (!wellFormed(image))
             return std::nullopt;
         const double strength = std::clamp(static_cast<double>(amount), 0.0, 1.0);
+        if (strength <= 0.0)
+            return image;
+        // A grainy scan is smoothed first: the stretching below would
+        // raise its grain along with the writing.
+        const bool grainy = grainOf(image) >= 2;
+        if (grainy)
+            blurRows(image, 1.0, [](std::uint8_t* row, const float* blurred, std::size_t n) {
+                for (std::size_t i = 0; i < n; ++i)
+                    row[i] = toByte(blurred[i]);
+            });
         // Tiles a little larger than the strokes of ordinary print, so that
         // each one shows some paper.
         const int tile = std::clamp(std::min(image.width, image.height) / 40, 16, 64);
@@ -302,11 +470,20 @@ public:
                     if (span < 48.0)
                         continue;
                     const double gain = std::min(3.0, 255.0 / span);
-                    const double stretched = 255.0 - (255.0 - v) * gain;
+                    double stretched = 255.0 - (255.0 - v) * gain;
+                    // On a grainy scan, what is left near the paper is its
+                    // grain, raised by the stretch: it goes back to white.
+                    if (grainy && stretched > kPaperFloor)
+                        stretched = 255.0;
                     v = toByte(v + strength * (stretched - v));
                 }
             }
         }
+        // A page scanned slightly askew is straightened: tilted lines read
+        // worse and run into each other's bands.
+        const double skew = skewOf(image);
+        if (std::fabs(skew) >= 0.25)
+            image = rotated(image, -skew, 255);
         return image;
     }
 
@@ -316,10 +493,11 @@ public:
             return true;
         // Each tile's paper is its median; ink is what lies a clear step
         // away from it, darker or lighter (white writing on dark paper), the
-        // step growing with the paper's own grain. Uneven lighting changes
+        // step being at least the paper's own grain. Uneven lighting changes
         // the paper from tile to tile, not within one. Ink counts only in
-        // blocks of 2 x 2 samples, so that dust and noise, one sample at a
-        // time, do not.
+        // blocks of 2 x 2 samples, so that dust, one sample at a time, does
+        // not. The test leans towards ink: a blank page taken for a written
+        // one costs time, the other way round it would lose text.
         constexpr int tile = 64, step = 12;
         constexpr int specks = 4; // blocks a blank page may show
         const int c = image.channels;
@@ -355,7 +533,7 @@ public:
                         levels[k++] = level;
                 }
                 const int grain = std::min(levels[2] - levels[1], levels[1] - levels[0]);
-                const int gap = std::max(step, 3 * grain);
+                const int gap = std::max(step, grain);
                 dark[static_cast<std::size_t>(t)] = levels[1] - gap;
                 light[static_cast<std::size_t>(t)] = levels[1] + gap;
             }
@@ -381,46 +559,12 @@ public:
             return std::nullopt;
         if (!(radius > 0.0f))
             return image;
-        // The blur is separable: each row is blurred across into a ring of
-        // 2 x radius + 1 rows, and row y is blurred down from the ring as
-        // soon as row y + radius is in it. Row y is then sharpened in
-        // place; the rows below it that the ring still needs are untouched.
-        int r = 0;
-        const std::vector<float> kernel = gaussianKernel(radius, r);
-        const int w = image.width, h = image.height, c = image.channels;
-        const std::size_t rowSize = static_cast<std::size_t>(w) * c;
-        const int slots = 2 * r + 1;
-        std::vector<float> ring(static_cast<std::size_t>(slots) * rowSize), down(rowSize);
-        const auto slot = [&](int y) { return &ring[static_cast<std::size_t>(y % slots) * rowSize]; };
-        const auto across = [&](int y) {
-            const std::uint8_t* in = image.row(y);
-            float* to = slot(y);
-            for (int x = 0; x < w; ++x)
-                for (int k = 0; k < c; ++k) {
-                    float acc = 0.0f;
-                    for (int t = -r; t <= r; ++t)
-                        acc += kernel[t + r] * in[static_cast<std::size_t>(std::clamp(x + t, 0, w - 1)) * c + k];
-                    to[static_cast<std::size_t>(x) * c + k] = acc;
-                }
-        };
-        for (int y = 0; y < std::min(r, h); ++y)
-            across(y);
-        for (int y = 0; y < h; ++y) {
-            if (y + r < h)
-                across(y + r);
-            std::fill(down.begin(), down.end(), 0.0f);
-            for (int t = -r; t <= r; ++t) {
-                const float* in = slot(std::clamp(y + t, 0, h - 1));
-                const float weight = kernel[t + r];
-                for (std::size_t i = 0; i < rowSize; ++i)
-                    down[i] += weight * in[i];
-            }
-            std::uint8_t* row = image.row(y);
-            for (std::size_t i = 0; i < rowSize; ++i) {
+        blurRows(image, radius, [intensity](std::uint8_t* row, const float* blurred, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
                 const float v = row[i];
-                row[i] = toByte(v + intensity * (v - down[i]));
+                row[i] = toByte(v + intensity * (v - blurred[i]));
             }
-        }
+        });
         return image;
     }
 };

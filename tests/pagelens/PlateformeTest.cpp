@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 
 namespace vemo::platform {
 namespace {
@@ -220,6 +221,46 @@ TEST(ImageFilters, UnsharpMaskMatchesTheWholePlaneSum)
                     EXPECT_NEAR(net->row(y)[x * c + k], attendu, 1.0) << w << "x" << h << " at " << x << "," << y;
                 }
     }
+}
+
+// A page scanned about a degree askew comes out of the document enhancer
+// with its lines level; a level page is not turned at all.
+TEST(ImageFilters, DocumentEnhancerStraightensSkewedLines)
+{
+    const auto filtres = makeImageFilters();
+    // Bars 8 rows high, like lines of text, rising by the given angle.
+    const auto page = [](double degres) {
+        Image image = Image::filled(1600, 800, 1, 235);
+        const double pente = std::tan(degres * std::numbers::pi / 180.0);
+        for (int ligne = 0; ligne < 12; ++ligne)
+            for (int x = 100; x < 1500; ++x) {
+                if (x % 40 >= 34)
+                    continue; // gaps between words
+                const int haut = 100 + 50 * ligne - static_cast<int>(std::lround((x - 800) * pente));
+                for (int y = haut; y < haut + 8; ++y)
+                    image.row(y)[x] = 40;
+            }
+        return image;
+    };
+    // The first dark row of the middle bar in a column.
+    const auto haut = [](const Image& image, int x) {
+        for (int y = 350; y < 450; ++y)
+            if (image.row(y)[x] < 128)
+                return y;
+        return -1;
+    };
+    for (const double degres : {1.2, -0.9}) {
+        const auto droite = filtres->documentEnhance(page(degres), 1.0f);
+        ASSERT_TRUE(droite);
+        ASSERT_EQ(droite->width, 1600);
+        ASSERT_EQ(droite->height, 800);
+        EXPECT_NEAR(haut(*droite, 200), haut(*droite, 1400), 3) << degres;
+    }
+    const Image niveau = page(0.0);
+    const auto inchangee = filtres->documentEnhance(niveau, 1.0f);
+    ASSERT_TRUE(inchangee);
+    EXPECT_EQ(haut(*inchangee, 200), haut(niveau, 200));
+    EXPECT_EQ(haut(*inchangee, 1400), haut(niveau, 1400));
 }
 
 // Paper alone is blank whatever its shade, lighting and dust; ink is not,
