@@ -25,7 +25,10 @@ public:
 
     // Document enhancer: evens out the paper's background (shadows, stains,
     // uneven lighting) and raises the local contrast of the writing; amount
-    // from 0 (nothing) to 1 (full effect).
+    // from 0 (nothing) to 1 (full effect). A grainy scan is smoothed first
+    // and its paper cleaned of the grain; a page whose lines lean by a
+    // quarter of a degree or more (up to two) is straightened, at the same
+    // size.
     virtual std::optional<Image> documentEnhance(Image image, float amount) = 0;
 
     // Whether the image holds no ink: apart from a few specks, no sample is
