@@ -51,10 +51,10 @@ std::optional<PageResultat> completerAvecVision(const vemo::platform::PdfPage& p
 {
     if (page.rotation() != 0)
         return std::nullopt;
-    const std::optional<vemo::platform::Image> bitmap = rendrePage(page, 200, 3000);
+    std::optional<vemo::platform::Image> bitmap = rendrePage(page, 200, 3000);
     if (!bitmap)
         return std::nullopt;
-    const std::optional<vemo::platform::Image> prepare = preparer(*bitmap, 1, contexte);
+    const std::optional<vemo::platform::Image> prepare = preparer(std::move(*bitmap), 1, contexte);
     if (!prepare)
         return std::nullopt;
     const Reconnaissance lu = reconnaitre(*prepare, contexte);

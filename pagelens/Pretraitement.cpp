@@ -15,21 +15,24 @@ double facteurAgrandissement(double w, double h)
     return std::min(std::sqrt(60'000'000.0 / std::max(1.0, w * h)), std::min(4.0, 1500.0 / w));
 }
 
-vemo::platform::Image pretraiter(const vemo::platform::Image& image, vemo::platform::ImageFilters& filtres)
+vemo::platform::Image pretraiter(vemo::platform::Image image, vemo::platform::ImageFilters& filtres)
 {
-    vemo::platform::Image agrandie = image;
-    const double s = facteurAgrandissement(image.width, image.height);
+    vemo::platform::Image agrandie = std::move(image);
+    const double s = facteurAgrandissement(agrandie.width, agrandie.height);
     if (s > 1) {
-        if (std::optional<vemo::platform::Image> plusGrande = filtres.lanczosScale(image, static_cast<float>(s), 1.0f))
+        if (std::optional<vemo::platform::Image> plusGrande =
+                filtres.lanczosScale(agrandie, static_cast<float>(s), 1.0f))
             agrandie = std::move(*plusGrande);
     }
     const int largeur = agrandie.width, hauteur = agrandie.height;
 
+    // The enlarged image stays as it is, in case a filter fails; each filter
+    // then works in place on the copy that goes down the chain.
     std::optional<vemo::platform::Image> resultat = filtres.colourControls(agrandie, 0.0f, 1.5f, 0.03f);
     if (resultat)
-        resultat = filtres.documentEnhance(*resultat, 1.0f);
+        resultat = filtres.documentEnhance(std::move(*resultat), 1.0f);
     if (resultat)
-        resultat = filtres.unsharpMask(*resultat, 1.5f, 0.7f);
+        resultat = filtres.unsharpMask(std::move(*resultat), 1.5f, 0.7f);
     if (!resultat)
         return agrandie;
     // A filter may change the extent; keep that of the enlarged image.
@@ -42,15 +45,29 @@ vemo::platform::Image pretraiter(const vemo::platform::Image& image, vemo::platf
     return std::move(*resultat);
 }
 
-std::optional<vemo::platform::Image> preparer(const vemo::platform::Image& image, int orientation,
-                                              const Contexte& contexte)
+TaillePreparee taillePreparee(const vemo::platform::Image& image, int orientation, const Contexte& contexte)
+{
+    const bool couchee = orientation >= 5 && orientation <= 8;
+    TaillePreparee taille{couchee ? image.height : image.width, couchee ? image.width : image.height};
+    if (contexte.reglages.sansPretraitement)
+        return taille;
+    const double s = facteurAgrandissement(taille.largeur, taille.hauteur);
+    if (s > 1) {
+        const float f = static_cast<float>(s);
+        taille.largeur = std::max(1, static_cast<int>(std::lround(static_cast<double>(taille.largeur) * f)));
+        taille.hauteur = std::max(1, static_cast<int>(std::lround(static_cast<double>(taille.hauteur) * f)));
+    }
+    return taille;
+}
+
+std::optional<vemo::platform::Image> preparer(vemo::platform::Image image, int orientation, const Contexte& contexte)
 {
     if (image.empty())
         return std::nullopt;
-    vemo::platform::Image tournee = vemo::platform::orientImage(image, orientation);
+    vemo::platform::Image tournee = vemo::platform::orientImage(std::move(image), orientation);
     if (contexte.reglages.sansPretraitement)
         return tournee;
-    vemo::platform::Image pretraitee = pretraiter(tournee, contexte.filtres);
+    vemo::platform::Image pretraitee = pretraiter(std::move(tournee), contexte.filtres);
     if (pretraitee.empty())
         return std::nullopt;
     return pretraitee;

@@ -20,11 +20,18 @@ double facteurAgrandissement(double w, double h);
 
 // Enlarges small images, removes colour and raises contrast, evens out the
 // paper and sharpens; a filter that gives nothing is passed over.
-vemo::platform::Image pretraiter(const vemo::platform::Image& image, vemo::platform::ImageFilters& filtres);
+vemo::platform::Image pretraiter(vemo::platform::Image image, vemo::platform::ImageFilters& filtres);
+
+// The width and height of the image once prepared: turned upright and,
+// unless "--brut" was given, enlarged as pretraiter enlarges it.
+struct TaillePreparee {
+    int largeur = 0;
+    int hauteur = 0;
+};
+TaillePreparee taillePreparee(const vemo::platform::Image& image, int orientation, const Contexte& contexte);
 
 // The image turned upright by its EXIF orientation (1 to 8) and, unless
 // "--brut" was given, preprocessed; nothing if it cannot be rendered.
-std::optional<vemo::platform::Image> preparer(const vemo::platform::Image& image, int orientation,
-                                              const Contexte& contexte);
+std::optional<vemo::platform::Image> preparer(vemo::platform::Image image, int orientation, const Contexte& contexte);
 
 } // namespace pagelens

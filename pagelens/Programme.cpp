@@ -7,6 +7,8 @@
 #include "pagelens/Reconnaissance.h"
 #include "pagelens/Sortie.h"
 
+#include "platform/pagelens/ImageFilters.h"
+
 #include <ostream>
 
 namespace pagelens {
@@ -30,17 +32,39 @@ int orientationValide(const std::optional<std::int64_t>& orientation)
     return orientation && *orientation >= 1 && *orientation <= 8 ? static_cast<int>(*orientation) : 1;
 }
 
+// A page without ink has no lines: it is neither prepared nor read, and
+// keeps the size its preparation would have given it. Nothing for a page
+// with ink.
+std::optional<PageResultat> pageSansEncre(const vemo::platform::Image& image, int orientation, std::int64_t numero,
+                                          const Contexte& contexte, const std::string& suffixeDebug)
+{
+    if (!contexte.filtres.blank(image))
+        return std::nullopt;
+    const TaillePreparee taille = taillePreparee(image, orientation, contexte);
+    if (contexte.reglages.debug)
+        ecrireDebug(vemo::platform::Image::filled(taille.largeur, taille.hauteur, 1, 255), contexte.reglages.chemin,
+                    suffixeDebug);
+    return PageResultat{numero, {}, static_cast<double>(taille.largeur), static_cast<double>(taille.hauteur)};
+}
+
 // The image road; nothing on success, else the exit status.
 std::optional<int> lireFichierImage(const Contexte& contexte, Services& services, std::vector<PageResultat>& pages,
                                     std::ostream& erreurs)
 {
-    const std::optional<vemo::platform::DecodedImage> source = services.lireImage(contexte.reglages.chemin);
+    std::optional<vemo::platform::DecodedImage> source = services.lireImage(contexte.reglages.chemin);
     if (!source || source->image.empty())
         return erreur(erreurs, "Erreur: image illisible", 2);
     const int orientation = orientationValide(source->orientation);
     if (std::min(source->image.width, source->image.height) < 32)
         return std::nullopt;
-    const std::optional<vemo::platform::Image> prepare = preparer(source->image, orientation, contexte);
+    if (std::optional<PageResultat> vide = pageSansEncre(source->image, orientation, 1, contexte, "")) {
+        pages.push_back(std::move(*vide));
+        return std::nullopt;
+    }
+    // The decoded image goes into the preparation, which frees it as soon
+    // as it has what it needs of it.
+    const std::optional<vemo::platform::Image> prepare = preparer(std::move(source->image), orientation, contexte);
+    source.reset();
     if (!prepare)
         return erreur(erreurs, "Erreur: prétraitement impossible", 2);
     if (contexte.reglages.debug)
@@ -66,8 +90,11 @@ std::optional<PageResultat> lirePagePdf(const vemo::platform::PdfPage& page, int
         return couche;
     }
     std::optional<vemo::platform::Image> prepare;
-    if (const std::optional<vemo::platform::Image> bitmap = rendrePage(page, 200, 3000))
-        prepare = preparer(*bitmap, 1, contexte);
+    if (std::optional<vemo::platform::Image> bitmap = rendrePage(page, 200, 3000)) {
+        if (std::optional<PageResultat> vide = pageSansEncre(*bitmap, 1, k, contexte, ".p" + std::to_string(k)))
+            return vide;
+        prepare = preparer(std::move(*bitmap), 1, contexte);
+    }
     if (!prepare) {
         avertir(erreurs, "Page " + std::to_string(k) + " : rendu impossible");
         return std::nullopt;

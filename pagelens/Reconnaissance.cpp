@@ -13,11 +13,16 @@ Reconnaissance reconnaitre(const vemo::platform::Image& bitmap, const Contexte& 
     const std::int64_t W = bitmap.width, H = bitmap.height;
     std::vector<Bloc> blocs;
     for (const Bande& bande : decouperEnBandes(W, H).bandes) {
-        const std::optional<vemo::platform::Image> morceau =
-            vemo::platform::cropImage(bitmap, 0, static_cast<int>(bande.debut), static_cast<int>(W),
-                                      static_cast<int>(bande.fin - bande.debut));
-        if (!morceau)
-            break;
+        // A band that is the whole bitmap is read without a copy.
+        std::optional<vemo::platform::Image> copie;
+        const vemo::platform::Image* morceau = &bitmap;
+        if (bande.debut != 0 || bande.fin != H) {
+            copie = vemo::platform::cropImage(bitmap, 0, static_cast<int>(bande.debut), static_cast<int>(W),
+                                              static_cast<int>(bande.fin - bande.debut));
+            if (!copie)
+                break;
+            morceau = &*copie;
+        }
         vemo::platform::RecognitionOutcome lu = contexte.reconnaisseur.perform(nouvelleRequete(false), *morceau);
         if (lu.error) {
             resultat.erreur = lu.error->empty() ? "échec de la reconnaissance de texte" : *lu.error;

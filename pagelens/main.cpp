@@ -1,5 +1,6 @@
 // pagelens <chemin> [--pages N] [--json] [--brut] [--debug] [--force-ocr]
 #include "pagelens/Programme.h"
+#include "platform/pagelens/Image.h"
 #include "platform/pagelens/ImageFilters.h"
 #include "platform/pagelens/TextRecognizer.h"
 
@@ -8,6 +9,7 @@
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv, argv + argc);
+    vemo::platform::returnLargeBuffersToTheSystem();
     // The engine loads its language data on the first page that needs it.
     const std::unique_ptr<vemo::platform::TextRecognizer> reconnaisseur = vemo::platform::makeTesseractRecognizer();
     const std::unique_ptr<vemo::platform::ImageFilters> filtres = vemo::platform::makeImageFilters();

@@ -148,8 +148,8 @@ vemo::platform::Image dessinerTexte(const std::vector<LigneTexte>& lignes, doubl
     cairo_translate(cr, -w / 2.0, -h / 2.0);
     cairo_scale(cr, echelle, echelle);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_select_font_face(cr, "DejaVu Serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     for (const LigneTexte& ligne : lignes) {
+        cairo_select_font_face(cr, ligne.police.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr, ligne.taille);
         cairo_move_to(cr, ligne.x, ligne.yBase);
         cairo_show_text(cr, ligne.texte.c_str());
@@ -174,11 +174,14 @@ void degrader(vemo::platform::Image& image, const Defauts& d)
 {
     std::mt19937 hasard(d.graine);
     std::uniform_real_distribution<double> uniforme(0.0, 1.0);
+    std::normal_distribution<double> grain(0.0, d.bruit > 0 ? d.bruit : 1.0);
     if (d.flou > 0) {
-        // A box blur, three passes, close to a Gaussian of that radius.
+        // A box blur, three passes, close to a Gaussian of that radius; one
+        // pass only for a radius under half a pixel.
         const int r = std::max(1, static_cast<int>(std::lround(d.flou)));
+        const int passes = d.flou < 0.5 ? 1 : 3;
         vemo::platform::Image copie = image;
-        for (int passe = 0; passe < 3; ++passe) {
+        for (int passe = 0; passe < passes; ++passe) {
             for (int y = 0; y < image.height; ++y)
                 for (int x = 0; x < image.width; ++x) {
                     int somme = 0, n = 0;
@@ -207,6 +210,8 @@ void degrader(vemo::platform::Image& image, const Defauts& d)
             const double encre = 1.0 - v / 255.0; // 1 where fully inked
             const double papier = d.papier * (1.0 - d.ombre * (0.5 * x / image.width + 0.5 * y / image.height));
             double g = papier + encre * (d.encre - papier);
+            if (d.bruit > 0)
+                g += grain(hasard);
             if (d.taches > 0 && uniforme(hasard) < d.taches)
                 g = uniforme(hasard) < 0.5 ? d.encre : 1.0;
             v = static_cast<std::uint8_t>(std::clamp(g, 0.0, 1.0) * 255.0 + 0.5);
@@ -214,11 +219,12 @@ void degrader(vemo::platform::Image& image, const Defauts& d)
 }
 
 std::vector<std::vector<LigneTexte>> composerPages(const std::string& texte, double largeurPage,
-                                                   double hauteurPage, double taille, double marge)
+                                                   double hauteurPage, double taille, double marge,
+                                                   const std::string& police)
 {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
     cairo_t* cr = cairo_create(surface);
-    cairo_select_font_face(cr, "DejaVu Serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_select_font_face(cr, police.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, taille);
     const auto mesure = [&](const std::string& s) {
         cairo_text_extents_t e;
@@ -235,7 +241,7 @@ std::vector<std::vector<LigneTexte>> composerPages(const std::string& texte, dou
             y = marge + taille;
         }
         if (!ligne.empty())
-            pages.back().push_back({marge, y, taille, ligne});
+            pages.back().push_back({marge, y, taille, ligne, police});
         y += interligne;
     };
     std::istringstream entree(texte);

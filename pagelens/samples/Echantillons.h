@@ -17,6 +17,7 @@ namespace pagelens::echantillons {
 struct LigneTexte {
     double x = 0, yBase = 0, taille = 12;
     std::string texte; // UTF-8
+    std::string police = "DejaVu Serif";
 };
 
 // A picture drawn on a PDF page, in points from the lower-left corner.
@@ -50,13 +51,15 @@ struct Defauts {
     double taches = 0.0;     // share of pixels turned to specks
     double flou = 0.0;       // blur radius in pixels
     std::uint32_t graine = 1;
+    double bruit = 0.0;      // standard deviation of the grain added to every pixel, 0 .. 1
 };
 void degrader(vemo::platform::Image& image, const Defauts& defauts);
 
 // Lines of text cut to fit a width in points at a font size, from
 // paragraphs separated by empty lines, page after page.
 std::vector<std::vector<LigneTexte>> composerPages(const std::string& texte, double largeurPage,
-                                                   double hauteurPage, double taille, double marge);
+                                                   double hauteurPage, double taille, double marge,
+                                                   const std::string& police = "DejaVu Serif");
 
 // A JPEG file of the image whose EXIF block carries the orientation.
 std::string ecrireJpeg(const vemo::platform::Image& image, int orientationExif);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <malloc.h>
+
 namespace vemo::platform {
 
 Image Image::filled(int width, int height, int channels, std::uint8_t value)
@@ -12,6 +14,13 @@ Image Image::filled(int width, int height, int channels, std::uint8_t value)
     image.channels = channels;
     image.pixels.assign(static_cast<std::size_t>(image.width) * image.height * channels, value);
     return image;
+}
+
+void returnLargeBuffersToTheSystem()
+{
+    // A fixed threshold also stops the allocator from raising it after the
+    // first large block is freed, which would send the next ones to the heap.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
 }
 
 std::optional<Image> cropImage(const Image& image, int x, int y, int width, int height)
@@ -27,7 +36,7 @@ std::optional<Image> cropImage(const Image& image, int x, int y, int width, int 
     return out;
 }
 
-Image orientImage(const Image& image, int exifOrientation)
+Image orientImage(Image image, int exifOrientation)
 {
     if (exifOrientation < 2 || exifOrientation > 8)
         return image;

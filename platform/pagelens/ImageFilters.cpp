@@ -75,10 +75,10 @@ Taps lanczosTaps(int inSize, int outSize)
     return taps;
 }
 
-// Separable Gaussian blur of one plane of floats, edges repeated.
-std::vector<float> gaussianBlur(const std::vector<float>& plane, int w, int h, double sigma)
+// The weights of a Gaussian of sigma, 2 x radius + 1 of them, summing to 1.
+std::vector<float> gaussianKernel(double sigma, int& radius)
 {
-    const int radius = std::max(1, static_cast<int>(std::ceil(3.0 * sigma)));
+    radius = std::max(1, static_cast<int>(std::ceil(3.0 * sigma)));
     std::vector<float> kernel(2 * radius + 1);
     double sum = 0.0;
     for (int k = -radius; k <= radius; ++k) {
@@ -87,6 +87,14 @@ std::vector<float> gaussianBlur(const std::vector<float>& plane, int w, int h, d
     }
     for (float& k : kernel)
         k = static_cast<float>(k / sum);
+    return kernel;
+}
+
+// Separable Gaussian blur of one plane of floats, edges repeated.
+std::vector<float> gaussianBlur(const std::vector<float>& plane, int w, int h, double sigma)
+{
+    int radius = 0;
+    const std::vector<float> kernel = gaussianKernel(sigma, radius);
 
     std::vector<float> across(plane.size()), out(plane.size());
     for (int y = 0; y < h; ++y) {
@@ -178,6 +186,162 @@ TileMap tilePercentiles(const Image& image, int channel, int tile, double percen
     return map;
 }
 
+// Gaussian blur of sigma worked in the image itself: each row is blurred
+// across into a ring of 2 x radius + 1 rows, and row y is blurred down from
+// the ring as soon as row y + radius is in it; write(row, blurred, n) then
+// gives row y its new samples. The rows below it that the ring still needs
+// are untouched by then.
+template <typename Write>
+void blurRows(Image& image, double sigma, Write write)
+{
+    int r = 0;
+    const std::vector<float> kernel = gaussianKernel(sigma, r);
+    const int w = image.width, h = image.height, c = image.channels;
+    const std::size_t rowSize = static_cast<std::size_t>(w) * c;
+    const int slots = 2 * r + 1;
+    std::vector<float> ring(static_cast<std::size_t>(slots) * rowSize), down(rowSize);
+    const auto slot = [&](int y) { return &ring[static_cast<std::size_t>(y % slots) * rowSize]; };
+    const auto across = [&](int y) {
+        const std::uint8_t* in = image.row(y);
+        float* to = slot(y);
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < c; ++k) {
+                float acc = 0.0f;
+                for (int t = -r; t <= r; ++t)
+                    acc += kernel[t + r] * in[static_cast<std::size_t>(std::clamp(x + t, 0, w - 1)) * c + k];
+                to[static_cast<std::size_t>(x) * c + k] = acc;
+            }
+    };
+    for (int y = 0; y < std::min(r, h); ++y)
+        across(y);
+    for (int y = 0; y < h; ++y) {
+        if (y + r < h)
+            across(y + r);
+        std::fill(down.begin(), down.end(), 0.0f);
+        for (int t = -r; t <= r; ++t) {
+            const float* in = slot(std::clamp(y + t, 0, h - 1));
+            const float weight = kernel[t + r];
+            for (std::size_t i = 0; i < rowSize; ++i)
+                down[i] += weight * in[i];
+        }
+        write(image.row(y), down.data(), rowSize);
+    }
+}
+
+// The grain of the image: the median difference between horizontally
+// neighbouring samples, on every fourth row. Clean paper is flat (0); a
+// noisy scan shows about its noise.
+int grainOf(const Image& image)
+{
+    std::array<std::uint64_t, 256> histogram{};
+    std::uint64_t count = 0;
+    const std::size_t step = static_cast<std::size_t>(image.channels);
+    for (int y = 0; y < image.height; y += 4) {
+        const std::uint8_t* row = image.row(y);
+        for (std::size_t i = step; i < static_cast<std::size_t>(image.width) * step; i += step, ++count)
+            ++histogram[static_cast<std::size_t>(std::abs(row[i] - row[i - step]))];
+    }
+    std::uint64_t seen = 0;
+    for (int level = 0; level < 256; ++level) {
+        seen += histogram[static_cast<std::size_t>(level)];
+        if (seen * 2 > count)
+            return level;
+    }
+    return 255;
+}
+
+// The skew of the lines of text, in degrees (positive when they rise to
+// the right), from -2 to 2: the angle whose row profile of dark samples is
+// the sharpest, on a copy reduced four times. 0 when nothing stands out.
+double skewOf(const Image& image)
+{
+    const int f = 4, w = image.width / f, h = image.height / f;
+    if (w < 32 || h < 32)
+        return 0.0;
+    std::vector<std::uint8_t> small(static_cast<std::size_t>(w) * h);
+    std::array<std::uint64_t, 256> histogram{};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int sum = 0;
+            for (int dy = 0; dy < f; ++dy) {
+                const std::uint8_t* row = image.row(y * f + dy);
+                for (int dx = 0; dx < f; ++dx)
+                    sum += row[static_cast<std::size_t>(x * f + dx) * image.channels];
+            }
+            const std::uint8_t v = static_cast<std::uint8_t>(sum / (f * f));
+            small[static_cast<std::size_t>(y) * w + x] = v;
+            ++histogram[v];
+        }
+    // Dark: well below the paper, which is the bright end of the image.
+    std::uint64_t seen = 0;
+    int paper = 255;
+    for (int level = 0; level < 256; ++level) {
+        seen += histogram[static_cast<std::size_t>(level)];
+        if (seen * 10 >= static_cast<std::uint64_t>(w) * h * 7) {
+            paper = level;
+            break;
+        }
+    }
+    const int threshold = paper - 40;
+    std::vector<std::pair<int, int>> dark;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (small[static_cast<std::size_t>(y) * w + x] < threshold)
+                dark.emplace_back(x, y);
+    if (dark.size() < 200)
+        return 0.0;
+    const auto sharpness = [&](double degrees) {
+        const double t = std::tan(degrees * std::numbers::pi / 180.0);
+        std::vector<std::uint32_t> rows(static_cast<std::size_t>(h) * 2 + 8, 0);
+        const double middle = w / 2.0;
+        for (const auto& [x, y] : dark) {
+            const long r = std::lround(y + (x - middle) * t) + h / 2 + 4;
+            if (r >= 0 && r < static_cast<long>(rows.size()))
+                ++rows[static_cast<std::size_t>(r)];
+        }
+        double sum = 0;
+        for (const std::uint32_t n : rows)
+            sum += static_cast<double>(n) * n;
+        return sum;
+    };
+    double best = 0.0, bestScore = sharpness(0.0);
+    for (double a = -2.0; a <= 2.0001; a += 0.1) {
+        const double score = sharpness(a);
+        if (score > bestScore * 1.0001) {
+            best = a;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+// The image turned by degrees about its centre (bilinear), the same size,
+// corners that come from outside filled with the paper's level.
+Image rotated(const Image& image, double degrees, std::uint8_t paper)
+{
+    Image out = Image::filled(image.width, image.height, image.channels, paper);
+    const double t = degrees * std::numbers::pi / 180.0, cs = std::cos(t), sn = std::sin(t);
+    const double cx = image.width / 2.0, cy = image.height / 2.0;
+    const int c = image.channels;
+    for (int y = 0; y < image.height; ++y) {
+        std::uint8_t* to = out.row(y);
+        for (int x = 0; x < image.width; ++x) {
+            // The source sample shown at (x, y) once turned.
+            const double sx = cs * (x - cx) - sn * (y - cy) + cx, sy = sn * (x - cx) + cs * (y - cy) + cy;
+            const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+            if (x0 < 0 || y0 < 0 || x0 + 1 >= image.width || y0 + 1 >= image.height)
+                continue;
+            const double ax = sx - x0, ay = sy - y0;
+            const std::uint8_t* a = image.row(y0) + static_cast<std::size_t>(x0) * c;
+            const std::uint8_t* b = image.row(y0 + 1) + static_cast<std::size_t>(x0) * c;
+            for (int k = 0; k < c; ++k)
+                to[static_cast<std::size_t>(x) * c + k] =
+                    toByte((1 - ay) * ((1 - ax) * a[k] + ax * a[c + k]) + ay * ((1 - ax) * b[k] + ax * b[c + k]));
+        }
+    }
+    return out;
+}
+
 class StandardImageFilters final : public ImageFilters {
 public:
     std::optional<Image> lanczosScale(const Image& image, float scale, float aspectRatio) override
@@ -225,18 +389,21 @@ public:
         return result;
     }
 
-    std::optional<Image> colourControls(const Image& image, float saturation, float contrast,
-                                        float brightness) override
+    std::optional<Image> colourControls(Image image, float saturation, float contrast, float brightness) override
     {
         if (!wellFormed(image))
             return std::nullopt;
         const bool grey = image.channels == 1 || saturation == 0.0f;
-        Image result = Image::filled(image.width, image.height, grey ? 1 : 3, 0);
-        const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+        // A grey image is changed in place; a colour one gives a new image
+        // (of one channel when the colour goes) and is freed on return.
+        const bool inPlace = image.channels == 1;
+        Image result = inPlace ? std::move(image) : Image::filled(image.width, image.height, grey ? 1 : 3, 0);
+        const Image& source = inPlace ? result : image;
+        const std::size_t count = static_cast<std::size_t>(result.width) * result.height;
         const auto adjust = [&](double v) { return ((v + brightness) - 0.5) * contrast + 0.5; };
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t* p = &image.pixels[i * image.channels];
-            if (image.channels == 1) {
+            const std::uint8_t* p = &source.pixels[i * source.channels];
+            if (source.channels == 1) {
                 result.pixels[i] = toByte(255.0 * adjust(p[0] / 255.0));
                 continue;
             }
@@ -253,21 +420,34 @@ public:
         return result;
     }
 
-    std::optional<Image> documentEnhance(const Image& image, float amount) override
+    static constexpr double kPaperFloor = 150.0;
+
+    std::optional<Image> documentEnhance(Image image, float amount) override
     {
         if (!wellFormed(image))
             return std::nullopt;
         const double strength = std::clamp(static_cast<double>(amount), 0.0, 1.0);
+        if (strength <= 0.0)
+            return image;
+        // A grainy scan is smoothed first: the stretching below would
+        // raise its grain along with the writing.
+        const bool grainy = grainOf(image) >= 2;
+        if (grainy)
+            blurRows(image, 1.0, [](std::uint8_t* row, const float* blurred, std::size_t n) {
+                for (std::size_t i = 0; i < n; ++i)
+                    row[i] = toByte(blurred[i]);
+            });
         // Tiles a little larger than the strokes of ordinary print, so that
         // each one shows some paper.
         const int tile = std::clamp(std::min(image.width, image.height) / 40, 16, 64);
-        Image flat = image;
+        // Both steps work in the image's own samples: each map is read from
+        // the image as it is before its step.
         for (int k = 0; k < image.channels; ++k) {
             // The paper: the bright end of every tile.
             TileMap paper = tilePercentiles(image, k, tile, 0.95);
             paper.spreadAndSmooth(true);
             for (int y = 0; y < image.height; ++y) {
-                std::uint8_t* row = flat.row(y);
+                std::uint8_t* row = image.row(y);
                 for (int x = 0; x < image.width; ++x) {
                     std::uint8_t& v = row[x * image.channels + k];
                     const double background = std::max(16.0f, paper.at(x, y));
@@ -276,13 +456,12 @@ public:
                 }
             }
         }
-        Image result = flat;
         for (int k = 0; k < image.channels; ++k) {
             // The writing: the dark end of every tile, once the paper is even.
-            TileMap ink = tilePercentiles(flat, k, tile, 0.02);
+            TileMap ink = tilePercentiles(image, k, tile, 0.02);
             ink.spreadAndSmooth(false);
             for (int y = 0; y < image.height; ++y) {
-                std::uint8_t* row = result.row(y);
+                std::uint8_t* row = image.row(y);
                 for (int x = 0; x < image.width; ++x) {
                     std::uint8_t& v = row[x * image.channels + k];
                     const double span = 255.0 - ink.at(x, y);
@@ -291,31 +470,102 @@ public:
                     if (span < 48.0)
                         continue;
                     const double gain = std::min(3.0, 255.0 / span);
-                    const double stretched = 255.0 - (255.0 - v) * gain;
+                    double stretched = 255.0 - (255.0 - v) * gain;
+                    // On a grainy scan, what is left near the paper is its
+                    // grain, raised by the stretch: it goes back to white.
+                    if (grainy && stretched > kPaperFloor)
+                        stretched = 255.0;
                     v = toByte(v + strength * (stretched - v));
                 }
             }
         }
-        return result;
+        // A page scanned slightly askew is straightened: tilted lines read
+        // worse and run into each other's bands.
+        const double skew = skewOf(image);
+        if (std::fabs(skew) >= 0.25)
+            image = rotated(image, -skew, 255);
+        return image;
     }
 
-    std::optional<Image> unsharpMask(const Image& image, float radius, float intensity) override
+    bool blank(const Image& image) override
+    {
+        if (!wellFormed(image))
+            return true;
+        // Each tile's paper is its median; ink is what lies a clear step
+        // away from it, darker or lighter (white writing on dark paper), the
+        // step being at least the paper's own grain. Uneven lighting changes
+        // the paper from tile to tile, not within one. Ink counts only in
+        // blocks of 2 x 2 samples, so that dust, one sample at a time, does
+        // not. The test leans towards ink: a blank page taken for a written
+        // one costs time, the other way round it would lose text.
+        constexpr int tile = 64, step = 12;
+        constexpr int specks = 4; // blocks a blank page may show
+        const int c = image.channels;
+        const auto sample = [c](const std::uint8_t* row, int x) {
+            const std::uint8_t* p = row + static_cast<std::size_t>(x) * c;
+            return c == 1 ? p[0] : std::min({p[0], p[1], p[2]});
+        };
+        const int columns = (image.width + tile - 1) / tile;
+        std::vector<std::array<std::uint32_t, 256>> histograms(static_cast<std::size_t>(columns));
+        std::vector<int> dark(static_cast<std::size_t>(columns)), light(static_cast<std::size_t>(columns));
+        int blocks = 0;
+        for (int top = 0; top < image.height; top += tile) {
+            const int bottom = std::min(image.height, top + tile);
+            for (std::array<std::uint32_t, 256>& histogram : histograms)
+                histogram.fill(0);
+            for (int y = top; y < bottom; ++y) {
+                const std::uint8_t* row = image.row(y);
+                for (int x = 0; x < image.width; ++x)
+                    ++histograms[static_cast<std::size_t>(x / tile)][sample(row, x)];
+            }
+            for (int t = 0; t < columns; ++t) {
+                const std::array<std::uint32_t, 256>& histogram = histograms[static_cast<std::size_t>(t)];
+                std::uint64_t count = 0;
+                for (const std::uint32_t n : histogram)
+                    count += n;
+                // The levels below which 5%, 50% and 95% of the tile lie.
+                int levels[3] = {0, 0, 0};
+                const std::uint64_t wanted[3] = {count / 20, count / 2, count - count / 20};
+                std::uint64_t seen = 0;
+                for (int level = 0, k = 0; level < 256 && k < 3; ++level) {
+                    seen += histogram[static_cast<std::size_t>(level)];
+                    while (k < 3 && seen > wanted[k])
+                        levels[k++] = level;
+                }
+                const int grain = std::min(levels[2] - levels[1], levels[1] - levels[0]);
+                const int gap = std::max(step, grain);
+                dark[static_cast<std::size_t>(t)] = levels[1] - gap;
+                light[static_cast<std::size_t>(t)] = levels[1] + gap;
+            }
+            for (int y = top; y < bottom && y + 1 < image.height; ++y) {
+                const std::uint8_t* row = image.row(y);
+                const std::uint8_t* next = image.row(y + 1);
+                for (int x = 0; x + 1 < image.width; ++x) {
+                    const int lo = dark[static_cast<std::size_t>(x / tile)];
+                    const int hi = light[static_cast<std::size_t>(x / tile)];
+                    const auto ink = [lo, hi](int v) { return v < lo || v > hi; };
+                    if (ink(sample(row, x)) && ink(sample(row, x + 1)) && ink(sample(next, x)) &&
+                        ink(sample(next, x + 1)) && ++blocks > specks)
+                        return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    std::optional<Image> unsharpMask(Image image, float radius, float intensity) override
     {
         if (!wellFormed(image))
             return std::nullopt;
         if (!(radius > 0.0f))
             return image;
-        Image result = image;
-        const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
-        std::vector<float> plane(count);
-        for (int k = 0; k < image.channels; ++k) {
-            for (std::size_t i = 0; i < count; ++i)
-                plane[i] = image.pixels[i * image.channels + k];
-            const std::vector<float> blurred = gaussianBlur(plane, image.width, image.height, radius);
-            for (std::size_t i = 0; i < count; ++i)
-                result.pixels[i * image.channels + k] = toByte(plane[i] + intensity * (plane[i] - blurred[i]));
-        }
-        return result;
+        blurRows(image, radius, [intensity](std::uint8_t* row, const float* blurred, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const float v = row[i];
+                row[i] = toByte(v + intensity * (v - blurred[i]));
+            }
+        });
+        return image;
     }
 };
 

@@ -3,6 +3,8 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -35,6 +37,22 @@ std::string trimmed(const char* text)
     s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
     s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
     return s;
+}
+
+// Tesseract spreads its network's loops over every core with OpenMP, whose
+// threads then spin between loops: on a page at a time that costs several
+// times the processor time for little gain in wall time. The program keeps
+// to one thread, so no parallel region of the engine may be active. The
+// OpenMP runtime, when tesseract was built with one, is already loaded with
+// tesseract itself; its environment variables were read at that moment, so
+// the limits are set through its interface instead.
+void keepEngineOnOneThread()
+{
+    using SetInt = void (*)(int);
+    if (const auto levels = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels")))
+        levels(0);
+    if (const auto threads = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
+        threads(1);
 }
 
 struct TextDeleter {
@@ -108,6 +126,7 @@ private:
             names = {"load_system_dawg", "load_freq_dawg"};
             values = {"0", "0"};
         }
+        keepEngineOnOneThread();
         names.push_back("debug_file");
         values.push_back("/dev/null");
         if (api_.Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0)

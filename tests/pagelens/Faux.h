@@ -53,6 +53,8 @@ public:
     std::vector<std::vector<float>> parametres;
     std::vector<std::string> enEchec;
     bool imagesVides = false; // every filter gives an empty image
+    bool sansEncre = false;   // every image examined is blank
+    int examens = 0;          // images examined for ink
 
     std::optional<Image> lanczosScale(const Image& image, float scale, float aspect) override
     {
@@ -63,19 +65,24 @@ public:
         return Image::filled(static_cast<int>(std::lround(image.width * scale * aspect)),
                              static_cast<int>(std::lround(image.height * scale)), image.channels, 200);
     }
-    std::optional<Image> colourControls(const Image& image, float s, float c, float b) override
+    std::optional<Image> colourControls(Image image, float s, float c, float b) override
     {
         if (noter("couleurs", {s, c, b}))
             return std::nullopt;
         return imagesVides ? Image{} : image;
     }
-    std::optional<Image> documentEnhance(const Image& image, float amount) override
+    std::optional<Image> documentEnhance(Image image, float amount) override
     {
         if (noter("document", {amount}))
             return std::nullopt;
         return image;
     }
-    std::optional<Image> unsharpMask(const Image& image, float radius, float intensity) override
+    bool blank(const Image&) override
+    {
+        ++examens;
+        return sansEncre;
+    }
+    std::optional<Image> unsharpMask(Image image, float radius, float intensity) override
     {
         if (noter("nettete", {radius, intensity}))
             return std::nullopt;

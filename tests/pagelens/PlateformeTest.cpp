@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 
 namespace vemo::platform {
 namespace {
@@ -182,6 +184,122 @@ TEST(ImageFilters, Properties)
     EXPECT_GT(accentuee->row(19)[0], 200); // lighter beside the edge
     EXPECT_LT(accentuee->row(20)[0], 20);  // darker on it
     EXPECT_FALSE(filtres->lanczosScale(Image{}, 2.0f, 1.0f));
+}
+
+// The sharpening works row by row in the image itself; it must give what
+// the whole-plane sum gives, on images shorter than its blur as well.
+TEST(ImageFilters, UnsharpMaskMatchesTheWholePlaneSum)
+{
+    const auto filtres = makeImageFilters();
+    const double sigma = 1.5;
+    const int r = 5; // three sigmas, rounded up
+    std::vector<double> noyau;
+    double somme = 0;
+    for (int k = -r; k <= r; ++k)
+        somme += noyau.emplace_back(std::exp(-(k * k) / (2 * sigma * sigma)));
+    for (double& k : noyau)
+        k /= somme;
+    for (const auto& [w, h, c] : {std::tuple{37, 23, 1}, std::tuple{20, 3, 3}, std::tuple{9, 1, 1}}) {
+        Image image = Image::filled(w, h, c, 0);
+        std::uint32_t graine = 7;
+        for (std::uint8_t& v : image.pixels)
+            v = static_cast<std::uint8_t>((graine = graine * 1103515245u + 12345u) >> 24);
+        const auto net = filtres->unsharpMask(image, static_cast<float>(sigma), 0.7f);
+        ASSERT_TRUE(net);
+        ASSERT_EQ(net->width, w);
+        ASSERT_EQ(net->height, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < c; ++k) {
+                    double flou = 0;
+                    for (int dy = -r; dy <= r; ++dy)
+                        for (int dx = -r; dx <= r; ++dx)
+                            flou += noyau[dy + r] * noyau[dx + r] *
+                                    image.row(std::clamp(y + dy, 0, h - 1))[std::clamp(x + dx, 0, w - 1) * c + k];
+                    const double v = image.row(y)[x * c + k];
+                    const double attendu = std::clamp(v + 0.7 * (v - flou), 0.0, 255.0);
+                    EXPECT_NEAR(net->row(y)[x * c + k], attendu, 1.0) << w << "x" << h << " at " << x << "," << y;
+                }
+    }
+}
+
+// A page scanned about a degree askew comes out of the document enhancer
+// with its lines level; a level page is not turned at all.
+TEST(ImageFilters, DocumentEnhancerStraightensSkewedLines)
+{
+    const auto filtres = makeImageFilters();
+    // Bars 8 rows high, like lines of text, rising by the given angle.
+    const auto page = [](double degres) {
+        Image image = Image::filled(1600, 800, 1, 235);
+        const double pente = std::tan(degres * std::numbers::pi / 180.0);
+        for (int ligne = 0; ligne < 12; ++ligne)
+            for (int x = 100; x < 1500; ++x) {
+                if (x % 40 >= 34)
+                    continue; // gaps between words
+                const int haut = 100 + 50 * ligne - static_cast<int>(std::lround((x - 800) * pente));
+                for (int y = haut; y < haut + 8; ++y)
+                    image.row(y)[x] = 40;
+            }
+        return image;
+    };
+    // The first dark row of the middle bar in a column.
+    const auto haut = [](const Image& image, int x) {
+        for (int y = 350; y < 450; ++y)
+            if (image.row(y)[x] < 128)
+                return y;
+        return -1;
+    };
+    for (const double degres : {1.2, -0.9}) {
+        const auto droite = filtres->documentEnhance(page(degres), 1.0f);
+        ASSERT_TRUE(droite);
+        ASSERT_EQ(droite->width, 1600);
+        ASSERT_EQ(droite->height, 800);
+        EXPECT_NEAR(haut(*droite, 200), haut(*droite, 1400), 3) << degres;
+    }
+    const Image niveau = page(0.0);
+    const auto inchangee = filtres->documentEnhance(niveau, 1.0f);
+    ASSERT_TRUE(inchangee);
+    EXPECT_EQ(haut(*inchangee, 200), haut(niveau, 200));
+    EXPECT_EQ(haut(*inchangee, 1400), haut(niveau, 1400));
+}
+
+// Paper alone is blank whatever its shade, lighting and dust; ink is not,
+// even a single faint word on a poor scan.
+TEST(ImageFilters, BlankPages)
+{
+    const auto filtres = makeImageFilters();
+    const auto scan = [](std::vector<ech::LigneTexte> lignes, const ech::Defauts& defauts) {
+        Image image = ech::dessinerTexte(lignes, 595, 842, 200);
+        ech::degrader(image, defauts);
+        return image;
+    };
+    const ech::Defauts net{};
+    const ech::Defauts mauvais{0.55, 0.8, 0.3, 0.0, 1.2, 3}; // grey ink on grey paper, shaded, blurred
+    const ech::Defauts sale{0.0, 0.9, 0.3, 0.00002, 0.8, 5}; // dust
+    Image couleur = Image::filled(300, 200, 3, 230);
+    couleur.row(100)[150 * 3 + 2] = 40;
+    for (int y = 90; y < 110; ++y)
+        for (int x = 100; x < 200; ++x)
+            couleur.row(y)[x * 3] = 60; // a red-free stroke: dark in one channel only
+    const struct {
+        const char* nom;
+        Image image;
+        bool blanche;
+    } cas[] = {
+        {"white", Image::filled(1652, 2338, 1, 255), true},
+        {"grey paper", Image::filled(1652, 2338, 1, 180), true},
+        {"black", Image::filled(400, 400, 1, 0), true},
+        {"shaded grey paper", scan({}, mauvais), true},
+        {"dusty paper", scan({}, sale), true},
+        {"one word", scan({{60, 100, 11, "Oui"}}, net), false},
+        {"one faint word on a poor scan", scan({{300, 500, 11, "Non"}}, mauvais), false},
+        {"one digit", scan({{60, 100, 11, "1"}}, net), false},
+        {"white writing on black", scan({{60, 100, 11, "Blanc"}}, ech::Defauts{1.0, 0.0, 0.0, 0.0, 0.0, 1}), false},
+        {"coloured stroke", couleur, false},
+        {"empty", Image{}, true},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(filtres->blank(c.image), c.blanche) << c.nom;
 }
 
 struct PdfTest : ::testing::Test {

@@ -313,5 +313,61 @@ TEST_F(ProgrammeTest, DebugImagesBesideTheInput)
     EXPECT_EQ(fichiers, 4u); // no temporary file left behind
 }
 
+// A page without ink is taken as empty at once: no filter, no recognition.
+// Its debug image has the size its preparation would have given it.
+TEST_F(ProgrammeTest, BlankPageIsEmptyWithoutPreparationOrRecognition)
+{
+    struct Cas {
+        const char* nom;
+        std::vector<std::string> options;
+        bool pdf;
+        int orientation;
+        int largeur, hauteur; // of the debug image
+    };
+    const Cas cas[] = {
+        {"A4 page", {}, true, 1, 1652, 2338},
+        {"small photo, enlarged three times", {}, false, 1, 1500, 2100},
+        {"small photo turned, enlarged on its new width", {}, false, 6, 1500, 1071},
+        {"raw small photo", {"--brut"}, false, 1, 500, 700},
+        {"JSON", {"--json"}, true, 1, 1652, 2338},
+    };
+    for (const Cas& c : cas) {
+        reconnaisseur = FauxReconnaisseur{};
+        filtres = FauxFiltres{};
+        filtres.sansEncre = true;
+        chaqueLectureDonneUnMot();
+        document = FauxDocument{};
+        document->pages = {pageScannee(), pageScannee()};
+        image = vemo::platform::DecodedImage{Image::filled(500, 700, 1, 255), c.orientation};
+        std::vector<std::string> args = c.options;
+        args.insert(args.begin(), chemin(c.pdf ? "scan.pdf" : "photo.png"));
+        args.push_back("--debug");
+        EXPECT_EQ(lancer(args), 0) << c.nom;
+        const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
+        EXPECT_EQ(sortie, json ? "{\"lignes\":[]}\n" : c.pdf ? "\n\n" : "\n") << c.nom;
+        EXPECT_EQ(erreurs, "") << c.nom;
+        EXPECT_TRUE(reconnaisseur.requetes.empty()) << c.nom;
+        EXPECT_TRUE(filtres.appels.empty()) << c.nom;
+        EXPECT_EQ(filtres.examens, c.pdf ? 2 : 1) << c.nom;
+        const std::optional<vemo::platform::DecodedImage> ecrite =
+            vemo::platform::readImageFile(chemin(c.pdf ? "scan.p2.ocr.png" : "photo.ocr.png"));
+        ASSERT_TRUE(ecrite) << c.nom;
+        EXPECT_EQ(ecrite->image.width, c.largeur) << c.nom;
+        EXPECT_EQ(ecrite->image.height, c.hauteur) << c.nom;
+    }
+}
+
+// Ink, however little, takes the page through preparation and recognition.
+TEST_F(ProgrammeTest, PageWithInkIsPreparedAndRead)
+{
+    chaqueLectureDonneUnMot();
+    document = FauxDocument{};
+    document->pages = {pageScannee()};
+    EXPECT_EQ(lancer({"scan.pdf"}), 0);
+    EXPECT_EQ(sortie, "mot 1\n");
+    EXPECT_EQ(filtres.examens, 1);
+    EXPECT_EQ(filtres.appels.size(), 3u);
+}
+
 } // namespace
 } // namespace pagelens::test
