@@ -295,18 +295,20 @@ TEST_F(VFileStreamTest, CloseWritingReportsAFailure)
 
 class RecordingIndicator : public VProgressIndicator {
 public:
-    void BeginSession(int64 maximum, const VString& title) override
-    {
-        VProgressIndicator::BeginSession(maximum, title);
-        fMaxima.push_back(maximum);
-    }
-    bool Progress(int64 value) override
-    {
-        fValues.push_back(value);
-        return VProgressIndicator::Progress(value);
-    }
     std::vector<int64> fMaxima;
     std::vector<int64> fValues;
+
+protected:
+    void DoBeginSession(int32 count) override
+    {
+        fMaxima.push_back(GetMaxValue());
+        VProgressIndicator::DoBeginSession(count);
+    }
+    bool DoProgress() override
+    {
+        fValues.push_back(GetCurrentValue());
+        return VProgressIndicator::DoProgress();
+    }
 };
 
 TEST_F(VFileStreamTest, ProgressReportsTheRunningTotal)
