@@ -27,18 +27,24 @@ using vemo::VString;
 constexpr size_t kTotal = size_t{256} << 20;
 constexpr size_t kPiece = 4096;
 
-fs::path Folder()
+// The folder of the run's files, removed at the end of the run.
+struct Scratch {
+    fs::path folder;
+    Scratch() : folder(fs::temp_directory_path() / ("vemo-bench-stream-" + std::to_string(::getpid())))
+    {
+        fs::create_directories(folder);
+    }
+    ~Scratch()
+    {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+};
+
+const fs::path& Folder()
 {
-    static const fs::path folder = [] {
-        fs::path made = fs::temp_directory_path() / ("vemo-bench-stream-" + std::to_string(::getpid()));
-        fs::create_directories(made);
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(Folder(), ignored);
-        });
-        return made;
-    }();
-    return folder;
+    static const Scratch scratch;
+    return scratch.folder;
 }
 
 const std::vector<char>& Piece()
