@@ -19,6 +19,8 @@ const struct {
     {"BM_VFilePath_PosixRoundTrip/steps:1", "BM_filesystem_LexicallyNormal/steps:1"},
     {"BM_VFile_CopyLargeFile", "BM_cp_CopyLargeFile"},
     {"BM_VFile_CopySmallFiles", "BM_cp_CopySmallFiles"},
+    {"BM_VFileStream_Write256MiB", "BM_fwrite_Write256MiB"},
+    {"BM_VFileStream_Read256MiB", "BM_fread_Read256MiB"},
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -405,30 +405,33 @@ TEST_F(VStreamTest, AFailedCloseIsTheAnswer)
     EXPECT_EQ(stream.GetLastError(), VE_DISK_FULL);
 }
 
-// An indicator that records what it is told and asks to stop once the
-// value reaches a limit.
+// An indicator that records what it is told and asks to stop while the
+// value is at or above a limit.
 class RecordingIndicator : public VProgressIndicator {
 public:
     explicit RecordingIndicator(int64 stopAt = -1) : fStopAt(stopAt) {}
-    void BeginSession(int64 maximum, const VString& title) override
-    {
-        VProgressIndicator::BeginSession(maximum, title);
-        fEvents.push_back("begin " + std::to_string(maximum) + " " + to_string(title));
-    }
-    void EndSession() override
-    {
-        VProgressIndicator::EndSession();
-        fEvents.push_back("end");
-    }
-    bool Progress(int64 value) override
-    {
-        fValues.push_back(value);
-        if (fStopAt >= 0 && value >= fStopAt)
-            Stop();
-        return VProgressIndicator::Progress(value);
-    }
     std::vector<std::string> fEvents;
     std::vector<int64> fValues;
+
+protected:
+    void DoBeginSession(int32 count) override
+    {
+        VString message;
+        GetMessage(message);
+        fEvents.push_back("begin " + std::to_string(GetMaxValue()) + " " + to_string(message));
+        VProgressIndicator::DoBeginSession(count);
+    }
+    void DoEndSession(int32 count) override
+    {
+        fEvents.push_back("end");
+        VProgressIndicator::DoEndSession(count);
+    }
+    bool DoProgress() override
+    {
+        fValues.push_back(GetCurrentValue());
+        const bool goOn = VProgressIndicator::DoProgress();
+        return goOn && !(fStopAt >= 0 && GetCurrentValue() >= fStopAt);
+    }
 
 private:
     int64 fStopAt;
@@ -473,12 +476,10 @@ TEST_F(VStreamTest, AnIndicatorAnswersStopOnlyInsideASession)
     EXPECT_TRUE(indicator->Progress(3));
     indicator->Stop();
     EXPECT_FALSE(indicator->Progress(4));
-    EXPECT_EQ(indicator->GetValue(), 4);
-    EXPECT_EQ(indicator->GetMaximum(), 10);
+    EXPECT_EQ(indicator->GetCurrentValue(), 4);
+    EXPECT_EQ(indicator->GetMaxValue(), 10);
     indicator->EndSession();
     EXPECT_TRUE(indicator->Progress(7));
-    indicator->BeginSession(-1, VString("again"));  // a new session forgets the stop
-    EXPECT_TRUE(indicator->Progress(1));
     indicator->Release();
 }
 

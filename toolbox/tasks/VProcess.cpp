@@ -1,14 +1,19 @@
 #include "toolbox/tasks/VProcess.h"
 
 #include "toolbox/foundation/VIntlMgr.h"
+#include "toolbox/logging/VMetricsManager.h"
+#include "toolbox/logging/VProgressManager.h"
 
 namespace vemo {
 
 std::atomic<VProcess*> VProcess::sInstance{nullptr};
 
+VProcess::VProcess() : fMetricsMgr(new VMetricsManager()) {}
+
 VProcess::~VProcess()
 {
     DeInit();
+    delete fMetricsMgr;
 }
 
 bool VProcess::Init(uint32 flags)
@@ -22,13 +27,15 @@ bool VProcess::Init(uint32 flags)
         sInstance.store(nullptr, std::memory_order_release);
         return false;
     }
+    VProgressManager::Init();
     return true;
 }
 
 void VProcess::DeInit()
 {
     VProcess* expected = this;
-    sInstance.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+    if (sInstance.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel))
+        VProgressManager::Deinit();
     if (fIntlMgr != nullptr) {
         fIntlMgr->Release();
         fIntlMgr = nullptr;
