@@ -8,7 +8,9 @@
 
 #include "tests/logging/progress/ProgressTestSupport.h"
 #include "toolbox/foundation/VRefPtr.h"
+#include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
+#include "toolbox/json/VJSONPropertyIterator.h"
 #include "toolbox/logging/IProgressInfoCollector.h"
 #include "toolbox/logging/VProgressIndicator.h"
 #include "toolbox/logging/VProgressSessionInfo.h"
@@ -20,6 +22,15 @@ namespace vemo {
 namespace {
 
 using test::ProgressTest;
+
+// The object's own property names in their order.
+std::vector<std::string> PropertyNames(const VJSONObject& object)
+{
+    std::vector<std::string> names;
+    for (VJSONPropertyConstOrderedIterator it(&object, 0); it.IsValid(); ++it)
+        names.push_back(to_string(it.GetName()));
+    return names;
+}
 
 std::string Text(const VString& text)
 {
@@ -155,9 +166,7 @@ TEST_F(ProgressIndicatorTest, JSONFormInOrderWithTheCollectedInfoMerged)
     record.GetJSONObject(*object);
     const std::vector<std::string> names = {"message", "maxValue", "currentValue", "interruptible", "remote",
                                             "uuid",    "taskId",   "startTime",    "duration"};
-    ASSERT_EQ(object->GetPropertyCount(), names.size());
-    for (size_t i = 0; i < names.size(); ++i)
-        EXPECT_EQ(object->GetPropertyNameAt(i), names[i]);
+    EXPECT_EQ(PropertyNames(*object), names);
     EXPECT_EQ(String(*object, "message"), "2/8");
     EXPECT_EQ(Number(*object, "maxValue"), 8);
     EXPECT_EQ(Number(*object, "currentValue"), 2);
@@ -172,7 +181,7 @@ TEST_F(ProgressIndicatorTest, JSONFormInOrderWithTheCollectedInfoMerged)
     record.AdoptCollectedInfo(collector.CollectProgressInfo(nullptr, true));
     record.GetJSONObject(*object);
     EXPECT_EQ(String(*object, "message"), "from the collector");  // replaced in place
-    EXPECT_EQ(object->GetPropertyNameAt(0), "message");
+    EXPECT_EQ(PropertyNames(*object).front(), "message");
     EXPECT_TRUE(object->GetProperty(VString("outermost")).GetBool());
 }
 
@@ -256,7 +265,7 @@ TEST_F(ProgressIndicatorTest, MetricsOfEndedSessions)
     VRefPtr<VJSONArray> metrics = Metrics().Collect();
     // Two ends, then the manager's report when the indicator went.
     ASSERT_EQ(metrics->GetCount(), 3u);
-    const VJSONObject* first = metrics->GetValueAt(0).GetObject();
+    const VJSONObject* first = metrics->GetAt(0).GetObject();
     EXPECT_EQ(Number(*first, "activityKind"), 4);
     const VJSONObject* data = first->GetProperty(VString("activityData")).GetObject();
     ASSERT_NE(data, nullptr);
@@ -282,7 +291,7 @@ TEST_F(ProgressIndicatorTest, MetricsManagerAdmitsByKindAndDuration)
     for (int round = 0; round < 2; ++round) {
         VRefPtr<VJSONArray> collected = metrics.Collect();
         ASSERT_EQ(collected->GetCount(), 1u);
-        const VJSONObject* metric = collected->GetValueAt(0).GetObject();
+        const VJSONObject* metric = collected->GetAt(0).GetObject();
         EXPECT_EQ(Number(*metric, "activityKind"), 4);
         EXPECT_EQ(Number(*metric, "activityDuration"), 1.5);
         const VJSONObject* copied = metric->GetProperty(VString("activityData")).GetObject();

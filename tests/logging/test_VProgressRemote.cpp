@@ -6,6 +6,7 @@
 #include "tests/logging/progress/ProgressTestSupport.h"
 #include "toolbox/files/VPtrStream.h"
 #include "toolbox/foundation/VRefPtr.h"
+#include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/logging/VProgressIndicator.h"
 #include "toolbox/logging/VRemoteProgressSessionInfo.h"

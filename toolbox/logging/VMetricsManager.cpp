@@ -1,6 +1,8 @@
 #include "toolbox/logging/VMetricsManager.h"
 
 #include "toolbox/foundation/VString.h"
+#include "toolbox/json/VJSONArray.h"
+#include "toolbox/json/VJSONCloner.h"
 #include "toolbox/json/VJSONObject.h"
 
 namespace vemo {
@@ -77,7 +79,9 @@ VRefPtr<VJSONArray> VMetricsManager::Collect()
         object->SetProperty(DurationKey(), VJSONValue(static_cast<double>(metric.fDuration) / 1000.0));
         if (metric.fData != nullptr) {
             VJSONCloner cloner;
-            object->SetProperty(DataKey(), cloner.CloneValue(VJSONValue(metric.fData)));
+            VJSONValue data(metric.fData);
+            if (cloner.CloneValue(data) == VE_OK)
+                object->SetProperty(DataKey(), data);
         }
         array->Push(VJSONValue(object));
         object->Release();

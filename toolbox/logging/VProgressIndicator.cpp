@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "toolbox/files/VStream.h"
+#include "toolbox/json/VJSONCloner.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/logging/IProgressInfoCollector.h"
 #include "toolbox/logging/VMetricsManager.h"
@@ -461,7 +462,9 @@ void VProgressIndicator::DoMetrics()
     }
     if (VJSONObject* collected = fCurrent.GetCollectedInfo(); collected != nullptr) {
         VJSONCloner cloner;
-        object->SetProperty(VString("subOperations"), cloner.CloneValue(VJSONValue(collected)));
+        VJSONValue copy(collected);
+        if (cloner.CloneValue(copy) == VE_OK)
+            object->SetProperty(VString("subOperations"), copy);
     }
     metrics->Push(kMetricsKindProgress, elapsed, object);
     object->Release();

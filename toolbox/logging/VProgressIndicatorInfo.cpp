@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "toolbox/foundation/VSystem.h"
+#include "toolbox/json/VJSONCloner.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/tasks/VTaskMgr.h"
@@ -189,8 +190,7 @@ void VProgressIndicatorInfo::GetMessage(VString& out) const
 
 void VProgressIndicatorInfo::GetJSONObject(VJSONObject& out) const
 {
-    while (out.GetPropertyCount() > 0)
-        out.SetPropertyUTF8(std::string(out.GetPropertyNameAt(0)), VJSONValue());
+    out.Clear();
     VString message;
     GetMessage(message);
     const uint32 elapsed = GetElapsed();
@@ -208,13 +208,11 @@ void VProgressIndicatorInfo::GetJSONObject(VJSONObject& out) const
     out.SetProperty(VString("startTime"), VJSONValue(start));
     out.SetProperty(VString("duration"), VJSONValue(static_cast<double>(elapsed)));
     if (fCollected != nullptr) {
-        // The collector's properties replace equally named ones.
+        // The collector's properties, copied, replace equally named ones.
         VJSONCloner cloner;
-        const VJSONValue copy = cloner.CloneValue(VJSONValue(fCollected));
-        if (const VJSONObject* object = copy.GetObject(); object != nullptr) {
-            for (size_t i = 0; i < object->GetPropertyCount(); ++i)
-                out.SetPropertyUTF8(object->GetPropertyNameAt(i), object->GetPropertyValueAt(i));
-        }
+        VJSONValue copy(fCollected);
+        if (cloner.CloneValue(copy) == VE_OK && copy.GetObject() != nullptr)
+            out.MergeWith(copy.GetObject(), false);
     }
 }
 
