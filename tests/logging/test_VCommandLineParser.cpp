@@ -92,6 +92,7 @@ Outcome ParseProgram(const std::vector<std::string>& arguments, bool positional 
 
 TEST(VCommandLineParser, ParsesOptionsAndPositionalArguments)
 {
+    // clang-format off
     const struct {
         std::vector<std::string> arguments;
         int result;
@@ -175,6 +176,7 @@ TEST(VCommandLineParser, ParsesOptionsAndPositionalArguments)
         {{"-"}, 1, false, false, false, -99, "unset", {}, "error: missing short option `-`\n"},
         {{"--help=1"}, 1, false, false, false, -99, "unset", {}, "error: invalid value for option  `help`\n"},
     };
+    // clang-format on
     for (const auto& row : rows) {
         const Outcome outcome = ParseProgram(row.arguments);
         const std::string label = Joined(row.arguments);

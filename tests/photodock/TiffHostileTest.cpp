@@ -100,6 +100,7 @@ struct HostileCase {
 TEST(SplitTiffHostile, Table)
 {
     const uint64_t size = Source().size();
+    // clang-format off
     const HostileCase cases[] = {
         {"intact", false, [](Bytes&, TiffEditor&, const auto&) {}, true, 3, {"one", "two", "three"}},
         {"intact BigTIFF", true, [](Bytes&, TiffEditor&, const auto&) {}, true, 3, {"one", "two", "three"}},
@@ -166,6 +167,7 @@ TEST(SplitTiffHostile, Table)
         {"next directory past the end", false,
          [](Bytes&, TiffEditor& e, const auto& d) { e.SetNext(d[1], 0x7FFFFFF0); }, true, 2, {"one", "two"}},
     };
+    // clang-format on
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.what);
         Bytes hostile = Source(c.bigTiff);

@@ -85,6 +85,7 @@ const uint8 kBOM_UTF8[] = {0xEF, 0xBB, 0xBF};
 
 // The well-formed UTF-8 of RFC 3629 as a state machine: the class of each
 // byte, then 16 columns per state; state 0 accepts, state 1 rejects.
+// clang-format off
 const uint8 kUTF8ByteClass[256] = {
     // 0x00-0x7F
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -102,12 +103,14 @@ const uint8 kUTF8ByteClass[256] = {
     // 0xF0, 0xF1-0xF3, 0xF4, 0xF5-0xFF
     11, 6, 6, 6, 5, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
 };
+// clang-format on
 
 constexpr uint8 kUTF8Accept = 0;
 // Guessing looks at no more than the first bytes.
 constexpr size_t kGuessWindow = 2048;
 constexpr uint8 kUTF8Reject = 1;
 
+// clang-format off
 const uint8 kUTF8States[9][16] = {
     {0, 1, 2, 3, 5, 8, 7, 1, 1, 1, 4, 6, 1, 1, 1, 1},
     {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
@@ -119,6 +122,7 @@ const uint8 kUTF8States[9][16] = {
     {1, 3, 1, 1, 1, 1, 1, 3, 1, 3, 1, 1, 1, 1, 1, 1},
     {1, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
 };
+// clang-format on
 
 // The state after the bytes; stops at the first rejection.
 uint8 RunUTF8Machine(const uint8* bytes, size_t count)
