@@ -355,6 +355,56 @@ TEST(VFolderIteration, Options)
     EXPECT_TRUE(missing->IsEmpty());
 }
 
+TEST(VFolderAlias, LinksToFoldersAndFiles)
+{
+    test::TempFolder temp;
+    const fs::path root = fs::canonical(temp.Path());
+    temp.Write("real/x.txt", "x");
+    temp.Write("file.txt", "f");
+    fs::create_directory_symlink(root / "real", root / "to-real");
+    fs::create_symlink(root / "file.txt", root / "to-file");
+    StErrorContextInstaller errors(true, true);
+    VFolder* folder = Folder(root / "real").Forget();
+    VFolder* const same = folder;
+    EXPECT_EQ(VFolder::ResolveAliasFolder(&folder, false), VE_OK);  // a real folder stays
+    EXPECT_EQ(folder, same);
+    folder->Release();
+    VFolder* link = Folder(root / "to-real").Forget();
+    EXPECT_EQ(VFolder::ResolveAliasFolder(&link, false), VE_OK);
+    VString posix;
+    link->GetPlatformPath(posix, FPS_POSIX);
+    EXPECT_EQ(to_string(posix), (root / "real").string() + "/");
+    link->Release();
+    VFolder* toFile = Folder(root / "to-file").Forget();
+    EXPECT_EQ(VFolder::ResolveAliasFolder(&toFile, false), VE_FILE_ALIAS_NOT_TO_FOLDER);
+    EXPECT_EQ(VFolder::ResolveAliasFolder(&toFile, true), VE_OK);
+    EXPECT_FALSE(fs::is_symlink(root / "to-file"));
+    EXPECT_TRUE(fs::exists(root / "file.txt"));
+    toFile->Release();
+
+    std::vector<VRefPtr<IFile>> files;
+    std::vector<VRefPtr<IFolder>> folders;
+    temp.Write(".dot", "");
+    VRefPtr<VFolder> top = Folder(root);
+    top->GetElements(&files, &folders, false);
+    EXPECT_EQ(files.size(), 2u);    // file.txt and the link to-real, a file when not resolved
+    EXPECT_EQ(folders.size(), 1u);  // real
+    files.clear();
+    top->GetElements(&files, nullptr, true);
+    EXPECT_EQ(files.size(), 3u);  // file.txt, .dot, to-real
+    bool hidden = true;
+    EXPECT_EQ(top->IsHidden(hidden), VE_OK);
+    EXPECT_FALSE(hidden);
+    temp.Write(".cache/x", "");
+    EXPECT_EQ(Folder(root / ".cache")->IsHidden(hidden), VE_OK);
+    EXPECT_TRUE(hidden);
+    int64 total = 0, available = 0;
+    EXPECT_EQ(top->GetVolumeCapacity(&total), VE_OK);
+    EXPECT_EQ(top->GetVolumeFreeSpace(&available, true), VE_OK);
+    EXPECT_GT(total, 0);
+    EXPECT_LE(available, total);
+}
+
 TEST(VFolderTrash, FolderGoesToTheTrashWithItsInfo)
 {
     test::TempFolder temp;

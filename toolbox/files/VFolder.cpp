@@ -373,6 +373,101 @@ VError VFolder::SetTimeAttributes(const VTime* modified, const VTime* created, c
                          VE_FILE_CANNOT_GET_ATTRIBUTES);
 }
 
+VError VFolder::GetVolumeCapacity(int64* outTotal) const
+{
+    return MakeFileError(fPath, XMacFile::GetVolumeFreeSpace(fImpl.GetPosixPath(), nullptr, outTotal, false, nullptr),
+                         VE_FOLDER_CANNOT_GET_ATTRIBUTES);
+}
+
+VError VFolder::GetVolumeFreeSpace(int64* outFree, bool availableOnly) const
+{
+    return MakeFileError(fPath,
+                         XMacFile::GetVolumeFreeSpace(fImpl.GetPosixPath(), outFree, nullptr, availableOnly, nullptr),
+                         VE_FOLDER_CANNOT_GET_ATTRIBUTES);
+}
+
+VError VFolder::GetFolderAttributes(uint32& out) const
+{
+    return XMacFile::GetPathAttributes(fImpl.GetPosixPath(), true, out);
+}
+
+VError VFolder::SetFolderAttributes(uint32 attributes) const
+{
+    return XMacFile::SetPathAttributes(fImpl.GetPosixPath(), true, attributes);
+}
+
+VError VFolder::IsHidden(bool& out) const
+{
+    out = false;
+    uint16 mode = 0;
+    if (const VError error = fImpl.GetPermissions(&mode); error != VE_OK)
+        return error;
+    VString name;
+    GetName(name);
+    out = !name.IsEmpty() && name.GetCPointer()[0] == u'.';
+    return VE_OK;
+}
+
+VError VFolder::ResolveAliasFolder(VFolder** ioFolder, bool deleteUnresolved)
+{
+    if (ioFolder == nullptr || *ioFolder == nullptr || !(*ioFolder)->fPath.IsFolder() ||
+        (*ioFolder)->fImpl.Exists(false))
+        return VE_OK;
+    VString text = (*ioFolder)->fPath.GetPath();
+    text.Remove(text.GetLength(), 1);  // the final ':'
+    VRefPtr<VFile> alias(new VFile(text, FPS_NATIVE));
+    if (!alias->IsAliasFile() || !alias->Exists())
+        return VE_OK;
+    VFilePath target;
+    const VError result = alias->GetImpl().ResolveAlias(target);
+    if (result != VE_OK) {
+        if (deleteUnresolved)
+            return alias->Delete();
+        return MakeFileError(alias->GetPath(), result, VE_FILE_CANNOT_RESOLVE_ALIAS);
+    }
+    if (!target.IsFolder()) {
+        if (deleteUnresolved)
+            return alias->Delete();
+        _PushRetainedError(new VFileError(*ioFolder, VE_FILE_ALIAS_NOT_TO_FOLDER));
+        return VE_FILE_ALIAS_NOT_TO_FOLDER;
+    }
+    (*ioFolder)->Release();
+    *ioFolder = new VFolder(target);
+    return VE_OK;
+}
+
+VFolder* VFolder::CreateAndResolveAlias(const VFolder& parent, const VString& name)
+{
+    VFolder* folder = parent.RetainRelativeFolder(name, FPS_NATIVE);
+    if (folder != nullptr && ResolveAliasFolder(&folder, true) != VE_OK) {
+        folder->Release();
+        return nullptr;
+    }
+    return folder;
+}
+
+void VFolder::GetElements(std::vector<VRefPtr<IFile>>* files, std::vector<VRefPtr<IFolder>>* folders,
+                          bool withInvisible) const
+{
+    if (!Exists())
+        return;
+    const uint32 invisible = withInvisible ? 0x08 : 0;
+    if (files != nullptr) {
+        for (VFileIterator it(this, 0x04 | invisible); it.IsValid(); ++it) {
+            VRefPtr<IFile> held;
+            held.Set(it.Current());
+            files->push_back(std::move(held));
+        }
+    }
+    if (folders != nullptr) {
+        for (VFolderIterator it(this, 0x02 | invisible); it.IsValid(); ++it) {
+            VRefPtr<IFolder> held;
+            held.Set(it.Current());
+            folders->push_back(std::move(held));
+        }
+    }
+}
+
 bool VFolder::RevealInFinder(bool /*selectFirstItem*/) const
 {
     return false;

@@ -35,6 +35,7 @@ enum ESystemFolderKind : int32 {
     eFK_UserHome = 13,
 };
 
+class IFile;
 class IFileAttributeAccessor;
 class VFile;
 
@@ -116,6 +117,24 @@ public:
     VError Mac_GetOwner(uint32& uid, uint32& gid) const;
     // vemo 608.
     VError SetTimeAttributes(const VTime* modified, const VTime* created, const VTime* accessed) const;
+    // The volume's total bytes, and its free bytes (what an unprivileged
+    // user may take with availableOnly). vemo 654.
+    VError GetVolumeCapacity(int64* outTotal) const;
+    VError GetVolumeFreeSpace(int64* outFree, bool availableOnly = true) const;
+    // kFileAttributeLocked and kFileAttributeHidden (links followed); the
+    // platform result, nothing pushed.
+    VError GetFolderAttributes(uint32& out) const;
+    VError SetFolderAttributes(uint32 attributes) const;
+    // A name that begins with '.' (Linux has no hidden flag); the platform
+    // result, nothing pushed.
+    VError IsHidden(bool& out) const;
+    // Replaces a folder path at which a symbolic link stands by the folder
+    // it leads to; a link to a file gives vemo 618. With deleteUnresolved
+    // such a link is deleted instead.
+    static VError ResolveAliasFolder(VFolder** ioFolder, bool deleteUnresolved);
+    // The parent's sub-folder of that name, its link resolved; null on an
+    // error.
+    static VFolder* CreateAndResolveAlias(const VFolder& parent, const VString& name);
     // Linux gives a toolbox process no file manager to show a folder in:
     // nothing is shown and the answer is false, with nothing pushed.
     bool RevealInFinder(bool selectFirstItem) const;
@@ -127,6 +146,9 @@ public:
     VFile* RetainRelativeFile(const VString& relativePath, FilePathStyle style) const;
     // Appends the visible files and sub-folders; either vector may be null.
     void GetContents(std::vector<VRefPtr<VFile>>* files, std::vector<VRefPtr<VFolder>>* folders) const;
+    // The same through the interfaces, invisible items with withInvisible.
+    void GetElements(std::vector<VRefPtr<IFile>>* files, std::vector<VRefPtr<IFolder>>* folders,
+                     bool withInvisible) const;
     // Calls the callback for each file (with option bit 1 and 0x02 also in
     // the sub-folders); false when a callback answered false.
     using FileCallback = std::function<bool(VFile*, IFileAttributeAccessor*)>;

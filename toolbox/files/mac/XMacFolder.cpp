@@ -68,7 +68,8 @@ VError XMacFolder::Create() const
 
 bool XMacFolder::Exists(bool followLinks) const
 {
-    return platform::IsFolder(GetPosixPath(), followLinks);
+    // A final '/' would make even lstat follow a link.
+    return platform::IsFolder(WithoutSlash(GetPosixPath()).c_str(), followLinks);
 }
 
 VError XMacFolder::Delete() const
