@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -87,6 +89,50 @@ TEST(IFileContent, TextAndJSON)
     EXPECT_EQ(missing->GetContentAsString(text, VTC_UTF_8, eCRM_NATIVE), VE_FILE_NOT_FOUND);
     EXPECT_TRUE(text.IsEmpty());
     missing->Release();
+}
+
+TEST(IFileContent, TextWrites)
+{
+    test::TempFolder temp;
+    const struct {
+        const char* text;
+        CharSet charSet;
+        ECarriageReturnMode mode;
+        bool withBOM;
+        std::string bytes;
+    } cases[] = {
+        {"\xC3\xA9t\xC3\xA9", VTC_UTF_8, eCRM_NATIVE, true, "\xEF\xBB\xBF\xC3\xA9t\xC3\xA9"},
+        {"\xC3\xA9t\xC3\xA9", VTC_UTF_8, eCRM_NATIVE, false, "\xC3\xA9t\xC3\xA9"},
+        {"", VTC_UTF_8, eCRM_NATIVE, true, ""},  // an empty text: no mark either
+        {"caf\xC3\xA9", VTC_ISO_8859_1, eCRM_NATIVE, true, "caf\xE9"},  // no mark for Latin-1
+        {"a\nb", VTC_UTF_8, eCRM_CRLF, false, "a\r\nb"},
+        {"a\r\nb", VTC_UTF_8, eCRM_LF, false, "a\nb"},
+        {"A", VTC_UTF_16_BIGENDIAN, eCRM_NATIVE, true, std::string("\xFE\xFF\0A", 4)},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const std::string name = "t" + std::to_string(index++) + ".txt";
+        VFile* file = new VFile(VString((temp.Path() / name).string().c_str()), FPS_POSIX);
+        EXPECT_EQ(file->SetContentAsString(VString(c.text), c.charSet, c.mode, c.withBOM), VE_OK) << name;
+        std::ifstream in(temp.Path() / name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes, c.bytes) << name;
+        // The mark wins whatever set the reader asks for.
+        VString back;
+        if (c.withBOM && c.charSet == VTC_UTF_8) {
+            EXPECT_EQ(file->GetContentAsString(back, VTC_ISO_8859_1, eCRM_NATIVE), VE_OK);
+            EXPECT_EQ(to_string(back), c.text);
+        }
+        file->Release();
+    }
+
+    // A set without a converter writes nothing and says so.
+    VFile* none = new VFile(VString((temp.Path() / "none.txt").string().c_str()), FPS_POSIX);
+    StErrorContextInstaller errors(true, true);
+    EXPECT_EQ(none->SetContentAsString(VString("x"), static_cast<CharSet>(-9999), eCRM_NATIVE, false),
+              VE_STREAM_NO_TEXT_CONVERTER);
+    EXPECT_FALSE(none->Exists());
+    none->Release();
 }
 
 }  // namespace

@@ -79,7 +79,10 @@ TEST(FileErrors, EveryCodeHasItsNumber)
         {VE_FOLDER_CANNOT_CREATE, 652},     {VE_FOLDER_CANNOT_DELETE, 653},     {VE_FOLDER_CANNOT_GET_ATTRIBUTES, 654},
         {VE_FOLDER_CANNOT_SET_ATTRIBUTES, 655}, {VE_FOLDER_CANNOT_REVEAL, 656}, {VE_FOLDER_CANNOT_RENAME, 657},
         {VE_DISK_FULL, 658},                {VE_FOLDER_CANNOT_COPY_INTO_ITSELF, 660},
-        {VE_FOLDER_CANNOT_MOVE_TO_TRASH, 661},
+        {VE_FOLDER_CANNOT_MOVE_TO_TRASH, 661}, {VE_STREAM_EOF, 200},
+        {VE_STREAM_NO_TEXT_CONVERTER, 208}, {VE_FILE_SYSTEM_NO_QUOTA_ACCOUNTING, 684},
+        {VE_FILE_SYSTEM_QUOTA_EXCEEDED, 685}, {VE_FILE_SYSTEM_INVALID_NAME, 686},
+        {VE_FILE_SYSTEM_INVALID_DEFINITIONS, 687},
     };
     for (const auto& c : codes) {
         EXPECT_EQ(ErrorSignature(c.code), kSIGNATURE_VEMO) << c.number;
@@ -716,6 +719,56 @@ TEST(VFileLinks, CreateReadAndResolve)
 
 namespace vemo {
 namespace {
+
+TEST_F(VFileTest, ResolveAliasFileFollowsLinks)
+{
+    const fs::path target = Write("target.txt", "x");
+    fs::create_directory(fTemp.Path() / "dir");
+    fs::create_symlink(target, fTemp.Path() / "to-file");
+    fs::create_symlink(fTemp.Path() / "dir", fTemp.Path() / "to-dir");
+    fs::create_symlink(fTemp.Path() / "missing", fTemp.Path() / "dangling");
+
+    // Not a link: the same object comes back.
+    VFile* plain = File("target.txt");
+    VFile* const before = plain;
+    EXPECT_EQ(VFile::ResolveAliasFile(&plain, false), VE_OK);
+    EXPECT_EQ(plain, before);
+    plain->Release();
+
+    // A link to a file: its target's real path.
+    VRefPtr<VFile> link(File("to-file"));
+    EXPECT_EQ(VFile::ResolveAliasFile(link, false), VE_OK);
+    VString posix;
+    link->GetPlatformPath(posix, FPS_POSIX);
+    EXPECT_EQ(to_string(posix), fs::canonical(target).string());
+
+    StErrorContextInstaller errors(true, true);
+    // A link to a folder: 617, or the link deleted.
+    VFile* toDir = File("to-dir");
+    EXPECT_EQ(VFile::ResolveAliasFile(&toDir, false), VE_FILE_ALIAS_NOT_TO_FILE);
+    EXPECT_TRUE(fs::is_symlink(fTemp.Path() / "to-dir"));
+    EXPECT_EQ(VFile::ResolveAliasFile(&toDir, true), VE_OK);
+    EXPECT_FALSE(fs::is_symlink(fTemp.Path() / "to-dir"));
+    EXPECT_TRUE(fs::is_directory(fTemp.Path() / "dir"));
+    toDir->Release();
+
+    // A dangling link: the resolve error, or deleted.
+    VFile* dangling = File("dangling");
+    EXPECT_EQ(VFile::ResolveAliasFile(&dangling, false), VE_FILE_NOT_FOUND);
+    dangling->Release();
+    Held<VFolder> folder(new VFolder(VString((fTemp.Path().string() + "/").c_str()), FPS_POSIX));
+    // The unresolved link is deleted; what comes back names nothing now.
+    Held<VFile> gone(VFile::CreateAndResolveAlias(*folder.object, VString("dangling"), FPS_POSIX));
+    ASSERT_NE(gone.object, nullptr);
+    EXPECT_FALSE(gone->Exists());
+    EXPECT_FALSE(fs::is_symlink(fTemp.Path() / "dangling"));
+
+    // Linux gives a toolbox process no file manager to show a file in.
+    Held<VFile> shown(File("target.txt"));
+    const size_t count = errors.GetContext()->GetErrorCount();
+    EXPECT_FALSE(shown->RevealInFinder());
+    EXPECT_EQ(errors.GetContext()->GetErrorCount(), count);
+}
 
 TEST(VFileVolume, FreeSpaceAndItsCache)
 {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "toolbox/files/VFile.h"
+#include "toolbox/files/VFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -458,6 +461,31 @@ TEST(VIntlMgrDialects, LocalizationFoldersAndFiles)
     EXPECT_FALSE(found);
     // A folder that does not exist.
     EXPECT_FALSE(VIntlMgr::GetLocalizationFoldersWithDialect(3084, VString((root / "none").string().c_str()), folders));
+}
+
+TEST(VIntlMgrDialects, LocalizationFoldersAsFolderObjects)
+{
+    test::TempFolder temp;
+    const auto& root = temp.Path();
+    temp.Write("fr.lproj/Localizable.strings", "fr");
+    temp.Write("French.lproj/Localizable.strings", "French");
+    VRefPtr<VFolder> folder(new VFolder(VString((root.string() + "/").c_str()), FPS_POSIX));
+    std::vector<VRefPtr<IFolder>> folders;
+    EXPECT_TRUE(VIntlMgr::GetLocalizationFoldersWithDialect(3084, folder.Get(), folders));
+    ASSERT_EQ(folders.size(), 2u);
+    VString path;
+    folders[1]->GetPlatformPath(path, FPS_POSIX);
+    EXPECT_EQ(U8(path), (root / "French.lproj").string() + "/");
+    bool found = false;
+    VRefPtr<IFile> file(VIntlMgr::RetainLocalizationFile(folder.Get(), VString("Localizable.strings"), 3084, &found));
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(found);
+    file->GetPlatformPath(path, FPS_POSIX);
+    EXPECT_EQ(U8(path), (root / "French.lproj" / "Localizable.strings").string());
+    EXPECT_FALSE(VRefPtr<IFile>(VIntlMgr::RetainLocalizationFile(folder.Get(), VString("None"), 3084, &found)));
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(VRefPtr<IFile>(VIntlMgr::RetainLocalizationFile(nullptr, VString("None"), 3084, &found)));
+    EXPECT_FALSE(found);
 }
 
 TEST(VIntlMgrDialects, LocalizationFolderNamesIgnoreCase)

@@ -33,9 +33,16 @@ public:
     // The content as text in the character set (a byte-order mark wins),
     // line ends converted by `mode`; cleared when the file cannot be read.
     VError GetContentAsString(VString& out, CharSet charSet, ECarriageReturnMode mode) const;
+    // Writes the text, line ends converted by `mode`, in the character set
+    // with one SetContent; with `withBOM` the set's byte-order mark goes first
+    // (an empty text makes an empty file, without a mark). A set that has no
+    // converter gives VE_STREAM_NO_TEXT_CONVERTER and writes nothing.
+    VError SetContentAsString(const VString& text, CharSet charSet, ECarriageReturnMode mode, bool withBOM) const;
     // The content as text, parsed as JSON; `out` is left when it cannot be
     // read or parsed.
     VError GetContentAsJSON(VJSONValue& out, CharSet charSet) const;
+    // SetContentAsJSON joins once the JSON value has a writer; until then a
+    // file's JSON content is read-only here.
 };
 
 }  // namespace vemo

@@ -406,6 +406,53 @@ VError VFile::MAC_CreateSymbolicLink(const VFilePath& target, bool absolute) con
     return result;
 }
 
+VError VFile::ResolveAliasFile(VFile** ioFile, bool deleteUnresolved)
+{
+    if (ioFile == nullptr || *ioFile == nullptr || !(*ioFile)->IsAliasFile())
+        return VE_OK;
+    VRefPtr<VFile> alias;
+    alias.Set(*ioFile);
+    VFilePath target;
+    VError result = alias->fImpl.ResolveAlias(target);
+    if (result != VE_OK) {
+        if (deleteUnresolved)
+            return alias->Delete();
+        return alias->_Fail(result, VE_FILE_CANNOT_RESOLVE_ALIAS);
+    }
+    if (target.IsFolder()) {
+        if (deleteUnresolved)
+            return alias->Delete();
+        _PushRetainedError(new VFileError(alias->fPath, VE_FILE_ALIAS_NOT_TO_FILE));
+        return VE_FILE_ALIAS_NOT_TO_FILE;
+    }
+    (*ioFile)->Release();
+    *ioFile = new VFile(target);
+    return VE_OK;
+}
+
+VError VFile::ResolveAliasFile(VRefPtr<VFile>& ioFile, bool deleteUnresolved)
+{
+    VFile* file = ioFile.Forget();
+    const VError result = ResolveAliasFile(&file, deleteUnresolved);
+    ioFile.Adopt(file);
+    return result;
+}
+
+VFile* VFile::CreateAndResolveAlias(const VFolder& folder, const VString& relativePath, FilePathStyle style)
+{
+    VFile* file = new VFile(folder, relativePath, style);
+    if (ResolveAliasFile(&file, true) != VE_OK) {
+        file->Release();
+        return nullptr;
+    }
+    return file;
+}
+
+bool VFile::RevealInFinder() const
+{
+    return false;
+}
+
 VError VFile::GetContent(VMemoryBuffer<>& out) const
 {
     VFileDesc* opened = nullptr;

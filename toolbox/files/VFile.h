@@ -21,6 +21,7 @@
 #include "toolbox/files/VFolder.h"
 #include "toolbox/files/mac/XMacFile.h"
 #include "toolbox/foundation/VObject.h"
+#include "toolbox/foundation/VRefPtr.h"
 
 namespace vemo {
 
@@ -141,6 +142,20 @@ public:
     // unless `absolute`); what was there is replaced only once the link
     // exists. A failure pushes the platform code itself.
     VError MAC_CreateSymbolicLink(const VFilePath& target, bool absolute) const;
+    // Replaces a file that is a symbolic link by the file it leads to (no
+    // file system); anything else is left. A link that cannot be resolved,
+    // or that leads to a folder (vemo 617), is deleted with
+    // `deleteUnresolved`, else its error is pushed and answered.
+    static VError ResolveAliasFile(VFile** ioFile, bool deleteUnresolved);
+    static VError ResolveAliasFile(VRefPtr<VFile>& ioFile, bool deleteUnresolved);
+    // The file at the relative path, its link resolved (an unresolved link
+    // deleted); one reference for the caller, or null on an error.
+    static VFile* CreateAndResolveAlias(const VFolder& folder, const VString& relativePath, FilePathStyle style);
+
+    // Shows the file in the desktop's file manager. Linux offers no file
+    // manager to a toolbox process: nothing is shown and the answer is false,
+    // with nothing pushed.
+    bool RevealInFinder() const;
 
     // ---- Content -----------------------------------------------------------
     VError GetContent(VMemoryBuffer<>& out) const override;

@@ -2,15 +2,18 @@
 // A folder: a reference-counted handle on one folder path, whose platform half
 // (XMacFolder) makes the system calls. A folder never changes its path.
 //
-// This is the first part of the class: building folders from paths,
-// existence, creation, the parent, the path texts and the URL. Listing,
-// copying, moving, deletion, the Trash, the system folders and named file
-// systems join it with the folder layer.
+// Every operation that changes the disk answers 0 or a VError that is
+// already pushed (a platform error becomes a VFileError with the
+// operation's own code, the platform error first).
+
+#include <functional>
+#include <vector>
 
 #include "toolbox/files/IFolder.h"
 #include "toolbox/files/VFilePath.h"
 #include "toolbox/files/mac/XMacFolder.h"
 #include "toolbox/foundation/VObject.h"
+#include "toolbox/foundation/VRefPtr.h"
 
 namespace vemo {
 
@@ -19,8 +22,22 @@ enum ESystemFolderKind : int32 {
     eFK_Executable = 0,
     eFK_UserDocuments = 1,
     eFK_Temporary = 2,
+    eFK_None = 3,
+    eFK_CommonApplicationData = 4,
+    eFK_UserApplicationData = 5,
+    eFK_CommonPreferences = 6,
+    eFK_UserPreferences = 7,
+    eFK_UserDesktop = 8,
+    eFK_Applications = 9,
+    eFK_CommonCache = 10,
+    eFK_UserCache = 11,
+    eFK_UserLibrary = 12,
     eFK_UserHome = 13,
 };
+
+class IFile;
+class IFileAttributeAccessor;
+class VFile;
 
 class VFolder : public VObject, public IFolder {
 public:
@@ -56,11 +73,95 @@ public:
     // Makes this folder alone (its parent must exist); an existing folder
     // succeeds at once. vemo 652 on failure.
     VError Create() const;
-    // Makes every missing folder from the top down.
-    VError CreateRecursive() const;
+    // Makes every missing folder from the top down; with makeWritableByAll
+    // the folders made by this call get 0777.
+    VError CreateRecursive(bool makeWritableByAll = false) const;
+    // True when no folder is there, else when nothing (invisible items
+    // included) is in it.
+    bool IsEmpty() const;
+    // Removes the folder; a folder that is not empty without withContents
+    // gives vemo 651. vemo 653.
+    VError Delete(bool withContents) const;
+    // Removes the files, with recursive also the sub-folders.
+    VError DeleteContents(bool recursive) const;
+    // Removes the folder and everything in it, unlocking items on the way;
+    // a symbolic link is removed itself and nothing outside the tree is ever
+    // changed. vemo 653.
+    VError DeleteForced() const;
+    // Into the user's Trash; a missing folder is nothing to move. vemo 661.
+    VError MoveToTrash() const;
+    // Renames in place, never over an existing item. vemo 657.
+    VError Rename(const VString& newName, VFolder** outRenamed) const;
+    // Into `destination` under its own name, or `newName`. vemo 657.
+    VError Move(const VFolder& destination, VFolder** outMoved) const;
+    VError Move(const VFolder& destination, const VString& newName, VFolder** outMoved) const;
+    // Copies this folder into `destination` under `name` (its own name
+    // without one). Without kFileOptionReplace the contents are merged into
+    // an existing copy; with it the whole new copy is built beside the
+    // destination and only then takes the place of an existing one, so a
+    // failed copy leaves the old copy, or nothing, never half a tree.
+    // Option 0x08 goes on after errors, 0x10 leaves invisible items out.
+    // A copy into the folder itself or below it gives vemo 660 before
+    // anything is written. With outCopy, the copy's folder (also on failure).
+    VError CopyTo(const VFolder& destination, VFolder** outCopy, uint32 options) const;
+    VError CopyTo(const VFolder& destination, const VString& name, VFolder** outCopy, uint32 options) const;
+    // Copies the sub-folders and files into `destination` (made when
+    // missing); vemo 650 when this folder is missing.
+    VError CopyContentsTo(const VFolder& destination, uint32 options) const;
+    // The permission bits (mode & 0777; 0 on failure). vemo 654.
+    VError MAC_GetPermissions(uint16* out) const;
+    // vemo 655.
+    VError MAC_SetPermissions(uint16 mode) const;
+    VError MakeWritableByAll() const;
+    bool IsWritableByAll() const;
+    VError Mac_GetOwner(uint32& uid, uint32& gid) const;
+    // vemo 608.
+    VError SetTimeAttributes(const VTime* modified, const VTime* created, const VTime* accessed) const;
+    // The volume's total bytes, and its free bytes (what an unprivileged
+    // user may take with availableOnly). vemo 654.
+    VError GetVolumeCapacity(int64* outTotal) const;
+    VError GetVolumeFreeSpace(int64* outFree, bool availableOnly = true) const;
+    // kFileAttributeLocked and kFileAttributeHidden (links followed); the
+    // platform result, nothing pushed.
+    VError GetFolderAttributes(uint32& out) const;
+    VError SetFolderAttributes(uint32 attributes) const;
+    // A name that begins with '.' (Linux has no hidden flag); the platform
+    // result, nothing pushed.
+    VError IsHidden(bool& out) const;
+    // Replaces a folder path at which a symbolic link stands by the folder
+    // it leads to; a link to a file gives vemo 618. With deleteUnresolved
+    // such a link is deleted instead.
+    static VError ResolveAliasFolder(VFolder** ioFolder, bool deleteUnresolved);
+    // The parent's sub-folder of that name, its link resolved; null on an
+    // error.
+    static VFolder* CreateAndResolveAlias(const VFolder& parent, const VString& name);
+    // Linux gives a toolbox process no file manager to show a folder in:
+    // nothing is shown and the answer is false, with nothing pushed.
+    bool RevealInFinder(bool selectFirstItem) const;
+
+    // ---- Navigation and listing -------------------------------------------
+    // The folder or file at a relative path (a folder text gets its final
+    // separator); null when the path is not of that kind.
+    VFolder* RetainRelativeFolder(const VString& relativePath, FilePathStyle style) const;
+    VFile* RetainRelativeFile(const VString& relativePath, FilePathStyle style) const;
+    // Appends the visible files and sub-folders; either vector may be null.
+    void GetContents(std::vector<VRefPtr<VFile>>* files, std::vector<VRefPtr<VFolder>>* folders) const;
+    // The same through the interfaces, invisible items with withInvisible.
+    void GetElements(std::vector<VRefPtr<IFile>>* files, std::vector<VRefPtr<IFolder>>* folders,
+                     bool withInvisible) const;
+    // Calls the callback for each file (with option bit 1 and 0x02 also in
+    // the sub-folders); false when a callback answered false.
+    using FileCallback = std::function<bool(VFile*, IFileAttributeAccessor*)>;
+    using FolderCallback = std::function<bool(VFolder*, IFileAttributeAccessor*)>;
+    bool IterateFiles(const FileCallback& callback, uint32 options) const;
+    // Calls the callback for each sub-folder (with option bit 1, each before
+    // its own sub-folders); false when a callback answered false.
+    bool IterateFolders(const FolderCallback& callback, uint32 options) const;
+
+    const XMacFolder& GetImpl() const { return fImpl; }
 
     // The system folder of that kind, one reference for the caller, or null.
-    // So far the temporary folder; the others come with the folder layer.
+    // Kinds 1 and 4 to 12 are made when missing with `create`.
     static VFolder* RetainSystemFolder(ESystemFolderKind kind, bool create = false);
 
 protected:

@@ -99,6 +99,11 @@ inline constexpr VError VE_FOLDER_CANNOT_RENAME = MakeVError(kSIGNATURE_VEMO, 65
 inline constexpr VError VE_FOLDER_CANNOT_COPY_INTO_ITSELF = MakeVError(kSIGNATURE_VEMO, 660);
 inline constexpr VError VE_FOLDER_CANNOT_MOVE_TO_TRASH = MakeVError(kSIGNATURE_VEMO, 661);
 inline constexpr VError VE_DISK_FULL = MakeVError(kSIGNATURE_VEMO, 658);
+// Named file systems.
+inline constexpr VError VE_FILE_SYSTEM_NO_QUOTA_ACCOUNTING = MakeVError(kSIGNATURE_VEMO, 684);
+inline constexpr VError VE_FILE_SYSTEM_QUOTA_EXCEEDED = MakeVError(kSIGNATURE_VEMO, 685);
+inline constexpr VError VE_FILE_SYSTEM_INVALID_NAME = MakeVError(kSIGNATURE_VEMO, 686);
+inline constexpr VError VE_FILE_SYSTEM_INVALID_DEFINITIONS = MakeVError(kSIGNATURE_VEMO, 687);
 
 // JSON errors.
 inline constexpr VError VE_JSON_PARSE_FAILED = MakeVError(kSIGNATURE_VEMO, 550);

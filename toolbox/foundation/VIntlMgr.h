@@ -18,11 +18,14 @@
 #include "toolbox/foundation/IRefCountable.h"
 #include "toolbox/foundation/VCollator.h"
 #include "toolbox/foundation/VObject.h"
+#include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/foundation/mac/XMacIntlMgr.h"
 
 namespace vemo {
 
+class IFile;
+class IFolder;
 class VBidiRun;
 class VCompareOptions;
 class VDuration;
@@ -213,6 +216,15 @@ public:
     // whether any folder was tried.
     static bool GetLocalizationFileWithDialect(const VString& folder, const VString& fileName, uint32 dialect,
                                                VString& file, bool* found = nullptr);
+    // The same on folder objects: appends the existing localization folders
+    // inside `folder` (one reference each); true when folders is not empty
+    // afterwards.
+    static bool GetLocalizationFoldersWithDialect(uint32 dialect, const IFolder* folder,
+                                                  std::vector<VRefPtr<IFolder>>& folders);
+    // The first existing file of that name in those folders, in the order
+    // above, with one reference for the caller; null when none has it.
+    static IFile* RetainLocalizationFile(const IFolder* folder, const VString& fileName, uint32 dialect,
+                                         bool* found = nullptr);
 
     // ---- Character classes -------------------------------------------------
     static bool IsAlpha(UniChar c);

@@ -1,8 +1,9 @@
 #pragma once
 // The platform half of a folder: its POSIX path, made once from the owner's
-// path, and the system calls on it. This is the part the minimal folder
-// needs: existence and creation.
+// path, and the system calls on it. Each operation answers 0 or the POSIX
+// error form ("POSX" and errno); VFolder turns that into file errors.
 
+#include "toolbox/foundation/VString.h"
 #include "toolbox/foundation/VTypes.h"
 
 namespace vemo {
@@ -26,6 +27,25 @@ public:
     bool Exists() const;
     // Makes the folder (mode 0755); 0 or the POSIX error form.
     VError Create() const;
+    bool Exists(bool followLinks) const;
+    // Removes the empty folder.
+    VError Delete() const;
+    // Removes the tree, unlocking on the way (nothing outside it changed).
+    VError DeleteForced() const;
+    // The freedesktop.org Trash.
+    VError MoveToTrash() const;
+    // Never over an existing item; with `out`, the new folder or null.
+    VError Rename(const VString& newName, VFolder** out) const;
+    // Into `destination` under `newName` (the own name when null or empty),
+    // never over an existing item; across file systems a whole copy, then
+    // the source removed. With `out`, the new folder or null.
+    VError Move(const VFolder& destination, const VString* newName, VFolder** out) const;
+    // The whole tree copied to `posixTarget`, which must not exist; a failed
+    // copy leaves nothing there.
+    VError CopyToNonExistingPath(const char* posixTarget) const;
+    VError GetPermissions(uint16* out) const;
+    VError SetPermissions(uint16 mode) const;
+    VError GetOwner(uint32& uid, uint32& gid) const;
 
 private:
     VFolder* fOwner = nullptr;

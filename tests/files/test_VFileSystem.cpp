@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/TempFolder.h"
+#include "toolbox/files/VFile.h"
+#include "toolbox/files/VFileSystem.h"
+#include "toolbox/files/VFileSystemNamespace.h"
+#include "toolbox/files/VFolder.h"
+#include "toolbox/foundation/StErrorContextInstaller.h"
+#include "toolbox/foundation/VErrorContext.h"
+
+namespace vemo {
+namespace {
+
+namespace fs = std::filesystem;
+
+VRefPtr<VFolder> Folder(const fs::path& path)
+{
+    return VRefPtr<VFolder>(new VFolder(VString((path.string() + "/").c_str()), FPS_POSIX));
+}
+
+std::string Posix(const IFileSystemObject* object)
+{
+    VString text;
+    if (object != nullptr)
+        object->GetPlatformPath(text, FPS_POSIX);
+    return to_string(text);
+}
+
+TEST(VFileSystem, NamesAndQuota)
+{
+    test::TempFolder temp;
+    VRefPtr<VFolder> root = Folder(temp.Path());
+    StErrorContextInstaller errors(true, true);
+    for (const char* bad : {"a/b", ""}) {
+        VError error = VE_OK;
+        EXPECT_EQ(VFileSystem::Create(VString(bad), root.Get(), 0, 0, 0, &error), nullptr);
+        EXPECT_EQ(error, VE_FILE_SYSTEM_INVALID_NAME);
+    }
+    VRefPtr<VFileSystem> home(VFileSystem::Create(VString(".USER_HOME_DIRECTORY"), root.Get(), 0x10, 0, 0, nullptr));
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->Request(1), VE_FILE_SYSTEM_NO_QUOTA_ACCOUNTING);
+
+    VRefPtr<VFileSystem> quota(VFileSystem::Create(VString("q"), root.Get(), kFileSystemQuota, 100, 95, nullptr));
+    EXPECT_EQ(quota->Request(10), VE_FILE_SYSTEM_QUOTA_EXCEEDED);
+    EXPECT_EQ(quota->GetAvailable(), 5u);
+    EXPECT_EQ(quota->Request(5), VE_OK);
+    EXPECT_EQ(quota->GetAvailable(), 0u);
+    EXPECT_EQ(quota->Relinquish(50), VE_OK);
+    EXPECT_EQ(quota->GetAvailable(), 50u);
+    VRefPtr<VFileSystem> unlimited(VFileSystem::Create(VString("u"), root.Get(), kFileSystemQuota, 0, 0, nullptr));
+    EXPECT_EQ(unlimited->Request(1u << 30), VE_OK);
+}
+
+TEST(VFileSystem, AccessCheckUsesRealPathsExactly)
+{
+    test::TempFolder temp;
+    const fs::path base = fs::canonical(temp.Path());
+    temp.Write("Root/docs/a.txt", "a");
+    temp.Write("RootX/b.txt", "b");
+    temp.Write("secret/s.txt", "s");
+    fs::create_symlink(base / "secret/s.txt", base / "Root/out-file");
+    fs::create_directory_symlink(base / "secret", base / "Root/out-dir");
+    fs::create_symlink("docs/a.txt", base / "Root/in-file");
+    VRefPtr<VFolder> root = Folder(base / "Root");
+    VRefPtr<VFileSystem> data(VFileSystem::Create(VString("data"), root.Get(), 0, 0, 0, nullptr));
+    const struct {
+        std::string path;
+        bool authorized;
+    } cases[] = {
+        {base.string() + "/Root/", true},
+        {base.string() + "/Root/docs/a.txt", true},
+        {base.string() + "/Root/new/not-yet.txt", true},
+        {base.string() + "/Root/in-file", true},
+        {base.string() + "/root/docs/a.txt", false},  // case counts
+        {base.string() + "/RootX/b.txt", false},
+        {base.string() + "/Root/out-file", false},
+        {base.string() + "/Root/out-dir/s.txt", false},
+        {base.string() + "/Root/../secret/s.txt", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(data->IsAuthorized(VFilePath(VString(c.path.c_str()), FPS_POSIX)), c.authorized) << c.path;
+}
+
+TEST(VFileSystemNamespace, LookupsAndPaths)
+{
+    test::TempFolder temp;
+    const fs::path base = fs::canonical(temp.Path());
+    temp.Write("data/docs/a.txt", "a");
+    temp.Write("secret/s.txt", "s");
+    fs::create_symlink(base / "secret/s.txt", base / "data/leak.txt");
+    VRefPtr<VFolder> root = Folder(base / "data");
+    VRefPtr<VFileSystemNamespace> parent(new VFileSystemNamespace(nullptr));
+    VRefPtr<VFileSystemNamespace> ns(new VFileSystemNamespace(parent.Get()));
+    EXPECT_EQ(parent->RegisterFileSystem(VString("data"), root.Get(), 0), VE_OK);
+    EXPECT_EQ(parent->RegisterFileSystem(VString("x"), root.Get(), kFileSystemPrivate), VE_OK);
+    VRefPtr<VFolder> other = Folder(base / "secret");
+    EXPECT_EQ(ns->RegisterFileSystem(VString("x"), other.Get(), 0), VE_OK);
+
+    EXPECT_FALSE(VRefPtr<VFileSystem>(ns->RetainFileSystem(VString("data"), 0)));
+    EXPECT_TRUE(VRefPtr<VFileSystem>(ns->RetainFileSystem(VString("data"), kFileSystemSearchParents)));
+    EXPECT_FALSE(VRefPtr<VFileSystem>(parent->RetainFileSystem(VString("Data"), 0)));  // case counts
+    EXPECT_FALSE(VRefPtr<VFileSystem>(parent->RetainFileSystem(VString("x"), kFileSystemPublicOnly)));
+    EXPECT_TRUE(VRefPtr<VFileSystem>(parent->RetainFileSystem(VString("x"), 0)));
+    VRefPtr<VFileSystem> nearer(ns->RetainFileSystem(VString("x"), kFileSystemSearchParents));
+    EXPECT_EQ(Posix(VRefPtr<VFolder>(nearer->RetainRootFolder()).Get()), base.string() + "/secret/");
+    std::map<std::u16string, VRefPtr<VFileSystem>> map;
+    ns->RetainMapOfFileSystems(map, kFileSystemSearchParents);
+    EXPECT_EQ(map.size(), 2u);
+    EXPECT_EQ(map[u"x"].Get(), nearer.Get());
+
+    const struct {
+        const char* text;
+        bool parsed;
+        const char* relative;
+    } parses[] = {
+        {"/data/a/../b.txt", true, "b.txt"}, {"/data/../x", false, ""}, {"/data", false, ""},
+        {"/data/", true, ""},                {"data/a", false, ""},     {"/nope/a", false, ""},
+        {"/data/docs/", true, "docs/"},
+    };
+    for (const auto& p : parses) {
+        VRefPtr<VFileSystem> fileSystem;
+        VString relative;
+        EXPECT_EQ(ns->ParsePathWithFileSystem(VString(p.text), fileSystem, relative, kFileSystemSearchParents),
+                  p.parsed)
+            << p.text;
+        if (p.parsed) {
+            EXPECT_EQ(to_string(relative), p.relative) << p.text;
+        }
+    }
+    EXPECT_EQ(VRefPtr<VFile>(ns->RetainFile(VString("/data/docs/"), nullptr, 2, false)).Get(), nullptr);
+    EXPECT_EQ(Posix(VRefPtr<VFolder>(ns->RetainFolder(VString("/data/docs"), nullptr, 2, false)).Get()),
+              base.string() + "/data/docs/");
+    EXPECT_EQ(Posix(VRefPtr<VFile>(ns->RetainFile(VString("/data/docs/a.txt"), nullptr, 2, false)).Get()),
+              base.string() + "/data/docs/a.txt");
+    // A link inside the root that leads out of it is refused.
+    EXPECT_EQ(VRefPtr<VFile>(ns->RetainFile(VString("/data/leak.txt"), nullptr, 2, false)).Get(), nullptr);
+    const std::string full = base.string() + "/secret";
+    EXPECT_EQ(VRefPtr<VFolder>(ns->RetainFolder(VString(full.c_str()), nullptr, 2, true)).Get(), nullptr);
+    EXPECT_NE(VRefPtr<VFolder>(ns->RetainFolder(VString((full + "/").c_str()), nullptr, 2, true)).Get(), nullptr);
+}
+
+TEST(VFileSystemNamespace, DefinitionFiles)
+{
+    test::TempFolder temp;
+    VRefPtr<VFileSystemNamespace> ns(new VFileSystemNamespace(nullptr));
+    StErrorContextInstaller errors(true, true);
+    EXPECT_EQ(ns->LoadFromDefinitionFile(nullptr), VE_UNKNOWN_ERROR);
+    const fs::path object = temp.Write("object.json", "{\"name\": \"x\"}");
+    VRefPtr<VFile> objectFile(new VFile(VString(object.c_str()), FPS_POSIX));
+    EXPECT_EQ(ns->LoadFromDefinitionFile(objectFile.Get()), VE_OK);
+    const fs::path good =
+        temp.Write("fileSystems.json", "[{\"name\": \"a\", \"path\": \"/tmp\"}, 3, {\"parent\": \"none\"}]");
+    VRefPtr<VFile> goodFile(new VFile(VString(good.c_str()), FPS_POSIX));
+    EXPECT_EQ(ns->LoadFromDefinitionFile(goodFile.Get()), VE_OK);
+    const fs::path bad = temp.Write("bad.json", "[{\"name\": ");
+    VRefPtr<VFile> badFile(new VFile(VString(bad.c_str()), FPS_POSIX));
+    const size_t count = errors.GetContext()->GetErrorCount();
+    const VError error = ns->LoadFromDefinitionFile(badFile.Get());
+    EXPECT_NE(error, VE_OK);
+    EXPECT_NE(error, VE_FILE_SYSTEM_INVALID_DEFINITIONS);  // the parser's own error
+    ASSERT_GT(errors.GetContext()->GetErrorCount(), count);
+    const VErrorBase* last = errors.GetContext()->GetErrorAt(errors.GetContext()->GetErrorCount() - 1);
+    EXPECT_EQ(last->GetError(), VE_FILE_SYSTEM_INVALID_DEFINITIONS);
+}
+
+}  // namespace
+}  // namespace vemo

@@ -1,0 +1,486 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/FolderTree.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/UnprivilegedUser.h"
+#include "toolbox/files/VFile.h"
+#include "toolbox/files/VFileIterator.h"
+#include "toolbox/files/VFolder.h"
+#include "toolbox/files/VFolderIterator.h"
+#include "toolbox/foundation/StErrorContextInstaller.h"
+#include "toolbox/foundation/VErrorContext.h"
+#include "toolbox/json/VJSONObject.h"
+#include "toolbox/json/VJSONValue.h"
+
+namespace vemo {
+namespace {
+
+namespace fs = std::filesystem;
+
+VRefPtr<VFolder> Folder(const fs::path& path)
+{
+    std::string text = path.string();
+    if (text.back() != '/')
+        text += '/';
+    return VRefPtr<VFolder>(new VFolder(VString(text.c_str()), FPS_POSIX));
+}
+
+std::string Param(const VErrorBase* error, const char* key)
+{
+    VString text;
+    error->GetParameters()->GetProperty(VString(key)).GetString(text);
+    return to_string(text);
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every entry below a root: its kind, mode, modification time, and the
+// content or the link's text.
+std::map<std::string, std::string> Describe(const fs::path& root)
+{
+    std::map<std::string, std::string> entries;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        struct stat status;
+        ::lstat(it->path().c_str(), &status);
+        std::string line = std::to_string(status.st_mode) + " " + std::to_string(status.st_mtim.tv_sec) + "." +
+                           std::to_string(status.st_mtim.tv_nsec) + " ";
+        if (S_ISLNK(status.st_mode))
+            line += "-> " + fs::read_symlink(it->path()).string();
+        else if (S_ISREG(status.st_mode))
+            line += std::to_string(std::hash<std::string>()(ReadAll(it->path())));
+        entries[fs::relative(it->path(), root).string()] = line;
+    }
+    return entries;
+}
+
+// A bundle-shaped tree: nested folders, an empty one, an executable, links
+// (relative, to a folder, dangling), odd modes and set times, a big file.
+void MakeBundle(const test::TempFolder& temp, const fs::path& root, size_t bigBytes)
+{
+    temp.Write(root / "Contents/Info.plist", "<plist/>");
+    temp.Write(root / "Contents/MacOS/app", "#!/bin/sh\n");
+    fs::permissions(root / "Contents/MacOS/app", fs::perms(0755));
+    temp.Write(root / "Contents/Resources/en.lproj/strings", "hello");
+    temp.Write(root / "Contents/Resources/.hidden", "invisible");
+    fs::create_directories(root / "Contents/Empty");
+    fs::permissions(root / "Contents/Empty", fs::perms(0700));
+    fs::create_directory_symlink("Resources", root / "Contents/Current");
+    fs::create_symlink("MacOS/app", root / "Contents/launcher");
+    fs::create_symlink("/nowhere/at/all", root / "Contents/dangling");
+    temp.Write(root / "Contents/readonly.txt", "ro");
+    fs::permissions(root / "Contents/readonly.txt", fs::perms(0444));
+    {
+        std::ofstream big(root / "Contents/Resources/big.bin", std::ios::binary);
+        std::string block(1 << 20, '\0');
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>(i * 7);
+        for (size_t done = 0; done < bigBytes; done += block.size())
+            big.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), bigBytes - done)));
+    }
+    const struct timespec times[2] = {{1000000000, 5}, {1200000000, 123456789}};
+    ::utimensat(AT_FDCWD, (root / "Contents/Info.plist").c_str(), times, 0);
+    ::utimensat(AT_FDCWD, (root / "Contents/launcher").c_str(), times, AT_SYMLINK_NOFOLLOW);
+    ::utimensat(AT_FDCWD, (root / "Contents/Empty").c_str(), times, 0);
+}
+
+TEST(VFolderCopy, ReplacingCopyOfABundleMatchesEntryByEntry)
+{
+    test::TempFolder temp;
+    MakeBundle(temp, temp.Path() / "New.app", 100u << 20);
+    temp.Write("dest/Old.app/stale.txt", "old");
+    VRefPtr<VFolder> source = Folder(temp.Path() / "New.app");
+    VRefPtr<VFolder> dest = Folder(temp.Path() / "dest");
+
+    VFolder* copy = nullptr;
+    EXPECT_EQ(source->CopyTo(*dest, VString("Old.app"), &copy, kFileOptionReplace), VE_OK);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->Exists());
+    copy->Release();
+    EXPECT_EQ(Describe(temp.Path() / "New.app"), Describe(temp.Path() / "dest/Old.app"));
+    EXPECT_FALSE(fs::exists(temp.Path() / "dest/Old.app/stale.txt"));
+    // Nothing beside it: the hidden build folder is gone.
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path() / "dest"), fs::directory_iterator()), 1);
+    struct stat top, made;
+    ::stat((temp.Path() / "New.app").c_str(), &top);
+    ::stat((temp.Path() / "dest/Old.app").c_str(), &made);
+    EXPECT_EQ(top.st_mode, made.st_mode);
+    EXPECT_EQ(top.st_mtim.tv_sec, made.st_mtim.tv_sec);
+}
+
+TEST(VFolderCopy, MergingCopyKeepsWhatIsThere)
+{
+    test::TempFolder temp;
+    temp.Write("src/a.txt", "new a");
+    temp.Write("src/sub/b.txt", "new b");
+    temp.Write("src/.dot", "dot");
+    temp.Write("dst/src/keep.txt", "kept");
+    VRefPtr<VFolder> source = Folder(temp.Path() / "src");
+    VRefPtr<VFolder> dest = Folder(temp.Path() / "dst");
+    EXPECT_EQ(source->CopyTo(*dest, nullptr, 0), VE_OK);
+    EXPECT_EQ(ReadAll(temp.Path() / "dst/src/keep.txt"), "kept");
+    EXPECT_EQ(ReadAll(temp.Path() / "dst/src/sub/b.txt"), "new b");
+    EXPECT_TRUE(fs::exists(temp.Path() / "dst/src/.dot"));
+    // Visible items only with 0x10.
+    VRefPtr<VFolder> other = Folder(temp.Path() / "other");
+    EXPECT_EQ(source->CopyContentsTo(*other, 0x10), VE_OK);
+    EXPECT_TRUE(fs::exists(temp.Path() / "other/a.txt"));
+    EXPECT_FALSE(fs::exists(temp.Path() / "other/.dot"));
+}
+
+TEST(VFolderCopy, RefusalsBeforeAnythingIsWritten)
+{
+    test::TempFolder temp;
+    temp.Write("tree/a/b/file.txt", "x");
+    fs::create_directory_symlink(temp.Path() / "tree/a", temp.Path() / "alias");
+    VRefPtr<VFolder> tree = Folder(temp.Path() / "tree");
+    const auto before = Describe(temp.Path());
+    const fs::path inside[] = {temp.Path() / "tree", temp.Path() / "tree/a", temp.Path() / "tree/a/b",
+                               temp.Path() / "alias"};
+    for (const auto& target : inside) {
+        for (const uint32 options : {0u, static_cast<uint32>(kFileOptionReplace)}) {
+            StErrorContextInstaller errors(true, true);
+            VRefPtr<VFolder> destination = Folder(target);
+            VFolder* copy = reinterpret_cast<VFolder*>(1);
+            EXPECT_EQ(tree->CopyTo(*destination, &copy, options), VE_FOLDER_CANNOT_COPY_INTO_ITSELF) << target;
+            EXPECT_EQ(copy, nullptr);
+            ASSERT_EQ(errors.GetContext()->GetErrorCount(), 1u);
+            EXPECT_EQ(Param(errors.GetContext()->GetErrorAt(0), "destination"),
+                      to_string(destination->GetPath().GetPath()));
+        }
+    }
+    EXPECT_EQ(Describe(temp.Path()), before);
+
+    StErrorContextInstaller errors(true, true);
+    VRefPtr<VFolder> missing = Folder(temp.Path() / "missing");
+    VRefPtr<VFolder> dest = Folder(temp.Path() / "dest");
+    EXPECT_EQ(missing->CopyTo(*dest, nullptr, 0), VE_FOLDER_NOT_FOUND);
+    EXPECT_EQ(missing->CopyTo(*dest, nullptr, kFileOptionReplace), VE_FOLDER_NOT_FOUND);
+    EXPECT_FALSE(fs::exists(temp.Path() / "dest/missing"));
+}
+
+TEST(VFolderCopy, AFailedReplacingCopyLeavesTheOldCopyWhole)
+{
+    test::TempFolder temp;
+    MakeBundle(temp, temp.Path() / "New.app", 1u << 20);
+    temp.Write("New.app/Contents/Resources/zz-unreadable", "secret");
+    fs::permissions(temp.Path() / "New.app/Contents/Resources/zz-unreadable", fs::perms(0));
+    MakeBundle(temp, temp.Path() / "dest/App.app", 4096);
+    ::chown((temp.Path() / "dest").c_str(), test::kUnprivilegedUser, test::kUnprivilegedGroup);
+    for (auto it = fs::recursive_directory_iterator(temp.Path()); it != fs::recursive_directory_iterator(); ++it)
+        ::lchown(it->path().c_str(), test::kUnprivilegedUser, test::kUnprivilegedGroup);
+    ::chmod(temp.Path().c_str(), 0755);
+    ::chown((temp.Path() / "New.app/Contents/Resources/zz-unreadable").c_str(), 0, 0);
+    const auto before = Describe(temp.Path() / "dest");
+
+    const std::string answer = test::RunAsUnprivilegedUser([&]() -> std::string {
+        VRefPtr<VFolder> source = Folder(temp.Path() / "New.app");
+        VRefPtr<VFolder> dest = Folder(temp.Path() / "dest");
+        StErrorContextInstaller errors(true, true);
+        for (const uint32 options : {static_cast<uint32>(kFileOptionReplace), kFileOptionReplace | 0x08u}) {
+            if (source->CopyTo(*dest, VString("App.app"), nullptr, options) == VE_OK)
+                return "the copy of an unreadable file succeeded";
+        }
+        return std::string();
+    });
+    EXPECT_EQ(answer, "");
+    // The old copy is as it was, and nothing half-written lies beside it.
+    EXPECT_EQ(Describe(temp.Path() / "dest"), before);
+}
+
+TEST(VFolderCopy, AOneCallCopyThatFailsFallsBackItemByItem)
+{
+    test::TempFolder temp;
+    MakeBundle(temp, temp.Path() / "src", 4096);
+    int faults = 0;
+    platform::SetCopyTreeFaultForTesting([&](const char* path) {
+        if (std::string(path).find("strings") != std::string::npos && faults++ == 0)
+            return EIO;
+        return 0;
+    });
+    VRefPtr<VFolder> source = Folder(temp.Path() / "src");
+    VRefPtr<VFolder> dest = Folder(temp.Path() / "dest");
+    fs::create_directory(temp.Path() / "dest");
+    EXPECT_EQ(source->CopyTo(*dest, nullptr, kFileOptionReplace), VE_OK);
+    platform::SetCopyTreeFaultForTesting(nullptr);
+    EXPECT_EQ(faults, 2);
+    EXPECT_EQ(ReadAll(temp.Path() / "dest/src/Contents/Resources/en.lproj/strings"), "hello");
+    EXPECT_TRUE(fs::is_symlink(temp.Path() / "dest/src/Contents/launcher"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path() / "dest"), fs::directory_iterator()), 1);
+}
+
+TEST(VFolderDelete, DeleteContentsAndForced)
+{
+    test::TempFolder temp;
+    StErrorContextInstaller errors(true, true);
+    temp.Write("f/.DS_Store", "x");
+    VRefPtr<VFolder> f = Folder(temp.Path() / "f");
+    EXPECT_FALSE(f->IsEmpty());
+    EXPECT_EQ(f->Delete(false), VE_FOLDER_NOT_EMPTY);
+    EXPECT_TRUE(fs::exists(temp.Path() / "f"));
+    EXPECT_EQ(f->Delete(true), VE_OK);
+    EXPECT_FALSE(fs::exists(temp.Path() / "f"));
+    EXPECT_EQ(f->Delete(true), VE_FILE_NOT_FOUND);
+    EXPECT_EQ(f->MoveToTrash(), VE_OK);  // nothing to move
+
+    temp.Write("g/a.txt", "a");
+    temp.Write("g/sub/b.txt", "b");
+    VRefPtr<VFolder> g = Folder(temp.Path() / "g");
+    EXPECT_EQ(g->DeleteContents(false), VE_OK);
+    EXPECT_FALSE(fs::exists(temp.Path() / "g/a.txt"));
+    EXPECT_TRUE(fs::exists(temp.Path() / "g/sub/b.txt"));
+
+    // Forced: read-only folders inside go; a link to an outside folder is
+    // removed itself and its target's mode and files are not touched.
+    temp.Write("outside/keep.txt", "keep");
+    fs::permissions(temp.Path() / "outside", fs::perms(0500));
+    temp.Write("h/ro/x.txt", "x");
+    fs::permissions(temp.Path() / "h/ro", fs::perms(0500));
+    fs::create_directory_symlink(temp.Path() / "outside", temp.Path() / "h/link");
+    ::mkfifo((temp.Path() / "h/fifo").c_str(), 0600);
+    VRefPtr<VFolder> h = Folder(temp.Path() / "h");
+    EXPECT_EQ(h->DeleteForced(), VE_OK);
+    EXPECT_FALSE(fs::exists(temp.Path() / "h"));
+    EXPECT_EQ(fs::status(temp.Path() / "outside").permissions(), fs::perms(0500));
+    EXPECT_EQ(ReadAll(temp.Path() / "outside/keep.txt"), "keep");
+    fs::permissions(temp.Path() / "outside", fs::perms(0700));
+}
+
+TEST(VFolderRename, ExclusiveRenameAndMove)
+{
+    test::TempFolder temp;
+    StErrorContextInstaller errors(true, true);
+    temp.Write("a/x.txt", "x");
+    temp.Write("b/y.txt", "y");
+    VRefPtr<VFolder> a = Folder(temp.Path() / "a");
+    VFolder* renamed = reinterpret_cast<VFolder*>(1);
+    EXPECT_EQ(a->Rename(VString("b"), &renamed), VE_FOLDER_CANNOT_RENAME);
+    EXPECT_EQ(renamed, nullptr);
+    EXPECT_TRUE(fs::exists(temp.Path() / "a/x.txt"));
+    EXPECT_TRUE(fs::exists(temp.Path() / "b/y.txt"));
+    const VErrorContext* context = errors.GetContext();
+    EXPECT_EQ(Param(context->GetErrorAt(context->GetErrorCount() - 1), "newname"), "b");
+    EXPECT_EQ(a->Rename(VString("c"), &renamed), VE_OK);
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_TRUE(renamed->Exists());
+    EXPECT_FALSE(a->Exists());  // this object keeps the old path
+    VRefPtr<VFolder> b = Folder(temp.Path() / "b");
+    VFolder* moved = nullptr;
+    EXPECT_EQ(renamed->Move(*b, &moved), VE_OK);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(ReadAll(temp.Path() / "b/c/x.txt"), "x");
+    moved->Release();
+    renamed->Release();
+    temp.Write("d/b/z.txt", "z");
+    VRefPtr<VFolder> d = Folder(temp.Path() / "d");
+    VRefPtr<VFolder> top = Folder(temp.Path());
+    EXPECT_EQ(b->Move(*d, nullptr), VE_FOLDER_CANNOT_RENAME);  // never over an existing folder
+    EXPECT_EQ(ReadAll(temp.Path() / "d/b/z.txt"), "z");
+}
+
+std::set<std::string> Names(const VFolder& folder, uint32 options, bool folders)
+{
+    std::set<std::string> names;
+    if (folders) {
+        for (VFolderIterator it(&folder, options); it.IsValid(); ++it) {
+            VString posix;
+            it->GetPlatformPath(posix, FPS_POSIX);
+            names.insert(to_string(posix));
+        }
+    } else {
+        for (VFileIterator it(&folder, options); it.IsValid(); ++it) {
+            VString posix;
+            it->GetPlatformPath(posix, FPS_POSIX);
+            names.insert(to_string(posix));
+        }
+    }
+    return names;
+}
+
+TEST(VFolderIteration, Options)
+{
+    test::TempFolder temp;
+    const fs::path root = fs::canonical(temp.Path());
+    const std::string r = root.string() + "/";
+    temp.Write("a.txt", "a");
+    temp.Write(".hidden", "h");
+    temp.Write("s/inner.txt", "i");
+    fs::create_symlink(root / "a.txt", root / "link");
+    fs::create_symlink(root / "missing", root / "dangling");
+    fs::create_directory_symlink(root / "s", root / "dirlink");
+    fs::create_directory_symlink(root, root / "s/up");  // back to an ancestor
+    ::mkfifo((root / "fifo").c_str(), 0600);
+    VRefPtr<VFolder> folder = Folder(root);
+    const struct {
+        uint32 options;
+        bool folders;
+        std::set<std::string> expected;
+    } cases[] = {
+        {0x04, false, {r + "a.txt", r + "link", r + "dangling", r + "dirlink"}},
+        {0x0C, false, {r + "a.txt", r + ".hidden", r + "link", r + "dangling", r + "dirlink"}},
+        {0x14, false, {r + "a.txt"}},  // the link as its target; dangling skipped
+        {0x02, true, {r + "s/"}},
+        {0x12, true, {r + "s/"}},  // the folder link as its target
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Names(*folder, c.options, c.folders), c.expected) << c.options;
+    // The link back to an ancestor is not followed.
+    VRefPtr<VFolder> s = Folder(root / "s");
+    EXPECT_TRUE(Names(*s, 0x12, true).empty());
+    size_t visited = 0;
+    EXPECT_TRUE(folder->IterateFiles([&](VFile*, IFileAttributeAccessor*) { return ++visited < 1000; }, 0x13));
+    EXPECT_LT(visited, 10u);
+    // Bit 1 without 0x02 stays in the folder.
+    visited = 0;
+    folder->IterateFiles([&](VFile*, IFileAttributeAccessor*) { ++visited; return true; }, 1);
+    EXPECT_EQ(visited, 4u);
+    VRefPtr<VFolder> missing = Folder(root / "missing-folder");
+    EXPECT_TRUE(Names(*missing, 0x0E, false).empty());
+    EXPECT_TRUE(missing->IsEmpty());
+}
+
+TEST(VFolderAlias, LinksToFoldersAndFiles)
+{
+    test::TempFolder temp;
+    const fs::path root = fs::canonical(temp.Path());
+    temp.Write("real/x.txt", "x");
+    temp.Write("file.txt", "f");
+    fs::create_directory_symlink(root / "real", root / "to-real");
+    fs::create_symlink(root / "file.txt", root / "to-file");
+    StErrorContextInstaller errors(true, true);
+    VFolder* folder = Folder(root / "real").Forget();
+    VFolder* const same = folder;
+    EXPECT_EQ(VFolder::ResolveAliasFolder(&folder, false), VE_OK);  // a real folder stays
+    EXPECT_EQ(folder, same);
+    folder->Release();
+    VFolder* link = Folder(root / "to-real").Forget();
+    EXPECT_EQ(VFolder::ResolveAliasFolder(&link, false), VE_OK);
+    VString posix;
+    link->GetPlatformPath(posix, FPS_POSIX);
+    EXPECT_EQ(to_string(posix), (root / "real").string() + "/");
+    link->Release();
+    VFolder* toFile = Folder(root / "to-file").Forget();
+    EXPECT_EQ(VFolder::ResolveAliasFolder(&toFile, false), VE_FILE_ALIAS_NOT_TO_FOLDER);
+    EXPECT_EQ(VFolder::ResolveAliasFolder(&toFile, true), VE_OK);
+    EXPECT_FALSE(fs::is_symlink(root / "to-file"));
+    EXPECT_TRUE(fs::exists(root / "file.txt"));
+    toFile->Release();
+
+    std::vector<VRefPtr<IFile>> files;
+    std::vector<VRefPtr<IFolder>> folders;
+    temp.Write(".dot", "");
+    VRefPtr<VFolder> top = Folder(root);
+    top->GetElements(&files, &folders, false);
+    EXPECT_EQ(files.size(), 2u);    // file.txt and the link to-real, a file when not resolved
+    EXPECT_EQ(folders.size(), 1u);  // real
+    files.clear();
+    top->GetElements(&files, nullptr, true);
+    EXPECT_EQ(files.size(), 3u);  // file.txt, .dot, to-real
+    bool hidden = true;
+    EXPECT_EQ(top->IsHidden(hidden), VE_OK);
+    EXPECT_FALSE(hidden);
+    temp.Write(".cache/x", "");
+    EXPECT_EQ(Folder(root / ".cache")->IsHidden(hidden), VE_OK);
+    EXPECT_TRUE(hidden);
+    int64 total = 0, available = 0;
+    EXPECT_EQ(top->GetVolumeCapacity(&total), VE_OK);
+    EXPECT_EQ(top->GetVolumeFreeSpace(&available, true), VE_OK);
+    EXPECT_GT(total, 0);
+    EXPECT_LE(available, total);
+}
+
+TEST(VFolderTrash, FolderGoesToTheTrashWithItsInfo)
+{
+    test::TempFolder temp;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("XDG_DATA_HOME", (temp.Path() / "data").c_str(), 1);
+    temp.Write("data/.keep", "");
+    temp.Write("doomed/x.txt", "x");
+    VRefPtr<VFolder> doomed = Folder(temp.Path() / "doomed");
+    EXPECT_EQ(doomed->MoveToTrash(), VE_OK);
+    EXPECT_FALSE(fs::exists(temp.Path() / "doomed"));
+    EXPECT_EQ(ReadAll(temp.Path() / "data/Trash/files/doomed/x.txt"), "x");
+    const std::string info = ReadAll(temp.Path() / "data/Trash/info/doomed.trashinfo");
+    EXPECT_NE(info.find("[Trash Info]"), std::string::npos);
+    EXPECT_NE(info.find("Path="), std::string::npos);
+    if (old != nullptr)
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(VFolderSystem, XdgFolders)
+{
+    test::TempFolder temp;
+    const std::string home = temp.Path().string() + "/home";
+    std::map<std::string, std::string> saved;
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+        const char* value = std::getenv(name);
+        saved[name] = value != nullptr ? value : std::string("\x01");
+    }
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (temp.Path() / "data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", "relative/ignored", 1);
+    ::setenv("XDG_CONFIG_HOME", (temp.Path() / "config").c_str(), 1);
+    temp.Write("config/user-dirs.dirs", "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_DESKTOP_DIR=\"/elsewhere\"\n");
+    const struct {
+        ESystemFolderKind kind;
+        std::string expected;
+    } cases[] = {
+        {eFK_UserDocuments, home + "/Docs/"},
+        {eFK_UserDesktop, "/elsewhere/"},
+        {eFK_UserApplicationData, temp.Path().string() + "/data/"},
+        {eFK_UserPreferences, temp.Path().string() + "/data/"},
+        {eFK_UserCache, home + "/.cache/"},
+        {eFK_UserLibrary, home + "/.local/"},
+        {eFK_UserHome, home + "/"},
+        {eFK_CommonApplicationData, "/usr/local/share/"},
+        {eFK_CommonPreferences, "/usr/local/share/"},
+        {eFK_Applications, "/opt/"},
+        {eFK_CommonCache, "/var/cache/"},
+    };
+    for (const auto& c : cases) {
+        VFolder* folder = VFolder::RetainSystemFolder(c.kind, false);
+        ASSERT_NE(folder, nullptr) << c.kind;
+        VString posix;
+        folder->GetPlatformPath(posix, FPS_POSIX);
+        EXPECT_EQ(to_string(posix), c.expected) << c.kind;
+        folder->Release();
+    }
+    EXPECT_EQ(VFolder::RetainSystemFolder(eFK_None, true), nullptr);
+    EXPECT_EQ(VFolder::RetainSystemFolder(static_cast<ESystemFolderKind>(99), true), nullptr);
+    VFolder* made = VFolder::RetainSystemFolder(eFK_UserDocuments, true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->Exists());
+    made->Release();
+    VFolder* executable = VFolder::RetainSystemFolder(eFK_Executable, false);
+    ASSERT_NE(executable, nullptr);
+    EXPECT_TRUE(executable->Exists());
+    executable->Release();
+    for (const auto& [name, value] : saved) {
+        if (value == "\x01")
+            ::unsetenv(name.c_str());
+        else
+            ::setenv(name.c_str(), value.c_str(), 1);
+    }
+}
+
+}  // namespace
+}  // namespace vemo
