@@ -1,23 +1,30 @@
 #pragma once
 // The process object: the one instance of a program, registered as
 // VProcess::sInstance while it runs. For now it carries the process intl
-// manager (of the system language) and whether fibers are enabled.
+// manager (of the system language), whether fibers are enabled and, with the
+// logger flag, the process logger.
 
 #include <atomic>
 
 #include "toolbox/foundation/VObject.h"
+#include "toolbox/foundation/VRefPtr.h"
+#include "toolbox/foundation/VString.h"
 #include "toolbox/foundation/VTypes.h"
 
 namespace vemo {
 
 class VIntlMgr;
+class VLogger;
+enum EMessageLevel : int32;
 
 class VProcess : public VObject {
 public:
     // Bit of the Init flags that enables fibers.
     static constexpr uint32 kFibersFlag = 0x2;
+    // Bit of the Init flags that creates and starts the process logger.
+    static constexpr uint32 kLoggerFlag = 0x10;
 
-    VProcess() = default;
+    VProcess();
     ~VProcess() override;
     VProcess(const VProcess&) = delete;
     VProcess& operator=(const VProcess&) = delete;
@@ -25,21 +32,37 @@ public:
     // The registered process object, or null.
     static VProcess* Get() { return sInstance.load(std::memory_order_acquire); }
 
-    // Registers this object as the process object and makes the intl manager
-    // of the system language. False when another one is registered or the
-    // manager cannot be made.
+    // Registers this object as the process object, makes the intl manager
+    // of the system language and, with kLoggerFlag, creates and starts the
+    // process logger. False when another one is registered or the manager
+    // cannot be made.
     bool Init(uint32 flags);
+    // Stops the logger (its task ends after handing the last entries to the
+    // listeners), then unregisters the process object.
     void DeInit();
 
     // Borrowed; null before Init.
     VIntlMgr* GetIntlManager() const { return fIntlMgr; }
     bool IsFibered() const { return fFibered; }
+    // The process logger (borrowed), null without kLoggerFlag or once the
+    // shut-down began.
+    VLogger* GetLogger() const { return fLogger.Get(); }
+    // The logger when there is one and it logs that level, else null.
+    VLogger* GetLogger(EMessageLevel level) const;
+    // The source of log entries that name none: the product name.
+    VString GetLogSourceIdentifier() const { return GetDefaultLogSourceIdentifier(); }
+    // The product name: the main bundle's "CFBundleName", else the
+    // executable's file name.
+    static VString GetDefaultLogSourceIdentifier();
 
 private:
+    friend struct VProcessTestAccess;
+
     static std::atomic<VProcess*> sInstance;
 
     VIntlMgr* fIntlMgr = nullptr;  // one reference
     bool fFibered = false;
+    VRefPtr<VLogger> fLogger;
 };
 
 }  // namespace vemo
