@@ -136,9 +136,9 @@ VError VSplitableLogFile::Flush()
 {
     if (fFile == nullptr)
         return VE_OK;
-    VError result = _WritePending();
-    if (result == VE_OK)
-        result = fFile->Flush();
+    // The text goes to the system, as a stream's flush does; the disk sync
+    // waits for the close.
+    const VError result = _WritePending();
     _Fail(result);
     return result;
 }
@@ -152,6 +152,9 @@ void VSplitableLogFile::Close()
         _Append(footer.data(), footer.size());
     }
     _Fail(_WritePending());
+    // Errors the system reports only when the data reaches the disk show
+    // here.
+    _Fail(fFile->Flush());
     delete fFile;
     fFile = nullptr;
 }

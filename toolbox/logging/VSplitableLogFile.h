@@ -41,10 +41,11 @@ public:
     // be opened is left as it is and the open fails.
     bool Open(bool truncate, bool findFree);
     bool Open(int32 number, bool truncate);
-    // Writes what is gathered and the footer, then closes.
+    // Writes what is gathered and the footer, syncs the file to the disk,
+    // then closes.
     void Close();
-    // Writes what is gathered; the first write error since the last success
-    // is answered (and kept, GetLastError).
+    // Hands what is gathered to the system; a write error is answered and
+    // the first one kept (GetLastError).
     VError Flush();
     bool IsOpen() const { return fFile != nullptr; }
     void SetLogNumber(int32 number, bool truncate);
@@ -61,6 +62,10 @@ public:
     void GetFolderPath(VFilePath& out) const;
     int32 GetMaxLogsToKeep() const { return fMaxLogsToKeep; }
     void SetMaxLogsToKeep(int32 count) { fMaxLogsToKeep = count; }
+    // The character set of the text written (UTF-8), and whether the file
+    // was asked for in binary mode (the same on this platform).
+    CharSet GetCharSet() const { return fCharSet; }
+    bool IsBinary() const { return fBinary; }
     // The first write, flush or open error since the file was made, 0 when
     // none.
     VError GetLastError() const { return fLastError; }
