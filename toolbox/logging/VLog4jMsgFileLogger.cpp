@@ -103,11 +103,17 @@ void VLog4jMsgFileLogger::Start(int32 number)
 
 void VLog4jMsgFileLogger::Stop()
 {
+    if (!IsStarted())
+        return;
+    // Unregistered outside the file lock: the logger's task may be inside
+    // Put, holding the listener lock and waiting for the file lock, so
+    // taking the listener lock under the file lock could deadlock. The
+    // removal first hands the pending entries to the file.
+    if (VProcess* process = VProcess::Get(); process != nullptr && process->GetLogger() != nullptr)
+        process->GetLogger()->RemoveLogListener(&fListener);
     StLocker<VCriticalSection> lock(fFileLock);
     if (fFile == nullptr)
         return;
-    if (VProcess* process = VProcess::Get(); process != nullptr && process->GetLogger() != nullptr)
-        process->GetLogger()->RemoveLogListener(&fListener);
     fFile->Close();
     if (fLastWriteError == VE_OK)
         fLastWriteError = fFile->GetLastError();
