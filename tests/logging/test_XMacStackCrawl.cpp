@@ -64,11 +64,17 @@ TEST(XMacStackCrawl, OrdersByCountThenFirstDifferingAddress)
     EXPECT_FALSE(empty < empty);
     XMacStackCrawl again;
     again.LoadFrames(0, 2);
-    // Both captured from this function, at different call sites: the first
-    // frames differ, the order follows the addresses.
-    const bool less = reinterpret_cast<uintptr_t>(two.GetFrame(0)) < reinterpret_cast<uintptr_t>(again.GetFrame(0));
-    EXPECT_EQ(two < again, less);
-    EXPECT_EQ(again < two, !less && two.GetFrame(0) != again.GetFrame(0));
+    // Both captured from this function at different call sites: the first
+    // frame whose addresses differ decides.
+    int decided = 0;
+    for (uint32 i = 0; i < two.GetCount() && decided == 0; ++i) {
+        const auto mine = reinterpret_cast<uintptr_t>(two.GetFrame(i));
+        const auto theirs = reinterpret_cast<uintptr_t>(again.GetFrame(i));
+        if (mine != theirs)
+            decided = mine < theirs ? -1 : 1;
+    }
+    EXPECT_EQ(two < again, decided < 0);
+    EXPECT_EQ(again < two, decided > 0);
 }
 
 }  // namespace
