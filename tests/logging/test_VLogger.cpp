@@ -85,7 +85,10 @@ TEST(VLogger, EachWithSwitchesItsOwnLevel)
     logger->Start();
     EXPECT_FALSE(logger->WithTag(9 + 32, true));  // bit 9
     Log(*logger, "nine", 9);
-    EXPECT_EQ(logger->Read().size(), 1u);
+    const std::vector<const VValueBag*> entries = logger->Read();
+    EXPECT_EQ(entries.size(), 1u);
+    for (const VValueBag* entry : entries)
+        entry->Release();
 }
 
 TEST(VLogger, RingOfAThousandDropsTheOldestOfOneThousandAndOne)
