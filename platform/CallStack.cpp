@@ -53,6 +53,15 @@ std::string DescribeCodeAddress(const void* address)
     return description;
 }
 
+bool SymbolNameOfAddress(const void* address, std::string& name)
+{
+    Dl_info info{};
+    if (address == nullptr || ::dladdr(address, &info) == 0 || info.dli_sname == nullptr)
+        return false;
+    name = info.dli_sname;
+    return true;
+}
+
 bool IsInLoadedImage(const void* address)
 {
     Dl_info info{};

@@ -14,6 +14,10 @@ int CaptureCallStack(void** frames, int max);
 // linker knows them; else the address alone.
 std::string DescribeCodeAddress(const void* address);
 
+// The raw (mangled) name of the symbol the dynamic linker finds for a code
+// address; false when it knows none.
+bool SymbolNameOfAddress(const void* address, std::string& name);
+
 // Whether the address lies inside an image the dynamic linker loaded (the
 // executable or a shared library). Reads nothing at the address.
 bool IsInLoadedImage(const void* address);

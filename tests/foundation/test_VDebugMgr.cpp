@@ -21,7 +21,7 @@
 #include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/foundation/VSystem.h"
-#include "toolbox/logging/ILogger.h"
+#include "toolbox/logging/VLogger.h"
 #include "toolbox/tasks/VDebugContext.h"
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/values/VValueBag.h"
@@ -52,22 +52,33 @@ namespace {
 constexpr VError kError5 = MakeVError(kSIGNATURE_UPOT, 5);
 constexpr VError kError6 = MakeVError(kSIGNATURE_UPOT, 6);
 
-// A process logger that records what reaches it.
-class CapturingLogger : public ILogger {
+// A process logger that records what reaches it: error entries by code,
+// assert entries as "message|file name|line", other entries by message and
+// level.
+class CapturingLogger : public VLogger {
 public:
-    void LogErrorIfNecessary(VErrorBase* error) override { fErrors.push_back(error->GetError()); }
-    void LogAssertIfNecessary(const char* message, const char* file, int line) override
-    {
-        fAsserts.push_back(std::string(message) + "|" + file + "|" + std::to_string(line));
-    }
+    CapturingLogger() { Start(); }
+    ~CapturingLogger() override = default;
     bool ShouldLog(EMessageLevel level) const override { return level >= fLowestLevel; }
     void LogBag(const VValueBag* entry) override
     {
         VString message;
-        entry->GetString(ILoggerBagKeys::message, message);
+        ILoggerBagKeys::message.Get(*entry, message);
+        uint64 code = 0;
+        if (ILoggerBagKeys::error_code.Get(*entry, code)) {
+            fErrors.push_back(static_cast<VError>(code));
+            return;
+        }
+        VString file;
+        if (ILoggerBagKeys::file_name.Get(*entry, file)) {
+            int32 line = 0;
+            ILoggerBagKeys::line_number.Get(*entry, line);
+            fAsserts.push_back(to_string(message) + "|" + to_string(file) + "|" + std::to_string(line));
+            return;
+        }
         fMessages.push_back(to_string(message));
         int32 level = -1;
-        entry->GetLong(ILoggerBagKeys::level, level);
+        entry->GetLong(ILoggerBagKeys::level.GetKey(), level);
         fLevels.push_back(level);
     }
 
@@ -176,7 +187,7 @@ TEST_F(DebugMgrTest, AnAssertionReachesTheLoggerAndTheHandler)
 {
     EXPECT_FALSE(fManager->AssertFailed("a > b", "/src/f.cpp", 12));
     ASSERT_EQ(fLogger.fAsserts.size(), 1u);
-    EXPECT_EQ(fLogger.fAsserts[0], "a > b|/src/f.cpp|12");
+    EXPECT_EQ(fLogger.fAsserts[0], "a > b|f.cpp|12");
 
     fManager->SetDebugMessageHandler(fHandler.Get());
     EXPECT_EQ(fHandler->GetRefCount(), 2);

@@ -13,7 +13,7 @@
 #include "toolbox/foundation/VErrorTaskContext.h"
 #include "tests/json/JSONTestText.h"
 #include "toolbox/json/VJSONObject.h"
-#include "toolbox/logging/ILogger.h"
+#include "toolbox/logging/VLogger.h"
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/values/VValueBag.h"
 #include "tests/support/TaskRunner.h"
@@ -25,13 +25,18 @@ namespace {
 constexpr VError kUpdater2 = MakeVError(kSIGNATURE_UPOT, 2);
 constexpr VError kUpdater3 = MakeVError(kSIGNATURE_UPOT, 3);
 
-// A process logger that records the codes it was handed.
-class RecordingLogger : public ILogger {
+// A process logger that records the codes of the error entries it was
+// handed.
+class RecordingLogger : public VLogger {
 public:
+    RecordingLogger() { Start(); }
+    ~RecordingLogger() override = default;
     std::vector<VError> fLogged;
-    void LogErrorIfNecessary(VErrorBase* error) override
+    void LogBag(const VValueBag* entry) override
     {
-        fLogged.push_back(error->GetError());
+        uint64 code = 0;
+        if (ILoggerBagKeys::error_code.Get(*entry, code))
+            fLogged.push_back(static_cast<VError>(code));
         // Failures while logging are dropped and reach nobody.
         _ThrowError(VE_STREAM_CANNOT_WRITE);
     }

@@ -300,8 +300,8 @@ void VDebugMgr::DebugMsg(const VString& text)
                 if (length > 0 && message.GetUniChar(length) == '\n')
                     message.Truncate(length - 1);
                 auto* bag = new VValueBag();
-                bag->SetString(ILoggerBagKeys::message, message);
-                bag->SetLong(ILoggerBagKeys::level, EML_Debug);
+                ILoggerBagKeys::message.Set(*bag, message);
+                ILoggerBagKeys::level.Set(*bag, EML_Debug);
                 logger->LogBag(bag);
                 bag->Release();
             }

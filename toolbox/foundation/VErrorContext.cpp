@@ -5,12 +5,17 @@
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
-#include "toolbox/logging/ILogger.h"
+#include "toolbox/logging/VLogger.h"
+#include "toolbox/tasks/VProcess.h"
 #include "toolbox/values/VValueBag.h"
 
 namespace vemo {
 
-ILogger* VErrorContext::sProcessLogger = nullptr;
+ILogger* VErrorContext::GetProcessLogger()
+{
+    VProcess* process = VProcess::Get();
+    return process != nullptr ? process->GetLogger() : nullptr;
+}
 
 VErrorContext::VErrorContext(const VErrorContext& other)
     : VObject(other), IRefCountable(other), fErrors(other.fErrors), fFailedForMemory(other.fFailedForMemory)
@@ -110,8 +115,7 @@ std::vector<VErrorBase*> VErrorContext::_PassingErrors() const
 
 void VErrorContext::SendErrorsToLogger() const
 {
-    // The process logger (VProcess::GetLogger) once the process object exists.
-    ILogger* logger = sProcessLogger;
+    ILogger* logger = GetProcessLogger();
     if (logger == nullptr)
         return;
     // Keep the errors alive and out of reach of what logging pushes.

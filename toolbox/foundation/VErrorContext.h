@@ -88,8 +88,8 @@ public:
     // Undefined when empty, else an array of the errors' JSON objects.
     void SaveToJSONArray(VJSONValue& value) const;
 
-    // The process logger, or null while there is none.
-    static ILogger* GetProcessLogger() { return sProcessLogger; }
+    // The process logger (VProcess::GetLogger), or null while there is none.
+    static ILogger* GetProcessLogger();
 
 private:
     friend class VErrorTaskContext;
@@ -108,9 +108,6 @@ private:
     bool _Append(VErrorBase* error, bool filtered);
     // The errors that leave this context when it ends.
     std::vector<VErrorBase*> _PassingErrors() const;
-
-    // The process logger; until the process object exists, only tests set one.
-    static ILogger* sProcessLogger;
 
     std::vector<Entry> fErrors;
     std::vector<VError> fFilteredCodes;

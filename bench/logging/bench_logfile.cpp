@@ -1,0 +1,139 @@
+// Log entries into a file, the toolbox beside spdlog:
+//   BM_LogFile_Vemo    an information entry through the process logger
+//                      (bag, ring, the file writer's line with its sequence
+//                      number, time and source, split files of 10 MiB);
+//   BM_LogFile_Spdlog  the same message through spdlog's rotating file sink
+//                      (10 MiB files, 50 kept) with a pattern of the same
+//                      fields.
+// Both write every entry to the file within the run: the toolbox's logger is
+// flushed on the benchmark thread every 500 entries (within its ring), spdlog
+// flushes at the end of the run. After the runs the program prints the
+// toolbox's rate as a share of spdlog's. Read the results as ratios.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "toolbox/files/VFolder.h"
+#include "toolbox/foundation/VRefPtr.h"
+#include "toolbox/foundation/VString.h"
+#include "toolbox/logging/VLog4jMsgFileLogger.h"
+#include "toolbox/logging/VLogger.h"
+#include "toolbox/tasks/VProcess.h"
+#include "toolbox/tasks/VTaskMgr.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFlushEvery = 500;
+
+fs::path BenchFolder(const char* name)
+{
+    const fs::path folder = fs::temp_directory_path() / "vemo-bench-logging" / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+void BM_LogFile_Vemo(benchmark::State& state)
+{
+    const fs::path path = BenchFolder("vemo");
+    vemo::VRefPtr<vemo::VFolder> folder(new vemo::VFolder(vemo::VString((path.string() + "/").c_str()), vemo::FPS_POSIX));
+    vemo::VLogger* logger = vemo::VProcess::Get()->GetLogger();
+    vemo::VLog4jMsgFileLogger fileLogger(folder.Get(), vemo::VString("bench"));
+    fileLogger.Start();
+    if (!fileLogger.IsStarted()) {
+        state.SkipWithError("the log file cannot be opened");
+        return;
+    }
+    const vemo::VString message("Copied the bundle into place; next step: relaunch");
+    const vemo::VString source("Bench");
+    int pending = 0;
+    for (auto _ : state) {
+        logger->LogMessage(vemo::EML_Information, message, source);
+        if (++pending == kFlushEvery) {
+            logger->Flush();
+            pending = 0;
+        }
+    }
+    fileLogger.Stop();  // the rest is written
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_LogFile_Spdlog(benchmark::State& state)
+{
+    const fs::path path = BenchFolder("spdlog");
+    auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((path / "bench.txt").string(), 10 * 1024 * 1024, 50);
+    spdlog::logger logger("Bench", sink);
+    logger.set_pattern("%Y-%m-%dT%H:%M:%S.%e [%n] %^%L%$ - %v ()");
+    const std::string message("Copied the bundle into place; next step: relaunch");
+    for (auto _ : state)
+        logger.info(message);
+    logger.flush();
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_LogFile_Vemo)->UseRealTime();
+BENCHMARK(BM_LogFile_Spdlog)->UseRealTime();
+
+// Keeps the rate of every run (the mean when repeated) for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean")
+                continue;
+            auto found = run.counters.find("items_per_second");
+            if (found != run.counters.end())
+                fRates[run.run_name.function_name] = found->second.value;
+        }
+    }
+    void PrintRatio() const
+    {
+        auto ours = fRates.find("BM_LogFile_Vemo");
+        auto peer = fRates.find("BM_LogFile_Spdlog");
+        if (ours == fRates.end() || peer == fRates.end() || peer->second <= 0)
+            return;
+        std::printf("log file: toolbox entries at %.2f x spdlog's rotating file sink rate\n", ours->second / peer->second);
+    }
+
+private:
+    std::map<std::string, double> fRates;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    vemo::VTaskMgr::Init(nullptr);  // the benchmark thread is the main task
+    int status = 0;
+    {
+        vemo::VProcess process;
+        if (process.Init(vemo::VProcess::kLoggerFlag)) {
+            RatioReporter reporter;
+            benchmark::RunSpecifiedBenchmarks(&reporter);
+            reporter.PrintRatio();
+        } else {
+            std::fprintf(stderr, "the process object cannot start\n");
+            status = 1;
+        }
+        process.DeInit();
+    }
+    std::error_code ignored;
+    fs::remove_all(fs::temp_directory_path() / "vemo-bench-logging", ignored);
+    vemo::VTaskMgr::DeInit();
+    benchmark::Shutdown();
+    return status;
+}
