@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/MemoryFile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/xml/XMLTestSupport.h"
 #include "toolbox/files/VFile.h"
@@ -27,6 +28,7 @@ namespace vemo {
 namespace {
 
 using test::FromUTF8;
+using test::MemoryFile;
 using test::Join;
 using test::RecordingHandler;
 using test::UTF8;
@@ -54,60 +56,6 @@ VRefPtr<VFolder> FolderAt(const std::filesystem::path& path)
     folder.Adopt(new VFolder(FromUTF8(path.string() + "/"), FPS_POSIX));
     return folder;
 }
-
-// A file that is not a VFile: its content lives in memory, under a path.
-class MemoryFile : public IFile {
-public:
-    MemoryFile(std::string path, std::string content, bool readable = true)
-        : fPath(FromUTF8(path), FPS_POSIX), fContent(std::move(content)), fReadable(readable)
-    {
-    }
-    VFilePath GetPath() const override { return fPath; }
-    VFileSystem* GetFileSystem() const override { return nullptr; }
-    void GetPlatformPath(VString& out, FilePathStyle style) const override
-    {
-        if (style == FPS_POSIX)
-            fPath.GetPosixPath(out);
-        else
-            out = fPath.GetPath();
-    }
-    VString GetPathWithFileSystem() const override
-    {
-        VString posix;
-        fPath.GetPosixPath(posix);
-        return posix;
-    }
-    IFolder* RetainParentFolder(bool) const override { return nullptr; }
-    bool Exists() const override { return true; }
-    VError GetTimeAttributes(VTime*, VTime*, VTime*) const override { return VE_OK; }
-    VError GetContent(VMemoryBuffer<>& out) const override
-    {
-        if (!fReadable)
-            return VE_FILE_CANNOT_READ;
-        out.Clear();
-        return out.AddData(fContent.data(), fContent.size()) ? VE_OK : VE_MEMORY_FULL;
-    }
-    VError GetData(void*, size_t, size_t*) const override { return VE_UNIMPLEMENTED; }
-    VError SetContent(const void* data, size_t size) const override
-    {
-        fContent.assign(static_cast<const char*>(data), size);
-        return VE_OK;
-    }
-    VError AppendContent(const void*, size_t) const override { return VE_UNIMPLEMENTED; }
-    VError Delete() const override { return VE_OK; }
-    bool IsWritable() const override { return true; }
-    VError GetSize(int64* out) const override
-    {
-        *out = static_cast<int64>(fContent.size());
-        return VE_OK;
-    }
-    const std::string& Content() const { return fContent; }
-
-private:
-    VFilePath fPath;
-    mutable std::string fContent;
-    bool fReadable;
-};
 
 TEST(XMLFileForms, ParseAVFileAndAnotherKindOfFile)
 {
