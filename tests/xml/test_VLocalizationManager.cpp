@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/MemoryFile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/xml/XMLTestSupport.h"
 #include "toolbox/files/VFile.h"
@@ -274,6 +275,14 @@ TEST(VLocalizationManager, LoadResults)
     EXPECT_EQ(manager->GetLoadedSources().size(), 1u);
     EXPECT_EQ(Text(*manager, "early"), "e");
     EXPECT_NE(errors.GetLastError(), VE_OK);
+
+    // A file that cannot be read reports its read error and is not recorded.
+    for (const char* name : {"/memory/u.xlf", "/memory/u.strings"}) {
+        test::MemoryFile unreadable(name, "\"k\" = \"v\";", false);
+        EXPECT_EQ(manager->LoadFile(&unreadable, false), VE_FILE_CANNOT_READ) << name;
+    }
+    EXPECT_EQ(manager->GetLoadedSources().size(), 1u);
+    EXPECT_EQ(Text(*manager, "k"), "<none>");
 }
 
 TEST(VLocalizationManager, LanguageFoldersOfABundle)

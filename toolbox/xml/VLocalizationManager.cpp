@@ -198,10 +198,15 @@ VError VLocalizationManager::AnalyzeXLIFFFile(const IFile* file, bool avoidLangu
     if (file == nullptr)
         return VE_INVALID_PARAMETER;
     fHandler->SetAvoidLanguageChecking(avoidLanguageChecking);
-    VString text;
-    const VError error = file->GetContentAsString(text, VTC_UTF_8, eCRM_NATIVE);
-    if (error == VE_OK)
+    // UTF-8 unless a byte-order mark says otherwise, line ends kept. The
+    // content's own result decides: a file need not push its error.
+    VMemoryBuffer<> content;
+    const VError error = file->GetContent(content);
+    if (error == VE_OK) {
+        VString text;
+        text.FromBlockWithOptionalBOM(content.GetDataPtr(), static_cast<size_t>(content.GetDataSize()), VTC_UTF_8);
         fParser->Parse(text, fHandler, XML_ValidateNever);
+    }
     fHandler->SetAvoidLanguageChecking(false);
     return error;
 }
