@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // What the library and the toolbox make once per process is made here,
     // so that the leak checks of the inputs do not see it.
     const char* warmUp[] = {
-        "<xliff><file target-language=\"fr-CA\"><body><group id=\"1\" restype=\"x\"><trans-unit id=\"1\" "
-        "resname=\"a\"><source>s</source><target>t<g>u</g></target></trans-unit></group></body></file></xliff>",
+        ("<xliff><file target-language=\"fr-CA\"><body><group id=\"1\" restype=\"x\"><trans-unit id=\"1\" "
+         "resname=\"a\"><source>s</source><target>t<g>u</g></target></trans-unit></group></body></file></xliff>"),
         "\"a\" = \"b\";\n/* c */\n", "<r"};
     for (const char* text : warmUp)
         ReadOnce(reinterpret_cast<const uint8_t*>(text), std::char_traits<char>::length(text));

@@ -24,7 +24,7 @@ protected:
     ~VUTIManagerUTIKeyUTISpecificationHandler() override;
 
 private:
-    VUTIManager* fManager;
+    [[maybe_unused]] VUTIManager* fManager;  // the registry the type belongs to
     VUTI* fUTI;  // retained
     VString fCurrentElement;
     VString fLastKey;
