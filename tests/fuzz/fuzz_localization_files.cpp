@@ -10,6 +10,7 @@
 #include "tests/support/MemoryFile.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/tasks/VTaskMgr.h"
 #include "toolbox/xml/VLocalizationManager.h"
 #include "toolbox/xml/VXMLParser.h"
 
@@ -36,6 +37,9 @@ void ReadOnce(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // Errors are kept by the calling task: without a task manager the main
+    // thread is no task and every pushed error would be lost.
+    VTaskMgr::Init(nullptr);
     VXMLParser::Init();
     gManager = new VLocalizationManager(3084);
     // What the library and the toolbox make once per process is made here,
