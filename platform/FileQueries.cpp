@@ -1,11 +1,13 @@
 #include "platform/FileQueries.h"
 
 #include <errno.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <algorithm>
 #include <cstdlib>
 
 namespace vemo::platform {
@@ -101,6 +103,28 @@ int MakeFolder(const char* path, std::uint32_t mode)
     if (path == nullptr)
         return EINVAL;
     return ::mkdir(path, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+}
+
+bool ListFilesInFolder(const std::string& path, std::vector<std::string>& names)
+{
+    names.clear();
+    DIR* folder = ::opendir(path.c_str());
+    if (folder == nullptr)
+        return false;
+    std::string prefix = path;
+    if (prefix.empty() || prefix.back() != '/')
+        prefix += '/';
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat status {};
+        if (::stat((prefix + name).c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            names.push_back(name);
+    }
+    ::closedir(folder);
+    std::sort(names.begin(), names.end());
+    return true;
 }
 
 }  // namespace vemo::platform

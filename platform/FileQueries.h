@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vemo::platform {
 
@@ -49,5 +50,9 @@ std::string TemporaryFolder();
 // Makes a folder with the permission bits `mode` (less the process's umask);
 // 0 or the errno value.
 int MakeFolder(const char* path, std::uint32_t mode);
+
+// The names of the regular files directly in the folder (links followed),
+// sorted by their bytes; false when the folder cannot be read.
+bool ListFilesInFolder(const std::string& path, std::vector<std::string>& names);
 
 }  // namespace vemo::platform

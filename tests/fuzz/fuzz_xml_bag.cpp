@@ -11,6 +11,7 @@
 #include "toolbox/files/VPtrStream.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/tasks/VTaskMgr.h"
 #include "toolbox/values/VValueBag.h"
 #include "toolbox/xml/ValueBagXML.h"
 #include "toolbox/xml/VXMLBagHandler_UniqueElement.h"
@@ -39,6 +40,9 @@ void ParseOnce(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // Errors are kept by the calling task: without a task manager the main
+    // thread is no task and every pushed error would be lost.
+    VTaskMgr::Init(nullptr);
     VXMLParser::Init();
     // What the library and the toolbox make once per process (transcoders,
     // the thread's error contexts) is made here, so that the leak checks

@@ -14,8 +14,10 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "platform/FileContent.h"
+#include "toolbox/files/VFile.h"
 #include "toolbox/files/VFilePath.h"
 #include "toolbox/files/VStream.h"
+#include "toolbox/files/VURL.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/StStringConverter.h"
 #include "toolbox/foundation/VErrorBase.h"
@@ -402,6 +404,23 @@ VXMLDOMNode_opaque IXMLDomWrapper::GetNodeDocument(VXMLDOMNode_opaque node)
 VXMLDOMDocument_opaque IXMLDomWrapper::GetDocumentFromNode(VXMLDOMNode_opaque node)
 {
     return DocumentHandle(DocumentOf(Node(node)));
+}
+
+bool IXMLDomWrapper::GetDocumentURL(VXMLDOMNode_opaque node, VURL& url)
+{
+    try {
+        DOMDocument* document = DocumentOf(Node(node));
+        if (document == nullptr)
+            return false;
+        const XMLCh* uri = document->getDocumentURI();
+        if (uri == nullptr || *uri == 0)
+            return false;
+        const VString text(uri);
+        url.FromString(text, !text.BeginsWith(VString("file://"), false));
+        return url.IsParsed();
+    } catch (...) {
+        return false;
+    }
 }
 
 VXMLDOMElement_opaque IXMLDomWrapper::GetRootNodeElement(VXMLDOMNode_opaque node)
@@ -937,6 +956,11 @@ bool IXMLDomWrapper::WriteToFile(VXMLDOMNode_opaque node, const VFilePath& file,
         return false;
     }
     return true;
+}
+
+bool IXMLDomWrapper::WriteToFile(VXMLDOMNode_opaque node, const VFile& file, bool prettyPrint)
+{
+    return WriteToFile(node, file.GetPath(), prettyPrint);
 }
 
 // ---------------------------------------------------------------------------

@@ -20,9 +20,11 @@ namespace vemo {
 class IXMLHandler;
 class VBlob;
 class VDuration;
+class VFile;
 class VFilePath;
 class VStream;
 class VTime;
+class VURL;
 class VValueBag;
 class VValueSingle;
 
@@ -45,6 +47,9 @@ public:
     static VXMLDOMDocument_opaque CloneNodeDocument(VXMLDOMDocument_opaque document);
     static VXMLDOMNode_opaque GetNodeDocument(VXMLDOMNode_opaque node);
     static VXMLDOMDocument_opaque GetDocumentFromNode(VXMLDOMNode_opaque node);
+    // The URL of the document's URI (percent-encoded unless it begins with
+    // "file://"); false without a URI or when it does not split into a URL.
+    static bool GetDocumentURL(VXMLDOMNode_opaque node, VURL& url);
     static VXMLDOMElement_opaque GetRootNodeElement(VXMLDOMNode_opaque node);
     static VXMLDOMElement_opaque FindNodeElementByID(VXMLDOMNode_opaque node, const VString& id);
     // Marks the "id" attributes (and "prefix:id" ones whose prefix has a
@@ -112,6 +117,7 @@ public:
     // Writes beside the file and renames over it: a failure keeps the file
     // that was there.
     static bool WriteToFile(VXMLDOMNode_opaque node, const VFilePath& file, bool prettyPrint);
+    static bool WriteToFile(VXMLDOMNode_opaque node, const VFile& file, bool prettyPrint);
     // Copies the target's bytes into the blob at the offset; with `convert`
     // and an encoding of UTF-8, UTF-16 or UTF-32 every line end becomes a
     // single carriage return.

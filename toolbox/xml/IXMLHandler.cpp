@@ -2,6 +2,8 @@
 
 #include <xercesc/util/XMLChar.hpp>
 
+#include "toolbox/files/VFile.h"
+#include "toolbox/files/VFolder.h"
 #include "toolbox/xml/VXMLParser.h"
 
 namespace vemo {
@@ -43,6 +45,12 @@ void IXMLHandler::SetText(const VString& /*text*/) {}
 bool IXMLHandler::ResolveEntity(const VString& systemID, VFilePath& file)
 {
     return VXMLParser::ResolveEntityFromFolder(fEntitiesPathPrefix, fEntitiesFolder, systemID, file);
+}
+
+VFile* IXMLHandler::ResolveEntity(const VString& systemID)
+{
+    VFilePath file;
+    return ResolveEntity(systemID, file) ? new VFile(file) : nullptr;
 }
 
 void IXMLHandler::processingInstruction(const VString& target, const VString& data)
@@ -96,6 +104,11 @@ void IXMLHandler::SetEntitiesLocalFolder(const VString& pathPrefix, const VFileP
 {
     fEntitiesPathPrefix = pathPrefix;
     fEntitiesFolder = folder;
+}
+
+void IXMLHandler::SetEntitiesLocalFolder(const VString& pathPrefix, const VFolder* folder)
+{
+    SetEntitiesLocalFolder(pathPrefix, folder != nullptr ? folder->GetPath() : VFilePath());
 }
 
 bool IXMLHandler::WCharIsSpace(UniChar c)

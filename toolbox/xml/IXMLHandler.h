@@ -14,6 +14,9 @@
 
 namespace vemo {
 
+class VFile;
+class VFolder;
+
 class IXMLHandler : public IRefCountable {
 public:
     IXMLHandler() = default;
@@ -32,6 +35,8 @@ public:
     // answers false to leave it to the parser. By default the entities
     // folder of this handler (VXMLParser::ResolveEntityFromFolder).
     virtual bool ResolveEntity(const VString& systemID, VFilePath& file);
+    // The same as a new file reference for the caller, or null.
+    VFile* ResolveEntity(const VString& systemID);
     // By default reads an "xml-stylesheet" instruction into the three
     // style-sheet events below.
     virtual void processingInstruction(const VString& target, const VString& data);
@@ -41,6 +46,8 @@ public:
 
     // System ids that begin with the prefix name files below the folder.
     void SetEntitiesLocalFolder(const VString& pathPrefix, const VFilePath& folder);
+    // A null folder removes the entities folder.
+    void SetEntitiesLocalFolder(const VString& pathPrefix, const VFolder* folder);
 
     // Space, tab, line feed, form feed and carriage return.
     static bool WCharIsSpace(UniChar c);

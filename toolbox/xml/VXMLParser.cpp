@@ -13,6 +13,8 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "platform/FileQueries.h"
+#include "toolbox/files/VFile.h"
+#include "toolbox/files/VFolder.h"
 #include "toolbox/foundation/StStringConverter.h"
 #include "toolbox/xml/IXMLHandler.h"
 #include "toolbox/xml/SAX_Handlers.h"
@@ -67,6 +69,29 @@ bool VXMLParser::Parse(const VFilePath& file, IXMLHandler* handler, uint32 optio
     try {
         const LocalFileInputSource source(posix.GetCPointer());
         return _Parse(source, RealFolderOf(posix), handler, options);
+    } catch (...) {
+        SAX_Handlers::_ThrowError(3, VString("the file cannot be parsed"), posix, VString(), 0, 0);
+        return false;
+    }
+}
+
+bool VXMLParser::Parse(const IFile* file, IXMLHandler* handler, uint32 options)
+{
+    if (file == nullptr) {
+        SAX_Handlers::_ThrowError(3, VString("no file to parse"), VString(), VString(), 0, 0);
+        return false;
+    }
+    if (const auto* local = dynamic_cast<const VFile*>(file))
+        return Parse(local->GetPath(), handler, options);
+    VString posix;
+    file->GetPlatformPath(posix, FPS_POSIX);
+    VMemoryBuffer<> content;
+    if (file->GetContent(content) != VE_OK)
+        return false;
+    try {
+        const MemBufInputSource source(static_cast<const XMLByte*>(content.GetDataPtr()),
+                                       static_cast<XMLSize_t>(content.GetDataSize()), posix.GetCPointer(), false);
+        return _Parse(source, VString(), handler, options);
     } catch (...) {
         SAX_Handlers::_ThrowError(3, VString("the file cannot be parsed"), posix, VString(), 0, 0);
         return false;
@@ -144,6 +169,25 @@ void VXMLParser::SetEntitiesLocalFolder(const VString& pathPrefix, const VFilePa
 {
     fEntitiesPathPrefix = pathPrefix;
     fEntitiesFolder = folder;
+}
+
+void VXMLParser::SetEntitiesLocalFolder(const VString& pathPrefix, const VFolder* folder)
+{
+    SetEntitiesLocalFolder(pathPrefix, folder != nullptr ? folder->GetPath() : VFilePath());
+}
+
+VFile* VXMLParser::ResolveEntity(const VString& systemID)
+{
+    VFilePath file;
+    return ResolveEntity(systemID, file) ? new VFile(file) : nullptr;
+}
+
+VFile* VXMLParser::ResolveEntityFromFolder(const VString& pathPrefix, const VFolder* folder, const VString& systemID)
+{
+    if (folder == nullptr)
+        return nullptr;
+    VFilePath file;
+    return ResolveEntityFromFolder(pathPrefix, folder->GetPath(), systemID, file) ? new VFile(file) : nullptr;
 }
 
 bool VXMLParser::ResolveEntity(const VString& systemID, VFilePath& file)

@@ -25,7 +25,10 @@ XERCES_CPP_NAMESPACE_END
 
 namespace vemo {
 
+class IFile;
 class IXMLHandler;
+class VFile;
+class VFolder;
 
 // Parse options.
 enum : uint32 {
@@ -56,12 +59,18 @@ public:
     // The file at the path (a file path); the document's folder is where
     // the parser may read external entities that no handler resolves.
     bool Parse(const VFilePath& file, IXMLHandler* handler, uint32 options);
+    // A VFile as the path form; another kind of file through its content,
+    // parsed from memory with its path as system id (and no document folder
+    // to read entities from). False for a null file or unreadable content.
+    bool Parse(const IFile* file, IXMLHandler* handler, uint32 options);
     // The bytes (not copied), with the system id "frommem".
     bool Parse(const void* bytes, size_t size, IXMLHandler* handler, uint32 options);
     // The text, always read as UTF-16 whatever its declaration names.
     bool Parse(const VString& text, IXMLHandler* handler, uint32 options);
 
     void SetEntitiesLocalFolder(const VString& pathPrefix, const VFilePath& folder);
+    // A null folder removes the entities folder.
+    void SetEntitiesLocalFolder(const VString& pathPrefix, const VFolder* folder);
     void SetExternalSchemaLocation(const VString& location) { fExternalSchemaLocation = location; }
     void SetExternalNoNamespaceSchemaLocation(const VString& location)
     {
@@ -69,12 +78,17 @@ public:
     }
     // ResolveEntityFromFolder over the parser's own prefix and folder.
     bool ResolveEntity(const VString& systemID, VFilePath& file);
+    // The same as a new file reference for the caller, or null.
+    VFile* ResolveEntity(const VString& systemID);
     // A system id that begins with the prefix (ignoring case and diacritics)
     // names the file of the rest, "/" separated, below the folder: sets
     // `file` and answers true when that is a file path inside the folder
     // (whether or not it exists). False otherwise, `file` untouched.
     static bool ResolveEntityFromFolder(const VString& pathPrefix, const VFilePath& folder, const VString& systemID,
                                         VFilePath& file);
+    // The same as a new file reference for the caller; null without a folder
+    // or when the rule above refuses the system id.
+    static VFile* ResolveEntityFromFolder(const VString& pathPrefix, const VFolder* folder, const VString& systemID);
 
     bool GetPassDefaultedAttributes() const { return fPassDefaultedAttributes; }
 

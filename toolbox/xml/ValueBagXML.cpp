@@ -3,7 +3,9 @@
 #include <string>
 
 #include "platform/FileContent.h"
+#include "toolbox/files/VFile.h"
 #include "toolbox/files/VFilePath.h"
+#include "toolbox/files/VFolder.h"
 #include "toolbox/files/VStream.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/StStringConverter.h"
@@ -125,6 +127,23 @@ VError WriteBagToFileInXML(const VValueBag& bag, const VString& rootName, const 
     return VE_OK;
 }
 
+VError WriteBagToFileInXML(const VValueBag& bag, const VString& rootName, const IFile* file, bool indent)
+{
+    if (file == nullptr)
+        return VE_OK;
+    if (const auto* local = dynamic_cast<const VFile*>(file))
+        return WriteBagToFileInXML(bag, rootName, local->GetPath(), indent);
+    VString text;
+    bag.DumpXML(text, rootName, indent);
+    text.Insert(VString(kFileDeclaration), 1);
+    StStringConverter<char> bytes(text, VTC_UTF_8, eCRM_NATIVE);
+    if (!bytes.IsOK()) {
+        _ThrowError(VE_STREAM_TEXT_CONVERSION_FAILURE);
+        return VE_STREAM_TEXT_CONVERSION_FAILURE;
+    }
+    return file->SetContent(bytes.GetCPointer(), bytes.GetSize());
+}
+
 VError ReadBagFromStreamInXML(VValueBag& bag, VStream* stream)
 {
     if (stream == nullptr) {
@@ -182,6 +201,29 @@ VError LoadBagFromXML(const VFilePath& file, const VString& rootName, VValueBag&
     VString posix;
     file.GetPosixPath(posix);
     return LoadBag(file, rootName, bag, options, entitiesPathPrefix, entitiesFolder, posix);
+}
+
+VError LoadBagFromXML(const VString& xml, const VString& rootName, VValueBag& bag, uint32 options,
+                      const VString* entitiesPathPrefix, const VFolder* entitiesFolder)
+{
+    const VFilePath folder = entitiesFolder != nullptr ? entitiesFolder->GetPath() : VFilePath();
+    return LoadBagFromXML(xml, rootName, bag, options, entitiesPathPrefix, entitiesFolder != nullptr ? &folder : nullptr);
+}
+
+VError LoadBagFromXML(const IFile* file, const VString& rootName, VValueBag& bag, uint32 options)
+{
+    return LoadBagFromXML(file, rootName, bag, options, nullptr, nullptr);
+}
+
+VError LoadBagFromXML(const IFile* file, const VString& rootName, VValueBag& bag, uint32 options,
+                      const VString* entitiesPathPrefix, const VFolder* entitiesFolder)
+{
+    VString posix;
+    if (file != nullptr)
+        file->GetPlatformPath(posix, FPS_POSIX);
+    const VFilePath folder = entitiesFolder != nullptr ? entitiesFolder->GetPath() : VFilePath();
+    return LoadBag(file, rootName, bag, options, entitiesPathPrefix, entitiesFolder != nullptr ? &folder : nullptr,
+                   posix);
 }
 
 }  // namespace vemo

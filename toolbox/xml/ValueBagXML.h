@@ -18,7 +18,9 @@
 
 namespace vemo {
 
+class IFile;
 class VFilePath;
+class VFolder;
 class VStream;
 class VString;
 class VValueBag;
@@ -27,6 +29,9 @@ VError WriteBagToStreamInXML(const VValueBag& bag, VStream* stream);
 // Writes beside the file and renames over it: a failed write leaves the
 // file that was there untouched.
 VError WriteBagToFileInXML(const VValueBag& bag, const VString& rootName, const VFilePath& file, bool indent);
+// A VFile as the path form; another kind of file gets the bytes through
+// IFile::SetContent. A null file writes nothing and answers 0.
+VError WriteBagToFileInXML(const VValueBag& bag, const VString& rootName, const IFile* file, bool indent);
 // A version other than 1 is vemo 212, with the bag untouched.
 VError ReadBagFromStreamInXML(VValueBag& bag, VStream* stream);
 
@@ -41,5 +46,12 @@ VError LoadBagFromXML(const VString& xml, const VString& rootName, VValueBag& ba
 VError LoadBagFromXML(const VFilePath& file, const VString& rootName, VValueBag& bag, uint32 options);
 VError LoadBagFromXML(const VFilePath& file, const VString& rootName, VValueBag& bag, uint32 options,
                       const VString* entitiesPathPrefix, const VFilePath* entitiesFolder);
+// The same with files and folders: a null file is "xmlc" 3; a null folder
+// means no entities folder.
+VError LoadBagFromXML(const VString& xml, const VString& rootName, VValueBag& bag, uint32 options,
+                      const VString* entitiesPathPrefix, const VFolder* entitiesFolder);
+VError LoadBagFromXML(const IFile* file, const VString& rootName, VValueBag& bag, uint32 options);
+VError LoadBagFromXML(const IFile* file, const VString& rootName, VValueBag& bag, uint32 options,
+                      const VString* entitiesPathPrefix, const VFolder* entitiesFolder);
 
 }  // namespace vemo
