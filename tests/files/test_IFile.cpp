@@ -72,9 +72,9 @@ TEST(IFileContent, TextAndJSON)
     VFile* json = file("data.json", "{\"name\": \"x\", \"n\": 3}");
     VJSONValue value;
     EXPECT_EQ(json->GetContentAsJSON(value, VTC_UTF_8), VE_OK);
-    std::string name;
+    VString name;
     value.GetProperty("name").GetString(name);
-    EXPECT_EQ(name, "x");
+    EXPECT_EQ(to_string(name), "x");
     json->Release();
     VFile* broken = file("broken.json", "{\"name\": ");
     VJSONValue kept(VString("kept"));

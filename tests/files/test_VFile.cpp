@@ -421,9 +421,9 @@ TEST_F(VFileCopyTest, Copies)
             EXPECT_EQ(fs::last_write_time(fTemp.Path() / c.copied), stamp) << c.destination;
         } else {
             const VErrorBase* last = errors.GetContext()->GetLast();
-            std::string recorded;
+            VString recorded;
             last->GetParameters()->GetProperty(VString("destination")).GetString(recorded);
-            EXPECT_EQ(recorded, to_string(destination.GetPath())) << c.destination;
+            EXPECT_EQ(to_string(recorded), to_string(destination.GetPath())) << c.destination;
         }
     }
     EXPECT_EQ(Count(fTemp.Path() / "dst"), 3u);  // nothing left beside the copies

@@ -47,9 +47,9 @@ std::string Text(const VString& text)
 
 std::string Parameter(const VErrorBase* error, const char* key)
 {
-    std::string value;
+    VString value;
     error->GetParameters()->GetProperty(VString(key)).GetString(value);
-    return value;
+    return to_string(value);
 }
 
 TEST(VFolder, ExistsAndCreate)

@@ -303,10 +303,10 @@ TEST(VSystemInventoryReal, TheMachinesOwnInventory)
         EXPECT_GT(volume.GetProperty("capacity").GetNumber(), 0);
         EXPECT_LE(volume.GetProperty("available").GetNumber(), volume.GetProperty("capacity").GetNumber());
         // Without a label the volume table names it: never an empty name.
-        std::string name, mountPoint;
+        VString name, mountPoint;
         volume.GetProperty("name").GetString(name);
         volume.GetProperty("mountPoint").GetString(mountPoint);
-        EXPECT_FALSE(name.empty()) << mountPoint;
+        EXPECT_FALSE(name.IsEmpty()) << to_string(mountPoint);
     }
     Array adapters;
     VSystem::GetNetworkAdaptersInformations(*adapters);

@@ -21,7 +21,7 @@ protected:
     {
         fStartedTasks = !VTaskMgr::sInstanceInited.load();
         if (fStartedTasks)
-            VTaskMgr::Get()->Init();
+            VTaskMgr::Init(nullptr);
         const int32 task = VTaskMgr::Get()->GetCurrentTaskID();
         ASSERT_NE(task, 0) << "the task manager runs";
         VJSONObject::sTaskCounter = 0;
@@ -35,7 +35,7 @@ protected:
         VJSONObject::sTaskToMonitor = 0;
         VJSONArray::sTaskToMonitor = 0;
         if (fStartedTasks)
-            VTaskMgr::Get()->DeInit();
+            VTaskMgr::DeInit();
     }
     bool fStartedTasks = false;
     static int32 Alive() { return VJSONObject::sTaskCounter + VJSONArray::sTaskCounter; }

@@ -154,7 +154,8 @@ TEST_F(CommandLineParserArgument, JSONValuesByTheKindTheyHold)
         {JSON_string, "any text", true, JSON_string, "any text"},
         {JSON_string, "", true, JSON_string, ""},
         {JSON_object, "{\"a\": 1}", true, JSON_object, "[object Object]"},
-        {JSON_object, "{bad", false, JSON_undefined, ""},
+        // Refused; the value keeps what the reader built before the error.
+        {JSON_object, "{bad", false, JSON_object, "[object Object]"},
         {JSON_undefined, "[1, 2]", true, JSON_array, "1,2"},
         {JSON_undefined, "12", true, JSON_number, "12"},
         {JSON_null, "{}", false, JSON_null, ""},
@@ -165,9 +166,9 @@ TEST_F(CommandLineParserArgument, JSONValuesByTheKindTheyHold)
         VJSONValue value(row.kind);
         EXPECT_EQ(Argument<VJSONValue>::Append(parser, value, VString(row.text)), row.accepted) << row.text;
         EXPECT_EQ(value.GetType(), row.after) << row.text;
-        std::string shown;
+        VString shown;
         value.GetString(shown);
-        EXPECT_EQ(shown, row.shown) << row.text;
+        EXPECT_EQ(to_string(shown), row.shown) << row.text;
     }
 }
 

@@ -269,7 +269,7 @@ TEST(VCommandLineParserExport, JSON)
                                  "}\n";
     EXPECT_EQ(to_string(json), expected);
     VJSONValue parsed;
-    EXPECT_EQ(parsed.ParseFromString(to_string(json)), VE_OK);
+    EXPECT_EQ(parsed.ParseFromString(json, false, false), VE_OK);
 
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();

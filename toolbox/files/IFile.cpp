@@ -4,6 +4,8 @@
 
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/StStringConverter.h"
+#include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/foundation/VTextConverters.h"
 #include "toolbox/json/VJSONValue.h"
 
 namespace vemo {
@@ -46,6 +48,40 @@ VError IFile::GetContentAsJSON(VJSONValue& out, CharSet charSet) const
     if (parseError == VE_OK)
         out = parsed;
     return parseError;
+}
+
+VError IFile::SetContentAsString(const VString& text, CharSet charSet, ECarriageReturnMode mode, bool withBOM) const
+{
+    StErrorContextInstaller errors(true, false);
+    VString converted(text);
+    converted.ConvertCarriageReturns(mode);
+    StStringConverter<char> bytes(converted, charSet, eCRM_NATIVE);
+    if (!bytes.IsOK()) {
+        _ThrowError(VE_STREAM_NO_TEXT_CONVERTER);
+        return errors.GetLastError();
+    }
+    size_t bomBytes = 0;
+    const uint8* bom = withBOM ? VTextConverters::GetBOMForCharSet(charSet, &bomBytes) : nullptr;
+    if (bytes.GetSize() == 0 || bom == nullptr || bomBytes == 0) {
+        SetContent(bytes.GetCPointer(), bytes.GetSize());
+        return errors.GetLastError();
+    }
+    VMemoryBuffer<> block;
+    if (!block.AddData(bom, bomBytes) || !block.AddData(bytes.GetCPointer(), bytes.GetSize())) {
+        _ThrowError(VE_MEMORY_FULL);
+        return errors.GetLastError();
+    }
+    SetContent(block.GetDataPtr(), static_cast<size_t>(block.GetDataSize()));
+    return errors.GetLastError();
+}
+
+VError IFile::SetContentAsJSON(const VJSONValue& value, CharSet charSet, ECarriageReturnMode mode, bool withBOM) const
+{
+    VString text;
+    const VError error = value.Stringify(text, 9);
+    if (error != VE_OK)
+        return error;
+    return SetContentAsString(text, charSet, mode, withBOM);
 }
 
 }  // namespace vemo

@@ -36,6 +36,14 @@ public:
     // The content as text, parsed as JSON; `out` is left when it cannot be
     // read or parsed.
     VError GetContentAsJSON(VJSONValue& out, CharSet charSet) const;
+    // Replaces the content by the text in the character set, line ends
+    // converted by `mode`, a byte-order mark first when asked for and the
+    // text is not empty. Nothing is written when the text cannot be
+    // converted (vemo 208).
+    VError SetContentAsString(const VString& text, CharSet charSet, ECarriageReturnMode mode, bool withBOM) const;
+    // The value's pretty, quoted JSON text (Stringify with 9) as the content;
+    // nothing is written when the value cannot be written as text.
+    VError SetContentAsJSON(const VJSONValue& value, CharSet charSet, ECarriageReturnMode mode, bool withBOM) const;
 };
 
 }  // namespace vemo

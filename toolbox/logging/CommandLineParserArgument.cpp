@@ -140,7 +140,7 @@ bool Argument<VJSONValue>::Append(VCommandLineParser&, VJSONValue& variable, con
         return true;
     }
     if (variable.IsObject() || variable.IsUndefined())
-        return variable.ParseFromString(to_string(text)) == VE_OK;
+        return variable.ParseFromString(text, false, false) == VE_OK;
     return false;
 }
 
