@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string text = vemo::to_string(json);
         if (!text.empty()) {
             VJSONValue parsed;
-            FUZZ_CHECK(parsed.ParseFromString(text) == vemo::VE_OK);
+            FUZZ_CHECK(parsed.ParseFromString(json, false, false) == vemo::VE_OK);
             FUZZ_CHECK(parsed.GetProperty("arguments").GetProperty("count").GetNumber() ==
                        static_cast<double>(list.size()));
         }

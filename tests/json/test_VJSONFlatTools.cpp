@@ -124,3 +124,28 @@ TEST(VJSONArrayReader, Conversions)
 
 }  // namespace
 }  // namespace vemo
+
+#include "toolbox/json/VJSONSingleObjectWriter.h"
+#include "toolbox/values/VReal.h"
+
+namespace vemo {
+namespace {
+
+TEST(VJSONSingleObjectWriter, MembersCloseAndReopen)
+{
+    VJSONSingleObjectWriter writer;
+    VString out;
+    writer.GetObject(out);
+    EXPECT_EQ(to_string(out), "{}");
+    EXPECT_TRUE(writer.AddMember(VString("a"), VString("x\"y"), 1));
+    EXPECT_FALSE(writer.AddMember(VString(), VString("skipped"), 1));
+    writer.GetObject(out);
+    writer.GetObject(out);
+    EXPECT_EQ(to_string(out), R"({"a":"x\"y"})");
+    EXPECT_TRUE(writer.AddMember(VString("n\"ame"), VReal(2.5), 1));  // names as given
+    writer.GetObject(out);
+    EXPECT_EQ(to_string(out), R"({"a":"x\"y","n"ame":2.5})");
+}
+
+}  // namespace
+}  // namespace vemo
