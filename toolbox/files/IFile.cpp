@@ -73,6 +73,8 @@ VError IFile::SetContentAsString(const VString& text, CharSet charSet, ECarriage
         } else {
             SetContent(block, used);
         }
+    } else {
+        _ThrowError(VE_STREAM_TEXT_CONVERSION_FAILURE);
     }
     if (block != nullptr)
         manager->Free(block);
@@ -91,6 +93,15 @@ VError IFile::GetContentAsJSON(VJSONValue& out, CharSet charSet) const
     if (parseError == VE_OK)
         out = parsed;
     return parseError;
+}
+
+VError IFile::SetContentAsJSON(const VJSONValue& value, CharSet charSet, ECarriageReturnMode mode, bool withBOM) const
+{
+    VString text;
+    const VError error = value.Stringify(text, 9);
+    if (error != VE_OK)
+        return error;
+    return SetContentAsString(text, charSet, mode, withBOM);
 }
 
 }  // namespace vemo

@@ -41,8 +41,9 @@ public:
     // The content as text, parsed as JSON; `out` is left when it cannot be
     // read or parsed.
     VError GetContentAsJSON(VJSONValue& out, CharSet charSet) const;
-    // SetContentAsJSON joins once the JSON value has a writer; until then a
-    // file's JSON content is read-only here.
+    // The value's pretty, quoted JSON text (Stringify with 9) as the content;
+    // nothing is written when the value cannot be written as text.
+    VError SetContentAsJSON(const VJSONValue& value, CharSet charSet, ECarriageReturnMode mode, bool withBOM) const;
 };
 
 }  // namespace vemo

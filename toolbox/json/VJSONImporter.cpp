@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "toolbox/files/IFile.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/json/VJSONArray.h"
@@ -537,6 +538,23 @@ VError VJSONImporter::Parse(VJSONValue& out)
 VError VJSONImporter::ParseString(const VString& text, VJSONValue& out, uint32 options)
 {
     VJSONImporter importer(text, options);
+    return importer.Parse(out);
+}
+
+VError VJSONImporter::ParseFile(const IFile* file, VJSONValue& out, uint32 options)
+{
+    if (file == nullptr) {
+        out.SetUndefined();
+        return VE_OK;
+    }
+    VString path;
+    file->GetPlatformPath(path, FPS_POSIX);
+    VString content;
+    const VError error = file->GetContentAsString(content, VTC_UTF_8, eCRM_NATIVE);
+    if (error != VE_OK)
+        return error;
+    VJSONImporter importer(content, options);
+    importer.fSource = path;
     return importer.Parse(out);
 }
 

@@ -563,6 +563,16 @@ VError VJSONValue::ParseFromString(const VString& text, bool convertDates, bool 
     return VJSONImporter::ParseString(text, *this, options);
 }
 
+VError VJSONValue::LoadFromFile(const IFile* file, bool convertDates)
+{
+    return VJSONImporter::ParseFile(file, *this, convertDates ? 0xC0 : 0);
+}
+
+VError VJSONValue::SaveToFile(const IFile* file, uint32 options) const
+{
+    return VJSONWriter::StringifyValueToFile(file, *this, options);
+}
+
 VError VJSONValue::Stringify(VString& out, uint32 options) const
 {
     if ((options & 0x800) != 0)

@@ -20,6 +20,7 @@
 
 namespace vemo {
 
+class IFile;
 class VCompareOptions;
 class VJSONArray;
 class VJSONObject;
@@ -178,6 +179,11 @@ public:
     // with `convertDates` 0xC0 ("!!" and ISO dates), and with both flags
     // 0x240 (only "!!YYYY-MM-DD!!" dates).
     VError ParseFromString(const VString& text, bool convertDates, bool anyDateForm);
+    // The file's JSON text (VJSONImporter::ParseFile) with options 0, or 0xC0
+    // with `convertDates`.
+    VError LoadFromFile(const IFile* file, bool convertDates);
+    // The value's text as the file's content (VJSONWriter::StringifyValueToFile).
+    VError SaveToFile(const IFile* file, uint32 options) const;
 
 
     static const VJSONValue sUndefined;

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
+#include "platform/FileContent.h"
+#include "toolbox/files/IFile.h"
+#include "toolbox/foundation/StStringConverter.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
@@ -243,6 +247,33 @@ VError VJSONWriter::_AppendObject(const VJSONObject* object, VString& out)
     if (error != VE_OK)
         return error;
     _Close(cut, u'}', out);
+    return VE_OK;
+}
+
+VError VJSONWriter::StringifyValueToFile(const IFile* file, const VJSONValue& value, uint32 flags)
+{
+    if (file == nullptr)
+        return VE_OK;
+    VString text;
+    VJSONWriter writer(flags);
+    const VError error = writer.StringifyValue(value, text);
+    if (error != VE_OK)
+        return error;
+    VString path;
+    file->GetPlatformPath(path, FPS_POSIX);
+    StStringConverter<char> bytes(text, VTC_UTF_8, eCRM_NATIVE);
+    if (!bytes.IsOK()) {
+        _ThrowError(VE_STREAM_NO_TEXT_CONVERTER, &path);
+        return VE_STREAM_NO_TEXT_CONVERTER;
+    }
+    const StStringConverter<char> posix(path, VTC_UTF_8, eCRM_NATIVE);
+    const int status = platform::ReplaceFileContent(std::string(posix.GetCPointer(), posix.GetSize()),
+                                                    bytes.GetCPointer(), bytes.GetSize());
+    if (status != 0) {
+        const VError failure = MakeVError(kSIGNATURE_POSIX, status);
+        _ThrowError(failure, &path);
+        return failure;
+    }
     return VE_OK;
 }
 

@@ -23,6 +23,7 @@
 
 namespace vemo {
 
+class IFile;
 class VDBLanguageContext;
 class VJSONArray;
 class VJSONObject;
@@ -47,6 +48,14 @@ public:
     void AppendIndentString(VString& text) const;
 
     uint32 GetFlags() const noexcept { return fFlags; }
+
+    // The value's text as the file's whole content, in UTF-8 without a
+    // byte-order mark, line ends as written. A null file writes nothing and
+    // answers 0. When the value cannot be written as text its error is
+    // answered and the file is not touched; the bytes go to a new file
+    // beside it that is then renamed over it, so a failed write leaves the
+    // old file as it was.
+    static VError StringifyValueToFile(const IFile* file, const VJSONValue& value, uint32 flags);
 
 private:
     bool _Pretty() const noexcept { return (fFlags & 0x8) != 0; }

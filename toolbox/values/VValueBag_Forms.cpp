@@ -505,7 +505,7 @@ VJSONObject* VValueBag::BuildJSONObject(VError& error) const
     if (error != VE_OK)
         return nullptr;
     VJSONValue value;
-    error = value.ParseFromString(text, false, false);
+    error = value.ParseFromString(text, true, false);
     if (error != VE_OK || !value.IsObject())
         return nullptr;
     VJSONObject* object = value.GetObject();
@@ -528,14 +528,11 @@ VError VValueBag::GetJSONValue(VJSONValue& value, uint32 /*options*/) const
 VError VValueBag::FromJSONValue(const VJSONValue& value)
 {
     // Through the value's text, read as JSON text is read into bags.
-    if (!value.IsObject())
-        return VE_INVALID_PARAMETER;
     VString text;
     const VError error = value.Stringify(text, 0x1);
     if (error != VE_OK)
         return error;
-    VJSONImporter importer(text, 0);
-    return importer.JSONObjectToBag(*this);
+    return FromJSONString(text, 0);
 }
 
 // ---------------------------------------------------------------------------

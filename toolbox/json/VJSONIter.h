@@ -1,0 +1,40 @@
+#pragma once
+// Walks the elements of an array, or the property names of an object (as
+// string values, in the object's property order), one NextValue at a time.
+// The iterator holds a reference to the walked container.
+
+#include <vector>
+
+#include "toolbox/foundation/VObject.h"
+#include "toolbox/foundation/VString.h"
+#include "toolbox/json/VJSONValue.h"
+
+namespace vemo {
+
+class VJSONArray;
+class VJSONObject;
+
+class VJSONIter : public VObject {
+public:
+    // The object's property names; start, end and the flag are for native
+    // iterators, which objects do not have yet.
+    VJSONIter(const VJSONObject* object, int32 start, int32 end, bool flag);
+    // The elements from start to end (excluded): a negative start counts
+    // from the end and is then raised to 0; with `toEnd` the end is the
+    // element count, otherwise a negative end counts from the end and an
+    // end above the count is lowered to it.
+    VJSONIter(const VJSONArray* array, int32 start, int32 end, bool toEnd);
+
+    // Sets `out` to undefined, then to the next element or name: false when
+    // there is none left.
+    bool NextValue(VJSONValue& out);
+
+private:
+    VJSONValue fContainer;
+    std::vector<VString> fNames;
+    size_t fCursor = 0;
+    int32 fEnd = 0;
+    int32 fIndex = 0;
+};
+
+}  // namespace vemo
