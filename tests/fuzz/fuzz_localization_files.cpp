@@ -23,6 +23,9 @@ VLocalizationManager* gManager = nullptr;
 void ReadOnce(const uint8_t* data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    // An input's errors end here: kept, they would pile up on the main task
+    // for the whole run.
+    StErrorContextInstaller dropped(false, true);
     StErrorContextInstaller errors(true, true);
     test::MemoryFile strings("/fuzz/Localizable.strings", bytes);
     FUZZ_CHECK(gManager->LoadFile(&strings, false) == VE_OK);

@@ -64,6 +64,9 @@ namespace {
 
 void ParseOnce(const uint8_t* data, size_t size)
 {
+    // An input's errors end here: kept, they would pile up on the main task
+    // for the whole run.
+    StErrorContextInstaller dropped(false, true);
     for (const uint32 options : {uint32{0}, uint32{XML_ProcessNamespaces}}) {
         StErrorContextInstaller errors(true, true);
         auto* bag = new VValueBag();
