@@ -7,8 +7,8 @@
 namespace pagelens {
 
 struct Bande {
-    std::int64_t debut = 0, fin = 0;             // rows debut .. fin - 1 of the bitmap
-    std::int64_t zoneBasse = 0, zoneHaute = 0;  // the band keeps blocks whose centre is in [zoneBasse, zoneHaute)
+    std::int64_t debut = 0, fin = 0;           // rows debut .. fin - 1 of the bitmap
+    std::int64_t zoneBasse = 0, zoneHaute = 0; // the band keeps blocks whose centre is in [zoneBasse, zoneHaute)
 };
 
 struct Decoupage {

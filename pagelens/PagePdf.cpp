@@ -46,8 +46,8 @@ std::optional<PageResultat> lireCoucheTexte(const vemo::platform::PdfPage& page,
     return resultat;
 }
 
-std::optional<PageResultat> completerAvecVision(const vemo::platform::PdfPage& page,
-                                                const PageResultat& coucheTexte, const Contexte& contexte)
+std::optional<PageResultat> completerAvecVision(const vemo::platform::PdfPage& page, const PageResultat& coucheTexte,
+                                                const Contexte& contexte)
 {
     if (page.rotation() != 0)
         return std::nullopt;

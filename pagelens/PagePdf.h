@@ -24,8 +24,8 @@ std::optional<PageResultat> lireCoucheTexte(const vemo::platform::PdfPage& page,
 // The text-layer result completed with what recognition finds outside its
 // lines, all lines sorted by their first block's centre; nothing when the
 // page is rotated or recognition gives nothing.
-std::optional<PageResultat> completerAvecVision(const vemo::platform::PdfPage& page,
-                                                const PageResultat& coucheTexte, const Contexte& contexte);
+std::optional<PageResultat> completerAvecVision(const vemo::platform::PdfPage& page, const PageResultat& coucheTexte,
+                                                const Contexte& contexte);
 
 // The share of the box (in points) that the text layer's blocks, each grown
 // by 2 points on every side, cover; overlapping blocks each count.

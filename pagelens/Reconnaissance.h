@@ -13,7 +13,7 @@ namespace pagelens {
 struct Contexte;
 
 struct Reconnaissance {
-    std::vector<Ligne> lignes;        // in pixels of the bitmap, top-left origin
+    std::vector<Ligne> lignes;         // in pixels of the bitmap, top-left origin
     std::optional<std::string> erreur; // the service's description when a band failed
 };
 

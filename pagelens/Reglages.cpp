@@ -36,7 +36,9 @@ std::optional<Reglages> lireArguments(const std::vector<std::string>& args)
     Reglages reglages;
     reglages.args = args;
     reglages.chemin = args[1];
-    const auto present = [&](std::string_view option) { return std::find(args.begin(), args.end(), option) != args.end(); };
+    const auto present = [&](std::string_view option) {
+        return std::find(args.begin(), args.end(), option) != args.end();
+    };
     reglages.sortieJSON = present("--json");
     reglages.sansPretraitement = present("--brut");
     reglages.debug = present("--debug");

@@ -12,8 +12,8 @@ namespace pagelens {
 inline constexpr const char* kUsage = "Usage: pagelens <chemin> [--pages N] [--json] [--brut] [--debug] [--force-ocr]";
 
 struct Reglages {
-    std::vector<std::string> args; // the program path first
-    std::string chemin;            // the input file
+    std::vector<std::string> args;  // the program path first
+    std::string chemin;             // the input file
     bool sortieJSON = false;        // --json
     bool sansPretraitement = false; // --brut
     bool debug = false;             // --debug

@@ -60,8 +60,7 @@ std::optional<TexteRetenu> texteRetenu(const vemo::platform::TextObservation& ob
 }
 
 std::optional<std::string> relireSansCorrection(const vemo::platform::Image& bitmap,
-                                                const vemo::platform::NormalizedRect& boite,
-                                                const Contexte& contexte)
+                                                const vemo::platform::NormalizedRect& boite, const Contexte& contexte)
 {
     const double W = bitmap.width, H = bitmap.height;
     const double m = boite.height * H * 0.5;

@@ -49,7 +49,6 @@ std::optional<TexteRetenu> texteRetenu(const vemo::platform::TextObservation& ob
 // Reads again, without language correction, the part of the bitmap around a
 // box (normalised, lower-left origin); the text read when it holds a full date.
 std::optional<std::string> relireSansCorrection(const vemo::platform::Image& bitmap,
-                                                const vemo::platform::NormalizedRect& boite,
-                                                const Contexte& contexte);
+                                                const vemo::platform::NormalizedRect& boite, const Contexte& contexte);
 
 } // namespace pagelens

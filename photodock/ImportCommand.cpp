@@ -244,9 +244,8 @@ void Import(PluginBlock* block)
         PA_CollectionRef images = PA_CreateCollection();
         if (images) {
             const std::string& tiff = image->TiffRepresentation();
-            SplitTiff(tiff.data(), tiff.size(), [images](const void* bytes, int32_t length) {
-                return AppendPicture(images, bytes, length);
-            });
+            SplitTiff(tiff.data(), tiff.size(),
+                      [images](const void* bytes, int32_t length) { return AppendPicture(images, bytes, length); });
             ob_set_c(result.get(), L"images", images);
         }
         image.reset();

@@ -181,8 +181,7 @@ void ob_set_n(void* o, const char* key, double value)
 void ob_set_i(void* o, const wchar_t* key, int32_t value)
 {
     if (o)
-        SetProperty(o, FromWide(key), eVK_Longint,
-                    [&](PA_Variable& record) { PA_SetLongintVariable(&record, value); });
+        SetProperty(o, FromWide(key), eVK_Longint, [&](PA_Variable& record) { PA_SetLongintVariable(&record, value); });
 }
 
 void ob_set_b(void* o, const wchar_t* key, bool value)

@@ -18,20 +18,14 @@ constexpr toff_t kSeekRefused = static_cast<toff_t>(-1);
 bool SeekTarget(uint64_t pos, uint64_t size, toff_t off, int whence, uint64_t& target)
 {
     switch (whence) {
-    case SEEK_SET:
-        target = off;
-        return true;
-    case SEEK_CUR:
-        if (off > UINT64_MAX - pos)
-            return false;
-        target = pos + off;
-        return true;
-    case SEEK_END:
-        target = size;
-        return true;
-    default:
-        target = pos;
-        return true;
+        case SEEK_SET: target = off; return true;
+        case SEEK_CUR:
+            if (off > UINT64_MAX - pos)
+                return false;
+            target = pos + off;
+            return true;
+        case SEEK_END: target = size; return true;
+        default: target = pos; return true;
     }
 }
 
@@ -129,8 +123,6 @@ int tiff_Map(thandle_t, void**, toff_t*)
     return 0;
 }
 
-void tiff_Unmap(thandle_t, void*, toff_t)
-{
-}
+void tiff_Unmap(thandle_t, void*, toff_t) {}
 
 }  // namespace photodock

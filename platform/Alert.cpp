@@ -41,7 +41,7 @@ AlertResponder& Responder()
     return responder;
 }
 
-std::atomic<bool> sForceHeadless {false};
+std::atomic<bool> sForceHeadless{false};
 
 bool HasDisplay()
 {
@@ -88,7 +88,8 @@ std::vector<std::string> DialogArguments(const AlertRequest& request)
         arguments.emplace_back("--icon-name=dialog-warning");
     arguments.emplace_back("--no-markup");
     arguments.push_back("--title=" + request.header);
-    arguments.push_back("--text=" + (request.message.empty() ? request.header : request.header + "\n\n" + request.message));
+    arguments.push_back("--text=" +
+                        (request.message.empty() ? request.header : request.header + "\n\n" + request.message));
     arguments.push_back("--ok-label=" + request.defaultButton);
     if (!request.alternateButton.empty())
         arguments.push_back("--cancel-label=" + request.alternateButton);
@@ -131,7 +132,7 @@ int StartDialog(const AlertRequest& request, int& output)
 
 std::shared_ptr<Alert> Alert::Show(const AlertRequest& request)
 {
-    auto alert = std::make_shared<Alert>(Private {});
+    auto alert = std::make_shared<Alert>(Private{});
     AlertResponder responder;
     {
         std::lock_guard lock(SeamMutex());
@@ -173,7 +174,7 @@ void Alert::_Watch(int pid, int output, AlertRequest request)
     ::close(output);
     // Wait without reaping, so that the ID cannot name another process while
     // Cancel may still signal it; then forget it and reap.
-    siginfo_t info {};
+    siginfo_t info{};
     while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
     }
     {

@@ -108,8 +108,8 @@ bool Collation::Find(const char16_t* text, int32_t textLength, const char16_t* p
     // Read-only aliases of the callers' buffers.
     const icu::UnicodeString textAlias(false, text, textLength);
     const icu::UnicodeString patternAlias(false, pattern, patternLength);
-    auto* collator = static_cast<icu::RuleBasedCollator*>(sensitive ? fRules->fSensitiveSearch.get()
-                                                                     : fRules->fInsensitive.get());
+    auto* collator =
+        static_cast<icu::RuleBasedCollator*>(sensitive ? fRules->fSensitiveSearch.get() : fRules->fInsensitive.get());
     UErrorCode status = U_ZERO_ERROR;
     icu::StringSearch search(patternAlias, textAlias, collator, nullptr, status);
     if (U_FAILURE(status))

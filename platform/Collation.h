@@ -35,8 +35,8 @@ public:
     // and the length of the matched text, which may differ from the
     // pattern's (ß matches ss when insensitive). False when there is none or
     // the search cannot be made. A sensitive search also tells widths apart.
-    bool Find(const char16_t* text, int32_t textLength, const char16_t* pattern, int32_t patternLength,
-              bool sensitive, int32_t& position, int32_t& length) const;
+    bool Find(const char16_t* text, int32_t textLength, const char16_t* pattern, int32_t patternLength, bool sensitive,
+              int32_t& position, int32_t& length) const;
 
     // The version of the collation rules and data, e.g. "153.120"; it changes
     // whenever the order of some texts may change.

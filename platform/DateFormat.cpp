@@ -16,16 +16,11 @@ namespace {
 UDateFormatStyle ToICU(DateStyle style)
 {
     switch (style) {
-    case DateStyle::kShort:
-        return UDAT_SHORT;
-    case DateStyle::kMedium:
-        return UDAT_MEDIUM;
-    case DateStyle::kLong:
-        return UDAT_LONG;
-    case DateStyle::kFull:
-        return UDAT_FULL;
-    case DateStyle::kNone:
-        break;
+        case DateStyle::kShort: return UDAT_SHORT;
+        case DateStyle::kMedium: return UDAT_MEDIUM;
+        case DateStyle::kLong: return UDAT_LONG;
+        case DateStyle::kFull: return UDAT_FULL;
+        case DateStyle::kNone: break;
     }
     return UDAT_NONE;
 }
@@ -155,8 +150,7 @@ std::unique_ptr<DateFormatter> DateFormatter::CreateWithTemplate(const Locale& l
 std::unique_ptr<DateFormatter> DateFormatter::CreateWithoutStyles(const Locale& locale)
 {
     UErrorCode status = U_ZERO_ERROR;
-    UDateFormat* format =
-        udat_open(UDAT_PATTERN, UDAT_PATTERN, GregorianID(locale).c_str(), kGMT, -1, u"", 0, &status);
+    UDateFormat* format = udat_open(UDAT_PATTERN, UDAT_PATTERN, GregorianID(locale).c_str(), kGMT, -1, u"", 0, &status);
     if (U_FAILURE(status) || format == nullptr)
         return nullptr;
     auto* impl = new Impl;
@@ -186,8 +180,7 @@ std::u16string DateFormatter::Format(std::int64_t millisecondsSince1970, const F
             zoneID = FixedZoneID(zone.offset);
     }
     UErrorCode status = U_ZERO_ERROR;
-    UCalendar* calendar =
-        ucal_open(zoneID.c_str(), static_cast<int32_t>(zoneID.size()), "", UCAL_GREGORIAN, &status);
+    UCalendar* calendar = ucal_open(zoneID.c_str(), static_cast<int32_t>(zoneID.size()), "", UCAL_GREGORIAN, &status);
     if (U_FAILURE(status))
         return std::u16string();
     // The proleptic Gregorian calendar, as the toolbox's own calendar.
@@ -205,23 +198,17 @@ std::vector<std::u16string> DateFormatter::GetNames(CalendarNames kind) const
     UDateFormatSymbolType type = UDAT_WEEKDAYS;
     int32_t first = 0;
     switch (kind) {
-    case CalendarNames::kWeekDays:
-        type = UDAT_WEEKDAYS;
-        first = UCAL_SUNDAY;  // entry 0 is empty
-        break;
-    case CalendarNames::kShortWeekDays:
-        type = UDAT_SHORT_WEEKDAYS;
-        first = UCAL_SUNDAY;
-        break;
-    case CalendarNames::kMonths:
-        type = UDAT_MONTHS;
-        break;
-    case CalendarNames::kShortMonths:
-        type = UDAT_SHORT_MONTHS;
-        break;
-    case CalendarNames::kAmPm:
-        type = UDAT_AM_PMS;
-        break;
+        case CalendarNames::kWeekDays:
+            type = UDAT_WEEKDAYS;
+            first = UCAL_SUNDAY;  // entry 0 is empty
+            break;
+        case CalendarNames::kShortWeekDays:
+            type = UDAT_SHORT_WEEKDAYS;
+            first = UCAL_SUNDAY;
+            break;
+        case CalendarNames::kMonths: type = UDAT_MONTHS; break;
+        case CalendarNames::kShortMonths: type = UDAT_SHORT_MONTHS; break;
+        case CalendarNames::kAmPm: type = UDAT_AM_PMS; break;
     }
     std::vector<std::u16string> names;
     const int32_t count = udat_countSymbols(fImpl->format, type);

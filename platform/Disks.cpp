@@ -204,8 +204,8 @@ int ReadVolumeSpaceOf(int fd, VolumeSpace& space)
 bool IsNetworkFileSystem(std::string_view fileSystem)
 {
     static constexpr std::array<std::string_view, 14> kNetworkTypes = {
-        "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "ceph",
-        "glusterfs", "9p", "fuse.sshfs", "fuse.glusterfs", "davfs", "fuse.davfs2",
+        "nfs",  "nfs4",      "cifs", "smb3",       "smbfs",          "ncpfs", "afs",
+        "ceph", "glusterfs", "9p",   "fuse.sshfs", "fuse.glusterfs", "davfs", "fuse.davfs2",
     };
     return std::find(kNetworkTypes.begin(), kNetworkTypes.end(), fileSystem) != kNetworkTypes.end();
 }

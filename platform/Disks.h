@@ -10,7 +10,7 @@ namespace vemo::platform {
 
 // One line of the mount table of this process.
 struct MountEntry {
-    std::string source;      // "/dev/sda1", "server:/export", "tmpfs", ...
+    std::string source;  // "/dev/sda1", "server:/export", "tmpfs", ...
     std::string mountPoint;
     std::string fileSystem;  // "ext4", "nfs4", ...
 };
@@ -41,7 +41,7 @@ struct BlockDevice {
     std::string protocol;  // how the disk is attached, lower case: "sata", "nvme", "usb", ...; may be empty
     std::string model;     // the model of the disk that holds the device; may be empty
     std::uint64_t sizeBytes = 0;
-    std::string uuid;      // the partition's identifier; may be empty
+    std::string uuid;  // the partition's identifier; may be empty
 };
 // The device under a volume: the device itself and, for a set (software RAID,
 // device mapper), its members.

@@ -91,7 +91,8 @@ int MakeSymbolicLink(const char* target, const char* linkPath)
 std::string TemporaryFolder()
 {
     std::string folder = "/tmp";
-    if (const std::optional<std::string> set = EnvironmentVariable("TMPDIR"); set && !set->empty() && set->front() == '/')
+    if (const std::optional<std::string> set = EnvironmentVariable("TMPDIR");
+        set && !set->empty() && set->front() == '/')
         folder = *set;
     if (folder.back() != '/')
         folder += '/';

@@ -300,7 +300,7 @@ int SetPermissions(const char* path, std::uint32_t mode, bool followLinks)
     if (path == nullptr)
         return EINVAL;
     return ::fchmodat(AT_FDCWD, path, static_cast<mode_t>(mode), followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0
-                                                                                                            : errno;
+                                                                                                             : errno;
 }
 
 std::uint32_t EffectiveUser()

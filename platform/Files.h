@@ -12,14 +12,14 @@ namespace vemo::platform {
 
 // How a file is opened.
 struct OpenFileRequest {
-    bool write = false;          // read and write, else read only
-    int lock = 0;                // 0 none, 1 exclusive, 2 shared: taken without waiting
-    bool create = false;         // a missing file is made (mode 0644)
+    bool write = false;   // read and write, else read only
+    int lock = 0;         // 0 none, 1 exclusive, 2 shared: taken without waiting
+    bool create = false;  // a missing file is made (mode 0644)
     bool truncate = false;
-    bool followLinks = false;    // else a symbolic link at the path is refused (ELOOP)
-    bool readAhead = false;      // sequential reading expected
-    bool noCache = false;        // the pages read are not kept
-    bool resourceFork = false;   // Linux files have no resource fork: ENOTSUP
+    bool followLinks = false;   // else a symbolic link at the path is refused (ELOOP)
+    bool readAhead = false;     // sequential reading expected
+    bool noCache = false;       // the pages read are not kept
+    bool resourceFork = false;  // Linux files have no resource fork: ENOTSUP
 };
 // On success `fd` holds the descriptor; a lock held elsewhere gives EACCES
 // at once, as a refused permission.

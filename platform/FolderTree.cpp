@@ -74,8 +74,7 @@ int CopyExtendedAttributes(int from, int to)
         const ssize_t got = ::fgetxattr(from, name, value.data(), value.size());
         if (got < 0)
             continue;
-        if (::fsetxattr(to, name, value.data(), static_cast<size_t>(got), 0) != 0 && errno != ENOTSUP &&
-            errno != EPERM)
+        if (::fsetxattr(to, name, value.data(), static_cast<size_t>(got), 0) != 0 && errno != ENOTSUP && errno != EPERM)
             return Errno();
     }
     return 0;
@@ -258,8 +257,8 @@ void ClearImmutable(int fd)
 // read, write and search rights added.
 void UnlockEntry(int folder, const char* name, bool isFolder)
 {
-    Fd item(::openat(folder, name, (isFolder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC |
-                                       O_NONBLOCK));
+    Fd item(
+        ::openat(folder, name, (isFolder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (item.Get() < 0)
         return;
     ClearImmutable(item.Get());
@@ -368,7 +367,10 @@ bool FolderReader::Next(FolderEntry& out)
             struct stat status;
             if (::fstatat(::dirfd(stream), name, &status, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : S_ISLNK(status.st_mode) ? DT_LNK : 0;
+            type = S_ISDIR(status.st_mode)   ? DT_DIR
+                   : S_ISREG(status.st_mode) ? DT_REG
+                   : S_ISLNK(status.st_mode) ? DT_LNK
+                                             : 0;
             if (type == 0)
                 continue;
         }

@@ -114,8 +114,7 @@ bool ReadProcessIdentity(int pid, ProcessIdentity& identity)
     if (pid <= 0)
         return false;
     std::string status, stat;
-    if (!ReadSystemFile(ProcessFolder(pid) + "/status", status) ||
-        !ReadSystemFile(ProcessFolder(pid) + "/stat", stat))
+    if (!ReadSystemFile(ProcessFolder(pid) + "/status", status) || !ReadSystemFile(ProcessFolder(pid) + "/stat", stat))
         return false;
     // "Uid:" then the real, effective, saved and file-system IDs.
     const size_t uidLine = status.find("\nUid:");
@@ -169,7 +168,7 @@ ChildWait WaitForChildExit(int pid, bool block)
     if (pid <= 0)
         return ChildWait::NotChild;
     for (;;) {
-        siginfo_t info {};
+        siginfo_t info{};
         const int options = WEXITED | (block ? 0 : WNOHANG);
         if (::waitid(P_PID, static_cast<id_t>(pid), &info, options) == 0)
             return info.si_pid == 0 ? ChildWait::Running : ChildWait::Reaped;

@@ -53,7 +53,8 @@ public:
             ++fPos;
         }
         size_t start = fPos;
-        while (fPos < fText.size() && (std::isalnum(static_cast<unsigned char>(fText[fPos])) || fText[fPos] == '-' || fText[fPos] == '_'))
+        while (fPos < fText.size() &&
+               (std::isalnum(static_cast<unsigned char>(fText[fPos])) || fText[fPos] == '-' || fText[fPos] == '_'))
             ++fPos;
         tag.name.assign(fText.substr(start, fPos - start));
         if (tag.name.empty())
@@ -156,11 +157,16 @@ private:
             return false;
         const std::string_view name = fText.substr(fPos + 1, semi - fPos - 1);
         fPos = semi + 1;
-        if (name == "amp") out.push_back('&');
-        else if (name == "lt") out.push_back('<');
-        else if (name == "gt") out.push_back('>');
-        else if (name == "quot") out.push_back('"');
-        else if (name == "apos") out.push_back('\'');
+        if (name == "amp")
+            out.push_back('&');
+        else if (name == "lt")
+            out.push_back('<');
+        else if (name == "gt")
+            out.push_back('>');
+        else if (name == "quot")
+            out.push_back('"');
+        else if (name == "apos")
+            out.push_back('\'');
         else if (name.size() > 1 && name[0] == '#') {
             const bool hex = name[1] == 'x' || name[1] == 'X';
             const std::string digits(name.substr(hex ? 2 : 1));

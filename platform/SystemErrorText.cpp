@@ -63,23 +63,12 @@ struct MachText {
 };
 
 constexpr MachText kMachStatuses[] = {
-    {0, "(os/kern) successful"},
-    {1, "(os/kern) invalid address"},
-    {2, "(os/kern) protection failure"},
-    {3, "(os/kern) no space available"},
-    {4, "(os/kern) invalid argument"},
-    {5, "(os/kern) failure"},
-    {6, "(os/kern) resource shortage"},
-    {7, "(os/kern) not receiver"},
-    {8, "(os/kern) no access"},
-    {9, "(os/kern) memory failure"},
-    {10, "(os/kern) memory error"},
-    {14, "(os/kern) aborted"},
-    {15, "(os/kern) invalid name"},
-    {16, "(os/kern) invalid task"},
-    {17, "(os/kern) invalid right"},
-    {18, "(os/kern) invalid value"},
-    {37, "(os/kern) operation timed out"},
+    {0, "(os/kern) successful"},         {1, "(os/kern) invalid address"},      {2, "(os/kern) protection failure"},
+    {3, "(os/kern) no space available"}, {4, "(os/kern) invalid argument"},     {5, "(os/kern) failure"},
+    {6, "(os/kern) resource shortage"},  {7, "(os/kern) not receiver"},         {8, "(os/kern) no access"},
+    {9, "(os/kern) memory failure"},     {10, "(os/kern) memory error"},        {14, "(os/kern) aborted"},
+    {15, "(os/kern) invalid name"},      {16, "(os/kern) invalid task"},        {17, "(os/kern) invalid right"},
+    {18, "(os/kern) invalid value"},     {37, "(os/kern) operation timed out"},
 };
 
 }  // namespace

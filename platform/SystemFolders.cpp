@@ -26,8 +26,8 @@ std::string Home()
 {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
         return WithSlash(home);
-    if (const passwd* entry = ::getpwuid(::geteuid()); entry != nullptr && entry->pw_dir != nullptr &&
-                                                        entry->pw_dir[0] == '/')
+    if (const passwd* entry = ::getpwuid(::geteuid());
+        entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/')
         return WithSlash(entry->pw_dir);
     return std::string();
 }
@@ -85,36 +85,17 @@ std::string SystemFolderPath(SystemFolder folder, bool create)
 {
     std::string path;
     switch (folder) {
-    case SystemFolder::Executable:
-        return WithSlash(ExecutableFolder());
-    case SystemFolder::Temporary:
-        return TemporaryFolder();
-    case SystemFolder::Home:
-        return Home();
-    case SystemFolder::Documents:
-        path = UserDir("XDG_DOCUMENTS_DIR", "Documents/");
-        break;
-    case SystemFolder::Desktop:
-        path = UserDir("XDG_DESKTOP_DIR", "Desktop/");
-        break;
-    case SystemFolder::UserData:
-        path = Base("XDG_DATA_HOME", ".local/share/");
-        break;
-    case SystemFolder::UserCache:
-        path = Base("XDG_CACHE_HOME", ".cache/");
-        break;
-    case SystemFolder::UserLibrary:
-        path = Home().empty() ? std::string() : Home() + ".local/";
-        break;
-    case SystemFolder::SharedData:
-        path = "/usr/local/share/";
-        break;
-    case SystemFolder::Applications:
-        path = "/opt/";
-        break;
-    case SystemFolder::SharedCache:
-        path = "/var/cache/";
-        break;
+        case SystemFolder::Executable: return WithSlash(ExecutableFolder());
+        case SystemFolder::Temporary: return TemporaryFolder();
+        case SystemFolder::Home: return Home();
+        case SystemFolder::Documents: path = UserDir("XDG_DOCUMENTS_DIR", "Documents/"); break;
+        case SystemFolder::Desktop: path = UserDir("XDG_DESKTOP_DIR", "Desktop/"); break;
+        case SystemFolder::UserData: path = Base("XDG_DATA_HOME", ".local/share/"); break;
+        case SystemFolder::UserCache: path = Base("XDG_CACHE_HOME", ".cache/"); break;
+        case SystemFolder::UserLibrary: path = Home().empty() ? std::string() : Home() + ".local/"; break;
+        case SystemFolder::SharedData: path = "/usr/local/share/"; break;
+        case SystemFolder::Applications: path = "/opt/"; break;
+        case SystemFolder::SharedCache: path = "/var/cache/"; break;
     }
     if (create && !path.empty())
         MakeMissing(path, Home());

@@ -13,13 +13,13 @@ enum class SystemFolder {
     Executable,
     Documents,
     Temporary,
-    SharedData,     // machine-wide application data: /usr/local/share
-    UserData,       // $XDG_DATA_HOME, else ~/.local/share
+    SharedData,  // machine-wide application data: /usr/local/share
+    UserData,    // $XDG_DATA_HOME, else ~/.local/share
     Desktop,
-    Applications,   // /opt
-    SharedCache,    // /var/cache
-    UserCache,      // $XDG_CACHE_HOME, else ~/.cache
-    UserLibrary,    // ~/.local
+    Applications,  // /opt
+    SharedCache,   // /var/cache
+    UserCache,     // $XDG_CACHE_HOME, else ~/.cache
+    UserLibrary,   // ~/.local
     Home,
 };
 

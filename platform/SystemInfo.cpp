@@ -42,14 +42,14 @@ unsigned PhysicalProcessorCount()
 
 std::uint64_t MonotonicNanoseconds()
 {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
 }
 
 std::uint64_t RealTimeNanoseconds()
 {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     if (now.tv_sec < 0)
         return 0;
@@ -60,7 +60,7 @@ std::int64_t UptimeSeconds()
 {
     // CLOCK_BOOTTIME keeps counting while the machine is suspended, as an
     // uptime should.
-    timespec now {};
+    timespec now{};
     if (::clock_gettime(CLOCK_BOOTTIME, &now) != 0)
         return -errno;
     return static_cast<std::int64_t>(now.tv_sec);
@@ -68,10 +68,10 @@ std::int64_t UptimeSeconds()
 
 void SleepNanoseconds(std::uint64_t nanoseconds)
 {
-    timespec request {};
+    timespec request{};
     request.tv_sec = static_cast<time_t>(nanoseconds / 1000000000u);
     request.tv_nsec = static_cast<long>(nanoseconds % 1000000000u);
-    timespec remaining {};
+    timespec remaining{};
     while (::nanosleep(&request, &remaining) != 0 && errno == EINTR)
         request = remaining;
 }
@@ -205,7 +205,7 @@ std::string ProcessorBrand()
 
 std::string KernelRelease()
 {
-    utsname names {};
+    utsname names{};
     if (::uname(&names) != 0)
         return {};
     return names.release;

@@ -29,8 +29,14 @@ constexpr std::uint32_t kFormatUTF7 = 1;
 constexpr std::uint32_t kFormatUTF8 = 2;
 constexpr std::uint32_t kFormatUTF32 = 3;
 
-inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-inline bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+inline bool IsHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+inline bool IsLowSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // The ICU converter of an encoding of the system text-encoding table; null
 // when ICU does not serve it. Mac Japanese and the Mac Chinese encodings go
@@ -53,20 +59,20 @@ const char* IcuName(std::uint32_t encoding)
         return kLatin[base - 0x0201];
     }
     switch (base) {
-        case 0x0000: return "macos-0_2-10.2";    // Mac Roman
-        case 0x0001: return "Shift_JIS";         // Mac Japanese
-        case 0x0002: return "Big5";              // Mac Chinese Traditional
-        case 0x0006: return "macos-6_2-10.4";    // Mac Greek
-        case 0x0007: return "macos-7_3-10.2";    // Mac Cyrillic
-        case 0x0019: return "GB2312";            // Mac Chinese Simplified
-        case 0x001D: return "macos-29-10.2";     // Mac Central European
-        case 0x0023: return "macos-35-10.2";     // Mac Turkish
+        case 0x0000: return "macos-0_2-10.2";  // Mac Roman
+        case 0x0001: return "Shift_JIS";       // Mac Japanese
+        case 0x0002: return "Big5";            // Mac Chinese Traditional
+        case 0x0006: return "macos-6_2-10.4";  // Mac Greek
+        case 0x0007: return "macos-7_3-10.2";  // Mac Cyrillic
+        case 0x0019: return "GB2312";          // Mac Chinese Simplified
+        case 0x001D: return "macos-29-10.2";   // Mac Central European
+        case 0x0023: return "macos-35-10.2";   // Mac Turkish
         case 0x020D: return "ISO-8859-13";
         case 0x020F: return "ISO-8859-15";
         case 0x0400: return "ibm-437_P100-1995";
-        case 0x0420: return "windows-31j";       // DOS Japanese, code page 932
-        case 0x0421: return "windows-936";       // DOS Chinese Simplified
-        case 0x0423: return "windows-950";       // DOS Chinese Traditional
+        case 0x0420: return "windows-31j";  // DOS Japanese, code page 932
+        case 0x0421: return "windows-936";  // DOS Chinese Simplified
+        case 0x0423: return "windows-950";  // DOS Chinese Traditional
         case 0x0500: return "windows-1252";
         case 0x0501: return "windows-1250";
         case 0x0502: return "windows-1251";
@@ -76,7 +82,7 @@ const char* IcuName(std::uint32_t encoding)
         case 0x0506: return "windows-1256";
         case 0x0507: return "windows-1257";
         case 0x0600: return "US-ASCII";
-        case 0x0630: return "GB2312";            // GB 2312-80
+        case 0x0630: return "GB2312";  // GB 2312-80
         case 0x0820: return "ISO-2022-JP";
         case 0x0940: return "EUC-KR";
         case 0x0A01: return "Shift_JIS";
@@ -130,7 +136,8 @@ public:
 private:
     int Find(char16_t c) const
     {
-        const auto it = std::lower_bound(fReverse.begin(), fReverse.end(), std::make_pair(c, static_cast<unsigned char>(0)));
+        const auto it =
+            std::lower_bound(fReverse.begin(), fReverse.end(), std::make_pair(c, static_cast<unsigned char>(0)));
         return it != fReverse.end() && it->first == c ? it->second : -1;
     }
 

@@ -25,8 +25,14 @@ constexpr std::uint32_t MakeTextEncoding(std::uint32_t base, std::uint32_t varia
 {
     return (base & 0xFFFF) | ((variant & 0x3FF) << 16) | ((format & 0x3F) << 26);
 }
-constexpr std::uint32_t TextEncodingBase(std::uint32_t encoding) { return encoding & 0xFFFF; }
-constexpr std::uint32_t TextEncodingFormat(std::uint32_t encoding) { return (encoding >> 26) & 0x3F; }
+constexpr std::uint32_t TextEncodingBase(std::uint32_t encoding)
+{
+    return encoding & 0xFFFF;
+}
+constexpr std::uint32_t TextEncodingFormat(std::uint32_t encoding)
+{
+    return (encoding >> 26) & 0x3F;
+}
 
 // The encoding that no converter serves.
 inline constexpr std::uint32_t kTextEncodingUnknown = 0xFFFF;
@@ -35,15 +41,15 @@ inline constexpr std::uint32_t kTextEncodingUnicode = 0x0100;
 class TextConverter {
 public:
     enum class Status {
-        kOK,           // all input read
-        kOutputFull,   // stopped before a character that does not fit
-        kPartialInput, // the input ends inside a character, left unread
-        kFailed,       // the converter failed; nothing is reported read
+        kOK,            // all input read
+        kOutputFull,    // stopped before a character that does not fit
+        kPartialInput,  // the input ends inside a character, left unread
+        kFailed,        // the converter failed; nothing is reported read
     };
     struct Result {
         Status status = Status::kOK;
-        std::size_t read = 0;     // bytes (to UTF-16) or code units (from UTF-16)
-        std::size_t written = 0;  // code units (to UTF-16) or bytes (from UTF-16)
+        std::size_t read = 0;         // bytes (to UTF-16) or code units (from UTF-16)
+        std::size_t written = 0;      // code units (to UTF-16) or bytes (from UTF-16)
         const char* error = nullptr;  // what failed, for kFailed
     };
 

@@ -14,7 +14,7 @@ constexpr std::int64_t kDay = 86400;
 
 tm ToTm(const CivilTime& time)
 {
-    tm fields {};
+    tm fields{};
     fields.tm_year = time.year - 1900;
     fields.tm_mon = time.month - 1;
     fields.tm_mday = time.day;
@@ -46,7 +46,7 @@ struct LocalState {
 LocalState StateAt(std::int64_t seconds)
 {
     const time_t moment = static_cast<time_t>(seconds);
-    tm fields {};
+    tm fields{};
     if (::localtime_r(&moment, &fields) == nullptr)
         return {};
     return {fields.tm_gmtoff, fields.tm_isdst > 0 ? 1 : 0};
@@ -89,7 +89,7 @@ bool LocalToUTC(CivilTime& time)
     tm fields = ToTm(time);
     fields.tm_isdst = -1;  // the zone's rules decide
     const time_t moment = ::mktime(&fields);
-    tm utc {};
+    tm utc{};
     if (::gmtime_r(&moment, &utc) == nullptr)
         return false;
     time = FromTm(utc);
@@ -100,7 +100,7 @@ bool UTCToLocal(CivilTime& time)
 {
     tm fields = ToTm(time);
     const time_t moment = ::timegm(&fields);
-    tm local {};
+    tm local{};
     if (::localtime_r(&moment, &local) == nullptr)
         return false;
     time = FromTm(local);
@@ -109,7 +109,7 @@ bool UTCToLocal(CivilTime& time)
 
 std::int64_t WallClockSeconds(int* millisecond)
 {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     if (millisecond != nullptr)
         *millisecond = static_cast<int>(now.tv_nsec / 1000000);
@@ -119,7 +119,7 @@ std::int64_t WallClockSeconds(int* millisecond)
 CivilTime UTCCivilTime(std::int64_t seconds)
 {
     const time_t moment = static_cast<time_t>(seconds);
-    tm fields {};
+    tm fields{};
     ::gmtime_r(&moment, &fields);
     return FromTm(fields);
 }
@@ -127,7 +127,7 @@ CivilTime UTCCivilTime(std::int64_t seconds)
 CivilTime LocalCivilTime(std::int64_t seconds)
 {
     const time_t moment = static_cast<time_t>(seconds);
-    tm fields {};
+    tm fields{};
     ::localtime_r(&moment, &fields);
     return FromTm(fields);
 }

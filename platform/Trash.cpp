@@ -24,8 +24,8 @@ std::string EncodedPath(const std::string& path)
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
         const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                           (byte >= '0' && byte <= '9') || byte == '/' || byte == '-' || byte == '_' ||
-                           byte == '.' || byte == '~';
+                           (byte >= '0' && byte <= '9') || byte == '/' || byte == '-' || byte == '_' || byte == '.' ||
+                           byte == '~';
         if (plain) {
             text += c;
         } else {

@@ -30,11 +30,11 @@ struct Pattern {
 
 // The database as read once from its folder.
 struct Database {
-    std::map<std::string, std::string> aliases;                // alias to canonical
-    std::map<std::string, std::vector<std::string>> parents;   // type to parents
+    std::map<std::string, std::string> aliases;                  // alias to canonical
+    std::map<std::string, std::vector<std::string>> parents;     // type to parents
     std::map<std::string, std::vector<std::string>> extensions;  // type to extensions, preferred first
-    std::map<std::string, std::string> byExtension;            // lower-case extension to preferred type
-    std::set<std::string> types;                               // every type named
+    std::map<std::string, std::string> byExtension;              // lower-case extension to preferred type
+    std::set<std::string> types;                                 // every type named
     std::string folder;
 
     explicit Database(std::string root) : folder(std::move(root))
@@ -61,8 +61,7 @@ struct Database {
                 continue;
             types.insert(type);
             // Only plain "*.ext" patterns name an extension.
-            if (glob.size() < 3 || glob.compare(0, 2, "*.") != 0 ||
-                glob.find_first_of("*?[", 2) != std::string::npos)
+            if (glob.size() < 3 || glob.compare(0, 2, "*.") != 0 || glob.find_first_of("*?[", 2) != std::string::npos)
                 continue;
             patterns.push_back({std::atoi(weight.c_str()), order++, type, glob.substr(2)});
         }

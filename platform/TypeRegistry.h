@@ -12,8 +12,8 @@
 namespace vemo::platform {
 
 struct TypeDeclaration {
-    std::string id;           // the canonical MIME type
-    std::string description;  // the untranslated comment
+    std::string id;                       // the canonical MIME type
+    std::string description;              // the untranslated comment
     std::vector<std::string> extensions;  // preferred first, without the dot
     std::vector<std::string> parents;     // the declared parents
 };

@@ -17,7 +17,7 @@ bool ReadOwnEntry(std::string& login, std::string& comment)
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 4096u);
     for (;;) {
-        passwd entry {};
+        passwd entry{};
         passwd* found = nullptr;
         const int error = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found);
         if (error == ERANGE && buffer.size() < (1u << 20)) {

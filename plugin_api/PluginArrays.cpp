@@ -83,29 +83,26 @@ void FreeDropped(const PA_Variable& v, char* data, int32_t from, int32_t to)
     for (int32_t i = from; i <= to; ++i) {
         char* element = data + int64_t(i) * size;
         switch (v.kind) {
-        case eVK_ArrayOfArray: {
-            HostCallBlock block{};
-            block.pointer1 = element;
-            Call(-410, block);
-            break;
-        }
-        case eVK_ArrayPicture:
-            DisposePicture(Read<PA_Picture>(element));
-            break;
-        case eVK_ArrayBlob:
-            if (PA_Handle h = Read<PA_BlobElement>(element).handle)
-                pa_detail::DisposeHandle(h);
-            break;
-        case eVK_ArrayText:
-            DisposeUnistring(Read<PA_Unistring>(element));
-            std::memset(element, 0, sizeof(PA_Unistring));
-            break;
-        case eVK_ArrayObject:
-            if (PA_ObjectRef o = Read<PA_ObjectRef>(element))
-                ReleaseObject(o);
-            break;
-        default:
-            break;
+            case eVK_ArrayOfArray: {
+                HostCallBlock block{};
+                block.pointer1 = element;
+                Call(-410, block);
+                break;
+            }
+            case eVK_ArrayPicture: DisposePicture(Read<PA_Picture>(element)); break;
+            case eVK_ArrayBlob:
+                if (PA_Handle h = Read<PA_BlobElement>(element).handle)
+                    pa_detail::DisposeHandle(h);
+                break;
+            case eVK_ArrayText:
+                DisposeUnistring(Read<PA_Unistring>(element));
+                std::memset(element, 0, sizeof(PA_Unistring));
+                break;
+            case eVK_ArrayObject:
+                if (PA_ObjectRef o = Read<PA_ObjectRef>(element))
+                    ReleaseObject(o);
+                break;
+            default: break;
         }
     }
 }

@@ -295,11 +295,9 @@ void PA_DialOstraGetDragInfo(PA_Dialog dialog, PA_Unichar* a, int16_t* b, int16_
         *g = WordOf(block.param4, 0);
 }
 
-void PA_DialOstraGetTableFieldHListCurrent(PA_Dialog dialog, const PA_Unichar* name, int16_t* table,
-                                           int16_t* field)
+void PA_DialOstraGetTableFieldHListCurrent(PA_Dialog dialog, const PA_Unichar* name, int16_t* table, int16_t* field)
 {
-    const HostCallBlock block =
-        On(-238, dialog, name, [](HostCallBlock& b) { b.param4 = pa_detail::StructureMode(); });
+    const HostCallBlock block = On(-238, dialog, name, [](HostCallBlock& b) { b.param4 = pa_detail::StructureMode(); });
     if (table)
         *table = block.table;
     if (field)

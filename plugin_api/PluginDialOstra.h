@@ -42,8 +42,7 @@ void PA_DialOstraNewTableFieldHList(PA_Dialog dialog, const PA_Unichar* name, in
 void PA_DialOstraDisposeHList(PA_Dialog dialog, const PA_Unichar* name);
 void PA_DialOstraGetDragInfo(PA_Dialog dialog, PA_Unichar* a, int16_t* b, int16_t* c, int64_t* d, PA_Unichar* e,
                              int16_t* f, int16_t* g);
-void PA_DialOstraGetTableFieldHListCurrent(PA_Dialog dialog, const PA_Unichar* name, int16_t* table,
-                                           int16_t* field);
+void PA_DialOstraGetTableFieldHListCurrent(PA_Dialog dialog, const PA_Unichar* name, int16_t* table, int16_t* field);
 void PA_DialOstraSetTableFieldHListCurrent(PA_Dialog dialog, const PA_Unichar* name, int16_t table, int16_t field);
 void PA_DialOstraNewArrayLong(PA_Dialog dialog, const PA_Unichar* name);
 void PA_DialOstraSetArrayLong(PA_Dialog dialog, const PA_Unichar* name, int32_t value, int32_t index);

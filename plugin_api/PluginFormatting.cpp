@@ -134,8 +134,8 @@ void PA_ConvertStrings(void* source, int32_t a, int32_t b, void* destination, in
     Call(-424, block);
 }
 
-int32_t PA_ConvertCharsetToCharset(const char* source, int32_t sourceLength, int32_t sourceCharset,
-                                   char* destination, int32_t destinationSize, int32_t destinationCharset)
+int32_t PA_ConvertCharsetToCharset(const char* source, int32_t sourceLength, int32_t sourceCharset, char* destination,
+                                   int32_t destinationSize, int32_t destinationCharset)
 {
     HostCallBlock block{};
     block.pointer1 = const_cast<char*>(source);

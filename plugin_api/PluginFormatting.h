@@ -17,8 +17,8 @@ void PA_EvalDate(const PA_Unichar* text, int16_t* d1, int16_t* d2, int16_t* d3);
 int32_t PA_EvalTime(const PA_Unichar* text);
 signed char PA_CompareMacStrings(const char* a, int32_t lengthA, const char* b, int32_t lengthB, char option);
 void PA_ConvertStrings(void* source, int32_t a, int32_t b, void* destination, int32_t c, int32_t d);
-int32_t PA_ConvertCharsetToCharset(const char* source, int32_t sourceLength, int32_t sourceCharset,
-                                   char* destination, int32_t destinationSize, int32_t destinationCharset);
+int32_t PA_ConvertCharsetToCharset(const char* source, int32_t sourceLength, int32_t sourceCharset, char* destination,
+                                   int32_t destinationSize, int32_t destinationCharset);
 void* PA_GetExportFilter();
 void* PA_GetImportFilter();
 // Copies the packed record into buffer (a null buffer asks for the length

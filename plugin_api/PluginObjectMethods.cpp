@@ -19,8 +19,7 @@ void PutAddress(char* array, int64_t index, const void* address)
     std::memcpy(array + index * 8, &address, sizeof address);
 }
 
-PA_Variable ExecuteMethod(uint8_t kind, void* target, const PA_Unichar* method, PA_Variable* parameters,
-                          int32_t count)
+PA_Variable ExecuteMethod(uint8_t kind, void* target, const PA_Unichar* method, PA_Variable* parameters, int32_t count)
 {
     PA_Variable result = Cleared();
     const int64_t n = count > 0 ? count : 0;

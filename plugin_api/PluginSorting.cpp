@@ -146,20 +146,18 @@ void PA_QueryString(PA_Handle h, int16_t table, int16_t field, PA_QueryOperator 
     QueryLine(h, table, field, op, cmp, [&](PA_CriteriaLine& line) { line.value.text = value; });
 }
 
-void PA_QueryReal(PA_Handle h, int16_t table, int16_t field, PA_QueryOperator op, PA_QueryComparison cmp,
-                  double value)
+void PA_QueryReal(PA_Handle h, int16_t table, int16_t field, PA_QueryOperator op, PA_QueryComparison cmp, double value)
 {
     QueryLine(h, table, field, op, cmp, [&](PA_CriteriaLine& line) { line.value.real = value; });
 }
 
-void PA_QueryTime(PA_Handle h, int16_t table, int16_t field, PA_QueryOperator op, PA_QueryComparison cmp,
-                  int32_t value)
+void PA_QueryTime(PA_Handle h, int16_t table, int16_t field, PA_QueryOperator op, PA_QueryComparison cmp, int32_t value)
 {
     QueryLine(h, table, field, op, cmp, [&](PA_CriteriaLine& line) { line.value.longint = value; });
 }
 
-void PA_QueryDate(PA_Handle h, int16_t table, int16_t field, PA_QueryOperator op, PA_QueryComparison cmp,
-                  int16_t d1, int16_t d2, int16_t d3)
+void PA_QueryDate(PA_Handle h, int16_t table, int16_t field, PA_QueryOperator op, PA_QueryComparison cmp, int16_t d1,
+                  int16_t d2, int16_t d3)
 {
     QueryLine(h, table, field, op, cmp, [&](PA_CriteriaLine& line) {
         line.value.date[0] = d1;
@@ -180,8 +178,7 @@ void PA_QueryInteger(PA_Handle h, int16_t table, int16_t field, PA_QueryOperator
     QueryLine(h, table, field, op, cmp, [&](PA_CriteriaLine& line) { line.value.integer = value; });
 }
 
-void PA_QueryBoolean(PA_Handle h, int16_t table, int16_t field, PA_QueryOperator op, PA_QueryComparison cmp,
-                     char value)
+void PA_QueryBoolean(PA_Handle h, int16_t table, int16_t field, PA_QueryOperator op, PA_QueryComparison cmp, char value)
 {
     QueryLine(h, table, field, op, cmp, [&](PA_CriteriaLine& line) { line.value.boolean = uint8_t(value); });
 }

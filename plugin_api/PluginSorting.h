@@ -35,12 +35,11 @@ PA_CriteriaLine* AddQuery(PA_Handle h, int16_t table, int16_t field, PA_QueryOpe
 // closed.
 void PA_QueryString(PA_Handle h, int16_t table, int16_t field, PA_QueryOperator op, PA_QueryComparison cmp,
                     const PA_Unichar* value);
-void PA_QueryReal(PA_Handle h, int16_t table, int16_t field, PA_QueryOperator op, PA_QueryComparison cmp,
-                  double value);
+void PA_QueryReal(PA_Handle h, int16_t table, int16_t field, PA_QueryOperator op, PA_QueryComparison cmp, double value);
 void PA_QueryTime(PA_Handle h, int16_t table, int16_t field, PA_QueryOperator op, PA_QueryComparison cmp,
                   int32_t value);
-void PA_QueryDate(PA_Handle h, int16_t table, int16_t field, PA_QueryOperator op, PA_QueryComparison cmp,
-                  int16_t d1, int16_t d2, int16_t d3);
+void PA_QueryDate(PA_Handle h, int16_t table, int16_t field, PA_QueryOperator op, PA_QueryComparison cmp, int16_t d1,
+                  int16_t d2, int16_t d3);
 void PA_QueryLongint(PA_Handle h, int16_t table, int16_t field, PA_QueryOperator op, PA_QueryComparison cmp,
                      int32_t value);
 void PA_QueryInteger(PA_Handle h, int16_t table, int16_t field, PA_QueryOperator op, PA_QueryComparison cmp,

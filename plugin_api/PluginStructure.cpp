@@ -66,20 +66,20 @@ void NumbersCall(int32_t selector, int16_t table, int16_t field, int16_t* t, int
 int32_t FieldTypeToKind(int16_t type)
 {
     switch (type) {
-    case 0: return 33;
-    case 1: return 1;
-    case 2: return 33;
-    case 3: return 10;
-    case 4: return 4;
-    case 6: return 6;
-    case 8: return 8;
-    case 9: return 9;
-    case 11: return 11;
-    case 25: return 9;
-    case 30: return 30;
-    case 35: return 1;
-    case 38: return 38;
-    default: return 5;
+        case 0: return 33;
+        case 1: return 1;
+        case 2: return 33;
+        case 3: return 10;
+        case 4: return 4;
+        case 6: return 6;
+        case 8: return 8;
+        case 9: return 9;
+        case 11: return 11;
+        case 25: return 9;
+        case 30: return 30;
+        case 35: return 1;
+        case 38: return 38;
+        default: return 5;
     }
 }
 
@@ -93,9 +93,12 @@ int64_t pa_detail::StructureMode()
 int32_t UnifyVarKind(int32_t kind)
 {
     switch (kind) {
-    case 0: case 2: case 24: return 33;
-    case 18: case 21: return 34;
-    default: return kind;
+        case 0:
+        case 2:
+        case 24: return 33;
+        case 18:
+        case 21: return 34;
+        default: return kind;
     }
 }
 

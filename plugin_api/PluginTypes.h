@@ -25,24 +25,24 @@ typedef void (*PA_Procedure)();
 #pragma pack(push, 2)
 
 struct PA_Unistring {
-    int32_t length;        // code units
-    PA_Unichar* text;      // owned by the host
+    int32_t length;    // code units
+    PA_Unichar* text;  // owned by the host
     int32_t reserved1;
     int32_t reserved2;
 };
 
 // A host pointer record (a pointer to a variable, a table or a field).
 struct PA_PointerRecord {
-    uint8_t kind;          // 1 for a variable
+    uint8_t kind;  // 1 for a variable
     uint8_t byte1;
-    int16_t field;         // offset 2
-    int16_t table;         // offset 4
+    int16_t field;  // offset 2
+    int16_t table;  // offset 4
     uint8_t rest[36];
 };
 typedef PA_PointerRecord* PA_Pointer;
 
 struct PA_ArrayHeader {
-    int32_t count;         // elements, element 0 not counted
+    int32_t count;  // elements, element 0 not counted
     PA_Handle elements;
     int16_t current;
 };
@@ -63,15 +63,15 @@ struct PA_FieldReference {
 };
 
 struct PA_VariableReference {
-    uint8_t bytes[36];     // bytes 2-37 of the pointer record
-    uint8_t byte1;         // byte 1 of the pointer record
+    uint8_t bytes[36];  // bytes 2-37 of the pointer record
+    uint8_t byte1;      // byte 1 of the pointer record
     uint8_t unused;
-    int32_t value;         // the int32 at offset 38 of the pointer record
+    int32_t value;  // the int32 at offset 38 of the pointer record
 };
 
 struct PA_Variable {
-    uint8_t kind;          // read as a signed number where it is returned
-    uint8_t marker;        // 1 for an operator, field or variable reference
+    uint8_t kind;    // read as a signed number where it is returned
+    uint8_t marker;  // 1 for an operator, field or variable reference
     union {
         double real;
         PA_DateValue date;
@@ -143,11 +143,11 @@ struct HostCallBlock {
 // One line of a sort or query criteria handle; the lines follow the image
 // of a HostCallBlock at the start of the handle.
 struct PA_CriteriaLine {
-    uint8_t op;            // line operator of a query line
+    uint8_t op;  // line operator of a query line
     uint8_t unused1;
-    int16_t field;         // offset 2
-    int16_t table;         // offset 4
-    uint8_t comparison;    // offset 6: a comparison, or 3/5 for a sort line
+    int16_t field;       // offset 2
+    int16_t table;       // offset 4
+    uint8_t comparison;  // offset 6: a comparison, or 3/5 for a sort line
     uint8_t unused7;
     union {
         const PA_Unichar* text;
@@ -156,7 +156,7 @@ struct PA_CriteriaLine {
         int16_t integer;
         uint8_t boolean;
         int16_t date[3];
-    } value;               // offset 8
+    } value;  // offset 8
     uint8_t rest[34];
 };
 
@@ -164,16 +164,16 @@ struct PA_CriteriaLine {
 // parts the layer reads and writes.
 struct PA_AreaEvent {
     uint16_t code;
-    void* value;           // offset 2: a pointer or a reply code
-    int32_t number;        // offset 10
+    void* value;     // offset 2: a pointer or a reply code
+    int32_t number;  // offset 10
     union {
         struct {
             int16_t word14;
             int16_t word16;
-            int16_t reply; // offset 18
+            int16_t reply;  // offset 18
             int16_t word20;
         } words;
-        void* data;        // offset 14, 8 bytes: its bytes 4-5 are the reply word
+        void* data;  // offset 14, 8 bytes: its bytes 4-5 are the reply word
     } tail;
 };
 
@@ -190,11 +190,11 @@ struct PA_PluginProperties {
 // The drag and drop information record of a drag event.
 struct PA_DragAndDropInfo {
     uint8_t reserved0[60];
-    uint8_t variableDragged; // offset 60
+    uint8_t variableDragged;  // offset 60
     uint8_t reserved1[33];
-    int16_t field;         // offset 94
-    int16_t table;         // offset 96
-    void* context;         // offset 98
+    int16_t field;  // offset 94
+    int16_t table;  // offset 96
+    void* context;  // offset 98
 };
 
 #pragma pack(pop)
@@ -211,12 +211,31 @@ typedef void (*PA_EntryPoint)(int32_t selector, void* params, void* data, void* 
 
 // Value kinds of a variable record.
 enum : uint8_t {
-    eVK_Real = 1, eVK_Date = 4, eVK_Undefined = 5, eVK_Boolean = 6, eVK_Longint = 9,
-    eVK_Picture = 10, eVK_Time = 11, eVK_Pointer = 23, eVK_Blob = 30, eVK_Text = 33,
-    eVK_Object = 38, eVK_Collection = 42, eVK_Null = 255,
-    eVK_ArrayOfArray = 13, eVK_ArrayReal = 14, eVK_ArrayInteger = 15, eVK_ArrayLongint = 16,
-    eVK_ArrayDate = 17, eVK_ArrayPicture = 19, eVK_ArrayPointer = 20, eVK_ArrayBoolean = 22,
-    eVK_ArrayBlob = 31, eVK_ArrayTime = 32, eVK_ArrayText = 34, eVK_ArrayObject = 39,
+    eVK_Real = 1,
+    eVK_Date = 4,
+    eVK_Undefined = 5,
+    eVK_Boolean = 6,
+    eVK_Longint = 9,
+    eVK_Picture = 10,
+    eVK_Time = 11,
+    eVK_Pointer = 23,
+    eVK_Blob = 30,
+    eVK_Text = 33,
+    eVK_Object = 38,
+    eVK_Collection = 42,
+    eVK_Null = 255,
+    eVK_ArrayOfArray = 13,
+    eVK_ArrayReal = 14,
+    eVK_ArrayInteger = 15,
+    eVK_ArrayLongint = 16,
+    eVK_ArrayDate = 17,
+    eVK_ArrayPicture = 19,
+    eVK_ArrayPointer = 20,
+    eVK_ArrayBoolean = 22,
+    eVK_ArrayBlob = 31,
+    eVK_ArrayTime = 32,
+    eVK_ArrayText = 34,
+    eVK_ArrayObject = 39,
 };
 
 static_assert(sizeof(PA_Unistring) == 20);

@@ -84,24 +84,22 @@ void CreateArray(PA_Variable& v, int32_t kind)
     char* data = pa_detail::LockHandle(h);
     if (data) {
         switch (kind) {
-        case eVK_ArrayPicture: {
-            PA_Picture p = NewEmptyPicture();
-            std::memcpy(data, &p, sizeof p);
-            break;
-        }
-        case eVK_ArrayText: {
-            PA_Unistring u = NewEmptyUnistring();
-            std::memcpy(data, &u, sizeof u);
-            break;
-        }
-        case eVK_ArrayObject: {
-            PA_ObjectRef o = PA_CreateObject();
-            std::memcpy(data, &o, sizeof o);
-            break;
-        }
-        default:
-            std::memset(data, 0, size_t(size));
-            break;
+            case eVK_ArrayPicture: {
+                PA_Picture p = NewEmptyPicture();
+                std::memcpy(data, &p, sizeof p);
+                break;
+            }
+            case eVK_ArrayText: {
+                PA_Unistring u = NewEmptyUnistring();
+                std::memcpy(data, &u, sizeof u);
+                break;
+            }
+            case eVK_ArrayObject: {
+                PA_ObjectRef o = PA_CreateObject();
+                std::memcpy(data, &o, sizeof o);
+                break;
+            }
+            default: std::memset(data, 0, size_t(size)); break;
         }
     }
     pa_detail::UnlockHandle(h);
@@ -115,35 +113,29 @@ PA_Variable PA_CreateVariable(int32_t kind)
     std::memset(static_cast<void*>(&v), 0, sizeof v);
     SetKind(&v, uint8_t(kind));
     switch (kind) {
-    case eVK_Real:
-    case eVK_Object:
-        v.value.real = 0;
-        break;
-    case eVK_Date:
-        v.value.date = PA_DateValue{0, 0, 0};
-        break;
-    case eVK_Boolean:
-    case eVK_Longint:
-    case eVK_Time:
-        v.value.longint = 0;
-        break;
-    case eVK_Picture:
-        v.value.picture = NewEmptyPicture();
-        break;
-    case eVK_Blob:
-        v.value.blob.handle = pa_detail::NewHandle(0);
-        v.value.blob.size = 0;
-        break;
-    case eVK_Text:
-        v.value.text = NewEmptyUnistring();
-        break;
-    case eVK_ArrayReal: case eVK_ArrayInteger: case eVK_ArrayLongint: case eVK_ArrayDate:
-    case eVK_ArrayPicture: case eVK_ArrayBoolean: case eVK_ArrayBlob: case eVK_ArrayTime:
-    case eVK_ArrayText: case eVK_ArrayObject:
-        CreateArray(v, kind);
-        break;
-    default:
-        break;
+        case eVK_Real:
+        case eVK_Object: v.value.real = 0; break;
+        case eVK_Date: v.value.date = PA_DateValue{0, 0, 0}; break;
+        case eVK_Boolean:
+        case eVK_Longint:
+        case eVK_Time: v.value.longint = 0; break;
+        case eVK_Picture: v.value.picture = NewEmptyPicture(); break;
+        case eVK_Blob:
+            v.value.blob.handle = pa_detail::NewHandle(0);
+            v.value.blob.size = 0;
+            break;
+        case eVK_Text: v.value.text = NewEmptyUnistring(); break;
+        case eVK_ArrayReal:
+        case eVK_ArrayInteger:
+        case eVK_ArrayLongint:
+        case eVK_ArrayDate:
+        case eVK_ArrayPicture:
+        case eVK_ArrayBoolean:
+        case eVK_ArrayBlob:
+        case eVK_ArrayTime:
+        case eVK_ArrayText:
+        case eVK_ArrayObject: CreateArray(v, kind); break;
+        default: break;
     }
     return v;
 }
@@ -325,10 +317,10 @@ void PA_SetOperationVariable(PA_Variable* v, char op)
 {
     SetKind(v, 0, 1);
     switch (op) {
-    case '*': v->value.operation = 3; break;
-    case '<': v->value.operation = 4; break;
-    case '>': v->value.operation = 5; break;
-    default: break;
+        case '*': v->value.operation = 3; break;
+        case '<': v->value.operation = 4; break;
+        case '>': v->value.operation = 5; break;
+        default: break;
     }
 }
 
@@ -503,21 +495,21 @@ void PA_SetVariableParameter(PluginBlock* block, int32_t i, PA_Variable v, char 
     target->kind = v.kind;
     target->marker = v.marker;
     switch (v.kind) {
-    case eVK_Real: target->value.real = v.value.real; break;
-    case eVK_Date: target->value.date = v.value.date; break;
-    case eVK_Boolean: target->value.boolean = v.value.boolean; break;
-    case eVK_Longint:
-    case eVK_Time: target->value.longint = v.value.longint; break;
-    case eVK_Picture:
-    case eVK_Pointer:
-    case eVK_Object:
-    case eVK_Collection: target->value.pointer = v.value.pointer; break;
-    case eVK_Blob: target->value.blob = v.value.blob; break;
-    case eVK_Text: target->value.text = v.value.text; break;
-    default:
-        if (pa_detail::IsArrayKind(v.kind))
-            target->value.array = v.value.array;
-        break;
+        case eVK_Real: target->value.real = v.value.real; break;
+        case eVK_Date: target->value.date = v.value.date; break;
+        case eVK_Boolean: target->value.boolean = v.value.boolean; break;
+        case eVK_Longint:
+        case eVK_Time: target->value.longint = v.value.longint; break;
+        case eVK_Picture:
+        case eVK_Pointer:
+        case eVK_Object:
+        case eVK_Collection: target->value.pointer = v.value.pointer; break;
+        case eVK_Blob: target->value.blob = v.value.blob; break;
+        case eVK_Text: target->value.text = v.value.text; break;
+        default:
+            if (pa_detail::IsArrayKind(v.kind))
+                target->value.array = v.value.array;
+            break;
     }
 }
 

@@ -9,12 +9,19 @@ namespace pa_detail {
 inline bool IsArrayKind(int32_t kind)
 {
     switch (kind) {
-    case eVK_ArrayOfArray: case eVK_ArrayReal: case eVK_ArrayInteger: case eVK_ArrayLongint:
-    case eVK_ArrayDate: case eVK_ArrayPicture: case eVK_ArrayPointer: case eVK_ArrayBoolean:
-    case eVK_ArrayBlob: case eVK_ArrayTime: case eVK_ArrayText: case eVK_ArrayObject:
-        return true;
-    default:
-        return false;
+        case eVK_ArrayOfArray:
+        case eVK_ArrayReal:
+        case eVK_ArrayInteger:
+        case eVK_ArrayLongint:
+        case eVK_ArrayDate:
+        case eVK_ArrayPicture:
+        case eVK_ArrayPointer:
+        case eVK_ArrayBoolean:
+        case eVK_ArrayBlob:
+        case eVK_ArrayTime:
+        case eVK_ArrayText:
+        case eVK_ArrayObject: return true;
+        default: return false;
     }
 }
 
@@ -22,18 +29,18 @@ inline bool IsArrayKind(int32_t kind)
 inline int64_t ElementSize(int32_t kind)
 {
     switch (kind) {
-    case eVK_ArrayOfArray: return 16;
-    case eVK_ArrayReal: return 8;
-    case eVK_ArrayInteger: return 2;
-    case eVK_ArrayLongint: return 4;
-    case eVK_ArrayDate: return 6;
-    case eVK_ArrayPicture: return 8;
-    case eVK_ArrayPointer: return 42;
-    case eVK_ArrayBlob: return 12;
-    case eVK_ArrayTime: return 4;
-    case eVK_ArrayText: return 20;
-    case eVK_ArrayObject: return 8;
-    default: return 0;
+        case eVK_ArrayOfArray: return 16;
+        case eVK_ArrayReal: return 8;
+        case eVK_ArrayInteger: return 2;
+        case eVK_ArrayLongint: return 4;
+        case eVK_ArrayDate: return 6;
+        case eVK_ArrayPicture: return 8;
+        case eVK_ArrayPointer: return 42;
+        case eVK_ArrayBlob: return 12;
+        case eVK_ArrayTime: return 4;
+        case eVK_ArrayText: return 20;
+        case eVK_ArrayObject: return 8;
+        default: return 0;
     }
 }
 

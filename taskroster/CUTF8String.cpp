@@ -33,8 +33,7 @@ bool convertFromUTF8(const uint8_t* bytes, size_t n, CUTF16String& out)
             c = c << 6 | (bytes[i + k] & 0x3F);
         }
         // Overlong forms, surrogates and code points past U+10FFFF.
-        if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-            (c >= 0xD800 && c < 0xE000))
+        if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c < 0xE000))
             return false;
         if (c >= 0x10000) {
             c -= 0x10000;

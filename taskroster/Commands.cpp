@@ -17,8 +17,18 @@ using vemo::platform::RunningApplication;
 namespace {
 
 enum Command : int32_t {
-    kList = 1, kTerminate, kForceTerminate, kIsActive, kActivate, kGetIcon,
-    kHide, kShow, kIsHidden, kGetPath, kGetLocalizedName, kFindPath,
+    kList = 1,
+    kTerminate,
+    kForceTerminate,
+    kIsActive,
+    kActivate,
+    kGetIcon,
+    kHide,
+    kShow,
+    kIsHidden,
+    kGetPath,
+    kGetLocalizedName,
+    kFindPath,
 };
 
 uint8_t** Params(PluginBlock* block)
@@ -103,55 +113,55 @@ void WithApp(int32_t selector, PluginBlock* block, ApplicationRegistry& apps)
     C_LONGINT flag;
     C_TEXT text;
     switch (selector) {
-    case kTerminate:
-        if (found)
-            apps.Terminate(*found);
-        break;
-    case kForceTerminate:
-        if (found)
-            apps.ForceTerminate(*found);
-        break;
-    case kActivate:
-        if (found)
-            apps.Activate(*found);
-        break;
-    case kHide:
-        if (found)
-            apps.Hide(*found);
-        break;
-    case kShow:
-        if (found)
-            apps.Show(*found);
-        break;
-    case kIsActive:
-    case kIsHidden:
-        if (found)
-            flag.setIntValue((selector == kIsActive ? apps.IsActive(*found) : apps.IsHidden(*found)) ? 1 : 0);
-        flag.setReturn(Result(block));
-        break;
-    case kGetPath:
-        SetHfsResult(block, !found ? std::string()
-                            : !found->bundlePath.empty() ? found->bundlePath : found->executablePath);
-        break;
-    case kGetLocalizedName:
-        if (found) {
-            const CUTF8String name = Bytes(found->name);
-            text.setUTF8String(&name);
-        }
-        text.setReturn(Result(block));
-        break;
-    case kGetIcon:
-        if (found) {
-            // No icon, or one that cannot be encoded, leaves the result.
-            if (const std::optional<std::string> tiff = apps.IconTiff(*found)) {
-                const PA_Picture picture = PA_CreatePicture(tiff->data(), int32_t(tiff->size()));
-                if (picture)
-                    PA_ReturnPicture(block, picture);
+        case kTerminate:
+            if (found)
+                apps.Terminate(*found);
+            break;
+        case kForceTerminate:
+            if (found)
+                apps.ForceTerminate(*found);
+            break;
+        case kActivate:
+            if (found)
+                apps.Activate(*found);
+            break;
+        case kHide:
+            if (found)
+                apps.Hide(*found);
+            break;
+        case kShow:
+            if (found)
+                apps.Show(*found);
+            break;
+        case kIsActive:
+        case kIsHidden:
+            if (found)
+                flag.setIntValue((selector == kIsActive ? apps.IsActive(*found) : apps.IsHidden(*found)) ? 1 : 0);
+            flag.setReturn(Result(block));
+            break;
+        case kGetPath:
+            SetHfsResult(block, !found                       ? std::string()
+                                : !found->bundlePath.empty() ? found->bundlePath
+                                                             : found->executablePath);
+            break;
+        case kGetLocalizedName:
+            if (found) {
+                const CUTF8String name = Bytes(found->name);
+                text.setUTF8String(&name);
             }
-        }
-        break;
-    default:
-        break;
+            text.setReturn(Result(block));
+            break;
+        case kGetIcon:
+            if (found) {
+                // No icon, or one that cannot be encoded, leaves the result.
+                if (const std::optional<std::string> tiff = apps.IconTiff(*found)) {
+                    const PA_Picture picture = PA_CreatePicture(tiff->data(), int32_t(tiff->size()));
+                    if (picture)
+                        PA_ReturnPicture(block, picture);
+                }
+            }
+            break;
+        default: break;
     }
 }
 

@@ -172,7 +172,8 @@ int main()
     VString copyJSON;
     bag->GetJSONString(json, 0);
     copy->GetJSONString(copyJSON, 0);
-    Check(written == VE_OK && read == VE_OK && json.EqualToStringRaw(copyJSON), "a bag reads back from its stream form");
+    Check(written == VE_OK && read == VE_OK && json.EqualToStringRaw(copyJSON),
+          "a bag reads back from its stream form");
 
     std::printf("%s\n", sFailures == 0 ? "All checks passed." : "Some checks failed.");
     VTaskMgr::DeInit();

@@ -48,8 +48,8 @@ struct Bundle {
         }
         const size_t smallBytes = (kTotalBytes - 3 * largeBytes) / (kFiles - 3);
         for (size_t i = 0; i < kFiles - 3; ++i) {
-            const fs::path folder = app / "Contents/Resources" / ("group" + std::to_string(i % 40)) /
-                                    ("sub" + std::to_string(i % 7));
+            const fs::path folder =
+                app / "Contents/Resources" / ("group" + std::to_string(i % 40)) / ("sub" + std::to_string(i % 7));
             fs::create_directories(folder);
             std::ofstream out(folder / ("item" + std::to_string(i) + ".dat"), std::ios::binary);
             out.write(block.data(), static_cast<std::streamsize>(smallBytes));

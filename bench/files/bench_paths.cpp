@@ -25,8 +25,9 @@ constexpr int kCount = 1024;
 // sample), the others plain.
 std::vector<std::string> SamplePaths(bool withSteps)
 {
-    static const char* const names[] = {"usr", "share", "Applications", "Sample.app", "Contents", "Resources",
-                                        "fr.lproj", "notes.txt", "a b", "\xC3\xA9t\xC3\xA9", "logs", "2026-12-27"};
+    static const char* const names[] = {"usr",       "share",     "Applications", "Sample.app", "Contents",
+                                        "Resources", "fr.lproj",  "notes.txt",    "a b",        "\xC3\xA9t\xC3\xA9",
+                                        "logs",      "2026-12-27"};
     std::vector<std::string> paths;
     uint32_t seed = 18;
     for (int i = 0; i < kCount; ++i) {
@@ -91,4 +92,3 @@ BENCHMARK(BM_VFilePath_PosixRoundTrip)->ArgName("steps")->Arg(0)->Arg(1);
 BENCHMARK(BM_filesystem_LexicallyNormal)->ArgName("steps")->Arg(0)->Arg(1);
 
 }  // namespace
-

@@ -103,8 +103,9 @@ void BM_Strtod(benchmark::State& state)
 }
 BENCHMARK(BM_Strtod);
 
-const char kJSONText[] = "A line with \"quotes\", a back\\slash,\ttabs and\nnew lines, plus some plain text "
-                         "that needs no escaping at all; caf\xC3\xA9 and more words to make it longer.";
+const char kJSONText[] =
+    "A line with \"quotes\", a back\\slash,\ttabs and\nnew lines, plus some plain text "
+    "that needs no escaping at all; caf\xC3\xA9 and more words to make it longer.";
 
 void BM_GetJSONString(benchmark::State& state)
 {
@@ -121,13 +122,14 @@ BENCHMARK(BM_GetJSONString);
 void BM_RapidJSONEscape(benchmark::State& state)
 {
     const VString text(kJSONText);
-    using UTF16Writer = rapidjson::Writer<rapidjson::GenericStringBuffer<rapidjson::UTF16<>>, rapidjson::UTF16<>,
-                                          rapidjson::UTF16<>>;
+    using UTF16Writer =
+        rapidjson::Writer<rapidjson::GenericStringBuffer<rapidjson::UTF16<>>, rapidjson::UTF16<>, rapidjson::UTF16<>>;
     rapidjson::GenericStringBuffer<rapidjson::UTF16<>> buffer;
     for (auto _ : state) {
         buffer.Clear();
         UTF16Writer writer(buffer);
-        writer.String(reinterpret_cast<const wchar_t*>(text.GetCPointer()), static_cast<rapidjson::SizeType>(text.GetLength()));
+        writer.String(reinterpret_cast<const wchar_t*>(text.GetCPointer()),
+                      static_cast<rapidjson::SizeType>(text.GetLength()));
         benchmark::DoNotOptimize(buffer.GetString());
     }
 }

@@ -26,8 +26,18 @@ std::string Sample(int kind)
     const char* piece = nullptr;
     switch (kind) {
         case 0: piece = "The quick brown fox jumps over the lazy dog, 0123456789. "; break;
-        case 1: piece = "D\xC3\xA9j\xC3\xA0 vu: \xC3\xA9t\xC3\xA9, na\xC3\xAFve fa\xC3\xA7" "ade, \xC3\xBC" "ber Stra\xC3\x9F" "e. "; break;
-        default: piece = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x81\xA8\xE4\xB8\xAD\xE6\x96\x87\xE3\x80\x82"; break;
+        case 1:
+            piece =
+                "D\xC3\xA9j\xC3\xA0 vu: \xC3\xA9t\xC3\xA9, na\xC3\xAFve fa\xC3\xA7"
+                "ade, \xC3\xBC"
+                "ber Stra\xC3\x9F"
+                "e. ";
+            break;
+        default:
+            piece =
+                "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x81\xA8\xE4\xB8\xAD\xE6"
+                "\x96\x87\xE3\x80\x82";
+            break;
     }
     std::string text;
     while (text.size() < 65536)

@@ -169,7 +169,8 @@ const Peer& Mimalloc()
 template <int kPattern>
 void BM_glibc(benchmark::State& state)
 {
-    Run<kPattern>(state, [](size_t size) { return std::malloc(size); }, [](void* block) { std::free(block); });
+    Run<kPattern>(
+        state, [](size_t size) { return std::malloc(size); }, [](void* block) { std::free(block); });
 }
 
 template <int kPattern>
@@ -198,7 +199,8 @@ void BM_jemalloc(benchmark::State& state)
         state.SkipWithError("jemalloc could not be loaded (see GLIBC_TUNABLES above)");
         return;
     }
-    Run<kPattern>(state, [&](size_t size) { return peer.allocate(size, 0); }, [&](void* block) { peer.release(block, 0); });
+    Run<kPattern>(
+        state, [&](size_t size) { return peer.allocate(size, 0); }, [&](void* block) { peer.release(block, 0); });
 }
 
 template <int kPattern>
@@ -209,7 +211,8 @@ void BM_mimalloc(benchmark::State& state)
         state.SkipWithError("mimalloc could not be loaded");
         return;
     }
-    Run<kPattern>(state, [&](size_t size) { return peer.mallocOnly(size); }, [&](void* block) { peer.freeOnly(block); });
+    Run<kPattern>(
+        state, [&](size_t size) { return peer.mallocOnly(size); }, [&](void* block) { peer.freeOnly(block); });
 }
 
 #define VEMO_CHURN_BENCHMARK(function, pattern) \

@@ -58,7 +58,7 @@ void BM_SpinLock(benchmark::State& state)
         ++gShared.counter;
         SpinLock::Unlock(&gShared.word);
     }
-    state.SetLabel(state.range(0) == 0 ? "maxSpinsThenLoopYields"
+    state.SetLabel(state.range(0) == 0   ? "maxSpinsThenLoopYields"
                    : state.range(0) == 1 ? "loopMaxSpinsAndYields"
                                          : "alwaysSleep");
 }

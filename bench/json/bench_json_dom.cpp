@@ -83,25 +83,22 @@ VJSONValue BuildVJSON(const Texts& texts)
 double WalkVJSON(const VJSONValue& value)
 {
     switch (value.GetType()) {
-    case JSON_number:
-        return value.GetNumber();
-    case JSON_string:
-        return value.GetInlineString().fLength;
-    case JSON_array: {
-        double sum = 0;
-        const VJSONArray* array = value.GetArray();
-        for (size_t i = 0; i < array->GetCount(); ++i)
-            sum += WalkVJSON(array->GetAt(i));
-        return sum;
-    }
-    case JSON_object: {
-        double sum = 0;
-        for (VJSONPropertyConstOrderedIterator it(value.GetObject(), 3); it.IsValid(); ++it)
-            sum += WalkVJSON(it.GetValue());
-        return sum;
-    }
-    default:
-        return 1;
+        case JSON_number: return value.GetNumber();
+        case JSON_string: return value.GetInlineString().fLength;
+        case JSON_array: {
+            double sum = 0;
+            const VJSONArray* array = value.GetArray();
+            for (size_t i = 0; i < array->GetCount(); ++i)
+                sum += WalkVJSON(array->GetAt(i));
+            return sum;
+        }
+        case JSON_object: {
+            double sum = 0;
+            for (VJSONPropertyConstOrderedIterator it(value.GetObject(), 3); it.IsValid(); ++it)
+                sum += WalkVJSON(it.GetValue());
+            return sum;
+        }
+        default: return 1;
     }
 }
 
@@ -122,21 +119,19 @@ void BM_DOM_nlohmann(benchmark::State& state)
     const Texts& texts = SampleTexts();
     const auto walk = [](const nlohmann::json& value, auto& self) -> double {
         switch (value.type()) {
-        case nlohmann::json::value_t::number_float:
-        case nlohmann::json::value_t::number_integer:
-        case nlohmann::json::value_t::number_unsigned:
-            return value.get<double>();
-        case nlohmann::json::value_t::string:
-            return static_cast<double>(value.get_ref<const std::string&>().size());
-        case nlohmann::json::value_t::array:
-        case nlohmann::json::value_t::object: {
-            double sum = 0;
-            for (const auto& member : value)
-                sum += self(member, self);
-            return sum;
-        }
-        default:
-            return 1;
+            case nlohmann::json::value_t::number_float:
+            case nlohmann::json::value_t::number_integer:
+            case nlohmann::json::value_t::number_unsigned: return value.get<double>();
+            case nlohmann::json::value_t::string:
+                return static_cast<double>(value.get_ref<const std::string&>().size());
+            case nlohmann::json::value_t::array:
+            case nlohmann::json::value_t::object: {
+                double sum = 0;
+                for (const auto& member : value)
+                    sum += self(member, self);
+                return sum;
+            }
+            default: return 1;
         }
     };
     for (auto _ : state) {
@@ -165,24 +160,21 @@ BENCHMARK(BM_DOM_nlohmann)->Unit(benchmark::kMillisecond);
 double WalkRapid(const rapidjson::Value& value)
 {
     switch (value.GetType()) {
-    case rapidjson::kNumberType:
-        return value.GetDouble();
-    case rapidjson::kStringType:
-        return value.GetStringLength();
-    case rapidjson::kArrayType: {
-        double sum = 0;
-        for (const auto& element : value.GetArray())
-            sum += WalkRapid(element);
-        return sum;
-    }
-    case rapidjson::kObjectType: {
-        double sum = 0;
-        for (const auto& member : value.GetObject())
-            sum += WalkRapid(member.value);
-        return sum;
-    }
-    default:
-        return 1;
+        case rapidjson::kNumberType: return value.GetDouble();
+        case rapidjson::kStringType: return value.GetStringLength();
+        case rapidjson::kArrayType: {
+            double sum = 0;
+            for (const auto& element : value.GetArray())
+                sum += WalkRapid(element);
+            return sum;
+        }
+        case rapidjson::kObjectType: {
+            double sum = 0;
+            for (const auto& member : value.GetObject())
+                sum += WalkRapid(member.value);
+            return sum;
+        }
+        default: return 1;
     }
 }
 

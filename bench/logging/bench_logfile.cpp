@@ -45,7 +45,8 @@ fs::path BenchFolder(const char* name)
 void BM_LogFile_Vemo(benchmark::State& state)
 {
     const fs::path path = BenchFolder("vemo");
-    vemo::VRefPtr<vemo::VFolder> folder(new vemo::VFolder(vemo::VString((path.string() + "/").c_str()), vemo::FPS_POSIX));
+    vemo::VRefPtr<vemo::VFolder> folder(
+        new vemo::VFolder(vemo::VString((path.string() + "/").c_str()), vemo::FPS_POSIX));
     vemo::VLogger* logger = vemo::VProcess::Get()->GetLogger();
     vemo::VLog4jMsgFileLogger fileLogger(folder.Get(), vemo::VString("bench"));
     fileLogger.Start();
@@ -70,7 +71,8 @@ void BM_LogFile_Vemo(benchmark::State& state)
 void BM_LogFile_Spdlog(benchmark::State& state)
 {
     const fs::path path = BenchFolder("spdlog");
-    auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((path / "bench.txt").string(), 10 * 1024 * 1024, 50);
+    auto sink =
+        std::make_shared<spdlog::sinks::rotating_file_sink_mt>((path / "bench.txt").string(), 10 * 1024 * 1024, 50);
     spdlog::logger logger("Bench", sink);
     logger.set_pattern("%Y-%m-%dT%H:%M:%S.%e [%n] %^%L%$ - %v ()");
     const std::string message("Copied the bundle into place; next step: relaunch");
@@ -103,7 +105,8 @@ public:
         auto peer = fRates.find("BM_LogFile_Spdlog");
         if (ours == fRates.end() || peer == fRates.end() || peer->second <= 0)
             return;
-        std::printf("log file: toolbox entries at %.2f x spdlog's rotating file sink rate\n", ours->second / peer->second);
+        std::printf("log file: toolbox entries at %.2f x spdlog's rotating file sink rate\n",
+                    ours->second / peer->second);
     }
 
 private:

@@ -66,4 +66,4 @@ void BM_Pretraiter(benchmark::State& state)
 }
 BENCHMARK(BM_Pretraiter)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

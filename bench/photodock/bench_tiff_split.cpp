@@ -60,8 +60,8 @@ struct Fixture {
         }
         bytes = photodock_test::MakeTiff(pages, photodock_test::ByteOrder::little);
         source = folder / "source.tif";
-        std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(source, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     ~Fixture() { fs::remove_all(folder); }
 
@@ -117,8 +117,8 @@ void BM_SplitTiff_FileToFiles(benchmark::State& state)
             char name[32];
             std::snprintf(name, sizeof name, "x%03d.tif", page++);
             std::FILE* file = std::fopen((out / name).c_str(), "wb");
-            const bool written = file != nullptr && std::fwrite(data, 1, static_cast<size_t>(n), file) ==
-                                                         static_cast<size_t>(n);
+            const bool written =
+                file != nullptr && std::fwrite(data, 1, static_cast<size_t>(n), file) == static_cast<size_t>(n);
             return (file == nullptr || std::fclose(file) == 0) && written;
         });
         if (result.appended != kPages)

@@ -127,9 +127,8 @@ void SortStrings_StdStableSort(benchmark::State& state)
         state.PauseTiming();
         texts = input;
         state.ResumeTiming();
-        std::stable_sort(texts.begin(), texts.end(), [](const VString& a, const VString& b) {
-            return a.CompareToString(b, true) == CR_SMALLER;
-        });
+        std::stable_sort(texts.begin(), texts.end(),
+                         [](const VString& a, const VString& b) { return a.CompareToString(b, true) == CR_SMALLER; });
         benchmark::DoNotOptimize(texts.data());
     }
     state.SetItemsProcessed(state.iterations() * kStringCount);
@@ -144,9 +143,8 @@ void SortStrings_StdSort(benchmark::State& state)
         state.PauseTiming();
         texts = input;
         state.ResumeTiming();
-        std::sort(texts.begin(), texts.end(), [](const VString& a, const VString& b) {
-            return a.CompareToString(b, true) == CR_SMALLER;
-        });
+        std::sort(texts.begin(), texts.end(),
+                  [](const VString& a, const VString& b) { return a.CompareToString(b, true) == CR_SMALLER; });
         benchmark::DoNotOptimize(texts.data());
     }
     state.SetItemsProcessed(state.iterations() * kStringCount);

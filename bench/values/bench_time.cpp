@@ -75,7 +75,7 @@ void BM_Rfc3339Format_strftime(benchmark::State& state)
     size_t i = 0;
     for (auto _ : state) {
         const UnixTime& t = times[i++ % kCount];
-        tm fields {};
+        tm fields{};
         gmtime_r(&t.seconds, &fields);
         const size_t length = strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &fields);
         std::snprintf(buffer + length, sizeof buffer - length, ".%03dZ", t.milliseconds);
@@ -117,7 +117,7 @@ void BM_Rfc3339Parse_strptime_timegm(benchmark::State& state)
     size_t i = 0;
     for (auto _ : state) {
         const std::string& text = texts[i++ % kCount];
-        tm fields {};
+        tm fields{};
         const char* rest = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &fields);
         int milliseconds = 0;
         if (rest != nullptr && *rest == '.')

@@ -69,7 +69,8 @@ BagFile& File()
 {
     static BagFile file = [] {
         BagFile f;
-        f.path = (std::filesystem::temp_directory_path() / ("vemo-bench-bag-" + std::to_string(::getpid()) + ".xml")).string();
+        f.path = (std::filesystem::temp_directory_path() / ("vemo-bench-bag-" + std::to_string(::getpid()) + ".xml"))
+                     .string();
         f.filePath = VFilePath(VString(f.path.c_str()), FPS_POSIX);
         f.bag = MakeBag();
         if (WriteBagToFileInXML(*f.bag, VString("root"), f.filePath, false) != VE_OK)

@@ -22,22 +22,36 @@ std::string chainePdf(const std::string& utf8)
         const auto c = static_cast<unsigned char>(utf8[i]);
         std::uint32_t point = c;
         std::size_t longueur = 1;
-        if (c >= 0xF0) { point = c & 0x07; longueur = 4; }
-        else if (c >= 0xE0) { point = c & 0x0F; longueur = 3; }
-        else if (c >= 0xC0) { point = c & 0x1F; longueur = 2; }
+        if (c >= 0xF0) {
+            point = c & 0x07;
+            longueur = 4;
+        } else if (c >= 0xE0) {
+            point = c & 0x0F;
+            longueur = 3;
+        } else if (c >= 0xC0) {
+            point = c & 0x1F;
+            longueur = 2;
+        }
         for (std::size_t k = 1; k < longueur && i + k < utf8.size(); ++k)
             point = (point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         i += longueur;
         char octet = '?';
         if (point < 0x80 || (point >= 0xA0 && point <= 0xFF))
             octet = static_cast<char>(point);
-        else if (point == 0x0153) octet = '\x9c';
-        else if (point == 0x0152) octet = '\x8c';
-        else if (point == 0x20AC) octet = '\x80';
-        else if (point == 0x2019) octet = '\x92';
-        else if (point == 0x2013) octet = '\x96';
-        else if (point == 0x2014) octet = '\x97';
-        else if (point == 0x2026) octet = '\x85';
+        else if (point == 0x0153)
+            octet = '\x9c';
+        else if (point == 0x0152)
+            octet = '\x8c';
+        else if (point == 0x20AC)
+            octet = '\x80';
+        else if (point == 0x2019)
+            octet = '\x92';
+        else if (point == 0x2013)
+            octet = '\x96';
+        else if (point == 0x2014)
+            octet = '\x97';
+        else if (point == 0x2026)
+            octet = '\x85';
         if (octet == '(' || octet == ')' || octet == '\\')
             octets += '\\';
         octets += octet;
@@ -94,8 +108,8 @@ std::string ecrirePdf(const std::vector<PageEchantillon>& pages)
         for (const LigneTexte& ligne : page.textes)
             contenu += "BT /F1 " + nombre(ligne.taille) + " Tf " + nombre(ligne.x) + " " +
                        nombre(page.hauteur - ligne.yBase) + " Td (" + chainePdf(ligne.texte) + ") Tj ET\n";
-        const int flux = ajouter("<< /Length " + std::to_string(contenu.size()) + " >>\nstream\n" + contenu +
-                                 "endstream");
+        const int flux =
+            ajouter("<< /Length " + std::to_string(contenu.size()) + " >>\nstream\n" + contenu + "endstream");
         std::string feuille = "<< /Type /Page /Parent " + std::to_string(racinePages) + " 0 R /MediaBox [0 0 " +
                               nombre(page.largeur) + " " + nombre(page.hauteur) + "]";
         if (page.boiteRognage && page.boiteRognage->size() == 4) {
@@ -112,7 +126,8 @@ std::string ecrirePdf(const std::vector<PageEchantillon>& pages)
     std::string enfants;
     for (int f : feuilles)
         enfants += std::to_string(f) + " 0 R ";
-    objets[racinePages - 1] = "<< /Type /Pages /Kids [" + enfants + "] /Count " + std::to_string(feuilles.size()) + " >>";
+    objets[racinePages - 1] =
+        "<< /Type /Pages /Kids [" + enfants + "] /Count " + std::to_string(feuilles.size()) + " >>";
     const int catalogue = ajouter("<< /Type /Catalog /Pages " + std::to_string(racinePages) + " 0 R >>");
 
     std::string pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
@@ -133,8 +148,8 @@ std::string ecrirePdf(const std::vector<PageEchantillon>& pages)
     return pdf;
 }
 
-vemo::platform::Image dessinerTexte(const std::vector<LigneTexte>& lignes, double largeur, double hauteur,
-                                    double dpi, double angle)
+vemo::platform::Image dessinerTexte(const std::vector<LigneTexte>& lignes, double largeur, double hauteur, double dpi,
+                                    double angle)
 {
     const double echelle = dpi / 72.0;
     const int w = std::max(1, static_cast<int>(std::lround(largeur * echelle)));
@@ -218,9 +233,8 @@ void degrader(vemo::platform::Image& image, const Defauts& d)
         }
 }
 
-std::vector<std::vector<LigneTexte>> composerPages(const std::string& texte, double largeurPage,
-                                                   double hauteurPage, double taille, double marge,
-                                                   const std::string& police)
+std::vector<std::vector<LigneTexte>> composerPages(const std::string& texte, double largeurPage, double hauteurPage,
+                                                   double taille, double marge, const std::string& police)
 {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
     cairo_t* cr = cairo_create(surface);
@@ -294,8 +308,8 @@ std::string ecrireJpeg(const vemo::platform::Image& image, int orientationExif)
                              std::string(1, static_cast<char>(orientationExif)) + std::string("\0\0\0", 3) +
                              std::string("\0\0\0\0", 4);
     const std::size_t longueur = exif.size() + 2;
-    const std::string segment = std::string("\xff\xe1", 2) + static_cast<char>(longueur >> 8) +
-                                static_cast<char>(longueur & 0xff) + exif;
+    const std::string segment =
+        std::string("\xff\xe1", 2) + static_cast<char>(longueur >> 8) + static_cast<char>(longueur & 0xff) + exif;
     return jpeg.substr(0, 2) + segment + jpeg.substr(2);
 }
 

@@ -27,10 +27,10 @@ struct ImagePlacee {
 };
 
 struct PageEchantillon {
-    double largeur = 595, hauteur = 842; // the media box, in points
+    double largeur = 595, hauteur = 842;             // the media box, in points
     std::optional<std::vector<double>> boiteRognage; // x0 y0 x1 y1 when it differs
-    int rotation = 0;                     // the page's /Rotate
-    std::vector<LigneTexte> textes;       // written as a real text layer (Helvetica)
+    int rotation = 0;                                // the page's /Rotate
+    std::vector<LigneTexte> textes;                  // written as a real text layer (Helvetica)
     std::vector<ImagePlacee> images;
 };
 
@@ -39,26 +39,26 @@ std::string ecrirePdf(const std::vector<PageEchantillon>& pages);
 
 // The lines drawn in black on white (DejaVu Serif) on a page of the given
 // size in points, at dpi, the whole page turned by angle degrees.
-vemo::platform::Image dessinerTexte(const std::vector<LigneTexte>& lignes, double largeur, double hauteur,
-                                    double dpi, double angle = 0);
+vemo::platform::Image dessinerTexte(const std::vector<LigneTexte>& lignes, double largeur, double hauteur, double dpi,
+                                    double angle = 0);
 
 // The defects of a poor scan, reproducible from the seed: faded ink on grey
 // paper with uneven lighting, specks, and a slight blur.
 struct Defauts {
-    double encre = 0.0;      // grey level of the ink, 0 black .. 1 white
-    double papier = 1.0;     // grey level of the paper
-    double ombre = 0.0;      // darkening from one corner to the other, 0 .. 1
-    double taches = 0.0;     // share of pixels turned to specks
-    double flou = 0.0;       // blur radius in pixels
+    double encre = 0.0;  // grey level of the ink, 0 black .. 1 white
+    double papier = 1.0; // grey level of the paper
+    double ombre = 0.0;  // darkening from one corner to the other, 0 .. 1
+    double taches = 0.0; // share of pixels turned to specks
+    double flou = 0.0;   // blur radius in pixels
     std::uint32_t graine = 1;
-    double bruit = 0.0;      // standard deviation of the grain added to every pixel, 0 .. 1
+    double bruit = 0.0; // standard deviation of the grain added to every pixel, 0 .. 1
 };
 void degrader(vemo::platform::Image& image, const Defauts& defauts);
 
 // Lines of text cut to fit a width in points at a font size, from
 // paragraphs separated by empty lines, page after page.
-std::vector<std::vector<LigneTexte>> composerPages(const std::string& texte, double largeurPage,
-                                                   double hauteurPage, double taille, double marge,
+std::vector<std::vector<LigneTexte>> composerPages(const std::string& texte, double largeurPage, double hauteurPage,
+                                                   double taille, double marge,
                                                    const std::string& police = "DejaVu Serif");
 
 // A JPEG file of the image whose EXIF block carries the orientation.

@@ -170,8 +170,8 @@ int grande(int argc, char** argv)
         return 1;
     const double points = cote * 72.0 / 300.0;
     const std::vector<std::vector<LigneTexte>> composees = composerPages(texte.str(), points, points, 11, 60);
-    vemo::platform::Image image = dessinerTexte(composees.empty() ? std::vector<LigneTexte>{} : composees[0],
-                                                points, points, 300);
+    vemo::platform::Image image =
+        dessinerTexte(composees.empty() ? std::vector<LigneTexte>{} : composees[0], points, points, 300);
     if (image.width != cote || image.height != cote)
         image = *vemo::platform::cropImage(image, 0, 0, std::min(cote, image.width), std::min(cote, image.height));
     if (gris)

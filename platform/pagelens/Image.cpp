@@ -49,13 +49,34 @@ Image orientImage(Image image, int exifOrientation)
             // (sx, sy): the stored pixel shown at (ox, oy) once upright.
             int sx = 0, sy = 0;
             switch (exifOrientation) {
-            case 2: sx = w - 1 - ox; sy = oy; break;
-            case 3: sx = w - 1 - ox; sy = h - 1 - oy; break;
-            case 4: sx = ox; sy = h - 1 - oy; break;
-            case 5: sx = oy; sy = ox; break;
-            case 6: sx = oy; sy = h - 1 - ox; break;
-            case 7: sx = w - 1 - oy; sy = h - 1 - ox; break;
-            case 8: sx = w - 1 - oy; sy = ox; break;
+            case 2:
+                sx = w - 1 - ox;
+                sy = oy;
+                break;
+            case 3:
+                sx = w - 1 - ox;
+                sy = h - 1 - oy;
+                break;
+            case 4:
+                sx = ox;
+                sy = h - 1 - oy;
+                break;
+            case 5:
+                sx = oy;
+                sy = ox;
+                break;
+            case 6:
+                sx = oy;
+                sy = h - 1 - ox;
+                break;
+            case 7:
+                sx = w - 1 - oy;
+                sy = h - 1 - ox;
+                break;
+            case 8:
+                sx = w - 1 - oy;
+                sy = ox;
+                break;
             }
             const std::uint8_t* from = image.row(sy) + static_cast<std::size_t>(sx) * c;
             std::uint8_t* to = out.row(oy) + static_cast<std::size_t>(ox) * c;

@@ -20,8 +20,7 @@ public:
     // to every sample, then contrast around mid-grey; samples on a 0..1 scale.
     // A saturation of 0 gives a one-channel image. This filter and the two
     // below take the image whole, so that they can work in its own samples.
-    virtual std::optional<Image> colourControls(Image image, float saturation, float contrast,
-                                                float brightness) = 0;
+    virtual std::optional<Image> colourControls(Image image, float saturation, float contrast, float brightness) = 0;
 
     // Document enhancer: evens out the paper's background (shadows, stains,
     // uneven lighting) and raises the local contrast of the writing; amount

@@ -136,10 +136,30 @@ private:
         // (u, v): unrotated coordinates with a top-left origin.
         double u0, v0, u1, v1;
         switch (turn) {
-        case 90: u0 = b.top; u1 = b.bottom; v0 = H - b.right; v1 = H - b.left; break;
-        case 180: u0 = W - b.right; u1 = W - b.left; v0 = H - b.bottom; v1 = H - b.top; break;
-        case 270: u0 = W - b.bottom; u1 = W - b.top; v0 = b.left; v1 = b.right; break;
-        default: u0 = b.left; u1 = b.right; v0 = b.top; v1 = b.bottom; break;
+        case 90:
+            u0 = b.top;
+            u1 = b.bottom;
+            v0 = H - b.right;
+            v1 = H - b.left;
+            break;
+        case 180:
+            u0 = W - b.right;
+            u1 = W - b.left;
+            v0 = H - b.bottom;
+            v1 = H - b.top;
+            break;
+        case 270:
+            u0 = W - b.bottom;
+            u1 = W - b.top;
+            v0 = b.left;
+            v1 = b.right;
+            break;
+        default:
+            u0 = b.left;
+            u1 = b.right;
+            v0 = b.top;
+            v1 = b.bottom;
+            break;
         }
         return {crop.x + u0, crop.y + H - v1, u1 - u0, v1 - v0};
     }

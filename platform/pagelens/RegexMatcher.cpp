@@ -18,8 +18,8 @@ std::optional<RegexMatcher> RegexMatcher::compile(std::string_view pattern)
 {
     UErrorCode status = U_ZERO_ERROR;
     UParseError where{};
-    const icu::UnicodeString source = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
+    const icu::UnicodeString source =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
     std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(source, 0, where, status));
     if (U_FAILURE(status) || !compiled)
         return std::nullopt;

@@ -20,7 +20,8 @@ void forEachCharacter(std::string_view utf8, Visit visit)
 {
     const icu::UnicodeString text = fromUtf8(utf8);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status) || !breaks) {
         // Without break rules, one code point per character.
         for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1))

@@ -151,8 +151,8 @@ void SinkUnmap(thandle_t, tdata_t, toff_t) {}
 std::optional<std::string> EncodeTiff(const Picture& picture)
 {
     Sink sink;
-    TIFF* tiff = TIFFClientOpen("icon", "w", &sink, SinkRead, SinkWrite, SinkSeek, SinkClose, SinkSize, SinkMap,
-                                SinkUnmap);
+    TIFF* tiff =
+        TIFFClientOpen("icon", "w", &sink, SinkRead, SinkWrite, SinkSeek, SinkClose, SinkSize, SinkMap, SinkUnmap);
     if (!tiff)
         return std::nullopt;
     const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};

@@ -69,10 +69,10 @@ public:
 };
 
 struct ContextMenu {
-    std::string title;          // UTF-8
-    double x = 0;               // location in the window, in points
-    double y = 0;               // from the bottom of the window's content
-    void* window = nullptr;     // the host's native window
+    std::string title;       // UTF-8
+    double x = 0;            // location in the window, in points
+    double y = 0;            // from the bottom of the window's content
+    void* window = nullptr;  // the host's native window
 };
 
 // The height of the window's content view in points; 0 without one (and

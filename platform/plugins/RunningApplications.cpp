@@ -154,15 +154,9 @@ public:
         return std::nullopt;
     }
 
-    bool Terminate(const RunningApplication& app) override
-    {
-        return Signal(app, ProcessSignal::Terminate);
-    }
+    bool Terminate(const RunningApplication& app) override { return Signal(app, ProcessSignal::Terminate); }
 
-    bool ForceTerminate(const RunningApplication& app) override
-    {
-        return Signal(app, ProcessSignal::Kill);
-    }
+    bool ForceTerminate(const RunningApplication& app) override { return Signal(app, ProcessSignal::Kill); }
 
     bool IsActive(const RunningApplication& app) override { return IsProcessActive(app.pid); }
     bool IsHidden(const RunningApplication& app) override { return IsProcessHidden(app.pid); }

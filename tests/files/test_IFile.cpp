@@ -22,8 +22,11 @@ TEST(ReservedFileCharacters, EncodeAndDecode)
         const char16_t* text;
         const char16_t* encoded;
     } encodings[] = {
-        {u"a:b/c", u"a%3Ab%2Fc"},      {u"50%", u"50%25"},  {u"tab\there", u"tab%09here"},
-        {u"plain name.txt", u"plain name.txt"}, {u"\u00e9\u007f", u"\u00e9\u007f"},  // above 128 and DEL stay
+        {u"a:b/c", u"a%3Ab%2Fc"},
+        {u"50%", u"50%25"},
+        {u"tab\there", u"tab%09here"},
+        {u"plain name.txt", u"plain name.txt"},
+        {u"\u00e9\u007f", u"\u00e9\u007f"},  // above 128 and DEL stay
         {u"<>?*|\"\\", u"%3C%3E%3F%2A%7C%22%5C"},
     };
     for (const auto& c : encodings) {
@@ -103,7 +106,7 @@ TEST(IFileContent, TextWrites)
     } cases[] = {
         {"\xC3\xA9t\xC3\xA9", VTC_UTF_8, eCRM_NATIVE, true, "\xEF\xBB\xBF\xC3\xA9t\xC3\xA9"},
         {"\xC3\xA9t\xC3\xA9", VTC_UTF_8, eCRM_NATIVE, false, "\xC3\xA9t\xC3\xA9"},
-        {"", VTC_UTF_8, eCRM_NATIVE, true, ""},  // an empty text: no mark either
+        {"", VTC_UTF_8, eCRM_NATIVE, true, ""},                         // an empty text: no mark either
         {"caf\xC3\xA9", VTC_ISO_8859_1, eCRM_NATIVE, true, "caf\xE9"},  // no mark for Latin-1
         {"a\nb", VTC_UTF_8, eCRM_CRLF, false, "a\r\nb"},
         {"a\r\nb", VTC_UTF_8, eCRM_LF, false, "a\nb"},

@@ -42,7 +42,6 @@ std::string ReadAll(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-
 int64 Long(const VErrorBase* error, const char* key)
 {
     double number = -1;
@@ -68,20 +67,44 @@ TEST(FileErrors, EveryCodeHasItsNumber)
         VError code;
         int32 number;
     } codes[] = {
-        {VE_FILE_CANNOT_GET_POSITION, 213}, {VE_FILE_CANNOT_SET_POSITION, 214}, {VE_FILE_CANNOT_READ, 215},
-        {VE_FILE_CANNOT_WRITE, 216},        {VE_FILE_CANNOT_FLUSH, 217},        {VE_FILE_CANNOT_GET_SIZE, 218},
-        {VE_FILE_CANNOT_SET_SIZE, 219},     {VE_FILE_NOT_FOUND, 600},           {VE_FILE_CANNOT_RENAME, 601},
-        {VE_FILE_CANNOT_OPEN, 602},         {VE_FILE_CANNOT_DELETE, 604},       {VE_FILE_CANNOT_COPY, 605},
-        {VE_FILE_CANNOT_MOVE, 606},         {VE_FILE_CANNOT_CREATE, 607},       {VE_FILE_CANNOT_GET_ATTRIBUTES, 608},
-        {VE_FILE_CANNOT_SET_ATTRIBUTES, 609}, {VE_FILE_CANNOT_CREATE_ALIAS, 610}, {VE_FILE_CANNOT_RESOLVE_ALIAS, 611},
-        {VE_FILE_CANNOT_REVEAL, 612},       {VE_INVALID_FILE_NAME, 614},        {VE_FILE_ALIAS_NOT_TO_FILE, 617},
-        {VE_FILE_ALIAS_NOT_TO_FOLDER, 618}, {VE_FOLDER_NOT_FOUND, 650},         {VE_FOLDER_NOT_EMPTY, 651},
-        {VE_FOLDER_CANNOT_CREATE, 652},     {VE_FOLDER_CANNOT_DELETE, 653},     {VE_FOLDER_CANNOT_GET_ATTRIBUTES, 654},
-        {VE_FOLDER_CANNOT_SET_ATTRIBUTES, 655}, {VE_FOLDER_CANNOT_REVEAL, 656}, {VE_FOLDER_CANNOT_RENAME, 657},
-        {VE_DISK_FULL, 658},                {VE_FOLDER_CANNOT_COPY_INTO_ITSELF, 660},
-        {VE_FOLDER_CANNOT_MOVE_TO_TRASH, 661}, {VE_STREAM_EOF, 200},
-        {VE_STREAM_NO_TEXT_CONVERTER, 208}, {VE_FILE_SYSTEM_NO_QUOTA_ACCOUNTING, 684},
-        {VE_FILE_SYSTEM_QUOTA_EXCEEDED, 685}, {VE_FILE_SYSTEM_INVALID_NAME, 686},
+        {VE_FILE_CANNOT_GET_POSITION, 213},
+        {VE_FILE_CANNOT_SET_POSITION, 214},
+        {VE_FILE_CANNOT_READ, 215},
+        {VE_FILE_CANNOT_WRITE, 216},
+        {VE_FILE_CANNOT_FLUSH, 217},
+        {VE_FILE_CANNOT_GET_SIZE, 218},
+        {VE_FILE_CANNOT_SET_SIZE, 219},
+        {VE_FILE_NOT_FOUND, 600},
+        {VE_FILE_CANNOT_RENAME, 601},
+        {VE_FILE_CANNOT_OPEN, 602},
+        {VE_FILE_CANNOT_DELETE, 604},
+        {VE_FILE_CANNOT_COPY, 605},
+        {VE_FILE_CANNOT_MOVE, 606},
+        {VE_FILE_CANNOT_CREATE, 607},
+        {VE_FILE_CANNOT_GET_ATTRIBUTES, 608},
+        {VE_FILE_CANNOT_SET_ATTRIBUTES, 609},
+        {VE_FILE_CANNOT_CREATE_ALIAS, 610},
+        {VE_FILE_CANNOT_RESOLVE_ALIAS, 611},
+        {VE_FILE_CANNOT_REVEAL, 612},
+        {VE_INVALID_FILE_NAME, 614},
+        {VE_FILE_ALIAS_NOT_TO_FILE, 617},
+        {VE_FILE_ALIAS_NOT_TO_FOLDER, 618},
+        {VE_FOLDER_NOT_FOUND, 650},
+        {VE_FOLDER_NOT_EMPTY, 651},
+        {VE_FOLDER_CANNOT_CREATE, 652},
+        {VE_FOLDER_CANNOT_DELETE, 653},
+        {VE_FOLDER_CANNOT_GET_ATTRIBUTES, 654},
+        {VE_FOLDER_CANNOT_SET_ATTRIBUTES, 655},
+        {VE_FOLDER_CANNOT_REVEAL, 656},
+        {VE_FOLDER_CANNOT_RENAME, 657},
+        {VE_DISK_FULL, 658},
+        {VE_FOLDER_CANNOT_COPY_INTO_ITSELF, 660},
+        {VE_FOLDER_CANNOT_MOVE_TO_TRASH, 661},
+        {VE_STREAM_EOF, 200},
+        {VE_STREAM_NO_TEXT_CONVERTER, 208},
+        {VE_FILE_SYSTEM_NO_QUOTA_ACCOUNTING, 684},
+        {VE_FILE_SYSTEM_QUOTA_EXCEEDED, 685},
+        {VE_FILE_SYSTEM_INVALID_NAME, 686},
         {VE_FILE_SYSTEM_INVALID_DEFINITIONS, 687},
     };
     for (const auto& c : codes) {
@@ -146,7 +169,7 @@ TEST_F(VFileTest, OpenAccessModesAndLocks)
     Write("data.bin", "0123456789");
     Held<VFile> file(File("data.bin"));
     const struct {
-        FileAccess held;    // opened first and kept open
+        FileAccess held;  // opened first and kept open
         FileAccess asked;
         VError result;
     } cases[] = {
@@ -159,8 +182,8 @@ TEST_F(VFileTest, OpenAccessModesAndLocks)
         {FileAccess::ReadWrite, FileAccess::ReadWriteElseRead, VE_OK},
     };
     for (const auto& c : cases) {
-        const std::string row = std::to_string(static_cast<int>(c.held)) + " then " +
-                                std::to_string(static_cast<int>(c.asked));
+        const std::string row =
+            std::to_string(static_cast<int>(c.held)) + " then " + std::to_string(static_cast<int>(c.asked));
         VFileDesc* first = nullptr;
         ASSERT_EQ(file->Open(c.held, &first), VE_OK) << row;
         std::unique_ptr<VFileDesc> held(first);
@@ -582,9 +605,9 @@ TEST_F(VFilePermissionTest, PermissionsRefusedToOthers)
 
 TEST_F(VFilePermissionTest, PermissionBitsAndOwner)
 {
-    const std::string path = Make("setuid", 0, 0, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                                      fs::perms::others_read | fs::perms::others_exec |
-                                                      fs::perms::set_uid);
+    const std::string path = Make("setuid", 0, 0,
+                                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec | fs::perms::set_uid);
     Held<VFile> file(new VFile(VString(path.c_str()), FPS_POSIX));
     uint16 mode = 0;
     EXPECT_EQ(file->MAC_GetPermissions(&mode), VE_OK);
@@ -613,8 +636,8 @@ TEST_F(VFilePermissionTest, Times)
     EXPECT_EQ(readModified.GetStamp(), modified.GetStamp());
     EXPECT_EQ(readAccessed.GetStamp(), accessed.GetStamp());
     const auto written = fs::last_write_time(path);
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::file_clock::to_sys(written).time_since_epoch());
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(written).time_since_epoch());
     EXPECT_EQ(seconds.count(), 981173106);  // 2001-02-03T04:05:06Z
 
     VTime before;

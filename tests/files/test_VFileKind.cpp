@@ -138,7 +138,7 @@ TEST_F(VFileKindTest, PublicKindsFromTheDatabase)
         const char* kind;
         bool conforms;
     } files[] = {
-        {"/tmp/a.c", "text/plain", true},    {"/tmp/a.c", "text/x-csrc", true}, {"/tmp/a.png", "text/plain", false},
+        {"/tmp/a.c", "text/plain", true},     {"/tmp/a.c", "text/x-csrc", true}, {"/tmp/a.png", "text/plain", false},
         {"/tmp/a.note", "text/x-note", true}, {"/tmp/a", "text/plain", false},   {"/tmp/a.txt", "image/png", false},
     };
     for (const auto& c : files) {

@@ -226,8 +226,8 @@ TEST(VFilePath, NamesAndExtensions)
     const struct {
         const char* path;
         const char* name;
-        const char* fileName;      // without extension
-        const char* folderName;    // without extension
+        const char* fileName;    // without extension
+        const char* folderName;  // without extension
         const char* extension;
     } cases[] = {
         {"Root:a:file.txt", "file.txt", "file", "", "txt"},
@@ -322,8 +322,8 @@ TEST(VFilePath, NamesWithColonsAreRefused)
     for (const char* operation : {"SetName", "SetFileName"}) {
         StErrorContextInstaller errors(true, true);
         VFilePath path = Native("Root:a:f");
-        const bool done = std::string(operation) == "SetName" ? path.SetName(VString("x:y"))
-                                                              : path.SetFileName(VString("x:y"));
+        const bool done =
+            std::string(operation) == "SetName" ? path.SetName(VString("x:y")) : path.SetFileName(VString("x:y"));
         EXPECT_FALSE(done) << operation;
         EXPECT_EQ(VTask::GetLastError(), VE_INVALID_FILE_NAME) << operation;
         EXPECT_EQ(to_string(path.GetPath()), "Root:a:f") << operation;
@@ -333,7 +333,9 @@ TEST(VFilePath, NamesWithColonsAreRefused)
 
 TEST(VFilePath, RemoveBlanks)
 {
-    VFilePath path = Native(" Root : a b :\xC2\xA0" "c.txt ");
+    VFilePath path = Native(
+        " Root : a b :\xC2\xA0"
+        "c.txt ");
     path.RemoveBlanks();
     EXPECT_EQ(to_string(path.GetPath()), "Root:a b:c.txt");
 }
@@ -370,8 +372,25 @@ TEST(VFilePath, Statics)
 TEST(VFilePath, PosixRoundTripProperty)
 {
     const std::vector<std::string> pieces = {
-        "a", "B", " ", "x y", ":", "a:b", "\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x98\x80",
-        "...", ".a", "a.", "..a", "a..", "~", "-", "#", "%20", "\\",
+        "a",
+        "B",
+        " ",
+        "x y",
+        ":",
+        "a:b",
+        "\xC3\xA9",
+        "\xE6\x97\xA5\xE6\x9C\xAC",
+        "\xF0\x9F\x98\x80",
+        "...",
+        ".a",
+        "a.",
+        "..a",
+        "a..",
+        "~",
+        "-",
+        "#",
+        "%20",
+        "\\",
     };
     std::mt19937 random(20261227);
     for (int round = 0; round < 2000; ++round) {

@@ -116,8 +116,12 @@ TEST(VFileSystemNamespace, LookupsAndPaths)
         bool parsed;
         const char* relative;
     } parses[] = {
-        {"/data/a/../b.txt", true, "b.txt"}, {"/data/../x", false, ""}, {"/data", false, ""},
-        {"/data/", true, ""},                {"data/a", false, ""},     {"/nope/a", false, ""},
+        {"/data/a/../b.txt", true, "b.txt"},
+        {"/data/../x", false, ""},
+        {"/data", false, ""},
+        {"/data/", true, ""},
+        {"data/a", false, ""},
+        {"/nope/a", false, ""},
         {"/data/docs/", true, "docs/"},
     };
     for (const auto& p : parses) {

@@ -348,7 +348,12 @@ TEST(VFolderIteration, Options)
     EXPECT_LT(visited, 10u);
     // Bit 1 without 0x02 stays in the folder.
     visited = 0;
-    folder->IterateFiles([&](VFile*, IFileAttributeAccessor*) { ++visited; return true; }, 1);
+    folder->IterateFiles(
+        [&](VFile*, IFileAttributeAccessor*) {
+            ++visited;
+            return true;
+        },
+        1);
     EXPECT_EQ(visited, 4u);
     VRefPtr<VFolder> missing = Folder(root / "missing-folder");
     EXPECT_TRUE(Names(*missing, 0x0E, false).empty());
@@ -439,7 +444,8 @@ TEST(VFolderSystem, XdgFolders)
     ::setenv("XDG_DATA_HOME", (temp.Path() / "data").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", "relative/ignored", 1);
     ::setenv("XDG_CONFIG_HOME", (temp.Path() / "config").c_str(), 1);
-    temp.Write("config/user-dirs.dirs", "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_DESKTOP_DIR=\"/elsewhere\"\n");
+    temp.Write("config/user-dirs.dirs",
+               "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_DESKTOP_DIR=\"/elsewhere\"\n");
     const struct {
         ESystemFolderKind kind;
         std::string expected;

@@ -490,8 +490,16 @@ TEST_F(VStreamTest, AStopFromTheIndicatorStopsTheStream)
         std::function<VError(VStream&)> fTransfer;
     } const rows[] = {
         {"PutData", [](VStream& s) { return s.PutData("abcdefgh", 8); }},
-        {"Put", [](VStream& s) { s.Put(int64{1}); return s.Put(int64{2}); }},
-        {"PutLongs", [](VStream& s) { const int32 v[2] = {1, 2}; return s.PutLongs(v, 2); }},
+        {"Put",
+         [](VStream& s) {
+             s.Put(int64{1});
+             return s.Put(int64{2});
+         }},
+        {"PutLongs",
+         [](VStream& s) {
+             const int32 v[2] = {1, 2};
+             return s.PutLongs(v, 2);
+         }},
         {"PutText", [](VStream& s) { return s.PutText(VString("eight ch")); }},
         {"PutHexBytes", [](VStream& s) { return s.PutHexBytes("abcd", 4); }},
     };

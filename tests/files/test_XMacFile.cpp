@@ -45,12 +45,8 @@ TEST(XMacFile, NativeFullPathsToPosix)
         bool found;
         const char* posix;
     } cases[] = {
-        {"Root:a:b:", true, "/a/b/"},
-        {"Root:", true, "/"},
-        {"Root", true, "/"},
-        {"Root:x/y", true, "/x:y"},
-        {":a:b", false, "a/b"},
-        {"NoSuchVolume-vemo:a", false, "/NoSuchVolume-vemo/a"},
+        {"Root:a:b:", true, "/a/b/"}, {"Root:", true, "/"},   {"Root", true, "/"},
+        {"Root:x/y", true, "/x:y"},   {":a:b", false, "a/b"}, {"NoSuchVolume-vemo:a", false, "/NoSuchVolume-vemo/a"},
         {"root:a", false, "/root/a"},  // volume names are exact
     };
     for (const auto& c : cases) {

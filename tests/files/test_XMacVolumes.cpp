@@ -65,12 +65,13 @@ TEST(XMacVolumes, TheListingIsReusedForTwoSeconds)
 TEST(XMacVolumes, LookupsBothWays)
 {
     ScriptedVolumes script;
-    script.listed = {{"/", "Root"}, {"/mnt/a", "Data"}, {"/mnt/b", "Data"}, {"/mnt/c", ""}, {"/mnt/e", "\xC3\xA9t\xC3\xA9"}};
+    script.listed = {
+        {"/", "Root"}, {"/mnt/a", "Data"}, {"/mnt/b", "Data"}, {"/mnt/c", ""}, {"/mnt/e", "\xC3\xA9t\xC3\xA9"}};
     XMacVolumes volumes = script.Make();
     EXPECT_EQ(MountOf(volumes, "Data"), "/mnt/a");  // the first listed wins the name
     EXPECT_EQ(NameOf(volumes, "/mnt/a"), "Data");
     EXPECT_EQ(NameOf(volumes, "/mnt/b"), "Data");
-    EXPECT_EQ(NameOf(volumes, "/mnt/c"), "<none>");  // no name: left out
+    EXPECT_EQ(NameOf(volumes, "/mnt/c"), "<none>");   // no name: left out
     EXPECT_EQ(NameOf(volumes, "/mnt/a/"), "<none>");  // exact bytes
     EXPECT_EQ(MountOf(volumes, "data"), "<none>");    // case counts
     EXPECT_EQ(MountOf(volumes, "\xC3\xA9t\xC3\xA9"), "/mnt/e");
@@ -109,12 +110,8 @@ TEST(XMacVolumes, LinuxNames)
         const char* name;
     } cases[] = {
         {"/", "system", "Root"},  // "/" is always the native form's one volume
-        {"/", "", "Root"},
-        {"/boot/efi", "", "efi"},
-        {"/mnt/usb", "BACKUP", "BACKUP"},
-        {"/mnt/usb/", "", "usb"},
-        {"/mnt/a:b", "", "a/b"},
-        {"/media/x", "My:Disk", "My/Disk"},
+        {"/", "", "Root"},        {"/boot/efi", "", "efi"}, {"/mnt/usb", "BACKUP", "BACKUP"},
+        {"/mnt/usb/", "", "usb"}, {"/mnt/a:b", "", "a/b"},  {"/media/x", "My:Disk", "My/Disk"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(XMacVolumes::NameOfVolume(c.mountPath, c.label), c.name) << c.mountPath;

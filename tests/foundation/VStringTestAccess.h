@@ -66,18 +66,12 @@ struct VStringTestAccess {
 inline const char* StateName(VStringTestAccess::State state)
 {
     switch (state) {
-        case VStringTestAccess::State::kInline:
-            return "inline";
-        case VStringTestAccess::State::kOwned:
-            return "owned";
-        case VStringTestAccess::State::kShared:
-            return "shared";
-        case VStringTestAccess::State::kBorrowed:
-            return "borrowed";
-        case VStringTestAccess::State::kOutside:
-            return "outside";
-        case VStringTestAccess::State::kConstant:
-            return "constant";
+        case VStringTestAccess::State::kInline: return "inline";
+        case VStringTestAccess::State::kOwned: return "owned";
+        case VStringTestAccess::State::kShared: return "shared";
+        case VStringTestAccess::State::kBorrowed: return "borrowed";
+        case VStringTestAccess::State::kOutside: return "outside";
+        case VStringTestAccess::State::kConstant: return "constant";
     }
     return "?";
 }

@@ -356,8 +356,7 @@ TEST(Base64Coder, UnusedBitsOfTheLastGroupMustBeZero)
         EXPECT_EQ(DecodedOrFailed(std::string("A") + kStandard[value] + "==", false), oneByte);
         EXPECT_EQ(DecodedOrFailed(std::string("A") + kURL[value], true), oneByte);
 
-        const std::string twoBytes =
-            (value & 0x03) == 0 ? std::string{'\0', static_cast<char>(value >> 2)} : "failed";
+        const std::string twoBytes = (value & 0x03) == 0 ? std::string{'\0', static_cast<char>(value >> 2)} : "failed";
         EXPECT_EQ(DecodedOrFailed(std::string("AA") + kStandard[value] + "=", false), twoBytes);
         EXPECT_EQ(DecodedOrFailed(std::string("AA") + kURL[value], true), twoBytes);
 
@@ -480,7 +479,8 @@ TEST(Base64Coder, DecodeQuadsMovesBothPositions)
 
     textPosition = 12;
     outputPosition = 0;
-    EXPECT_TRUE(Base64Coder::_DecodeQuads(Base64Coder::sBase64URLInverse, text, 1, output, textPosition, outputPosition));
+    EXPECT_TRUE(
+        Base64Coder::_DecodeQuads(Base64Coder::sBase64URLInverse, text, 1, output, textPosition, outputPosition));
     EXPECT_EQ(textPosition, 16u);
     EXPECT_EQ(outputPosition, 3u);
 }

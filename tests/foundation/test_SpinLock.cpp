@@ -20,12 +20,9 @@ using Step = SpinLock::Step;
 const char* ModeName(Mode mode)
 {
     switch (mode) {
-    case Mode::kMaxSpinsThenLoopYields:
-        return "maxSpinsThenLoopYields";
-    case Mode::kLoopMaxSpinsAndYields:
-        return "loopMaxSpinsAndYields";
-    case Mode::kAlwaysSleep:
-        return "alwaysSleep";
+        case Mode::kMaxSpinsThenLoopYields: return "maxSpinsThenLoopYields";
+        case Mode::kLoopMaxSpinsAndYields: return "loopMaxSpinsAndYields";
+        case Mode::kAlwaysSleep: return "alwaysSleep";
     }
     return "?";
 }
@@ -75,17 +72,13 @@ struct Recorder {
     {
         auto* self = static_cast<Recorder*>(context);
         switch (step) {
-        case Step::kAttempt:
-            self->steps += 'A';
-            if (++self->attempts == self->releaseAtAttempt)
-                self->word->fetch_and(~SpinLock::kLockedBit);
-            break;
-        case Step::kYield:
-            self->steps += 'Y';
-            break;
-        case Step::kSleep:
-            self->steps += milliseconds == 0 ? 'S' : 'L';
-            break;
+            case Step::kAttempt:
+                self->steps += 'A';
+                if (++self->attempts == self->releaseAtAttempt)
+                    self->word->fetch_and(~SpinLock::kLockedBit);
+                break;
+            case Step::kYield: self->steps += 'Y'; break;
+            case Step::kSleep: self->steps += milliseconds == 0 ? 'S' : 'L'; break;
         }
     }
 };

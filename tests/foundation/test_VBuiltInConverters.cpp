@@ -149,8 +149,8 @@ void CheckEncoding(VFromUnicodeConverter& converter, const EncodeRow& row, bool 
     uint8 out[64] = {};
     int32 read = -1;
     size_t written = 99;
-    EXPECT_EQ(converter.Convert(reinterpret_cast<const UniChar*>(row.units.data()), static_cast<int32>(row.units.size()),
-                                &read, out, row.room, &written),
+    EXPECT_EQ(converter.Convert(reinterpret_cast<const UniChar*>(row.units.data()),
+                                static_cast<int32>(row.units.size()), &read, out, row.room, &written),
               result)
         << row.name;
     EXPECT_EQ(read, row.read) << row.name;
@@ -162,8 +162,11 @@ TEST(VBuiltInConverters, UTF8Encoding)
     const EncodeRow rows[] = {
         {"all lengths", u"a\u00E9\u20AC\U0001F600", 64, {'a', 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80}, 5},
         {"lone high surrogate keeps the next character", Units{0xD800, u'A'}, 64, {0xEF, 0xBF, 0xBD, 'A'}, 2},
-        {"lone high surrogate before a high one", Units{0xD800, 0xD83D, 0xDE00}, 64,
-         {0xEF, 0xBF, 0xBD, 0xF0, 0x9F, 0x98, 0x80}, 3},
+        {"lone high surrogate before a high one",
+         Units{0xD800, 0xD83D, 0xDE00},
+         64,
+         {0xEF, 0xBF, 0xBD, 0xF0, 0x9F, 0x98, 0x80},
+         3},
         {"lone low surrogate", Units{0xDC00, u'A'}, 64, {0xEF, 0xBF, 0xBD, 'A'}, 2},
         {"high surrogate at the end", Units{u'A', 0xD800}, 64, {'A', 0xEF, 0xBF, 0xBD}, 2},
         {"no half character", u"a\u20AC", 3, {'a'}, 1},

@@ -40,18 +40,16 @@ public:
         : VCollator(system->GetDialectCode(), kOptionIgnoreWildCharInMiddle), fSystem(system)
     {
     }
-    int32 CompareString(const UniChar* a, int32 aLength, const UniChar* b, int32 bLength,
-                        bool sensitive) const override
+    int32 CompareString(const UniChar* a, int32 aLength, const UniChar* b, int32 bLength, bool sensitive) const override
     {
         return fSystem->CompareString(a, aLength, b, bLength, sensitive);
     }
-    bool EqualString(const UniChar* a, int32 aLength, const UniChar* b, int32 bLength,
-                     bool sensitive) const override
+    bool EqualString(const UniChar* a, int32 aLength, const UniChar* b, int32 bLength, bool sensitive) const override
     {
         return fSystem->EqualString(a, aLength, b, bLength, sensitive);
     }
-    int32 FindString(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength,
-                     bool sensitive, int32* matchLength) const override
+    int32 FindString(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength, bool sensitive,
+                     int32* matchLength) const override
     {
         return fSystem->FindString(text, textLength, pattern, patternLength, sensitive, matchLength);
     }
@@ -174,9 +172,9 @@ TEST(VCollator, FindTable)
     for (const Row& row : rows) {
         const std::string label = U8(VString(row.text)) + " / " + U8(VString(row.pattern));
         int32 length = -1;
-        EXPECT_EQ(collator->FindString(row.text, Length(row.text), row.pattern, Length(row.pattern), row.sensitive,
-                                       &length),
-                  row.found)
+        EXPECT_EQ(
+            collator->FindString(row.text, Length(row.text), row.pattern, Length(row.pattern), row.sensitive, &length),
+            row.found)
             << label;
         EXPECT_EQ(length, row.length) << label;
         length = -1;
@@ -222,8 +220,8 @@ TEST(VCollator, BeginsAndEndsWithTable)
             << label;
         EXPECT_EQ(length, row.beginLength) << label;
         length = -1;
-        EXPECT_EQ(collator->EndsWithString(row.text, Length(row.text), row.pattern, Length(row.pattern),
-                                           row.sensitive, &length),
+        EXPECT_EQ(collator->EndsWithString(row.text, Length(row.text), row.pattern, Length(row.pattern), row.sensitive,
+                                           &length),
                   row.ends)
             << label;
         EXPECT_EQ(length, row.endLength) << label;
@@ -254,7 +252,7 @@ TEST(VCollator, LikeWithMiddleWildcardsTable)
         {u"abc", u"abc", true, 0},
         {u"", u"", true, 0},
         {u"a", u"", true, 1},
-        {u"xbc", u"a@", true, 1},  // the leading segment decides
+        {u"xbc", u"a@", true, 1},      // the leading segment decides
         {u"abcabc", u"a@c", true, 0},  // the last occurrence of the final segment
         {u"abcab", u"a@c", true, -1},
         {u"ABCDE", u"a@c@e", false, 0},
@@ -265,13 +263,13 @@ TEST(VCollator, LikeWithMiddleWildcardsTable)
     };
     for (const Row& row : rows) {
         const std::string label = U8(VString(row.text)) + " like " + U8(VString(row.pattern));
-        EXPECT_EQ(collator->CompareString_Like(row.text, Length(row.text), row.pattern, Length(row.pattern),
-                                               row.sensitive),
-                  row.result)
+        EXPECT_EQ(
+            collator->CompareString_Like(row.text, Length(row.text), row.pattern, Length(row.pattern), row.sensitive),
+            row.result)
             << label;
-        EXPECT_EQ(collator->EqualString_Like(row.text, Length(row.text), row.pattern, Length(row.pattern),
-                                             row.sensitive),
-                  row.result == 0)
+        EXPECT_EQ(
+            collator->EqualString_Like(row.text, Length(row.text), row.pattern, Length(row.pattern), row.sensitive),
+            row.result == 0)
             << label;
     }
 }
@@ -287,18 +285,11 @@ TEST(VCollator, LikeIgnoringMiddleWildcardsTable)
     };
     const Row rows[] = {
         {u"abc", u"a@c", 1},  // a plain comparison with the @ inside: @ sorts before b
-        {u"a@c", u"a@c", 0},
-        {u"abc", u"@b@", 0},
-        {u"abc", u"@x@", -1},
+        {u"a@c", u"a@c", 0},  {u"abc", u"@b@", 0},     {u"abc", u"@x@", -1},
         {u"abcd", u"@x@", 1},  // longer than the pattern
-        {u"abc", u"@@", 0},
-        {u"", u"@", 0},
-        {u"abcdef", u"abc@", 0},
-        {u"abd", u"abc@", 1},
-        {u"abcdef", u"@def", 0},
-        {u"abcdeg", u"@def", 1},
-        {u"de", u"@def", -1},
-        {u"xa@cx", u"@a@c@", 0},  // the @ in the middle is a character
+        {u"abc", u"@@", 0},   {u"", u"@", 0},          {u"abcdef", u"abc@", 0},
+        {u"abd", u"abc@", 1}, {u"abcdef", u"@def", 0}, {u"abcdeg", u"@def", 1},
+        {u"de", u"@def", -1}, {u"xa@cx", u"@a@c@", 0},  // the @ in the middle is a character
         {u"abc", u"abc", 0},
     };
     for (const Row& row : rows) {
@@ -347,9 +338,9 @@ TEST(VCollator, EqualLikeFastWalk)
     };
     for (const Row& row : rows) {
         const std::string label = U8(VString(row.text)) + " like " + U8(VString(row.pattern));
-        EXPECT_EQ(collator->EqualString_Like(row.text, Length(row.text), row.pattern, Length(row.pattern),
-                                             row.sensitive),
-                  row.match)
+        EXPECT_EQ(
+            collator->EqualString_Like(row.text, Length(row.text), row.pattern, Length(row.pattern), row.sensitive),
+            row.match)
             << label;
     }
 }
@@ -402,8 +393,7 @@ TEST(VCollator, LikeWithUnreadableSides)
     };
     for (const auto& r : rows) {
         for (bool sensitive : {true, false})
-            EXPECT_EQ(collator->EqualString_Like(r.text, r.textLength, r.pattern, r.patternLength, sensitive),
-                      r.equal)
+            EXPECT_EQ(collator->EqualString_Like(r.text, r.textLength, r.pattern, r.patternLength, sensitive), r.equal)
                 << r.row;
     }
 }

@@ -90,8 +90,8 @@ TEST_F(VConditionVariableTest, BroadcastWakesEveryWaiter)
     VConditionVariable condition;
     VCriticalSection section;
     constexpr int kWaiters = 6;
-    int ready = 0;     // guarded by the section
-    bool go = false;   // guarded by the section
+    int ready = 0;    // guarded by the section
+    bool go = false;  // guarded by the section
     std::vector<char> answers(kWaiters, 0);
     std::vector<std::thread> waiters;
     for (int i = 0; i < kWaiters; ++i) {

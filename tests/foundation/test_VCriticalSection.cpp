@@ -120,8 +120,7 @@ struct ContentionRow {
     const char* settings;
 };
 
-class VCriticalSectionContention : public VCriticalSectionTest,
-                                   public ::testing::WithParamInterface<ContentionRow> {};
+class VCriticalSectionContention : public VCriticalSectionTest, public ::testing::WithParamInterface<ContentionRow> {};
 
 TEST_P(VCriticalSectionContention, ExcludesOtherTasksAndCountsLevels)
 {
@@ -166,8 +165,7 @@ TEST_P(VCriticalSectionContention, ExcludesOtherTasksAndCountsLevels)
 }
 
 INSTANTIATE_TEST_SUITE_P(SpinModes, VCriticalSectionContention,
-                         ::testing::Values(ContentionRow{"{}"},
-                                           ContentionRow{R"({"yieldAfterCheckEvent":true})"},
+                         ::testing::Values(ContentionRow{"{}"}, ContentionRow{R"({"yieldAfterCheckEvent":true})"},
                                            ContentionRow{R"({"mode":"loopMaxSpinsAndYields","maxSpins":20})"},
                                            ContentionRow{R"({"mode":"alwaysSleep"})"}),
                          [](const ::testing::TestParamInfo<ContentionRow>& info) {

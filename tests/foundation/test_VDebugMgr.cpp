@@ -395,7 +395,7 @@ TEST(VNotificationDebugMessageHandler, TranslatesTheAlertsAnswers)
         int32 response;
         int32 action;
     } rows[] = {
-        {ERN_Abort, kDebugBreak}, {ERN_Retry, kDebugGoOn}, {ERN_Ignore, kDebugIgnore},
+        {ERN_Abort, kDebugBreak}, {ERN_Retry, kDebugGoOn},       {ERN_Ignore, kDebugIgnore},
         {ERN_None, kDebugIgnore}, {ERN_Dismissed, kDebugIgnore}, {ERN_OK, kDebugIgnore},
     };
     for (const auto& row : rows)

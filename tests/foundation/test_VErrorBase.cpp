@@ -180,7 +180,9 @@ TEST_F(VErrorBaseTest, CreateFromADescription)
     {
         // The description's own signature wins; the number is truncated.
         VJSONValue parsed;
-        ASSERT_EQ(VJSONImporter::ParseString(VString(R"({"componentSignature":"UPOTxx","errCode":3.9,"message":"m"})"), parsed, 0x3), VE_OK);
+        ASSERT_EQ(VJSONImporter::ParseString(VString(R"({"componentSignature":"UPOTxx","errCode":3.9,"message":"m"})"),
+                                             parsed, 0x3),
+                  VE_OK);
         VRefPtr<VErrorBase> error(VErrorBase::Create(parsed.GetObject(), kSIGNATURE_CARBON));
         EXPECT_EQ(error->GetError(), MakeVError(kSIGNATURE_UPOT, 3));
         EXPECT_EQ(Description(*error), "m");

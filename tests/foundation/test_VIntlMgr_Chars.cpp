@@ -36,25 +36,25 @@ TEST(VIntlMgrChars, ClassTable)
         bool space;
     };
     const Row rows[] = {
-        {u'A', true, false, false, false},      {u'z', true, false, false, false},
-        {0x00E9, true, false, false, false},    {0x0416, true, false, false, false},
-        {0x1E00, true, false, false, false},    {0x00AA, true, false, false, false},
-        {0x4E00, true, false, false, false},    {0x9FA5, true, false, false, false},
+        {u'A', true, false, false, false},    {u'z', true, false, false, false},
+        {0x00E9, true, false, false, false},  {0x0416, true, false, false, false},
+        {0x1E00, true, false, false, false},  {0x00AA, true, false, false, false},
+        {0x4E00, true, false, false, false},  {0x9FA5, true, false, false, false},
         {0x4E01, false, false, false, false},  // the CJK block is listed by its ends only
-        {0xAC00, true, false, false, false},    {0xAC01, false, false, false, false},
-        {0x00D7, false, false, false, false},   {0x00F7, false, false, false, false},
-        {u'0', false, true, false, false},      {u'9', false, true, false, false},
-        {0x00B2, false, true, false, false},    {0x2460, false, true, false, false},
-        {0x0662, false, true, false, false},    {0xFF10, false, true, false, false},
-        {u'@', false, false, true, false},      {0x00BF, false, false, true, false},
-        {u'!', false, false, true, false},      {u'_', false, false, true, false},
-        {u'$', false, false, false, false},     {u'^', false, false, false, false},
-        {u'+', false, false, false, false},     {0x3001, false, false, true, false},
-        {u' ', false, false, false, true},      {0x00A0, false, false, false, true},
-        {0x2000, false, false, false, true},    {0x200B, false, false, false, true},
-        {0x3000, false, false, false, true},    {u'\t', false, false, false, false},
-        {0x200C, false, false, false, false},   {0, false, false, false, false},
-        {0xFFFF, false, false, false, false},   {0xFFDC, true, false, false, false},
+        {0xAC00, true, false, false, false},  {0xAC01, false, false, false, false},
+        {0x00D7, false, false, false, false}, {0x00F7, false, false, false, false},
+        {u'0', false, true, false, false},    {u'9', false, true, false, false},
+        {0x00B2, false, true, false, false},  {0x2460, false, true, false, false},
+        {0x0662, false, true, false, false},  {0xFF10, false, true, false, false},
+        {u'@', false, false, true, false},    {0x00BF, false, false, true, false},
+        {u'!', false, false, true, false},    {u'_', false, false, true, false},
+        {u'$', false, false, false, false},   {u'^', false, false, false, false},
+        {u'+', false, false, false, false},   {0x3001, false, false, true, false},
+        {u' ', false, false, false, true},    {0x00A0, false, false, false, true},
+        {0x2000, false, false, false, true},  {0x200B, false, false, false, true},
+        {0x3000, false, false, false, true},  {u'\t', false, false, false, false},
+        {0x200C, false, false, false, false}, {0, false, false, false, false},
+        {0xFFFF, false, false, false, false}, {0xFFDC, true, false, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.c));
@@ -117,23 +117,23 @@ TEST(VIntlMgrChars, CaseMappingTable)
         const char16_t* mapped;
     };
     const Row rows[] = {
-        {u"stra\u00DFe", true, u"STRASSE"},         // German sharp s becomes two letters
+        {u"stra\u00DFe", true, u"STRASSE"},  // German sharp s becomes two letters
         {u"STRASSE", false, u"strasse"},
-        {u"\u1E9E", false, u"\u00DF"},              // capital sharp s
+        {u"\u1E9E", false, u"\u00DF"},                                      // capital sharp s
         {u"\u039F\u0394\u039F\u03A3", false, u"\u03BF\u03B4\u03BF\u03C2"},  // final sigma
         {u"\u03A3\u039F\u03A6\u039F\u03A3", false, u"\u03C3\u03BF\u03C6\u03BF\u03C2"},
         {u"\u03C3\u03BF\u03C6\u03BF\u03C2", true, u"\u03A3\u039F\u03A6\u039F\u03A3"},
         // No language rules: I and i map as in English, also for Turkish.
         {u"I", false, u"i"},
         {u"i", true, u"I"},
-        {u"\u0131", true, u"I"},                    // dotless i
-        {u"\u0130", false, u"i\u0307"},             // capital I with dot
-        {u"\uFB01", true, u"FI"},                   // ligature
+        {u"\u0131", true, u"I"},         // dotless i
+        {u"\u0130", false, u"i\u0307"},  // capital I with dot
+        {u"\uFB01", true, u"FI"},        // ligature
         {u"\u00C9cole", false, u"\u00E9cole"},
         {u"\u00E9cole", true, u"\u00C9COLE"},
         {u"abc123!", true, u"ABC123!"},
-        {u"\U0001D400", false, u"\U0001D400"},     // no case
-        {u"\U00010400", false, u"\U00010428"},     // Deseret, outside the basic plane
+        {u"\U0001D400", false, u"\U0001D400"},  // no case
+        {u"\U00010400", false, u"\U00010428"},  // Deseret, outside the basic plane
     };
     for (const Row& row : rows) {
         VString text(row.text);
@@ -172,7 +172,7 @@ TEST(VIntlMgrChars, PlatformCaseMappingBuffer)
     UniChar buffer[4] = {u'x', u'x', u'x', u'x'};
     int32 length = 3;
     EXPECT_TRUE(XMacIntlMgr::ToUpperLowerCase(source.data(), 6, buffer, length, true));
-    EXPECT_EQ(length, 7);  // the mapped length, more than the buffer holds
+    EXPECT_EQ(length, 7);        // the mapped length, more than the buffer holds
     EXPECT_EQ(buffer[3], u'x');  // nothing written past the capacity
     length = 0;
     EXPECT_TRUE(XMacIntlMgr::ToUpperLowerCase(source.data(), 0, buffer, length, true));
@@ -349,23 +349,17 @@ TEST(VIntlMgrChars, MacRomanClasses)
         bool kinds[6];
     };
     const Row rows[] = {
-        {0x09, {true, false, false, false, false, false}},
-        {0x0D, {true, false, false, false, false, false}},
-        {0x0A, {false, false, false, false, false, false}},
-        {0x20, {true, false, false, false, false, false}},
-        {0x7F, {false, false, false, false, false, false}},
-        {'A', {true, true, true, true, true, false}},
-        {'z', {true, true, true, true, true, false}},
-        {'5', {true, true, false, true, false, true}},
-        {'_', {true, true, true, true, true, false}},
-        {'-', {true, false, false, false, false, false}},
+        {0x09, {true, false, false, false, false, false}},  {0x0D, {true, false, false, false, false, false}},
+        {0x0A, {false, false, false, false, false, false}}, {0x20, {true, false, false, false, false, false}},
+        {0x7F, {false, false, false, false, false, false}}, {'A', {true, true, true, true, true, false}},
+        {'z', {true, true, true, true, true, false}},       {'5', {true, true, false, true, false, true}},
+        {'_', {true, true, true, true, true, false}},       {'-', {true, false, false, false, false, false}},
         {0x8E, {true, true, true, false, false, false}},  // é
         {0xAE, {true, true, true, false, false, false}},  // Æ
         {0xBE, {true, true, true, false, false, false}},  // æ
         {0xCB, {true, true, true, false, false, false}},  // À
         {0xCF, {true, true, true, false, false, false}},  // œ
-        {0xD0, {true, false, false, false, false, false}},
-        {0xFF, {true, false, false, false, false, false}},
+        {0xD0, {true, false, false, false, false, false}},  {0xFF, {true, false, false, false, false, false}},
     };
     for (const Row& row : rows) {
         for (uint8 kind = 0; kind < 6; ++kind)
@@ -383,9 +377,9 @@ TEST(VIntlMgrChars, ApostropheAndDots)
         bool result;
     };
     const Apostrophe apostrophes[] = {
-        {u"l'homme", 1, 7, true},   {u"l'Homme", 1, 7, true},  {u"l\u2019ami", 1, 5, true},
-        {u"l'bc", 1, 4, false},     {u"l'a", 1, 3, false},     {u"lxhomme", 1, 7, false},
-        {u"qu'il", 2, 4, true},     {u"l'homme", 0, 7, false}, {u"l'", 1, 4, false},
+        {u"l'homme", 1, 7, true}, {u"l'Homme", 1, 7, true},  {u"l\u2019ami", 1, 5, true},
+        {u"l'bc", 1, 4, false},   {u"l'a", 1, 3, false},     {u"lxhomme", 1, 7, false},
+        {u"qu'il", 2, 4, true},   {u"l'homme", 0, 7, false}, {u"l'", 1, 4, false},
     };
     for (const Apostrophe& row : apostrophes) {
         EXPECT_EQ(VIntlMgr::_HasApostropheSecondFollowedByVowel(U16(row.text), row.position, row.length), row.result)

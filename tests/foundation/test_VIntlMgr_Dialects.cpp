@@ -61,13 +61,11 @@ TEST(VIntlMgrDialects, CreateAndFallbacks)
         uint32 expectedCollation;
     };
     const Row rows[] = {
-        {1036, 1036, 1036, 1036},
-        {11276, 11276, 1036, 1036},  // not in the table: its primary code
-        {0x7FF, 0x7FF, 1033, 1033},  // neither is its primary code
-        {1033, 1038, 1033, 1033},    // Hungarian collates as English
-        {1041, 1054, 1041, 1033},    // and so does Thai
-        {3084, 1031, 3084, 1031},
-        {2070, 2070, 2070, 2070},
+        {1036, 1036, 1036, 1036},   {11276, 11276, 1036, 1036},  // not in the table: its primary code
+        {0x7FF, 0x7FF, 1033, 1033},                              // neither is its primary code
+        {1033, 1038, 1033, 1033},                                // Hungarian collates as English
+        {1041, 1054, 1041, 1033},                                // and so does Thai
+        {3084, 1031, 3084, 1031},   {2070, 2070, 2070, 2070},
     };
     for (const Row& row : rows) {
         VRefPtr<VIntlMgr> manager(VIntlMgr::Create(row.dialect, row.collationDialect, 1));
@@ -253,8 +251,7 @@ TEST(VIntlMgrDialects, TagToCodeTable)
     };
     for (const Row& row : rows) {
         uint32 code = 12345;
-        EXPECT_EQ(VIntlMgr::GetDialectCodeWithRFC3066BisLanguageCode(VString(row.tag), code, row.fallback,
-                                                                     row.primary),
+        EXPECT_EQ(VIntlMgr::GetDialectCodeWithRFC3066BisLanguageCode(VString(row.tag), code, row.fallback, row.primary),
                   row.found)
             << row.tag;
         EXPECT_EQ(code, row.code) << row.tag;
@@ -267,8 +264,8 @@ TEST(VIntlMgrDialects, TagToCodeTable)
     EXPECT_FALSE(VIntlMgr::GetDialectCodeWithRFC3066BisLanguageCode(nullptr, "BE", code, true, true));
     EXPECT_EQ(code, kNotFound);
     // A part longer than 255 bytes finds nothing.
-    EXPECT_FALSE(VIntlMgr::GetDialectCodeWithRFC3066BisLanguageCode(VString(std::string(300, 'e').c_str()), code,
-                                                                    true, true));
+    EXPECT_FALSE(
+        VIntlMgr::GetDialectCodeWithRFC3066BisLanguageCode(VString(std::string(300, 'e').c_str()), code, true, true));
 
     // Every row's own tag leads back to its first row's code.
     std::vector<uint32> all;
@@ -317,9 +314,8 @@ TEST(VIntlMgrDialects, CompareLanguageTags)
         int32 similarity;
     };
     const Row rows[] = {
-        {"fr-ca", "fr", 3}, {"fr", "fr-ca", 2}, {"fr-ca", "fr-be", 1}, {"fr", "de", 0},
-        {"fr", "xx", -1},   {"xx", "fr", -1},   {"FR", "fr", 4},       {"fr-CA", "FR-ca", 4},
-        {"en-gb", "de-ch", 0}, {"fr_ca", "fr", 0},
+        {"fr-ca", "fr", 3}, {"fr", "fr-ca", 2}, {"fr-ca", "fr-be", 1}, {"fr", "de", 0},       {"fr", "xx", -1},
+        {"xx", "fr", -1},   {"FR", "fr", 4},    {"fr-CA", "FR-ca", 4}, {"en-gb", "de-ch", 0}, {"fr_ca", "fr", 0},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(VIntlMgr::Compare2RFC3066LanguageCodes(VString(row.a), VString(row.b)), row.similarity)
@@ -339,10 +335,10 @@ TEST(VIntlMgrDialects, DirectionAndScripts)
         uint32 script;
     };
     const Row rows[] = {
-        {1033, 0},  {1036, 0},  {2070, 0},  {20490, 0}, {1068, 0},  {1041, 1},  {1028, 2},
-        {4100, 2},  {2052, 3},  {3076, 3},  {1042, 4},  {2066, 4},  {1025, 5},  {16385, 5},
-        {1037, 6},  {1032, 7},  {1049, 8},  {3098, 8},  {1029, 9},  {1062, 9},  {2074, 9},
-        {1050, 10}, {4122, 10}, {1039, 11}, {1080, 11}, {1065, 12}, {1048, 13}, {1054, 14},
+        {1033, 0},  {1036, 0},  {2070, 0},           {20490, 0},       {1068, 0},     {1041, 1},  {1028, 2},
+        {4100, 2},  {2052, 3},  {3076, 3},           {1042, 4},        {2066, 4},     {1025, 5},  {16385, 5},
+        {1037, 6},  {1032, 7},  {1049, 8},           {3098, 8},        {1029, 9},     {1062, 9},  {2074, 9},
+        {1050, 10}, {4122, 10}, {1039, 11},          {1080, 11},       {1065, 12},    {1048, 13}, {1054, 14},
         {1066, 15}, {1055, 16}, {1067, 0xFFFFFFFFu}, {0, 0xFFFFFFFFu}, {1032 + 1, 0},
     };
     for (const Row& row : rows)
@@ -385,9 +381,8 @@ TEST(VIntlMgrDialects, InterfaceLanguagesFromTheEnvironment)
             environment.Set("LC_MESSAGES", row.lcMessages);
         if (row.lang != nullptr)
             environment.Set("LANG", row.lang);
-        const std::string label = std::string(row.language ? row.language : "-") + " " +
-                                  (row.lcAll ? row.lcAll : "-") + " " + (row.lcMessages ? row.lcMessages : "-") +
-                                  " " + (row.lang ? row.lang : "-");
+        const std::string label = std::string(row.language ? row.language : "-") + " " + (row.lcAll ? row.lcAll : "-") +
+                                  " " + (row.lcMessages ? row.lcMessages : "-") + " " + (row.lang ? row.lang : "-");
         std::vector<uint32> dialects = {99};
         VIntlMgr::GetSystemUIDialectCodes(dialects);
         EXPECT_EQ(dialects, row.dialects) << label;

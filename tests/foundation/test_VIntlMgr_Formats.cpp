@@ -139,7 +139,7 @@ TEST(VIntlMgrFormats, PatternLetters)
         {"y Y yy yyyyyy", "2024 2024 2024 002024"},
         {"M MM L LL", "3 03 3 03"},
         {"MMM|MMMM|MMMMM|LLL|LLLL", "Mar|March|M|Mar|March"},
-        {"MMMMMM", "M3"},  // MMMMM, then M
+        {"MMMMMM", "M3"},          // MMMMM, then M
         {"d dd ddd", "5 05 055"},  // ddd is dd, then d
         {"D DD DDD DDDD", "65 65 065 06565"},
         {"E EE EEE|EEEE|EEEEE|EEEEEE", "Tue Tue Tue|Tuesday|T|Tu"},
@@ -455,12 +455,9 @@ TEST(VIntlMgrFormats, UserFormatsLocaleFromTheEnvironment)
         const char* id;  // null: no locale
         const char* language;
     } rows[] = {
-        {nullptr, "de_AT.UTF-8", "fr_FR.UTF-8", "de_AT", "de"},
-        {"en_IN.UTF-8", "de_AT.UTF-8", nullptr, "en_IN", "en"},
-        {nullptr, nullptr, "sr_RS@latin", "sr_RS", "sr"},
-        {nullptr, nullptr, "C.UTF-8", nullptr, nullptr},
-        {nullptr, "POSIX", "fr_FR", nullptr, nullptr},
-        {nullptr, nullptr, nullptr, nullptr, nullptr},
+        {nullptr, "de_AT.UTF-8", "fr_FR.UTF-8", "de_AT", "de"}, {"en_IN.UTF-8", "de_AT.UTF-8", nullptr, "en_IN", "en"},
+        {nullptr, nullptr, "sr_RS@latin", "sr_RS", "sr"},       {nullptr, nullptr, "C.UTF-8", nullptr, nullptr},
+        {nullptr, "POSIX", "fr_FR", nullptr, nullptr},          {nullptr, nullptr, nullptr, nullptr, nullptr},
     };
     for (const auto& row : rows) {
         const char* values[] = {row.all, row.time, row.lang};

@@ -67,9 +67,9 @@ TEST(VMemThreadImpl, SizeClassesOfSmallRequests)
         int32 sizeClass;
         size_t slotSize;
     } cases[] = {
-        {8, 1, 16},       {9, 1, 16},         {16, 1, 16},        {17, 2, 32},        {1024, 64, 1024},
-        {1025, 66, 1088}, {1088, 66, 1088},   {1089, 67, 1152},   {4096, 113, 4096},  {4097, 115, 4352},
-        {4352, 115, 4352}, {4353, 116, 4608}, {8192, 130, 8192},  {8193, 131, 8448},  {8199, 131, 8448},
+        {8, 1, 16},        {9, 1, 16},        {16, 1, 16},       {17, 2, 32},       {1024, 64, 1024},
+        {1025, 66, 1088},  {1088, 66, 1088},  {1089, 67, 1152},  {4096, 113, 4096}, {4097, 115, 4352},
+        {4352, 115, 4352}, {4353, 116, 4608}, {8192, 130, 8192}, {8193, 131, 8448}, {8199, 131, 8448},
     };
     for (const auto& c : cases) {
         size_t slotSize = 0;
@@ -103,7 +103,8 @@ TEST(VMemCppImpl, LargeSizeClasses)
         size_t size;
         int32 sizeClass;
         size_t step;
-    } steps[] = {{0, 0, 1024}, {1, 1, 1024}, {1024, 1, 1024}, {1025, 2, 1024}, {1048576, 1024, 1024}, {1048577, 1025, 0}};
+    } steps[] = {{0, 0, 1024},    {1, 1, 1024},          {1024, 1, 1024},
+                 {1025, 2, 1024}, {1048576, 1024, 1024}, {1048577, 1025, 0}};
     for (const auto& c : steps) {
         size_t step = 7;
         EXPECT_EQ(VMemCppImpl::GetStepFromSize(c.size, step), c.sizeClass) << c.size;
@@ -128,9 +129,9 @@ TEST_F(HeapTest, SmallBlocksComeFromPagesOfTheirClass)
         size_t pageSize;
         int32 capacity;
     } cases[] = {
-        {0, 1, 16, 8168, 507},          {1, 1, 16, 8168, 507},        {8, 1, 16, 8168, 507},
-        {9, 2, 32, 8168, 253},          {240, 16, 256, 16360, 63},    {1016, 64, 1024, 65512, 63},
-        {1017, 66, 1088, 65512, 60},    {4088, 113, 4096, 131048, 31}, {4089, 115, 4352, 131048, 30},
+        {0, 1, 16, 8168, 507},         {1, 1, 16, 8168, 507},         {8, 1, 16, 8168, 507},
+        {9, 2, 32, 8168, 253},         {240, 16, 256, 16360, 63},     {1016, 64, 1024, 65512, 63},
+        {1017, 66, 1088, 65512, 60},   {4088, 113, 4096, 131048, 31}, {4089, 115, 4352, 131048, 30},
         {8191, 131, 8448, 131048, 15},
     };
     for (const auto& c : cases) {
@@ -166,15 +167,9 @@ TEST_F(HeapTest, LargeBlocksAreWholeKilobytesUpTo1MBThen16Bytes)
         size_t total;
         int32 list;
     } cases[] = {
-        {8192, 9216, 9},
-        {8193, 9216, 9},
-        {9192, 9216, 9},
-        {9193, 10240, 10},
-        {1048552, 1048576, 1024},
-        {1048553, 1048592, 1025},
-        {1048568, 1048592, 1025},
-        {1048569, 1048608, 1025},
-        {3 * kMB + 7, 3 * kMB + 32, 1025},
+        {8192, 9216, 9},          {8193, 9216, 9},          {9192, 9216, 9},
+        {9193, 10240, 10},        {1048552, 1048576, 1024}, {1048553, 1048592, 1025},
+        {1048568, 1048592, 1025}, {1048569, 1048608, 1025}, {3 * kMB + 7, 3 * kMB + 32, 1025},
     };
     for (const auto& c : cases) {
         VMemCppImpl& heap = MakeHeap();
@@ -203,7 +198,8 @@ TEST_F(HeapTest, EveryBlockIsSixteenByteAligned)
     // Three blocks of every slot size, then large sizes of every remainder.
     for (size_t size = 0; size < 8192; size += 8)
         for (int i = 0; i < 3; ++i)
-            blocks.push_back(heap.Malloc(size + (i == 1 ? 7 : 0) > 8191 ? 8191 : size + (i == 1 ? 7 : 0), false, false, 0));
+            blocks.push_back(
+                heap.Malloc(size + (i == 1 ? 7 : 0) > 8191 ? 8191 : size + (i == 1 ? 7 : 0), false, false, 0));
     for (size_t size : {size_t{8192}, size_t{8200}, size_t{12345}, size_t{65537}, size_t{1048552}, size_t{1048553},
                         size_t{1048555}, size_t{1048561}, size_t{2 * kMB + 1}, size_t{2 * kMB + 9}})
         for (int i = 0; i < 2; ++i)
@@ -479,9 +475,8 @@ TEST_F(HeapTest, ReallocKeepsContentAndTag)
         EXPECT_GE(heap.GetPtrSize(moved), c.to);
         for (size_t i = 0; i < std::min(c.from, c.to); ++i)
             ASSERT_EQ(moved[i], static_cast<unsigned char>(i * 7 + 3)) << c.from << " -> " << c.to;
-        const OsType tag = memheap::WordInFrontOf(moved) < 0
-                               ? reinterpret_cast<memheap::BlockTail*>(moved - 8)->fTag
-                               : BlockOf(moved)->fTail.fTag;
+        const OsType tag = memheap::WordInFrontOf(moved) < 0 ? reinterpret_cast<memheap::BlockTail*>(moved - 8)->fTag
+                                                             : BlockOf(moved)->fTail.fTag;
         EXPECT_EQ(tag, MakeOsType("abcd"));
         heap.Free(moved);
     }
@@ -673,7 +668,8 @@ TEST(VMemCppImplInManager, HeapModeServesEveryKindOfBlock)
     VCppMemMgr manager(VCppMemMgr::eAllocatorToolboxHeaps);
     ASSERT_FALSE(manager.IsSystemMode());
     std::vector<void*> blocks;
-    for (size_t size : {size_t{0}, size_t{1}, size_t{500}, size_t{8191}, size_t{8192}, size_t{100000}, size_t{3 * kMB}}) {
+    for (size_t size :
+         {size_t{0}, size_t{1}, size_t{500}, size_t{8191}, size_t{8192}, size_t{100000}, size_t{3 * kMB}}) {
         void* block = manager.Malloc(size, false, kTag);
         ASSERT_NE(block, nullptr) << size;
         EXPECT_TRUE(IsAligned(block));

@@ -211,7 +211,8 @@ TEST(VMemStats, DumpWritesTheFiguresClassesAndTags)
 TEST(VMemStats, DumpOfAnEmptyRecord)
 {
     VMemStats stats;
-    EXPECT_EQ(Dump(stats), "Used Mem = 0\nFree Mem = 0\nBiggest Free Block = 0\n\n\nNb Objects = 0\n\n\n\n\nBlocks by Tags\n\n");
+    EXPECT_EQ(Dump(stats),
+              "Used Mem = 0\nFree Mem = 0\nBiggest Free Block = 0\n\n\nNb Objects = 0\n\n\n\n\nBlocks by Tags\n\n");
 }
 
 }  // namespace

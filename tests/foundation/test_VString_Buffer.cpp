@@ -66,14 +66,21 @@ TEST_F(VStringBuffer, ProgressiveResizeTable)
         int64 size;
     };
     const Row rows[] = {
-        {0, 1, 8},           {0, 5, 8},           {0, 6, 16},          {5, 6, 16},
-        {0, 20, 24},         {100, 101, 128},     {100, 100, 104},     {10, 1000, 1208},
+        {0, 1, 8},
+        {0, 5, 8},
+        {0, 6, 16},
+        {5, 6, 16},
+        {0, 20, 24},
+        {100, 101, 128},
+        {100, 100, 104},
+        {10, 1000, 1208},
         // Slack is capped at 10,485,760 code units.
         {1, 100000000, 110485768},
         // Past 2,147,483,650 the block holds n, the terminator and the count.
         {1, 2147483000, 2147483004},
         {0, 2147483644, 2147483648},
-        {0, 2147483645, 0},  {5, 0x7FFFFFFF, 0},
+        {0, 2147483645, 0},
+        {5, 0x7FFFFFFF, 0},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(VString::ComputeProgressiveResize(row.length, row.n), row.size)
@@ -228,24 +235,14 @@ TEST_F(VStringBuffer, StateTransitions)
         VString borrowed(record, true);
         VString* target = &subject;
         switch (row.from) {
-            case State::kInline:
-                target = &inlineSubject;
-                break;
+            case State::kInline: target = &inlineSubject; break;
             case State::kOwned:
                 subject.AppendString(holder);  // a copy of the text, not of the block
                 break;
-            case State::kShared:
-                subject = holder;
-                break;
-            case State::kBorrowed:
-                target = &borrowed;
-                break;
-            case State::kOutside:
-                target = &outsideSubject;
-                break;
-            case State::kConstant:
-                target = &constant;
-                break;
+            case State::kShared: subject = holder; break;
+            case State::kBorrowed: target = &borrowed; break;
+            case State::kOutside: target = &outsideSubject; break;
+            case State::kConstant: target = &constant; break;
         }
         ASSERT_EQ(StateName(VStringTestAccess::GetState(*target)), StateName(row.from));
         VString copy;

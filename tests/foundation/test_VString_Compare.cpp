@@ -72,9 +72,9 @@ TEST(VStringCompare, BeginsEndsFind)
         int32 found;
     };
     const Row rows[] = {
-        {"o", 1, true, 5},  {"o", 6, true, 8},  {"O", 1, true, 0},   {"O", 1, false, 5},
-        {"", 3, true, 3},   {"d", 11, true, 11}, {"x", 1, true, 0},  {"o", 0, true, 0},
-        {"o", 13, true, 0}, {"o", -5, true, 0}, {"o", 0x7FFFFFFF, true, 0},
+        {"o", 1, true, 5},  {"o", 6, true, 8},   {"O", 1, true, 0},          {"O", 1, false, 5},
+        {"", 3, true, 3},   {"d", 11, true, 11}, {"x", 1, true, 0},          {"o", 0, true, 0},
+        {"o", 13, true, 0}, {"o", -5, true, 0},  {"o", 0x7FFFFFFF, true, 0},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(text.Find(VString(row.pattern), row.start, row.diacritical), row.found)
@@ -137,7 +137,7 @@ TEST(VStringCompare, FindRawTable)
         int32 found;
     };
     const Row rows[] = {
-        {"ana", 1, 2}, {"ana", 3, 4}, {"ana", 5, 0}, {"ana", 0, 0}, {"", 2, 2},
+        {"ana", 1, 2}, {"ana", 3, 4}, {"ana", 5, 0}, {"ana", 0, 0},     {"", 2, 2},
         {"a", 6, 6},   {"a", 7, 0},   {"nan", 1, 3}, {"bananas", 1, 0}, {"ana", 0x7FFFFFFF, 0},
     };
     for (const Row& row : rows)
@@ -236,14 +236,10 @@ TEST(VStringCompare, ExchangeLinguisticTable)
         const char* result;
     };
     const Row rows[] = {
-        {"Banana", "A", "o", 1, 10, false, "Bonono"},
-        {"Banana", "A", "o", 1, 10, true, "Banana"},
-        {"Banana", "a", "o", 3, 1, true, "Banona"},
-        {"élan Élan", "E", "e", 1, 10, false, "elan elan"},
-        {"banana", "a", "o", 0, 10, true, "banana"},
-        {"banana", "a", "o", 1, 0, true, "banana"},
-        {"banana", "", "o", 1, 10, true, "banana"},
-        {"banana", "a", "o", 100, 10, true, "banana"},
+        {"Banana", "A", "o", 1, 10, false, "Bonono"}, {"Banana", "A", "o", 1, 10, true, "Banana"},
+        {"Banana", "a", "o", 3, 1, true, "Banona"},   {"élan Élan", "E", "e", 1, 10, false, "elan elan"},
+        {"banana", "a", "o", 0, 10, true, "banana"},  {"banana", "a", "o", 1, 0, true, "banana"},
+        {"banana", "", "o", 1, 10, true, "banana"},   {"banana", "a", "o", 100, 10, true, "banana"},
     };
     for (const Row& row : rows) {
         VString text(row.text);

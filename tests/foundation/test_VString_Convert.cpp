@@ -81,7 +81,10 @@ TEST(VStringConvert, EncodeTable)
         {"UTF-8 high surrogate at the end", Units{u'A', 0xD800}, VTC_UTF_8, {'A', 0xEF, 0xBF, 0xBD}},
         {"UTF-16 big-endian", u"A\u20AC", VTC_UTF_16_BIGENDIAN, {0, 'A', 0x20, 0xAC}},
         {"UTF-32 native", u"A\U0001F600", VTC_UTF_32, {'A', 0, 0, 0, 0x00, 0xF6, 0x01, 0x00}},
-        {"UTF-32 big-endian lone surrogate", Units{0xD800, u'A'}, VTC_UTF_32_BIGENDIAN, {0, 0, 0xFF, 0xFD, 0, 0, 0, 'A'}},
+        {"UTF-32 big-endian lone surrogate",
+         Units{0xD800, u'A'},
+         VTC_UTF_32_BIGENDIAN,
+         {0, 0, 0xFF, 0xFD, 0, 0, 0, 'A'}},
     };
     for (const Row& row : rows) {
         const VString text(reinterpret_cast<const UniChar*>(row.units.data()), static_cast<int32>(row.units.size()));

@@ -43,8 +43,8 @@ bool ParseXML(const VString& escaped, Units& text)
         return true;
     }();
     (void)initialized;
-    const std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r a=\"" + to_string(escaped) + "\">" +
-                                 to_string(escaped) + "</r>";
+    const std::string document =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r a=\"" + to_string(escaped) + "\">" + to_string(escaped) + "</r>";
     xercesc::XercesDOMParser parser;
     xercesc::HandlerBase errors;
     parser.setErrorHandler(&errors);

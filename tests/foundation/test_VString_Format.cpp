@@ -35,14 +35,13 @@ TEST(VStringFormat, PrintfTable)
         {"percent then object", [](auto a, auto, auto, auto, auto) { return Printf("%d%%%S", 7, a); }, "7%ab"},
         {"two objects", [](auto a, auto c, auto, auto, auto) { return Printf("%S and %S", a, c); }, "ab and cd"},
         {"doubled percent", [](auto a, auto, auto, auto, auto) { return Printf("50%% of %S", a); }, "50% of ab"},
-        {"star precision before S",
-         [](auto a, auto, auto, auto, auto) { return Printf("%.*s|%S", 2, "xyz", a); }, "xy|ab"},
+        {"star precision before S", [](auto a, auto, auto, auto, auto) { return Printf("%.*s|%S", 2, "xyz", a); },
+         "xy|ab"},
         {"star width before S", [](auto a, auto, auto, auto, auto) { return Printf("%*d|%S", 4, 5, a); }, "   5|ab"},
-        {"star both", [](auto a, auto, auto, auto, auto) { return Printf("%*.*f|%S", 6, 2, 3.14159, a); },
-         "  3.14|ab"},
+        {"star both", [](auto a, auto, auto, auto, auto) { return Printf("%*.*f|%S", 6, 2, 3.14159, a); }, "  3.14|ab"},
         {"negative star width", [](auto a, auto, auto, auto, auto) { return Printf("%*d|%S", -3, 1, a); }, "1  |ab"},
-        {"negative star precision",
-         [](auto a, auto, auto, auto, auto) { return Printf("%.*f|%S", -1, 0.5, a); }, "0.500000|ab"},
+        {"negative star precision", [](auto a, auto, auto, auto, auto) { return Printf("%.*f|%S", -1, 0.5, a); },
+         "0.500000|ab"},
         {"real before S", [](auto a, auto, auto, auto, auto) { return Printf("%f %S", 1.5, a); }, "1.500000 ab"},
         {"reals and ints", [](auto a, auto c, auto, auto, auto) { return Printf("%g %d %S %e %S", 2.5, 9, a, 1e3, c); },
          "2.5 9 ab 1.000000e+03 cd"},
@@ -59,14 +58,17 @@ TEST(VStringFormat, PrintfTable)
         {"S of a value", [](auto, auto, auto v, auto, auto) { return Printf("%S", v); }, "@@invalid VString@@"},
         {"A of an object", [](auto, auto, auto, auto o, auto) { return Printf("%A", o); }, "@@invalid VValueSingle@@"},
         {"A of a string", [](auto a, auto, auto, auto, auto) { return Printf("%A", a); }, "ab"},
-        {"hex real after flags", [](auto a, auto, auto, auto, auto) { return Printf("%.1A %S", 1.0, a); }, "0X1.0P+0 ab"},
+        {"hex real after flags", [](auto a, auto, auto, auto, auto) { return Printf("%.1A %S", 1.0, a); },
+         "0X1.0P+0 ab"},
         {"marker text", [](auto a, auto, auto, auto, auto) { return Printf("%s%S;;;", ";;;", a); }, ";;;ab;;;"},
         {"incomplete", [](auto, auto, auto, auto, auto) { return Printf("100%"); }, "100%"},
-        {"n refused", [](auto a, auto, auto, auto, auto) {
+        {"n refused",
+         [](auto a, auto, auto, auto, auto) {
              int count = 0;
              VString s = Printf("xy%n%S", &count, a);
              return count == 0 ? s : VString("written");
-         }, "xyab"},
+         },
+         "xyab"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -152,9 +154,12 @@ TEST(VStringFormat, Templates)
         const char* text;
         const char* expected;
     } rows[] = {
-        {"x{{a}}y", "x5y"},   {"x{{b}}y", "x[object Object]y"}, {"x{{z}}y", "xy"}, {"x{{a", "xa"},
-        {"{{a}}{{a}}", "55"}, {"{{b.c}}!", "deep!"},             {"{{n}}", ""},     {"a}}b", "5b"},  // the piece before any "{{" is read alike
-        {"{{a}}x}}y", "5xy"}, {"", ""}, {"{{b..c}}", ""}, {"{{l[1]}}|{{l.length}}", "b|2"},
+        {"x{{a}}y", "x5y"},   {"x{{b}}y", "x[object Object]y"},
+        {"x{{z}}y", "xy"},    {"x{{a", "xa"},
+        {"{{a}}{{a}}", "55"}, {"{{b.c}}!", "deep!"},
+        {"{{n}}", ""},        {"a}}b", "5b"},  // the piece before any "{{" is read alike
+        {"{{a}}x}}y", "5xy"}, {"", ""},
+        {"{{b..c}}", ""},     {"{{l[1]}}|{{l.length}}", "b|2"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);

@@ -45,7 +45,12 @@ TEST(VStringNumber, IntegersToText)
         {[](VString& s) { s = ToString(18446744073709551615UL); }, "18446744073709551615"},
         {[](VString& s) { s = ToString(-5); }, "-5"},
         {[](VString& s) { s = ToString(-9000000000LL); }, "-9000000000"},
-        {[](VString& s) { s.FromString(VString("x=")); s.AppendLong(12).AppendUniChar(u','); s.AppendULong8(0); }, "x=12,0"},
+        {[](VString& s) {
+             s.FromString(VString("x="));
+             s.AppendLong(12).AppendUniChar(u',');
+             s.AppendULong8(0);
+         },
+         "x=12,0"},
     };
     for (const Row& row : rows) {
         VString s("some longer previous text that lives in a heap block");
@@ -253,8 +258,8 @@ TEST(VStringNumber, BooleansAndCodes)
     struct Row {
         const char* text;
         bool value;
-    } rows[] = {{"true", true}, {"TRUE", true}, {"True", true}, {"1", false}, {"yes", false}, {"", false},
-                {"truee", false}};
+    } rows[] = {{"true", true}, {"TRUE", true}, {"True", true},  {"1", false},
+                {"yes", false}, {"", false},    {"truee", false}};
     for (const Row& row : rows)
         EXPECT_EQ(VString(row.text).GetBoolean() != 0, row.value) << row.text;
 
@@ -288,7 +293,14 @@ TEST(VStringNumber, ToBlockLayouts)
         size_t result;
         std::vector<uint8> bytes;  // the start of the buffer
     } rows[] = {
-        {"utf8 prefix+term", "abcdefghijkl", VTC_UTF_8, 10, true, true, 8, {8, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0}},
+        {"utf8 prefix+term",
+         "abcdefghijkl",
+         VTC_UTF_8,
+         10,
+         true,
+         true,
+         8,
+         {8, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 0}},
         {"utf8 plain", "ab", VTC_UTF_8, 10, false, false, 2, {'a', 'b', 0xEE}},
         {"utf8 term", "ab", VTC_UTF_8, 10, true, false, 2, {'a', 'b', 0}},
         {"utf16 prefix", "ab", VTC_UTF_16, 10, true, true, 4, {2, 0, 'a', 0, 'b', 0, 0, 0}},
@@ -303,7 +315,8 @@ TEST(VStringNumber, ToBlockLayouts)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<uint8> buffer(row.size + 8, 0xEE);
-        const size_t result = VString(row.text).ToBlock(buffer.data(), row.size, row.charSet, row.terminate, row.prefix);
+        const size_t result =
+            VString(row.text).ToBlock(buffer.data(), row.size, row.charSet, row.terminate, row.prefix);
         EXPECT_EQ(result, row.result);
         for (size_t i = 0; i < row.bytes.size(); ++i)
             EXPECT_EQ(buffer[i], row.bytes[i]) << "byte " << i;
@@ -348,7 +361,8 @@ TEST(VStringNumber, CarriageReturnModes)
         const char16_t* text;
         ECarriageReturnMode mode;
     } rows[] = {
-        {u"a\r\nb\rc", eCRM_CRLF}, {u"a\nb\r\n", eCRM_LF}, {u"a\rb\n", eCRM_CR}, {u"abc", eCRM_NATIVE}, {u"", eCRM_NATIVE},
+        {u"a\r\nb\rc", eCRM_CRLF}, {u"a\nb\r\n", eCRM_LF}, {u"a\rb\n", eCRM_CR},
+        {u"abc", eCRM_NATIVE},     {u"", eCRM_NATIVE},
     };
     for (const Row& row : rows)
         EXPECT_EQ(VString(reinterpret_cast<const UniChar*>(row.text)).GetCarriageReturnMode(eCRM_NATIVE), row.mode);
@@ -376,8 +390,7 @@ TEST(VStringNumber, ConvertCarriageReturnsOfStrings)
     // break is converted.
     VStr<8> tight(reinterpret_cast<const UniChar*>(u"\n\n\r\n\r\r\n\n"));
     tight.ConvertCarriageReturns(eCRM_CRLF);
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(tight.GetCPointer())),
-              u"\r\n\r\n\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(tight.GetCPointer())), u"\r\n\r\n\r\n\r\n\r\n\r\n");
     VString null(true);
     null.ConvertCarriageReturns(eCRM_CRLF);
     EXPECT_TRUE(null.IsNull());

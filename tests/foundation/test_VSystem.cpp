@@ -137,10 +137,10 @@ TEST(VSystem, TickDistanceGoesTheShortWayRoundTheCounter)
         uint32 start;
         uint32 distance;
     } cases[] = {
-        {1000, 400, 600},             // start before now
-        {400, 1000, 600},             // start later than now: start - now
-        {0x10, 0xFFFFFFF0u, 0x20},    // the count wrapped after start
-        {0xFFFFFFF0u, 0x10, 0x20},    // start wrapped ahead of now
+        {1000, 400, 600},           // start before now
+        {400, 1000, 600},           // start later than now: start - now
+        {0x10, 0xFFFFFFF0u, 0x20},  // the count wrapped after start
+        {0xFFFFFFF0u, 0x10, 0x20},  // start wrapped ahead of now
         {7, 7, 0},
         {0, 0x80000000u, 0x80000000u},
     };
@@ -152,7 +152,7 @@ TEST(VSystem, ClockCountsWrapAroundAt32Bits)
 {
     constexpr uint64 kSecond = 1000000000u;
     // Ticks wrap after 2^32 sixtieths of a second, milliseconds after 2^32 ms.
-    const uint64 tickWrap = ((uint64 {1} << 32) * kSecond + 59) / 60;  // first nanosecond of tick 2^32
+    const uint64 tickWrap = ((uint64{1} << 32) * kSecond + 59) / 60;  // first nanosecond of tick 2^32
     EXPECT_EQ(XMacSystem::_TicksFromNanoseconds(0), 0u);
     EXPECT_EQ(XMacSystem::_TicksFromNanoseconds(kSecond), 60u);
     EXPECT_EQ(XMacSystem::_TicksFromNanoseconds(kSecond / 60 * 59 + kSecond / 60 - 1), 59u);
@@ -165,7 +165,7 @@ TEST(VSystem, ClockCountsWrapAroundAt32Bits)
     // A day of nanoseconds is exactly 5,184,000 ticks: no drift.
     EXPECT_EQ(XMacSystem::_TicksFromNanoseconds(86400 * kSecond), 5184000u);
 
-    const uint64 millisecondWrap = (uint64 {1} << 32) * 1000000u;
+    const uint64 millisecondWrap = (uint64{1} << 32) * 1000000u;
     EXPECT_EQ(XMacSystem::_MillisecondsFromNanoseconds(millisecondWrap - 1000000u), 0xFFFFFFFFu);
     EXPECT_EQ(XMacSystem::_MillisecondsFromNanoseconds(millisecondWrap + 5000000u), 5u);
     EXPECT_EQ(XMacSystem::_MillisecondsFromNanoseconds(millisecondWrap + 5000000u) -

@@ -42,11 +42,9 @@ platform::InterfaceAddress Address(const char* interface, const char* text, bool
 TEST(VSystemInventory, AdaptersListTheirKeptAddressesInOrder)
 {
     std::vector<platform::InterfaceAddress> addresses = {
-        Address("eth0", "192.168.1.10"),
-        Address("wlan0", "10.0.0.5"),
-        Address("eth0", "192.168.1.11"),
-        Address("ETH0", "fe80::1", true),  // interface names compare ignoring case
-        Address("docker0", "172.17.0.1"),  // not among the system's interfaces
+        Address("eth0", "192.168.1.10"),  Address("wlan0", "10.0.0.5"),
+        Address("eth0", "192.168.1.11"),  Address("ETH0", "fe80::1", true),  // interface names compare ignoring case
+        Address("docker0", "172.17.0.1"),                                    // not among the system's interfaces
     };
     const std::vector<platform::NetworkInterface> interfaces = {
         {"lo", "Loopback", 1}, {"eth0", "Ethernet", 2}, {"wlan0", "IEEE80211", 3}, {"bond0", "bond", 4}};
@@ -87,12 +85,13 @@ TEST(VSystemInventory, AddressesThatAreLeftOut)
 
     // Other kinds keep the system's type text.
     XMacSystem::_AppendNetworkAdapters({Address("bond0", "10.1.1.1")}, {{"bond0", "bond", 4}}, *out);
-    EXPECT_EQ(out.Text(), "[{\"type\":\"bond\",\"name\":\"bond0\",\"ipAddresses\":[{\"ip\":\"10.1.1.1\",\"type\":\"ipv4\"}]}]");
+    EXPECT_EQ(out.Text(),
+              "[{\"type\":\"bond\",\"name\":\"bond0\",\"ipAddresses\":[{\"ip\":\"10.1.1.1\",\"type\":\"ipv4\"}]}]");
 }
 
 TEST(VSystemInventory, VolumeShapes)
 {
-    const platform::VolumeSpace space {4096, 1000, 250};
+    const platform::VolumeSpace space{4096, 1000, 250};
     platform::BlockDevice partition;
     partition.name = "sda1";
     partition.protocol = "SATA";
@@ -115,17 +114,27 @@ TEST(VSystemInventory, VolumeShapes)
         const char* label;
         const char* json;
     } cases[] = {
-        {{"/dev/sda1", "/", "ext4"}, &single, "system",
+        {{"/dev/sda1", "/", "ext4"},
+         &single,
+         "system",
          "{\"mountPoint\":\"/\",\"capacity\":4000,\"available\":1000,\"filesystem\":\"ext4\",\"name\":\"system\","
-         "\"disk\":{\"interface\":\"sata\",\"description\":\"Samsung SSD 860\",\"size\":500,\"identifier\":\"0b5c-01\"}}"},
-        {{"server:/export", "/mnt/share", "nfs4"}, nullptr, "",
+         "\"disk\":{\"interface\":\"sata\",\"description\":\"Samsung SSD "
+         "860\",\"size\":500,\"identifier\":\"0b5c-01\"}}"},
+        {{"server:/export", "/mnt/share", "nfs4"},
+         nullptr,
+         "",
          "{\"mountPoint\":\"/mnt/share\",\"capacity\":4000,\"available\":1000,\"filesystem\":\"nfs4\",\"name\":\"\","
          "\"disk\":{\"interface\":\"network\",\"description\":\"\",\"identifier\":\"\",\"size\":4000}}"},
-        {{"/dev/md0", "/data", "xfs"}, &set, "",
+        {{"/dev/md0", "/data", "xfs"},
+         &set,
+         "",
          "{\"mountPoint\":\"/data\",\"capacity\":4000,\"available\":1000,\"filesystem\":\"xfs\",\"name\":\"\","
-         "\"disk\":[{\"size\":500,\"description\":\"Samsung SSD 860\",\"interface\":\"sata\",\"identifier\":\"0b5c-01\"},"
+         "\"disk\":[{\"size\":500,\"description\":\"Samsung SSD "
+         "860\",\"interface\":\"sata\",\"identifier\":\"0b5c-01\"},"
          "{\"size\":500,\"description\":\"Samsung SSD 860\",\"interface\":\"nvme\"}]}"},
-        {{"tmpfs", "/run", "tmpfs"}, nullptr, "",
+        {{"tmpfs", "/run", "tmpfs"},
+         nullptr,
+         "",
          "{\"mountPoint\":\"/run\",\"capacity\":4000,\"available\":1000,\"filesystem\":\"tmpfs\",\"name\":\"\"}"},
     };
     for (const auto& c : cases) {
@@ -148,7 +157,7 @@ TEST(VSystemInventory, TrafficRates)
     EXPECT_FALSE(XMacSystem::_ComputeTrafficRates(previous, {true, 1000, 5000, 100}, rates));
     EXPECT_TRUE(rates.empty());
     EXPECT_TRUE(XMacSystem::_ComputeTrafficRates(previous, {true, 1500, 6000, 300}, rates));
-    EXPECT_EQ(rates, (std::vector<double> {2000, 400}));
+    EXPECT_EQ(rates, (std::vector<double>{2000, 400}));
 
     // Two calls in the same millisecond: no rate, no division by zero, and the
     // measure goes on from the earlier sample.
@@ -156,14 +165,14 @@ TEST(VSystemInventory, TrafficRates)
     EXPECT_FALSE(XMacSystem::_ComputeTrafficRates(previous, {true, 1500, 7000, 300}, rates));
     EXPECT_TRUE(rates.empty());
     EXPECT_TRUE(XMacSystem::_ComputeTrafficRates(previous, {true, 2500, 8000, 300}, rates));
-    EXPECT_EQ(rates, (std::vector<double> {2000, 0}));
+    EXPECT_EQ(rates, (std::vector<double>{2000, 0}));
 
     // A counter that went back gives no rate; the next call measures from it.
     rates.clear();
     EXPECT_FALSE(XMacSystem::_ComputeTrafficRates(previous, {true, 3000, 100, 400}, rates));
     EXPECT_TRUE(rates.empty());
     EXPECT_TRUE(XMacSystem::_ComputeTrafficRates(previous, {true, 4000, 1100, 400}, rates));
-    EXPECT_EQ(rates, (std::vector<double> {1000, 0}));
+    EXPECT_EQ(rates, (std::vector<double>{1000, 0}));
 }
 
 TEST(VSystemInventory, MachineLoadIsTheShareOfBusyTicksOverAllProcessors)
@@ -216,10 +225,11 @@ TEST_F(VSystemInventoryFake, ProcessorLoadFromTheKernelsCounters)
 TEST_F(VSystemInventoryFake, TrafficCounterGoingBack)
 {
     const auto table = [](const char* eth0Received, const char* eth0Sent) {
-        return std::string("Inter-|   Receive                                                |  Transmit\n"
-                           " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets\n"
-                           "    lo: 999999 10 0 0 0 0 0 0 999999 10 0 0 0 0 0 0\n"
-                           "  eth0: ") +
+        return std::string(
+                   "Inter-|   Receive                                                |  Transmit\n"
+                   " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets\n"
+                   "    lo: 999999 10 0 0 0 0 0 0 999999 10 0 0 0 0 0 0\n"
+                   "  eth0: ") +
                eth0Received + " 10 0 0 0 0 0 0 " + eth0Sent + " 10 0 0 0 0 0 0\n";
     };
     Write("/proc/net/dev", table("5000", "7000"));
@@ -241,12 +251,14 @@ TEST_F(VSystemInventoryFake, ProcessLoadIsAShareOfTheWholeMachine)
     // 300 ticks of processor time (3 s at 100 ticks a second) in the 6 s
     // since the process started.
     const std::string pad = " 0 0 0 0 0 0 0 0 0 0";
-    Write("/proc/self/stat", "4242 (a (strange) name) S 1 1 1 0 -1 0 0 0 0 0 200 100 0 0 20 0 1 0 1000 0 0" + pad + "\n");
+    Write("/proc/self/stat",
+          "4242 (a (strange) name) S 1 1 1 0 -1 0 0 0 0 0 200 100 0 0 20 0 1 0 1000 0 0" + pad + "\n");
     Write("/proc/uptime", "16.00 100.00\n");
     const double processors = VSystem::GetNumberOfLogicalProcessors();
     EXPECT_DOUBLE_EQ(VSystem::GetApplicationProcessorsPercentageUse(), 0.5 / processors);
     // Since the previous call: 1 s of processor time in 4 s.
-    Write("/proc/self/stat", "4242 (a (strange) name) S 1 1 1 0 -1 0 0 0 0 0 250 150 0 0 20 0 1 0 1000 0 0" + pad + "\n");
+    Write("/proc/self/stat",
+          "4242 (a (strange) name) S 1 1 1 0 -1 0 0 0 0 0 250 150 0 0 20 0 1 0 1000 0 0" + pad + "\n");
     Write("/proc/uptime", "20.00 100.00\n");
     EXPECT_DOUBLE_EQ(VSystem::GetApplicationProcessorsPercentageUse(), 0.25 / processors);
     // Unreadable: -1.

@@ -82,16 +82,11 @@ TEST_F(VSystemNotification, TheAnswerNamesTheButtonPressed)
         ENotificationResponse response;
     } cases[] = {
         {0x02, AlertAnswer::Alternate, ERN_Yes},  // "Yes" is the alternate button
-        {0x02, AlertAnswer::Default, ERN_No},
-        {0x12, AlertAnswer::Default, ERN_Yes},
-        {0x04, AlertAnswer::Default, ERN_Cancel},
-        {0x04, AlertAnswer::Other, ERN_Yes},
-        {0x05, AlertAnswer::Default, ERN_Retry},
-        {0x05, AlertAnswer::Alternate, ERN_Ignore},
-        {0x05, AlertAnswer::Other, ERN_Abort},
-        {0x00, AlertAnswer::Default, ERN_OK},
-        {0x03, AlertAnswer::Default, ERN_OK},
-        {0x01, AlertAnswer::None, ERN_Dismissed},
+        {0x02, AlertAnswer::Default, ERN_No},     {0x12, AlertAnswer::Default, ERN_Yes},
+        {0x04, AlertAnswer::Default, ERN_Cancel}, {0x04, AlertAnswer::Other, ERN_Yes},
+        {0x05, AlertAnswer::Default, ERN_Retry},  {0x05, AlertAnswer::Alternate, ERN_Ignore},
+        {0x05, AlertAnswer::Other, ERN_Abort},    {0x00, AlertAnswer::Default, ERN_OK},
+        {0x03, AlertAnswer::Default, ERN_OK},     {0x01, AlertAnswer::None, ERN_Dismissed},
     };
     for (const auto& c : cases) {
         fScript.answer = c.pressed;

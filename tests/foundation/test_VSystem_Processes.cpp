@@ -131,7 +131,7 @@ TEST_F(VSystemFakeProcesses, TheListComesFromTheProcessTable)
     Write("/proc/0012x/comm", "not an ID\n");
     std::vector<int> pids = {5};
     VSystem::GetProcessList(pids);
-    EXPECT_EQ(pids, (std::vector<int> {5, 7, 42, 1000000}));
+    EXPECT_EQ(pids, (std::vector<int>{5, 7, 42, 1000000}));
 
     VString name;
     EXPECT_TRUE(VSystem::GetProcessName(42, name));
@@ -143,7 +143,7 @@ TEST_F(VSystemFakeProcesses, AnUnreadableTableLeavesTheListAlone)
     // No /proc at all in the fake tree.
     std::vector<int> pids = {3, 4};
     VSystem::GetProcessList(pids);
-    EXPECT_EQ(pids, (std::vector<int> {3, 4}));
+    EXPECT_EQ(pids, (std::vector<int>{3, 4}));
     VString name("unchanged");
     EXPECT_FALSE(VSystem::GetProcessName(3, name));
     EXPECT_EQ(to_string(name), "unchanged");

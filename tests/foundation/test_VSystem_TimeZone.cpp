@@ -79,19 +79,19 @@ TEST_F(VSystemTimeZone, BrokenDownTimesBetweenLocalAndUTC)
     UseZone("Europe/Paris");
     short time[7] = {2024, 7, 1, 12, 30, 15, 999};
     VSystem::LocalToUTCTime(time);
-    EXPECT_EQ(std::vector<short>(time, time + 7), (std::vector<short> {2024, 7, 1, 10, 30, 15, 999}));
+    EXPECT_EQ(std::vector<short>(time, time + 7), (std::vector<short>{2024, 7, 1, 10, 30, 15, 999}));
     VSystem::UTCToLocalTime(time);
-    EXPECT_EQ(std::vector<short>(time, time + 7), (std::vector<short> {2024, 7, 1, 12, 30, 15, 999}));
+    EXPECT_EQ(std::vector<short>(time, time + 7), (std::vector<short>{2024, 7, 1, 12, 30, 15, 999}));
 
     // Across midnight and a year's end.
     short newYear[7] = {2024, 1, 1, 0, 30, 0, 0};
     VSystem::LocalToUTCTime(newYear);
-    EXPECT_EQ(std::vector<short>(newYear, newYear + 6), (std::vector<short> {2023, 12, 31, 23, 30, 0}));
+    EXPECT_EQ(std::vector<short>(newYear, newYear + 6), (std::vector<short>{2023, 12, 31, 23, 30, 0}));
 
     UseZone("Australia/Lord_Howe");
     short summer[7] = {2024, 1, 15, 12, 0, 0, 0};
     VSystem::LocalToUTCTime(summer);
-    EXPECT_EQ(std::vector<short>(summer, summer + 6), (std::vector<short> {2024, 1, 15, 1, 0, 0}));
+    EXPECT_EQ(std::vector<short>(summer, summer + 6), (std::vector<short>{2024, 1, 15, 1, 0, 0}));
 }
 
 TEST_F(VSystemTimeZone, UnsetTimesAreLeftAlone)
@@ -110,7 +110,7 @@ TEST_F(VSystemTimeZone, UnsetTimesAreLeftAlone)
     // Year 0 with a month and an hour converts.
     short converted[7] = {0, 3, 5, 5, 0, 0, 0};
     VSystem::UTCToLocalTime(converted);
-    EXPECT_NE(std::vector<short>(converted, converted + 6), (std::vector<short> {0, 3, 5, 5, 0, 0}));
+    EXPECT_NE(std::vector<short>(converted, converted + 6), (std::vector<short>{0, 3, 5, 5, 0, 0}));
 }
 
 TEST_F(VSystemTimeZone, CurrentTimesFillAllSevenElements)

@@ -86,8 +86,8 @@ TEST(VTextConverters, NameLookups)
         {"ucs-4be", VTC_UTF_32_BIGENDIAN, 1018},
         {"UTF-16LE", VTC_UTF_16, 1014},
         {"UTF-16BE", VTC_UTF_16_BIGENDIAN, 1013},
-        {"x-mac-ce", VTC_MAC_CENTRAL_EUROPE, 1250},         // also the name of 114
-        {"x-mac-chinesesimp", VTC_GB2312, 2025},           // also the name of 116
+        {"x-mac-ce", VTC_MAC_CENTRAL_EUROPE, 1250},  // also the name of 114
+        {"x-mac-chinesesimp", VTC_GB2312, 2025},     // also the name of 116
         {"macintosh", VTC_MAC_ROMAN, 2027},
         {"CSSHIFTJIS", VTC_SHIFT_JIS, 17},
         {"iso-8859-9", VTC_ISO_8859_9, 12},
@@ -112,8 +112,8 @@ TEST(VTextConverters, NameLookupsIgnoreTheDialect)
     // Turkish folds I to dotless i and İ to i: names must not go through it.
     VTask::SetCurrentDialectCode(1055);
     const char* const names[] = {"UTF-8", "utf-8", "ISO-8859-1", "iso-ir-6", "IBM437", "MS_Kanji", "Windows-31J"};
-    const CharSet expected[] = {VTC_UTF_8, VTC_UTF_8, VTC_ISO_8859_1, VTC_US_ASCII, VTC_DOS_437, VTC_SHIFT_JIS,
-                                VTC_WINDOWS_31J};
+    const CharSet expected[] = {VTC_UTF_8,   VTC_UTF_8,     VTC_ISO_8859_1, VTC_US_ASCII,
+                                VTC_DOS_437, VTC_SHIFT_JIS, VTC_WINDOWS_31J};
     for (size_t i = 0; i < std::size(names); ++i) {
         VString upper(names[i]);
         EXPECT_EQ(Registry().GetCharSetFromName(upper), expected[i]) << names[i];
@@ -193,11 +193,10 @@ TEST(VTextConverters, EnumWebCharsets)
     std::vector<VString> names{VString("stale")};
     std::vector<CharSet> sets{VTC_UTF_32};
     Registry().EnumWebCharsets(names, sets);
-    const char* const expected[] = {"UTF-8",      "UTF-7",      "UNICODE-1-1-UTF-7", "Shift_JIS",  "Big5",
-                                    "EUC-KR",     "KOI8-R",     "ISO-8859-1",        "ISO-8859-2", "ISO-8859-3",
-                                    "ISO-8859-4", "ISO-8859-5", "ISO-8859-6",        "ISO-8859-7", "ISO-8859-8",
-                                    "ISO-8859-9", "ISO-8859-10", "ISO-8859-13",      "ISO-8859-15", "GB2312",
-                                    "GBK"};
+    const char* const expected[] = {
+        "UTF-8",      "UTF-7",      "UNICODE-1-1-UTF-7", "Shift_JIS",   "Big5",        "EUC-KR",     "KOI8-R",
+        "ISO-8859-1", "ISO-8859-2", "ISO-8859-3",        "ISO-8859-4",  "ISO-8859-5",  "ISO-8859-6", "ISO-8859-7",
+        "ISO-8859-8", "ISO-8859-9", "ISO-8859-10",       "ISO-8859-13", "ISO-8859-15", "GB2312",     "GBK"};
     ASSERT_EQ(names.size(), std::size(expected));
     for (size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(to_string(names[i]), expected[i]);
@@ -217,8 +216,8 @@ TEST(VTextConverters, ChoiceOfConverters)
         VRefPtr<VFromUnicodeConverter> d(Registry().RetainFromUnicodeConverter(shared));
         EXPECT_EQ(c.Get(), d.Get()) << shared;
     }
-    EXPECT_EQ(Registry().GetStdLibToUnicodeConverter(), VRefPtr<VToUnicodeConverter>(
-                                                            Registry().RetainToUnicodeConverter(VTC_UTF_8)).Get());
+    EXPECT_EQ(Registry().GetStdLibToUnicodeConverter(),
+              VRefPtr<VToUnicodeConverter>(Registry().RetainToUnicodeConverter(VTC_UTF_8)).Get());
     for (const CharSet fresh : {VTC_UTF_32_BIGENDIAN, VTC_UTF_32_RAW_BIGENDIAN, VTC_SHIFT_JIS, VTC_MAC_ARABIC}) {
         VRefPtr<VToUnicodeConverter> a(Registry().RetainToUnicodeConverter(fresh));
         VRefPtr<VToUnicodeConverter> b(Registry().RetainToUnicodeConverter(fresh));
@@ -325,8 +324,8 @@ TEST(VTextConverters, ConvertToAndFromVString)
         uint8 buffer[64];
         int32 read = 0;
         size_t written = 0;
-        EXPECT_TRUE(Registry().ConvertFromVString(StringOf(row.units), &read, buffer, sizeof(buffer), &written,
-                                                  row.charSet))
+        EXPECT_TRUE(
+            Registry().ConvertFromVString(StringOf(row.units), &read, buffer, sizeof(buffer), &written, row.charSet))
             << row.charSet;
         EXPECT_EQ(read, static_cast<int32>(row.units.size())) << row.charSet;
         EXPECT_EQ(Bytes(buffer, buffer + written), row.bytes) << row.charSet;
@@ -342,7 +341,7 @@ TEST(VTextConverters, UnmappableCharactersBecomeQuestionMarks)
     };
     const Row rows[] = {
         {VTC_MAC_ROMAN, u"a\u4E00b", {'a', '?', 'b'}},
-        {VTC_MAC_ROMAN, u"a\U0001F600b", {'a', '?', 'b'}},          // one "?" for the pair
+        {VTC_MAC_ROMAN, u"a\U0001F600b", {'a', '?', 'b'}},            // one "?" for the pair
         {VTC_MAC_ROMAN, Units{u'a', 0xD800, u'b'}, {'a', '?', 'b'}},  // a lone surrogate
         {VTC_MAC_HEBREW, u"a\u4E00\U0001F600b", {'a', '?', '?', 'b'}},
         {VTC_US_ASCII, u"\u00E9t\u00E9", {'?', 't', '?'}},
@@ -354,8 +353,8 @@ TEST(VTextConverters, UnmappableCharactersBecomeQuestionMarks)
         int32 read = 0;
         size_t written = 0;
         VTask::FlushErrors();
-        EXPECT_TRUE(Registry().ConvertFromVString(StringOf(row.units), &read, buffer, sizeof(buffer), &written,
-                                                  row.charSet));
+        EXPECT_TRUE(
+            Registry().ConvertFromVString(StringOf(row.units), &read, buffer, sizeof(buffer), &written, row.charSet));
         EXPECT_EQ(read, static_cast<int32>(row.units.size())) << row.charSet;
         EXPECT_EQ(Bytes(buffer, buffer + written), row.bytes) << row.charSet;
         EXPECT_EQ(VTask::GetLastError(), VE_OK);
@@ -504,7 +503,8 @@ TEST(VTextConverters, GuessLooksAtTheFirst2048Bytes)
     // But not a bad byte inside the window.
     bytes = std::string(2047, 'a') + "\xFF" + std::string(10, 'a');
     charSet = VTC_ISO_8859_1;
-    EXPECT_FALSE(VTextConverters::GuessCharsetWithNoBom(bytes.data(), static_cast<int32>(bytes.size()), &charSet, true));
+    EXPECT_FALSE(
+        VTextConverters::GuessCharsetWithNoBom(bytes.data(), static_cast<int32>(bytes.size()), &charSet, true));
 }
 
 // Whether the bytes decode to one character (not a replacement) that
@@ -607,10 +607,17 @@ std::string RoundTripFault(CharSet charSet, const Units& text)
 
 TEST(VTextConverters, EverySetRoundTripsItsRepertoire)
 {
-    const std::set<int32> multiByte = {VTC_SHIFT_JIS,       VTC_BIG5,     VTC_EUC_KR,
-                                       VTC_GB2312,          VTC_GB2312_80, VTC_WIN_CHINESE_SIMPLIFIED,
-                                       VTC_MAC_JAPANESE,    VTC_WINDOWS_31J, VTC_MAC_CHINESE_SIMPLIFIED,
-                                       VTC_MAC_CHINESE_TRADITIONAL, VTC_WIN_CHINESE_TRADITIONAL};
+    const std::set<int32> multiByte = {VTC_SHIFT_JIS,
+                                       VTC_BIG5,
+                                       VTC_EUC_KR,
+                                       VTC_GB2312,
+                                       VTC_GB2312_80,
+                                       VTC_WIN_CHINESE_SIMPLIFIED,
+                                       VTC_MAC_JAPANESE,
+                                       VTC_WINDOWS_31J,
+                                       VTC_MAC_CHINESE_SIMPLIFIED,
+                                       VTC_MAC_CHINESE_TRADITIONAL,
+                                       VTC_WIN_CHINESE_TRADITIONAL};
     // The Unicode forms carry every code point: all of the BMP but the
     // surrogates, and pairs from the planes above.
     Units unicode;
@@ -632,15 +639,9 @@ TEST(VTextConverters, EverySetRoundTripsItsRepertoire)
             case VTC_UTF_32:
             case VTC_UTF_32_BIGENDIAN:
             case VTC_UTF_8:
-            case VTC_UTF_7:
-                text = unicode;
-                break;
-            case VTC_ISO_2022_JP:
-                text = Iso2022JPRepertoire();
-                break;
-            default:
-                text = Repertoire(charSet, multiByte.count(charSet) > 0);
-                break;
+            case VTC_UTF_7: text = unicode; break;
+            case VTC_ISO_2022_JP: text = Iso2022JPRepertoire(); break;
+            default: text = Repertoire(charSet, multiByte.count(charSet) > 0); break;
         }
         SCOPED_TRACE(testing::Message() << "CharSet " << charSet);
         // (U+001A, the substitute, is left out.)

@@ -119,7 +119,7 @@ TEST_F(ExecutableSearch, NeverFromTheCurrentFolder)
     std::filesystem::current_path(here);
     // Empty entries and relative entries would name the current folder.
     for (const std::string& value : {std::string(":"), std::string("."), std::string("::/nonexistent"),
-                                    std::string("./"), std::string("here/..")}) {
+                                     std::string("./"), std::string("here/..")}) {
         SetPath(value);
         EXPECT_EQ(Search("trap"), std::nullopt) << "PATH=" << value;
     }

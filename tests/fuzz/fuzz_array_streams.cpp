@@ -55,16 +55,12 @@ std::vector<uint8_t> Written(const VArrayValue& array, bool bigEndian)
 int64 MinimumElementBytes(ValueKind kind)
 {
     switch (kind) {
-        case VK_ARRAY_BYTE:
-            return 1;
-        case VK_ARRAY_WORD:
-            return 2;
+        case VK_ARRAY_BYTE: return 1;
+        case VK_ARRAY_WORD: return 2;
         case VK_ARRAY_LONG:
         case VK_ARRAY_STRING:
-        case VK_ARRAY_BLOB:
-            return 4;
-        default:
-            return 8;
+        case VK_ARRAY_BLOB: return 4;
+        default: return 8;
     }
 }
 

@@ -32,38 +32,36 @@ bool SameValue(const VJSONValue& a, const VJSONValue& b)
     if (a.GetType() != b.GetType())
         return false;
     switch (a.GetType()) {
-    case JSON_number: {
-        VString ta, tb;
-        VReal::RealToJSONString(a.GetNumber(), ta);
-        VReal::RealToJSONString(b.GetNumber(), tb);
-        return ta.EqualToStringRaw(tb);
-    }
-    case JSON_string:
-        return VString(a.GetInlineString()).EqualToStringRaw(VString(b.GetInlineString()));
-    case JSON_array: {
-        const VJSONArray* x = a.GetArray();
-        const VJSONArray* y = b.GetArray();
-        if (x->GetCount() != y->GetCount())
-            return false;
-        for (size_t i = 0; i < x->GetCount(); ++i) {
-            if (!SameValue(x->GetAt(i), y->GetAt(i)))
-                return false;
+        case JSON_number: {
+            VString ta, tb;
+            VReal::RealToJSONString(a.GetNumber(), ta);
+            VReal::RealToJSONString(b.GetNumber(), tb);
+            return ta.EqualToStringRaw(tb);
         }
-        return true;
-    }
-    case JSON_object: {
-        const VJSONObject* x = a.GetObject();
-        const VJSONObject* y = b.GetObject();
-        if (x->GetOwnPropertyCount() != y->GetOwnPropertyCount())
-            return false;
-        for (VJSONPropertyConstOrderedIterator it(x, 3); it.IsValid(); ++it) {
-            if (!y->HasOwnProperty(it.GetName()) || !SameValue(it.GetValue(), y->GetProperty(it.GetName())))
+        case JSON_string: return VString(a.GetInlineString()).EqualToStringRaw(VString(b.GetInlineString()));
+        case JSON_array: {
+            const VJSONArray* x = a.GetArray();
+            const VJSONArray* y = b.GetArray();
+            if (x->GetCount() != y->GetCount())
                 return false;
+            for (size_t i = 0; i < x->GetCount(); ++i) {
+                if (!SameValue(x->GetAt(i), y->GetAt(i)))
+                    return false;
+            }
+            return true;
         }
-        return true;
-    }
-    default:
-        return true;
+        case JSON_object: {
+            const VJSONObject* x = a.GetObject();
+            const VJSONObject* y = b.GetObject();
+            if (x->GetOwnPropertyCount() != y->GetOwnPropertyCount())
+                return false;
+            for (VJSONPropertyConstOrderedIterator it(x, 3); it.IsValid(); ++it) {
+                if (!y->HasOwnProperty(it.GetName()) || !SameValue(it.GetValue(), y->GetProperty(it.GetName())))
+                    return false;
+            }
+            return true;
+        }
+        default: return true;
     }
 }
 

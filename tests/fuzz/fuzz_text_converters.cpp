@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> back(whole.size() * 3 + 4);
     int32 unitsRead = 0;
     size_t bytesWritten = 0;
-    encoder.Convert(whole.data(), static_cast<int32>(whole.size()), &unitsRead, back.data(), back.size(), &bytesWritten);
+    encoder.Convert(whole.data(), static_cast<int32>(whole.size()), &unitsRead, back.data(), back.size(),
+                    &bytesWritten);
     FUZZ_CHECK(unitsRead == static_cast<int32>(whole.size()));
     FUZZ_CHECK(VTextConverters::DetectUTF8(back.data(), static_cast<int32>(bytesWritten)));
     if (utf8) {

@@ -32,8 +32,9 @@ TEST(VJSONConformance, ParsesAnObjectOfEveryType)
 {
     VJSONValue value;
     ASSERT_EQ(Parse(" \t\r\n{\"s\":\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\", \"n\":-12.5e1,"
-                                    "\"t\":true,\"f\":false,\"z\":null,\"o\":{\"in\":[1,\"x\",[]]},"
-                                    "\"a\":[],\"e\":{}}\n", value),
+                    "\"t\":true,\"f\":false,\"z\":null,\"o\":{\"in\":[1,\"x\",[]]},"
+                    "\"a\":[],\"e\":{}}\n",
+                    value),
               VE_OK);
     ASSERT_TRUE(value.IsObject());
     EXPECT_EQ(TextOf(value.GetProperty("s")), "a\"b\\c/d\b\f\n\r\t");
@@ -160,9 +161,9 @@ TEST(VJSONConformance, MalformedTextIsRefusedAndLeavesUndefined)
         "True",
         "nul",
         "nulls",
-        "/*c*/1",   // comments
-        "\"abc",     // unterminated string
-        "\"\\u12\"",  // \u with fewer than four units before the end
+        "/*c*/1",          // comments
+        "\"abc",           // unterminated string
+        "\"\\u12\"",       // \u with fewer than four units before the end
         "\xEF\xBB\xBF{}",  // byte-order mark: U+FEFF is no white space
         "\xC2\xA0{}",      // no-break space is no JSON white space
     };

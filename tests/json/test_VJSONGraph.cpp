@@ -240,20 +240,19 @@ TEST_F(VJSONGraphTest, RandomGraphsWithCyclesAreFreed)
         for (int i = 0; i < 3; ++i) {
             VJSONValue& node = nodes[random() % nodes.size()];
             switch (random() % 4) {
-            case 0:
-                if (VJSONObject* object = node.GetObject())
-                    object->RemoveProperty(VString(static_cast<UniChar>(u'a' + random() % 4)));
-                else
-                    node.GetArray()->RemoveAt(random() % 4, 1);
-                break;
-            case 1:
-                if (VJSONObject* object = node.GetObject())
-                    object->ClearInternalProperties();
-                else
-                    node.GetArray()->Clear();
-                break;
-            default:
-                break;
+                case 0:
+                    if (VJSONObject* object = node.GetObject())
+                        object->RemoveProperty(VString(static_cast<UniChar>(u'a' + random() % 4)));
+                    else
+                        node.GetArray()->RemoveAt(random() % 4, 1);
+                    break;
+                case 1:
+                    if (VJSONObject* object = node.GetObject())
+                        object->ClearInternalProperties();
+                    else
+                        node.GetArray()->Clear();
+                    break;
+                default: break;
             }
         }
         // Drop the outside references in a random order.

@@ -152,12 +152,9 @@ TEST(VJSONImporter, Dates)
         uint32 options;
         JSONType type;
     } rows[] = {
-        {"\"!!2024-01-31!!\"", 0x40, JSON_date},
-        {"\"!!2024-1-31!!\"", 0x240, JSON_string},
-        {"\"!!2024-01-31!!\"", 0x240, JSON_date},
-        {"\"2024-01-31\"", 0x80, JSON_date},
-        {"\"2024-01-31\"", 0, JSON_string},
-        {"\"2024-01-3x\"", 0x80, JSON_string},
+        {"\"!!2024-01-31!!\"", 0x40, JSON_date},  {"\"!!2024-1-31!!\"", 0x240, JSON_string},
+        {"\"!!2024-01-31!!\"", 0x240, JSON_date}, {"\"2024-01-31\"", 0x80, JSON_date},
+        {"\"2024-01-31\"", 0, JSON_string},       {"\"2024-01-3x\"", 0x80, JSON_string},
     };
     for (const auto& row : rows) {
         VJSONValue value;

@@ -31,8 +31,9 @@ TEST(VJSONIter, ArrayRanges)
         bool toEnd;
         const char* seen;
     } rows[] = {
-        {-2, 0, true, "3,4"}, {1, -1, false, "1,2,3"}, {0, 99, false, "0,1,2,3,4"}, {-99, 2, false, "0,1"},
-        {3, 2, false, ""},    {0, -9, false, ""},      {7, 0, true, ""},            {0, 0, false, ""},
+        {-2, 0, true, "3,4"},   {1, -1, false, "1,2,3"}, {0, 99, false, "0,1,2,3,4"},
+        {-99, 2, false, "0,1"}, {3, 2, false, ""},       {0, -9, false, ""},
+        {7, 0, true, ""},       {0, 0, false, ""},
     };
     for (const auto& row : rows) {
         VJSONIter iter(five.GetArray(), row.start, row.end, row.toEnd);

@@ -123,9 +123,9 @@ TEST_F(CommandLineParserArgument, BoolTexts)
         bool accepted;
         bool stored;  // starting from the opposite of it when refused
     } rows[] = {
-        {"1", true, true},       {"0", true, false},     {"true", true, true},  {"TRUE", true, true},
-        {"tRuE", true, true},    {"False", true, false}, {"fálse", true, false}, {"yes", false, false},
-        {"no", false, true},     {"", false, true},      {"2", false, false},   {" 1", false, false},
+        {"1", true, true},    {"0", true, false},     {"true", true, true},   {"TRUE", true, true},
+        {"tRuE", true, true}, {"False", true, false}, {"fálse", true, false}, {"yes", false, false},
+        {"no", false, true},  {"", false, true},      {"2", false, false},    {" 1", false, false},
         {"on", false, false},
     };
     for (const auto& row : rows) {

@@ -354,12 +354,8 @@ TEST(VCommandLineParser, FullNames)
         bool written;
         const char* full;
     } rows[] = {
-        {u'x', "", true, "-x"},
-        {u'x', "ex", true, "-x, --ex"},
-        {0, "ex", true, "--ex"},
-        {u' ', "ex", true, "--ex"},
-        {0, "", false, ""},
-        {u' ', "", false, ""},
+        {u'x', "", true, "-x"}, {u'x', "ex", true, "-x, --ex"}, {0, "ex", true, "--ex"}, {u' ', "ex", true, "--ex"},
+        {0, "", false, ""},     {u' ', "", false, ""},
     };
     for (const auto& row : rows) {
         VOptionBase option(row.shortName, row.longName, "", false, false);
@@ -466,9 +462,9 @@ TEST(VCommandLineParser, ValidatesOptionNames)
         const char* name;
         bool valid;
     } longNames[] = {
-        {"", true},       {"a", false},        {"ab", true},        {"log-dir", true}, {"v2", true},
-        {"-ab", false},   {"ab-", false},      {"Ab", false},       {"a_b", false},    {"a b", false},
-        {"a--b", true},   {"caller-log", true}, {"été", false},
+        {"", true},     {"a", false},         {"ab", true},   {"log-dir", true}, {"v2", true},
+        {"-ab", false}, {"ab-", false},       {"Ab", false},  {"a_b", false},    {"a b", false},
+        {"a--b", true}, {"caller-log", true}, {"été", false},
     };
     for (const auto& row : longNames)
         EXPECT_EQ(VCommandLineParser::ValidateLongOptionName(VString(row.name)), row.valid) << row.name;
@@ -477,7 +473,7 @@ TEST(VCommandLineParser, ValidatesOptionNames)
         UniChar name;
         bool valid;
     } shortNames[] = {
-        {0, true},     {u' ', true},  {u'a', true}, {u'Z', true}, {u'7', true},
+        {0, true},     {u' ', true},  {u'a', true},  {u'Z', true},   {u'7', true},
         {u'-', false}, {u'?', false}, {u'_', false}, {u'\t', false}, {u'\u00E9', false},
     };
     for (const auto& row : shortNames)

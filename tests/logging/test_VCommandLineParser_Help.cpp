@@ -53,19 +53,39 @@ TEST(VCommandLineParserHelp, ColumnsOfEveryKindOfOptionLine)
     d.parser.DeclareOption(0, "abcdefghijklmno", "Too long", d.texts[2]);
     d.parser.DeclarePositionalOption(d.files);
 
-    const std::string expected = "Usage: prog [OPTION]... [FILE]...\n"
-                                 "\n"
-                                 "  -v, --verbose" + Blanks(14) + "Say more\n"
-                                 "  -c, --count=VALUE" + Blanks(10) + "How many\n"
-                                 "      --name=VALUE" + Blanks(11) + "Whois it\n"
-                                 "  -q" + Blanks(20) + "Say less\n"
-                                 "  -n VALUE" + Blanks(14) + "A number\n"
-                                 "\nMore:\n"
-                                 "      --abcdefghijklmnopqrstu\n" + kIndent + "Next line\n"
-                                 "      --abcdefghijklmnopqrst" + Blanks(1) + "One blank\n"
-                                 "      --abcdefghijklmn=VALUE" + Blanks(1) + "Fits\n"
-                                 "      --abcdefghijklmno=VALUE\n" + kIndent + "Too long\n"
-                                 "  -h, --help" + Blanks(17) + "Display the help and exit\n";
+    const std::string expected =
+        "Usage: prog [OPTION]... [FILE]...\n"
+        "\n"
+        "  -v, --verbose" +
+        Blanks(14) +
+        "Say more\n"
+        "  -c, --count=VALUE" +
+        Blanks(10) +
+        "How many\n"
+        "      --name=VALUE" +
+        Blanks(11) +
+        "Whois it\n"
+        "  -q" +
+        Blanks(20) +
+        "Say less\n"
+        "  -n VALUE" +
+        Blanks(14) +
+        "A number\n"
+        "\nMore:\n"
+        "      --abcdefghijklmnopqrstu\n" +
+        kIndent +
+        "Next line\n"
+        "      --abcdefghijklmnopqrst" +
+        Blanks(1) +
+        "One blank\n"
+        "      --abcdefghijklmn=VALUE" +
+        Blanks(1) +
+        "Fits\n"
+        "      --abcdefghijklmno=VALUE\n" +
+        kIndent +
+        "Too long\n"
+        "  -h, --help" +
+        Blanks(17) + "Display the help and exit\n";
     EXPECT_EQ(HelpText(d.parser), expected);
 }
 
@@ -93,9 +113,13 @@ TEST(VCommandLineParserHelp, DescriptionsLongerThanFiftyCharactersAreWrapped)
     for (const auto& row : rows) {
         Declared d;
         d.parser.DeclareOption(0, "opt", VString(row.description.c_str()), d.flags[0]);
-        const std::string expected = "Usage: prog [OPTION]...\n\n"
-                                     "      --opt" + Blanks(18) + row.shown + "\n"
-                                     "  -h, --help" + Blanks(17) + "Display the help and exit\n";
+        const std::string expected =
+            "Usage: prog [OPTION]...\n\n"
+            "      --opt" +
+            Blanks(18) + row.shown +
+            "\n"
+            "  -h, --help" +
+            Blanks(17) + "Display the help and exit\n";
         EXPECT_EQ(HelpText(d.parser), expected) << row.description;
     }
 }
@@ -122,8 +146,8 @@ TEST(VCommandLineParserHelp, ParagraphsLongerThanSeventyNineCharactersAreWrapped
     for (const auto& row : rows) {
         Declared d;
         d.parser.AddParagraph(VString(row.paragraph.c_str()));
-        const std::string expected = "Usage: prog [OPTION]...\n" + row.shown + "  -h, --help" + Blanks(17) +
-                                     "Display the help and exit\n";
+        const std::string expected =
+            "Usage: prog [OPTION]...\n" + row.shown + "  -h, --help" + Blanks(17) + "Display the help and exit\n";
         EXPECT_EQ(HelpText(d.parser), expected) << row.paragraph;
     }
 }
@@ -171,15 +195,21 @@ TEST(VCommandLineParserHelp, TheHelpLineGivesWayToDeclaredNames)
     {
         Declared d;  // "-h" taken: the help line has no one-letter name
         d.parser.DeclareOption(u'h', "host", "Host", d.texts[0]);
-        EXPECT_EQ(HelpText(d.parser), "Usage: prog [OPTION]...\n\n"
-                                      "  -h, --host=VALUE" + Blanks(11) + "Host\n"
-                                      "      --help" + Blanks(17) + "Display the help and exit\n");
+        EXPECT_EQ(HelpText(d.parser),
+                  "Usage: prog [OPTION]...\n\n"
+                  "  -h, --host=VALUE" +
+                      Blanks(11) +
+                      "Host\n"
+                      "      --help" +
+                      Blanks(17) + "Display the help and exit\n");
     }
     {
         Declared d;  // "--help" declared: no line of its own
         d.parser.DeclareOption(0, "help", "Mine", d.flags[0]);
-        EXPECT_EQ(HelpText(d.parser), "Usage: prog [OPTION]...\n\n"
-                                      "      --help" + Blanks(17) + "Mine\n");
+        EXPECT_EQ(HelpText(d.parser),
+                  "Usage: prog [OPTION]...\n\n"
+                  "      --help" +
+                      Blanks(17) + "Mine\n");
     }
 }
 
@@ -188,10 +218,14 @@ TEST(VCommandLineParserHelp, ColoursOnATerminal)
     Declared d;
     d.parser.DeclareOption(u'v', "verbose", "Say more", d.flags[0]);
     d.parser.AddParagraph("More");
-    const std::string expected = "Usage: prog [OPTION]...\n\n"
-                                 "\033[0;32m  -v, --verbose" + Blanks(14) + "\033[0mSay more\n"
-                                 "\033[0;33mMore\033[0m\n"
-                                 "\033[0;32m  -h, --help" + Blanks(17) + "\033[0mDisplay the help and exit\n";
+    const std::string expected =
+        "Usage: prog [OPTION]...\n\n"
+        "\033[0;32m  -v, --verbose" +
+        Blanks(14) +
+        "\033[0mSay more\n"
+        "\033[0;33mMore\033[0m\n"
+        "\033[0;32m  -h, --help" +
+        Blanks(17) + "\033[0mDisplay the help and exit\n";
     EXPECT_EQ(HelpText(d.parser, true), expected);
 
     // What Parse writes follows standard output.
@@ -206,10 +240,14 @@ TEST(VCommandLineParserHelp, ColoursOnATerminal)
         EXPECT_EQ(parser.Parse(), 2);
         const std::string written = testing::internal::GetCapturedStdout();
         platform::SetStandardOutputIsTerminalForTests(std::nullopt);
-        const std::string plain = "Usage: prog [OPTION]...\n\n"
-                                  "  -v, --verbose" + Blanks(14) + "Say more\n"
-                                  "More\n"
-                                  "  -h, --help" + Blanks(17) + "Display the help and exit\n";
+        const std::string plain =
+            "Usage: prog [OPTION]...\n\n"
+            "  -v, --verbose" +
+            Blanks(14) +
+            "Say more\n"
+            "More\n"
+            "  -h, --help" +
+            Blanks(17) + "Display the help and exit\n";
         EXPECT_EQ(written, terminal ? expected : plain) << terminal;
     }
 }
@@ -225,48 +263,49 @@ TEST(VCommandLineParserExport, JSON)
     parser.DeclareOption(u'v', "verbose", "Say \"more\"", verbose);
     parser.DeclareOption(0, "count", "How many", count);
     parser.DeclareOption(u'n', "", "Name", name);
-    CommandLineParserTestAccess::Infos(parser).RegisterOption(
-        false, new VArgOption<bool>(u'z', "", "Hidden", verbose, true));
+    CommandLineParserTestAccess::Infos(parser).RegisterOption(false,
+                                                              new VArgOption<bool>(u'z', "", "Hidden", verbose, true));
 
     VString json("replaced");
     parser.ExportAsJSON(&json);
-    const std::string expected = "{\n"
-                                 "\t\"arguments\": {\n"
-                                 "\t\t\"count\": 3,\n"
-                                 "\t\t\"values\": [\n"
-                                 "\t\t\t\"/bin/prog\",\n"
-                                 "\t\t\t\"say \\\"hi\\\"\\\\\",\n"
-                                 "\t\t\t\"-v\"\n"
-                                 "\t\t]\n"
-                                 "\t},\n"
-                                 "\t\"options\": {\n"
-                                 "\t\t\"count\": 5,\n"
-                                 "\t\t\"values\": [\n"
-                                 "\t\t\t{\n"
-                                 "\t\t\t\t\"paragraph\": \"Tab\\there\"\n"
-                                 "\t\t\t},\n"
-                                 "\t\t\t{\n"
-                                 "\t\t\t\t\"shortName\": \"v\",\n"
-                                 "\t\t\t\t\"longName\": \"verbose\",\n"
-                                 "\t\t\t\t\"description\": \"Say \\\"more\\\"\"\n"
-                                 "\t\t\t},\n"
-                                 "\t\t\t{\n"
-                                 "\t\t\t\t\"longName\": \"count\",\n"
-                                 "\t\t\t\t\"requiresValue\": true,\n"
-                                 "\t\t\t\t\"description\": \"How many\"\n"
-                                 "\t\t\t},\n"
-                                 "\t\t\t{\n"
-                                 "\t\t\t\t\"shortName\": \"n\",\n"
-                                 "\t\t\t\t\"requiresValue\": true,\n"
-                                 "\t\t\t\t\"description\": \"Name\"\n"
-                                 "\t\t\t},\n"
-                                 "\t\t\t{\n"
-                                 "\t\t\t\t\"shortName\": \"z\",\n"
-                                 "\t\t\t\t\"description\": \"Hidden\"\n"
-                                 "\t\t\t}\n"
-                                 "\t\t]\n"
-                                 "\t}\n"
-                                 "}\n";
+    const std::string expected =
+        "{\n"
+        "\t\"arguments\": {\n"
+        "\t\t\"count\": 3,\n"
+        "\t\t\"values\": [\n"
+        "\t\t\t\"/bin/prog\",\n"
+        "\t\t\t\"say \\\"hi\\\"\\\\\",\n"
+        "\t\t\t\"-v\"\n"
+        "\t\t]\n"
+        "\t},\n"
+        "\t\"options\": {\n"
+        "\t\t\"count\": 5,\n"
+        "\t\t\"values\": [\n"
+        "\t\t\t{\n"
+        "\t\t\t\t\"paragraph\": \"Tab\\there\"\n"
+        "\t\t\t},\n"
+        "\t\t\t{\n"
+        "\t\t\t\t\"shortName\": \"v\",\n"
+        "\t\t\t\t\"longName\": \"verbose\",\n"
+        "\t\t\t\t\"description\": \"Say \\\"more\\\"\"\n"
+        "\t\t\t},\n"
+        "\t\t\t{\n"
+        "\t\t\t\t\"longName\": \"count\",\n"
+        "\t\t\t\t\"requiresValue\": true,\n"
+        "\t\t\t\t\"description\": \"How many\"\n"
+        "\t\t\t},\n"
+        "\t\t\t{\n"
+        "\t\t\t\t\"shortName\": \"n\",\n"
+        "\t\t\t\t\"requiresValue\": true,\n"
+        "\t\t\t\t\"description\": \"Name\"\n"
+        "\t\t\t},\n"
+        "\t\t\t{\n"
+        "\t\t\t\t\"shortName\": \"z\",\n"
+        "\t\t\t\t\"description\": \"Hidden\"\n"
+        "\t\t\t}\n"
+        "\t\t]\n"
+        "\t}\n"
+        "}\n";
     EXPECT_EQ(to_string(json), expected);
     VJSONValue parsed;
     EXPECT_EQ(parsed.ParseFromString(json, false, false), VE_OK);
@@ -287,8 +326,9 @@ TEST(VCommandLineParserExport, JSONWithoutEntries)
     VCommandLineParser parser(arguments);
     VString json;
     parser.ExportAsJSON(&json);
-    EXPECT_EQ(to_string(json), "{\n\t\"arguments\": {\n\t\t\"count\": 1,\n\t\t\"values\": [\n\t\t\t\"prog\"\n\t\t]\n"
-                               "\t},\n\t\"options\": {\n\t\t\"count\": 0,\n\t\t\"values\": [\n\t\t]\n\t}\n}\n");
+    EXPECT_EQ(to_string(json),
+              "{\n\t\"arguments\": {\n\t\t\"count\": 1,\n\t\t\"values\": [\n\t\t\t\"prog\"\n\t\t]\n"
+              "\t},\n\t\"options\": {\n\t\t\"count\": 0,\n\t\t\"values\": [\n\t\t]\n\t}\n}\n");
 }
 
 TEST(VCommandLineParserExport, ManPage)
@@ -306,24 +346,25 @@ TEST(VCommandLineParserExport, ManPage)
 
     VString page("before\n");
     d.parser.ExportAsManPage(&page);
-    EXPECT_EQ(to_string(page), "before\n"
-                               ".SH OPTIONS\n"
-                               ".TP\n"
-                               ".BR \\-v \", \" \\-\\-verbose\n"
-                               "Saymorethings\n"
-                               ".TP\n"
-                               ".BR \\-\\-count=\\fIVALUE\\fR\n"
-                               "How many\n"
-                               ".SS \"More \\\"options\\\":\"\n"
-                               ".TP\n"
-                               ".BR \\-n \\fIVALUE\\fR\n"
-                               "Name\n"
-                               ".TP\n"
-                               ".BR \\-q\n"
-                               "Quiet\n"
-                               ".TP\n"
-                               ".BR \\-f \", \" \\-\\-file=\\fIVALUE\\fR\n"
-                               "File\n");
+    EXPECT_EQ(to_string(page),
+              "before\n"
+              ".SH OPTIONS\n"
+              ".TP\n"
+              ".BR \\-v \", \" \\-\\-verbose\n"
+              "Saymorethings\n"
+              ".TP\n"
+              ".BR \\-\\-count=\\fIVALUE\\fR\n"
+              "How many\n"
+              ".SS \"More \\\"options\\\":\"\n"
+              ".TP\n"
+              ".BR \\-n \\fIVALUE\\fR\n"
+              "Name\n"
+              ".TP\n"
+              ".BR \\-q\n"
+              "Quiet\n"
+              ".TP\n"
+              ".BR \\-f \", \" \\-\\-file=\\fIVALUE\\fR\n"
+              "File\n");
 }
 
 }  // namespace

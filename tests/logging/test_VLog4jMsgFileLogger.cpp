@@ -102,7 +102,8 @@ TEST_F(FileLoggerTest, ErrorLineWithCodeTaskAndSource)
     ILoggerBagKeys::task_name.Set(*entry, VString("main"));
     const std::vector<std::string> lines = LinesOf({entry});
     ASSERT_EQ(lines.size(), 1u);
-    const std::regex expected(kStamp + R"(\[)" + Source() + R"(\.UPOT\] ERROR - \[101\] Copy failed \(task=1, taskName=main\)$)");
+    const std::regex expected(kStamp + R"(\[)" + Source() +
+                              R"(\.UPOT\] ERROR - \[101\] Copy failed \(task=1, taskName=main\)$)");
     EXPECT_TRUE(std::regex_match(lines[0], expected)) << lines[0];
 }
 
@@ -137,8 +138,8 @@ TEST_F(FileLoggerTest, LineWithoutLabelsEndsWithEmptyParentheses)
         const char* name;
         bool enabled;
     };
-    const Row rows[] = {{4, "INFO", true}, {5, "WARN", true}, {6, "ERROR", true}, {7, "FATAL", true},
-                        {3, "DEBUG", false}, {9, "INFO", false}};
+    const Row rows[] = {{4, "INFO", true},  {5, "WARN", true},   {6, "ERROR", true},
+                        {7, "FATAL", true}, {3, "DEBUG", false}, {9, "INFO", false}};
     for (const Row& row : rows) {
         fs::remove(File("R_1.txt"));
         const std::vector<std::string> lines = LinesOf({MakeEntry("m", row.level)});
@@ -208,7 +209,9 @@ TEST_F(FileLoggerTest, NamingAndContinuation)
     runOnce("second");  // appends to R_1
     EXPECT_EQ(Lines(ReadFile(File("R_1.txt"))).size(), 2u);
     EXPECT_FALSE(fs::exists(File("R_2.txt")));
-    { std::ofstream(File("R_2.txt")) << "x\n"; }
+    {
+        std::ofstream(File("R_2.txt")) << "x\n";
+    }
     runOnce("third");  // appends to the newest, R_2
     EXPECT_EQ(Lines(ReadFile(File("R_1.txt"))).size(), 2u);
     const std::vector<std::string> two = Lines(ReadFile(File("R_2.txt")));
@@ -236,7 +239,9 @@ TEST_F(FileLoggerTest, AFileThatCannotBeOpenedIsLeftAlone)
     // A folder in place of the log file: the logger stays stopped and
     // reports why; nothing there is touched.
     fs::create_directory(File("R_1.txt"));
-    { std::ofstream(File("R_1.txt") / "inside") << "keep"; }
+    {
+        std::ofstream(File("R_1.txt") / "inside") << "keep";
+    }
     VLog4jMsgFileLogger fileLogger(fFolder.Get(), VString("R"));
     fileLogger.Start();
     EXPECT_FALSE(fileLogger.IsStarted());
@@ -248,7 +253,9 @@ TEST_F(FileLoggerTest, AnUnreadableFileIsNeverTruncated)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind the superuser";
-    { std::ofstream(File("R_1.txt")) << "precious\n"; }
+    {
+        std::ofstream(File("R_1.txt")) << "precious\n";
+    }
     fs::permissions(File("R_1.txt"), fs::perms::none);
     VLog4jMsgFileLogger fileLogger(fFolder.Get(), VString("R"));
     fileLogger.Start();
@@ -293,8 +300,8 @@ TEST_F(FileLoggerTest, FourThreadsLogAndTheProcessEndsAtOnce)
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([this, t] {
             for (int i = 0; i < kPerThread; ++i)
-                Logger().LogMessage(EML_Information, VString(("t" + std::to_string(t) + " " + std::to_string(i)).c_str()),
-                                    VString("T"));
+                Logger().LogMessage(EML_Information,
+                                    VString(("t" + std::to_string(t) + " " + std::to_string(i)).c_str()), VString("T"));
         });
     }
     for (std::thread& thread : threads)
@@ -355,8 +362,12 @@ TEST_F(SplitFileTest, SplitsOnlyAboveTenMebibytes)
 
 TEST_F(SplitFileTest, TheSplitThatMakesFileFiftyOneDeletesFileOne)
 {
-    { std::ofstream(File(1)) << "oldest\n"; }
-    { std::ofstream(File(2)) << "second\n"; }
+    {
+        std::ofstream(File(1)) << "oldest\n";
+    }
+    {
+        std::ofstream(File(2)) << "second\n";
+    }
     MakeFileOfSize(File(50), 10485761);
     VSplitableLogFile file(fFolder.Get(), VString("R"), 50, false);
     EXPECT_EQ(file.GetMaxLogsToKeep(), 50);
@@ -390,8 +401,12 @@ TEST_F(SplitFileTest, ASplitNeverOverwritesANewerFile)
     // After a restart that went on from R_1 while R_2 and R_3 remain from an
     // earlier rotation, the split goes to the first free number.
     MakeFileOfSize(File(1), 10485761);
-    { std::ofstream(File(2)) << "newer\n"; }
-    { std::ofstream(File(3)) << "newest\n"; }
+    {
+        std::ofstream(File(2)) << "newer\n";
+    }
+    {
+        std::ofstream(File(3)) << "newest\n";
+    }
     VSplitableLogFile file(fFolder.Get(), VString("R"), 1, false);
     ASSERT_TRUE(file.Open(false, false));
     file.AppendString("line\n");
@@ -404,8 +419,12 @@ TEST_F(SplitFileTest, ASplitNeverOverwritesANewerFile)
 
 TEST_F(SplitFileTest, FindFreeTakesTheFirstMissingNumber)
 {
-    { std::ofstream(File(1)) << "a\n"; }
-    { std::ofstream(File(2)) << "b\n"; }
+    {
+        std::ofstream(File(1)) << "a\n";
+    }
+    {
+        std::ofstream(File(2)) << "b\n";
+    }
     VSplitableLogFile file(fFolder.Get(), VString("R"), 1, false);
     ASSERT_TRUE(file.Open(false, true));
     EXPECT_EQ(file.GetLogNumber(), 3);
@@ -416,7 +435,9 @@ TEST_F(SplitFileTest, FindFreeTakesTheFirstMissingNumber)
 
 TEST_F(SplitFileTest, TruncateEmptiesAndAppendKeeps)
 {
-    { std::ofstream(File(1)) << "before\n"; }
+    {
+        std::ofstream(File(1)) << "before\n";
+    }
     {
         VSplitableLogFile file(fFolder.Get(), VString("R"), 1, false);
         ASSERT_TRUE(file.Open(false, false));

@@ -66,10 +66,9 @@ TEST(VLogger, EachWithSwitchesItsOwnLevel)
         EMessageLevel level;
     };
     const Row rows[] = {
-        {&VLogger::WithDump, EML_Dump},       {&VLogger::WithTrace, EML_Trace},
-        {&VLogger::WithAssert, EML_Assert},   {&VLogger::WithDebug, EML_Debug},
-        {&VLogger::WithInfo, EML_Information}, {&VLogger::WithWarning, EML_Warning},
-        {&VLogger::WithError, EML_Error},     {&VLogger::WithFatal, EML_Fatal},
+        {&VLogger::WithDump, EML_Dump},   {&VLogger::WithTrace, EML_Trace},      {&VLogger::WithAssert, EML_Assert},
+        {&VLogger::WithDebug, EML_Debug}, {&VLogger::WithInfo, EML_Information}, {&VLogger::WithWarning, EML_Warning},
+        {&VLogger::WithError, EML_Error}, {&VLogger::WithFatal, EML_Fatal},
     };
     for (const Row& row : rows) {
         VRefPtr<VLogger> logger(new VLogger());

@@ -74,7 +74,7 @@ TEST(XMacStackCrawl, OrdersByCountThenFirstDifferingAddress)
             decided = mine < theirs ? -1 : 1;
     }
     EXPECT_EQ(two < again, decided < 0);
-    EXPECT_EQ(again < two, decided > 0);
+    EXPECT_EQ(again<two, decided> 0);
 }
 
 }  // namespace

@@ -63,8 +63,9 @@ protected:
         // The program's own leak check, when it is built with it, is told
         // about fontconfig's caches (see SuppressionsFuites.cpp).
         ech::ecrireFichier(chemin("fuites.supp"), "leak:libfontconfig.so\n");
-        std::string commande = "LSAN_OPTIONS=print_suppressions=0:suppressions=" + entreApostrophes(chemin("fuites.supp")) + " " +
-                               entreApostrophes(PAGELENS_EXE);
+        std::string commande =
+            "LSAN_OPTIONS=print_suppressions=0:suppressions=" + entreApostrophes(chemin("fuites.supp")) + " " +
+            entreApostrophes(PAGELENS_EXE);
         for (const std::string& a : args)
             commande += " " + entreApostrophes(a);
         commande += " >" + entreApostrophes(chemin("stdout")) + " 2>" + entreApostrophes(chemin("stderr"));
@@ -113,7 +114,7 @@ TEST_F(BoutEnBout, TextLayerIsKept)
 TEST_F(BoutEnBout, ShortTextLayerGoesToRecognition)
 {
     ech::PageEchantillon page = pageScannee({{40, 80, 18, "Livraison prévue demain"}});
-    page.textes = {{300, 180, 8, "Réf. 42"}}; // under 20 characters
+    page.textes = {{300, 180, 8, "Réf. 42"}};  // under 20 characters
     ecrire("court.pdf", ech::ecrirePdf({page}));
     const Execution e = lancer({chemin("court.pdf"), "--debug"});
     EXPECT_EQ(e.code, 0) << e.erreurs;
@@ -179,7 +180,8 @@ TEST_F(BoutEnBout, BrokenFiles)
                             std::string("\0\x01\x86\xa0\0\x01\x86\xa0\x08\0\0\0\0", 13) + std::string(4, '\0'));
     // A PNG cut inside its image data, and a JPEG whose image data is gone
     // (its header, then the end marker): the decoders' own messages stay quiet.
-    ASSERT_TRUE(vemo::platform::writePngFile(chemin("entier.png"), ech::dessinerTexte({{20, 40, 20, "Coupé"}}, 200, 100, 72)));
+    ASSERT_TRUE(
+        vemo::platform::writePngFile(chemin("entier.png"), ech::dessinerTexte({{20, 40, 20, "Coupé"}}, 200, 100, 72)));
     std::string png;
     {
         std::ifstream f(chemin("entier.png"), std::ios::binary);
@@ -198,14 +200,10 @@ TEST_F(BoutEnBout, BrokenFiles)
         const char* message;
     };
     const Cas cas[] = {
-        {"coupe.png", 2, "Erreur: image illisible\n"},
-        {"sansdonnees.jpg", 2, "Erreur: image illisible\n"},
-        {"coupe.jpg", 2, "Erreur: image illisible\n"},
-        {"tronque.pdf", 2, "Erreur: PDF illisible\n"},
-        {"texte.pdf", 2, "Erreur: PDF illisible\n"},
-        {"absent.pdf", 2, "Erreur: PDF illisible\n"},
-        {"entete.png", 2, "Erreur: image illisible\n"},
-        {"geant.png", 2, "Erreur: image illisible\n"},
+        {"coupe.png", 2, "Erreur: image illisible\n"},  {"sansdonnees.jpg", 2, "Erreur: image illisible\n"},
+        {"coupe.jpg", 2, "Erreur: image illisible\n"},  {"tronque.pdf", 2, "Erreur: PDF illisible\n"},
+        {"texte.pdf", 2, "Erreur: PDF illisible\n"},    {"absent.pdf", 2, "Erreur: PDF illisible\n"},
+        {"entete.png", 2, "Erreur: image illisible\n"}, {"geant.png", 2, "Erreur: image illisible\n"},
         {"absent", 2, "Erreur: image illisible\n"},
     };
     for (const Cas& c : cas) {
@@ -253,4 +251,4 @@ TEST_F(BoutEnBout, UsageAndPageLimit)
     EXPECT_EQ(deux.sortie, "Première page du document\nDeuxième page du document\n");
 }
 
-} // namespace
+}  // namespace

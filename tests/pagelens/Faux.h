@@ -34,7 +34,7 @@ public:
     // Gives the outcome of the n-th request (from 0) on an image.
     std::function<RecognitionOutcome(const Image&, int)> reponse;
     std::vector<vemo::platform::RecognitionRequest> requetes;
-    std::vector<std::pair<int, int>> tailles; // width, height of each image read
+    std::vector<std::pair<int, int>> tailles;  // width, height of each image read
 
     RecognitionOutcome perform(const vemo::platform::RecognitionRequest& requete, const Image& image) override
     {
@@ -52,9 +52,9 @@ public:
     std::vector<std::string> appels;
     std::vector<std::vector<float>> parametres;
     std::vector<std::string> enEchec;
-    bool imagesVides = false; // every filter gives an empty image
-    bool sansEncre = false;   // every image examined is blank
-    int examens = 0;          // images examined for ink
+    bool imagesVides = false;  // every filter gives an empty image
+    bool sansEncre = false;    // every image examined is blank
+    int examens = 0;           // images examined for ink
 
     std::optional<Image> lanczosScale(const Image& image, float scale, float aspect) override
     {
@@ -105,7 +105,7 @@ struct DonneesPage {
     int rotation = 0;
     std::vector<vemo::platform::PdfTextLine> lignes;
     bool rendable = true;
-    int* rendus = nullptr; // counts the renderings when set
+    int* rendus = nullptr;  // counts the renderings when set
     double* derniereEchelle = nullptr;
 };
 
@@ -154,4 +154,4 @@ struct Banc {
     Contexte contexte() { return Contexte{reglages, reconnaisseur, filtres, homoglyphes(), motifs}; }
 };
 
-} // namespace pagelens::test
+}  // namespace pagelens::test

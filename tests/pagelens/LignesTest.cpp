@@ -61,8 +61,11 @@ TEST(Lignes, SortByCentreIsStable)
 
 TEST(Lignes, SortLinesByTheirFirstBlock)
 {
-    std::vector<Ligne> lignes = {{bloc("bas", 500, 10)}, {}, {bloc("haut", 50, 10), bloc("x", 900, 10)},
-                                 {bloc("milieu", 200, 10)}, {bloc("zero", 0, 0)}};
+    std::vector<Ligne> lignes = {{bloc("bas", 500, 10)},
+                                 {},
+                                 {bloc("haut", 50, 10), bloc("x", 900, 10)},
+                                 {bloc("milieu", 200, 10)},
+                                 {bloc("zero", 0, 0)}};
     trierLignesParPremierBloc(lignes);
     // The empty line counts as centre 0 and stays before the block at 0.
     EXPECT_EQ(textes(lignes), (Lignes{{}, {"zero"}, {"haut", "x"}, {"milieu"}, {"bas"}}));
@@ -86,5 +89,5 @@ TEST(Lignes, SortLinesOnOneBaselineLeftToRight)
     }
 }
 
-} // namespace
-} // namespace pagelens
+}  // namespace
+}  // namespace pagelens

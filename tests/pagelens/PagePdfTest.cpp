@@ -27,12 +27,14 @@ TEST(CoucheTexte, TwentyCharactersAfterTrimmingAreNeeded)
         bool garde;
     };
     const Cas cas[] = {
-        {"abcdefghijklmnopqrs", false},             // 19
-        {"abcdefghijklmnopqrst", true},             // 20
-        {"  \n\tabcdefghijklmnopqrs \n ", false},   // white space at the ends does not count
-        {"abcdefghi jklmnopqrs", true},             // inner white space does
-        {"ééééééééééééééééééé", false},             // 19 characters, 38 bytes
-        {"e\xCC\x81" "bcdefghijklmnopqrst", true},  // e + combining accent is one character
+        {"abcdefghijklmnopqrs", false},            // 19
+        {"abcdefghijklmnopqrst", true},            // 20
+        {"  \n\tabcdefghijklmnopqrs \n ", false},  // white space at the ends does not count
+        {"abcdefghi jklmnopqrs", true},            // inner white space does
+        {"ééééééééééééééééééé", false},            // 19 characters, 38 bytes
+        {"e\xCC\x81"
+         "bcdefghijklmnopqrst",
+         true},  // e + combining accent is one character
         {"", false},
     };
     for (const Cas& c : cas)
@@ -43,11 +45,11 @@ TEST(CoucheTexte, TwentyCharactersAfterTrimmingAreNeeded)
 TEST(CoucheTexte, LinesInPointsFromTheCropBoxTop)
 {
     Banc banc;
-    DonneesPage d = pageAvecTexte("Une page avec assez de texte", {{"  Titre \n", {110, 700, 200, 20}},
-                                                                   {" \n ", {0, 0, 1, 1}},
-                                                                   {"Suite", {120, 650, 100, 10}}});
-    d.crop = {100, 50, 400, 700}; // x 100..500, y 50..750
-    d.rotation = 90;              // the sizes are taken without the rotation
+    DonneesPage d =
+        pageAvecTexte("Une page avec assez de texte",
+                      {{"  Titre \n", {110, 700, 200, 20}}, {" \n ", {0, 0, 1, 1}}, {"Suite", {120, 650, 100, 10}}});
+    d.crop = {100, 50, 400, 700};  // x 100..500, y 50..750
+    d.rotation = 90;               // the sizes are taken without the rotation
     const std::optional<PageResultat> r = lireCoucheTexte(FauxPage(d), 4, banc.contexte());
     ASSERT_TRUE(r);
     EXPECT_EQ(r->page, 4);
@@ -82,15 +84,9 @@ TEST(Rendu, SizeAtTwoHundredDpiCappedAt3000)
         std::int64_t largeur, hauteur;
     };
     const Cas cas[] = {
-        {{0, 0, 595, 842}, 0, 1652, 2338},
-        {{0, 0, 1200, 1800}, 0, 2000, 3000},
-        {{0, 0, 595, 842}, 90, 2338, 1652},
-        {{0, 0, 595, 842}, 270, 2338, 1652},
-        {{0, 0, 595, 842}, 180, 1652, 2338},
-        {{30, 40, 100, 50}, 0, 277, 138},
-        {{0, 0, 0, 842}, 0, 0, 0},
-        {{0, 0, 0.1, 842}, 0, 0, 0},
-        {{0, 0, -5, 842}, 0, 0, 0},
+        {{0, 0, 595, 842}, 0, 1652, 2338},   {{0, 0, 1200, 1800}, 0, 2000, 3000}, {{0, 0, 595, 842}, 90, 2338, 1652},
+        {{0, 0, 595, 842}, 270, 2338, 1652}, {{0, 0, 595, 842}, 180, 1652, 2338}, {{30, 40, 100, 50}, 0, 277, 138},
+        {{0, 0, 0, 842}, 0, 0, 0},           {{0, 0, 0.1, 842}, 0, 0, 0},         {{0, 0, -5, 842}, 0, 0, 0},
         {{0, 0, 1e300, 1e-300}, 0, 0, 0},
     };
     for (const Cas& c : cas) {
@@ -130,9 +126,9 @@ struct CompletionTest : ::testing::Test {
             RecognitionOutcome r;
             const double W = image.width, H = image.height, s = W / 1500.0;
             for (const Bloc& b : blocs)
-                r.observations.push_back(observation(
-                    {b.x * s / W, 1 - (b.yHaut + b.hauteur) * s / H, b.largeur * s / W, b.hauteur * s / H},
-                    {{b.texte, b.confiance}}));
+                r.observations.push_back(
+                    observation({b.x * s / W, 1 - (b.yHaut + b.hauteur) * s / H, b.largeur * s / W, b.hauteur * s / H},
+                                {{b.texte, b.confiance}}));
             return r;
         };
     }
@@ -171,11 +167,10 @@ TEST_F(CompletionTest, CoveredShare)
         double part;
     };
     const Cas cas[] = {
-        {Bloc{"", 0, 277, 98, 100, 24}, 0.25},
-        {Bloc{"", 0, 272, 98, 100, 24}, 0.3},
-        {Bloc{"", 0, 302, 98, 100, 24}, 0.0},  // touching the edge only
-        {Bloc{"", 0, 150, 100, 50, 10}, 1.0},  // inside
-        {Bloc{"", 0, 600, 400, 100, 40}, 0.0}, // far from every line
+        {Bloc{"", 0, 277, 98, 100, 24}, 0.25}, {Bloc{"", 0, 272, 98, 100, 24}, 0.3},
+        {Bloc{"", 0, 302, 98, 100, 24}, 0.0},   // touching the edge only
+        {Bloc{"", 0, 150, 100, 50, 10}, 1.0},   // inside
+        {Bloc{"", 0, 600, 400, 100, 40}, 0.0},  // far from every line
     };
     for (const Cas& c : cas)
         EXPECT_DOUBLE_EQ(partCouverte(c.boite, couche), c.part) << c.boite.x;
@@ -190,7 +185,7 @@ TEST_F(CompletionTest, CoverageThreshold)
     // grown box reaches x 302 and spans y 98..122. (Exactly 0.3, not added,
     // is checked on the share itself above: recognition's boxes are not exact.)
     struct Cas {
-        double recouvert; // share of the block inside the grown text line
+        double recouvert;  // share of the block inside the grown text line
         bool ajoute;
     };
     for (const Cas c : {Cas{0.25, true}, Cas{0.29, true}, Cas{0.31, false}, Cas{0.0, true}, Cas{1.0, false}}) {
@@ -204,7 +199,7 @@ TEST_F(CompletionTest, CoverageThreshold)
 TEST_F(CompletionTest, OverlappingCoveredAreasAddUp)
 {
     couche.lignes.push_back({Bloc{"doublon", 1.0f, 100, 100, 200, 20}});
-    reconnaitra({Bloc{"bloc", 0.5f, 302 - 100 * 0.2, 98, 100, 24}}); // 0.2 twice = 0.4
+    reconnaitra({Bloc{"bloc", 0.5f, 302 - 100 * 0.2, 98, 100, 24}});  // 0.2 twice = 0.4
     const std::optional<PageResultat> r = completerAvecVision(FauxPage(donnees), couche, banc.contexte());
     ASSERT_TRUE(r);
     EXPECT_EQ(r->lignes.size(), 3u);
@@ -239,5 +234,5 @@ TEST_F(CompletionTest, NothingForRotatedPageOrFailures)
     EXPECT_FALSE(completerAvecVision(FauxPage(donnees), couche, banc.contexte()));
 }
 
-} // namespace
-} // namespace pagelens::test
+}  // namespace
+}  // namespace pagelens::test

@@ -39,7 +39,7 @@ TEST(Regex, IcuSyntaxWithUnicodeClasses)
     ASSERT_TRUE(motif);
     EXPECT_TRUE(motif->search("payé le 03/04/2024."));
     EXPECT_FALSE(motif->search("03/04/20245"));
-    EXPECT_TRUE(motif->search("١٢/٠٣/٢٠٢٤")); // Arabic-Indic digits are digits to ICU
+    EXPECT_TRUE(motif->search("١٢/٠٣/٢٠٢٤"));  // Arabic-Indic digits are digits to ICU
     EXPECT_FALSE(RegexMatcher::compile("(["));
 }
 
@@ -122,8 +122,8 @@ TEST(ImageFile, HostileFilesAreRefused)
     Dossier d;
     const std::string signature = "\x89PNG\r\n\x1a\n";
     // IHDR of 100000 x 100000, 8-bit grey, then nothing.
-    const std::string ihdr = std::string("\0\0\0\x0dIHDR", 8) + std::string("\0\x01\x86\xa0\0\x01\x86\xa0\x08\0\0\0\0", 13) +
-                             std::string("\0\0\0\0", 4);
+    const std::string ihdr = std::string("\0\0\0\x0dIHDR", 8) +
+                             std::string("\0\x01\x86\xa0\0\x01\x86\xa0\x08\0\0\0\0", 13) + std::string("\0\0\0\0", 4);
     const struct {
         const char* nom;
         std::string octets;
@@ -159,7 +159,7 @@ TEST(ImageFilters, Properties)
     ASSERT_TRUE(grande);
     EXPECT_EQ(grande->width, 300);
     EXPECT_EQ(grande->height, 180);
-    EXPECT_EQ(grande->row(90)[300 * 3 / 2], 20); // the dark band stays dark
+    EXPECT_EQ(grande->row(90)[300 * 3 / 2], 20);  // the dark band stays dark
     EXPECT_EQ(grande->row(5)[0], 200);
 
     const auto gris = filtres->colourControls(image, 0.0f, 1.5f, 0.03f);
@@ -175,14 +175,14 @@ TEST(ImageFilters, Properties)
             ombre.row(y)[x] = static_cast<std::uint8_t>((y % 40 < 4 && x % 20 < 10) ? 40 : 250 - x / 4);
     const auto net = filtres->documentEnhance(ombre, 1.0f);
     ASSERT_TRUE(net);
-    EXPECT_GT(net->row(20)[395], 235); // the shaded paper is nearly white
+    EXPECT_GT(net->row(20)[395], 235);  // the shaded paper is nearly white
     EXPECT_GT(net->row(20)[5], 235);
-    EXPECT_LT(net->row(1)[385], 80);   // the ink stays dark
+    EXPECT_LT(net->row(1)[385], 80);  // the ink stays dark
 
     const auto accentuee = filtres->unsharpMask(image, 1.5f, 0.7f);
     ASSERT_TRUE(accentuee);
-    EXPECT_GT(accentuee->row(19)[0], 200); // lighter beside the edge
-    EXPECT_LT(accentuee->row(20)[0], 20);  // darker on it
+    EXPECT_GT(accentuee->row(19)[0], 200);  // lighter beside the edge
+    EXPECT_LT(accentuee->row(20)[0], 20);   // darker on it
     EXPECT_FALSE(filtres->lanczosScale(Image{}, 2.0f, 1.0f));
 }
 
@@ -192,7 +192,7 @@ TEST(ImageFilters, UnsharpMaskMatchesTheWholePlaneSum)
 {
     const auto filtres = makeImageFilters();
     const double sigma = 1.5;
-    const int r = 5; // three sigmas, rounded up
+    const int r = 5;  // three sigmas, rounded up
     std::vector<double> noyau;
     double somme = 0;
     for (int k = -r; k <= r; ++k)
@@ -235,7 +235,7 @@ TEST(ImageFilters, DocumentEnhancerStraightensSkewedLines)
         for (int ligne = 0; ligne < 12; ++ligne)
             for (int x = 100; x < 1500; ++x) {
                 if (x % 40 >= 34)
-                    continue; // gaps between words
+                    continue;  // gaps between words
                 const int haut = 100 + 50 * ligne - static_cast<int>(std::lround((x - 800) * pente));
                 for (int y = haut; y < haut + 8; ++y)
                     image.row(y)[x] = 40;
@@ -274,13 +274,13 @@ TEST(ImageFilters, BlankPages)
         return image;
     };
     const ech::Defauts net{};
-    const ech::Defauts mauvais{0.55, 0.8, 0.3, 0.0, 1.2, 3}; // grey ink on grey paper, shaded, blurred
-    const ech::Defauts sale{0.0, 0.9, 0.3, 0.00002, 0.8, 5}; // dust
+    const ech::Defauts mauvais{0.55, 0.8, 0.3, 0.0, 1.2, 3};  // grey ink on grey paper, shaded, blurred
+    const ech::Defauts sale{0.0, 0.9, 0.3, 0.00002, 0.8, 5};  // dust
     Image couleur = Image::filled(300, 200, 3, 230);
     couleur.row(100)[150 * 3 + 2] = 40;
     for (int y = 90; y < 110; ++y)
         for (int x = 100; x < 200; ++x)
-            couleur.row(y)[x * 3] = 60; // a red-free stroke: dark in one channel only
+            couleur.row(y)[x * 3] = 60;  // a red-free stroke: dark in one channel only
     const struct {
         const char* nom;
         Image image;
@@ -382,7 +382,7 @@ TEST_F(PdfTest, RenderingIsUprightAndWhite)
     page.hauteur = 100;
     page.rotation = 90;
     Image noir = Image::filled(10, 10, 1, 0);
-    page.images = {{noir, 0, 50, 100, 50}}; // the top-left quarter of the page is black
+    page.images = {{noir, 0, 50, 100, 50}};  // the top-left quarter of the page is black
     const auto doc = ecrire({page});
     ASSERT_TRUE(doc);
     const auto rendu = doc->page(0)->render(1.0, 100, 200);
@@ -438,5 +438,5 @@ TEST(Tesseract, ReadsFrenchWithBoxesFromTheLowerLeft)
     EXPECT_TRUE(moteur->perform(requete, page).error);
 }
 
-} // namespace
-} // namespace vemo::platform
+}  // namespace
+}  // namespace vemo::platform

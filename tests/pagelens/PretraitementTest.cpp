@@ -13,8 +13,11 @@ TEST(Pretraitement, EnlargementFactor)
         double w, h, facteur;
     };
     const Cas cas[] = {
-        {1600, 1000, 1.0}, {1500, 200, 1.0},      {500, 700, 3.0}, {300, 400, 4.0},
-        {1000, 60000, 1.0}, // the area limit gives exactly 1: no enlargement
+        {1600, 1000, 1.0},
+        {1500, 200, 1.0},
+        {500, 700, 3.0},
+        {300, 400, 4.0},
+        {1000, 60000, 1.0},  // the area limit gives exactly 1: no enlargement
         {1000, 30000, std::sqrt(2.0)},
         {0, 0, 4.0},
     };
@@ -47,13 +50,13 @@ TEST(Pretraitement, FailingFiltersArePassedOver)
 {
     struct Cas {
         std::vector<std::string> enEchec;
-        int largeur;        // of the result
-        std::uint8_t pixel; // 200 from the fake enlargement, 128 from the source
+        int largeur;         // of the result
+        std::uint8_t pixel;  // 200 from the fake enlargement, 128 from the source
     };
     const Cas cas[] = {
-        {{"lanczos"}, 500, 128},   // the unscaled image goes on
-        {{"nettete"}, 1500, 200},  // the enlarged image, unfiltered
-        {{"couleurs"}, 1500, 200}, // a failure early in the chain does the same
+        {{"lanczos"}, 500, 128},    // the unscaled image goes on
+        {{"nettete"}, 1500, 200},   // the enlarged image, unfiltered
+        {{"couleurs"}, 1500, 200},  // a failure early in the chain does the same
         {{"lanczos", "document"}, 500, 128},
     };
     for (const Cas& c : cas) {
@@ -76,7 +79,7 @@ TEST(Pretraitement, RawOptionOnlyTurnsTheImage)
     EXPECT_TRUE(banc.filtres.appels.empty());
     EXPECT_EQ(prepare->width, 60);
     EXPECT_EQ(prepare->height, 40);
-    EXPECT_EQ(prepare->row(0)[59], 255); // orientation 6 turns the top-left corner to the top-right
+    EXPECT_EQ(prepare->row(0)[59], 255);  // orientation 6 turns the top-left corner to the top-right
 }
 
 TEST(Pretraitement, PreparationPreprocessesByDefault)
@@ -88,5 +91,5 @@ TEST(Pretraitement, PreparationPreprocessesByDefault)
     EXPECT_FALSE(preparer(Image{}, 1, banc.contexte()));
 }
 
-} // namespace
-} // namespace pagelens::test
+}  // namespace
+}  // namespace pagelens::test

@@ -18,17 +18,16 @@ namespace fs = std::filesystem;
 struct ProgrammeTest : ::testing::Test {
     FauxReconnaisseur reconnaisseur;
     FauxFiltres filtres;
-    std::optional<FauxDocument> document;              // what ouvrirPdf gives
-    std::optional<vemo::platform::DecodedImage> image; // what lireImage gives
+    std::optional<FauxDocument> document;               // what ouvrirPdf gives
+    std::optional<vemo::platform::DecodedImage> image;  // what lireImage gives
     std::vector<std::string> ouverts, lus;
     fs::path dossier;
     std::string sortie, erreurs;
 
     ProgrammeTest()
     {
-        dossier = fs::temp_directory_path() /
-                  ("pagelens-programme-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dossier = fs::temp_directory_path() / ("pagelens-programme-" + std::to_string(::getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dossier);
     }
     ~ProgrammeTest() override { fs::remove_all(dossier); }
@@ -135,10 +134,10 @@ TEST_F(ProgrammeTest, ImageOrientation)
 {
     struct Cas {
         std::optional<std::int64_t> orientation;
-        int largeurLue; // turned by 90 degrees, the bitmap is 100 wide
+        int largeurLue;  // turned by 90 degrees, the bitmap is 100 wide
     };
-    const Cas cas[] = {{std::nullopt, 1600}, {1, 1600}, {6, 100}, {8, 100}, {5, 100},
-                       {3, 1600},            {0, 1600}, {9, 1600}, {-6, 1600}};
+    const Cas cas[] = {
+        {std::nullopt, 1600}, {1, 1600}, {6, 100}, {8, 100}, {5, 100}, {3, 1600}, {0, 1600}, {9, 1600}, {-6, 1600}};
     for (const Cas& c : cas) {
         reconnaisseur.tailles.clear();
         image = vemo::platform::DecodedImage{Image::filled(1600, 100, 1, 255), c.orientation};
@@ -236,8 +235,13 @@ TEST_F(ProgrammeTest, PageLimit)
         std::size_t lectures;
     };
     const Cas cas[] = {
-        {{}, 3}, {{"--pages", "5"}, 3}, {{"--pages", "2"}, 2}, {{"--pages", "0"}, 3},
-        {{"--pages", "-1"}, 3}, {{"--pages", "deux"}, 3}, {{"--pages"}, 3},
+        {{}, 3},
+        {{"--pages", "5"}, 3},
+        {{"--pages", "2"}, 2},
+        {{"--pages", "0"}, 3},
+        {{"--pages", "-1"}, 3},
+        {{"--pages", "deux"}, 3},
+        {{"--pages"}, 3},
         {{"--pages", "2", "--pages", "7"}, 2},
     };
     document = FauxDocument{};
@@ -261,7 +265,7 @@ TEST_F(ProgrammeTest, TextLayerPageKeepsItsTextAndIsCompletedOnlyFirst)
     document = FauxDocument{};
     document->pages = {texte, texte};
     EXPECT_EQ(lancer({"doc.pdf", "--json"}), 0);
-    EXPECT_EQ(rendus, 1); // the first page only, for its completion
+    EXPECT_EQ(rendus, 1);  // the first page only, for its completion
     const nlohmann::json doc = nlohmann::json::parse(sortie);
     ASSERT_EQ(doc["lignes"].size(), 2u);
     EXPECT_EQ(doc["lignes"][0]["confiance"], 1.0);
@@ -285,7 +289,7 @@ TEST_F(ProgrammeTest, PagesAreRenderedAtTwoHundredDpi)
     lancer({"doc.pdf", "--brut"});
     EXPECT_DOUBLE_EQ(echelle, 200.0 / 72.0);
     ASSERT_EQ(reconnaisseur.tailles.size(), 1u);
-    EXPECT_EQ(reconnaisseur.tailles[0], std::make_pair(1652, 2338)); // an A4 page, one band
+    EXPECT_EQ(reconnaisseur.tailles[0], std::make_pair(1652, 2338));  // an A4 page, one band
 }
 
 TEST_F(ProgrammeTest, DebugImagesBesideTheInput)
@@ -310,7 +314,7 @@ TEST_F(ProgrammeTest, DebugImagesBesideTheInput)
     std::size_t fichiers = 0;
     for ([[maybe_unused]] const auto& f : fs::directory_iterator(dossier))
         ++fichiers;
-    EXPECT_EQ(fichiers, 4u); // no temporary file left behind
+    EXPECT_EQ(fichiers, 4u);  // no temporary file left behind
 }
 
 // A page without ink is taken as empty at once: no filter, no recognition.
@@ -322,7 +326,7 @@ TEST_F(ProgrammeTest, BlankPageIsEmptyWithoutPreparationOrRecognition)
         std::vector<std::string> options;
         bool pdf;
         int orientation;
-        int largeur, hauteur; // of the debug image
+        int largeur, hauteur;  // of the debug image
     };
     const Cas cas[] = {
         {"A4 page", {}, true, 1, 1652, 2338},
@@ -369,5 +373,5 @@ TEST_F(ProgrammeTest, PageWithInkIsPreparedAndRead)
     EXPECT_EQ(filtres.appels.size(), 3u);
 }
 
-} // namespace
-} // namespace pagelens::test
+}  // namespace
+}  // namespace pagelens::test

@@ -46,7 +46,7 @@ TEST(Bandes, Arithmetic)
 NormalizedRect boiteAuRang(double rang, double debut, double fin, double x = 0.1)
 {
     const double bh = fin - debut;
-    const double haut = rang - 0.5 - debut; // top edge within the band
+    const double haut = rang - 0.5 - debut;  // top edge within the band
     return {x, 1.0 - (haut + 1) / bh, 0.2, 1.0 / bh};
 }
 
@@ -148,10 +148,9 @@ TEST_F(ReconnaitreTest, FailureOnTheThirdBandFailsTheWholeReading)
 TEST_F(ReconnaitreTest, TextIsRepairedAndGroupedIntoLines)
 {
     parBande = {{
-        observation({0.6, 0.8, 0.3, 0.05}, {{"\xD0\xA1h\xD0\xB0t", 0.9f}}), // Cyrillic Es and a
-        observation({0.1, 0.8, 0.3, 0.05}, {{"Le", 0.8f}}),
-        observation({0.1, 0.5, 0.3, 0.05}, {{"dort", 0.7f}}),
-        observation({0.1, 0.2, 0.3, 0.05}, {}),                        // no candidate: dropped
+        observation({0.6, 0.8, 0.3, 0.05}, {{"\xD0\xA1h\xD0\xB0t", 0.9f}}),  // Cyrillic Es and a
+        observation({0.1, 0.8, 0.3, 0.05}, {{"Le", 0.8f}}), observation({0.1, 0.5, 0.3, 0.05}, {{"dort", 0.7f}}),
+        observation({0.1, 0.2, 0.3, 0.05}, {}),  // no candidate: dropped
     }};
     const Reconnaissance r = lire(1000, 1000);
     ASSERT_EQ(r.lignes.size(), 2u);
@@ -161,5 +160,5 @@ TEST_F(ReconnaitreTest, TextIsRepairedAndGroupedIntoLines)
     EXPECT_EQ(r.lignes[1][0].texte, "dort");
 }
 
-} // namespace
-} // namespace pagelens::test
+}  // namespace
+}  // namespace pagelens::test

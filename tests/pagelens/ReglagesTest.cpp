@@ -82,9 +82,8 @@ TEST(Reglages, InputKindFromTheExtensionAlone)
         bool pdf;
     };
     const Cas cas[] = {
-        {"a.pdf", true},     {"A.PDF", true},        {"dossier/a.Pdf", true}, {"a.pdf.png", false},
-        {"a", false},        {"a.pdfx", false},      {"pdf", false},          {"a.png", false},
-        {"dossier.pdf/a", false},
+        {"a.pdf", true},   {"A.PDF", true}, {"dossier/a.Pdf", true}, {"a.pdf.png", false},     {"a", false},
+        {"a.pdfx", false}, {"pdf", false},  {"a.png", false},        {"dossier.pdf/a", false},
     };
     for (const Cas& c : cas)
         EXPECT_EQ(estCheminPdf(c.chemin), c.pdf) << c.chemin;
@@ -97,5 +96,5 @@ TEST(Reglages, PathWithoutExtension)
     EXPECT_EQ(cheminSansExtension("d.x/photo"), "d.x/photo");
 }
 
-} // namespace
-} // namespace pagelens
+}  // namespace
+}  // namespace pagelens

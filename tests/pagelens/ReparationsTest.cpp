@@ -15,10 +15,17 @@ TEST(Reparations, BrokenDates)
         bool cassee;
     };
     const Cas cas[] = {
-        {"12/03/24", true},         {"12/03/2024", false},     {"12/03/202", true},
-        {"le 1.2.2024", false},     {"12-03-2024x", true},     {"sans chiffres", false},
-        {"3/4/5", false},           {"Total 12/03/24", true},  {"du 01.02.2023 au 03.04.24", false},
-        {"5-6-78", true},           {"", false},
+        {"12/03/24", true},
+        {"12/03/2024", false},
+        {"12/03/202", true},
+        {"le 1.2.2024", false},
+        {"12-03-2024x", true},
+        {"sans chiffres", false},
+        {"3/4/5", false},
+        {"Total 12/03/24", true},
+        {"du 01.02.2023 au 03.04.24", false},
+        {"5-6-78", true},
+        {"", false},
     };
     for (const Cas& c : cas)
         EXPECT_EQ(dateCassee(c.texte, motifs), c.cassee) << c.texte;
@@ -36,7 +43,10 @@ TEST(Reparations, HomoglyphRepairKeepsEverythingElse)
 {
     const TableHomoglyphes& t = homoglyphes();
     // Cyrillic capital Es and small a in a Latin word.
-    EXPECT_EQ(remplacerHomoglyphes("\xD0\xA1" "h\xD0\xB0t", t), "Chat");
+    EXPECT_EQ(remplacerHomoglyphes("\xD0\xA1"
+                                   "h\xD0\xB0t",
+                                   t),
+              "Chat");
     EXPECT_EQ(remplacerHomoglyphes("Été à Noël : 12,50 €", t), "Été à Noël : 12,50 €");
     // Cyrillic letters outside the table stay.
     EXPECT_EQ(remplacerHomoglyphes("ЖЛы", t), "ЖЛы");
@@ -77,12 +87,13 @@ TEST_F(TexteRetenuTest, LaterCandidateWithFullDateIsKept)
 
 TEST_F(TexteRetenuTest, OnlyFiveCandidatesAreLookedAt)
 {
-    const auto r = texteRetenu(observation(boite, {{"12/03/24", 0.8f}, {"a", 0.1f}, {"b", 0.1f}, {"c", 0.1f},
-                                                   {"d", 0.1f}, {"12/03/2024", 0.1f}}),
-                               bande, banc.contexte());
+    const auto r = texteRetenu(
+        observation(boite,
+                    {{"12/03/24", 0.8f}, {"a", 0.1f}, {"b", 0.1f}, {"c", 0.1f}, {"d", 0.1f}, {"12/03/2024", 0.1f}}),
+        bande, banc.contexte());
     ASSERT_TRUE(r);
     EXPECT_EQ(r->texte, "12/03/24");
-    EXPECT_EQ(banc.reconnaisseur.requetes.size(), 1u); // the second reading
+    EXPECT_EQ(banc.reconnaisseur.requetes.size(), 1u);  // the second reading
 }
 
 TEST_F(TexteRetenuTest, SecondReadingWithFullDateGivesTheWholeJoinedText)
@@ -111,7 +122,8 @@ TEST_F(TexteRetenuTest, SecondReadingWithoutFullDateOrFailingKeepsTheFirstCandid
                 r.error = "panne";
             return r;
         };
-        const auto r = texteRetenu(observation(boite, {{"12/03/24", 0.8f}, {"12/08/24", 0.3f}}), bande, banc.contexte());
+        const auto r =
+            texteRetenu(observation(boite, {{"12/03/24", 0.8f}, {"12/08/24", 0.3f}}), bande, banc.contexte());
         ASSERT_TRUE(r);
         EXPECT_EQ(r->texte, "12/03/24");
         EXPECT_FLOAT_EQ(r->confiance, 0.8f);
@@ -139,5 +151,5 @@ TEST_F(TexteRetenuTest, SecondReadingCropsTheBoxGrownByHalfItsHeight)
     EXPECT_TRUE(banc.reconnaisseur.tailles.empty());
 }
 
-} // namespace
-} // namespace pagelens::test
+}  // namespace
+}  // namespace pagelens::test

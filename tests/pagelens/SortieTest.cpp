@@ -33,7 +33,7 @@ TEST(Sortie, JsonRecordsAreFractionsFromTheLowerLeftCorner)
     const TexteJSON json = texteJSON(pages);
     ASSERT_TRUE(json.erreur.empty());
     ASSERT_EQ(json.texte.back(), '\n');
-    EXPECT_EQ(json.texte.find('\n'), json.texte.size() - 1); // compact: one line
+    EXPECT_EQ(json.texte.find('\n'), json.texte.size() - 1);  // compact: one line
     const nlohmann::json doc = nlohmann::json::parse(json.texte);
     ASSERT_EQ(doc.size(), 1u);
     const nlohmann::json& lignes = doc.at("lignes");
@@ -42,8 +42,8 @@ TEST(Sortie, JsonRecordsAreFractionsFromTheLowerLeftCorner)
         EXPECT_EQ(r.size(), 7u);
     EXPECT_EQ(lignes[0]["page"], 1);
     EXPECT_EQ(lignes[0]["texte"], "plein");
-    EXPECT_DOUBLE_EQ(lignes[0]["y"].get<double>(), 0.0);     // top 0, full height
-    EXPECT_DOUBLE_EQ(lignes[1]["y"].get<double>(), 0.9);     // 1 - 20 / 200
+    EXPECT_DOUBLE_EQ(lignes[0]["y"].get<double>(), 0.0);  // top 0, full height
+    EXPECT_DOUBLE_EQ(lignes[1]["y"].get<double>(), 0.9);  // 1 - 20 / 200
     EXPECT_DOUBLE_EQ(lignes[1]["x"].get<double>(), 0.25);
     EXPECT_DOUBLE_EQ(lignes[1]["largeur"].get<double>(), 0.25);
     EXPECT_DOUBLE_EQ(lignes[1]["hauteur"].get<double>(), 0.1);
@@ -67,5 +67,5 @@ TEST(Sortie, JsonWriterFailureIsReported)
     EXPECT_EQ(json.erreur.find('\n'), std::string::npos);
 }
 
-} // namespace
-} // namespace pagelens
+}  // namespace
+}  // namespace pagelens

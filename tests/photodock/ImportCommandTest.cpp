@@ -63,9 +63,7 @@ protected:
     {
         HostTest::SetUp();
         // The host runs the menu step in its main process before it returns.
-        host.SetAnswer(-663, [](HostCallBlock& b) {
-            reinterpret_cast<PA_RunProcedure>(b.pointer1)(b.pointer2);
-        });
+        host.SetAnswer(-663, [](HostCallBlock& b) { reinterpret_cast<PA_RunProcedure>(b.pointer1)(b.pointer2); });
         vemo::platform::SetContextMenuResponderForTests([this](const ContextMenu& menu) {
             menus.push_back(menu);
             if (duringMenu)
@@ -251,16 +249,26 @@ TEST_F(ImportCommandTest, TheParameterGivesTheMenuItsTitlePointAndWindow)
         bool ranCurrentWindow;
     } cases[] = {
         {"empty", [](void*) {}, kDefaultMenuTitle, 0, 500, 0x5A5A, true},
-        {"all", [](void* o) { ob_set_s(o, L"title", "Scanner"); ob_set_n(o, L"x", 12.5); ob_set_n(o, L"y", 10);
-                              ob_set_n(o, L"window", 3.9); }, "Scanner", 12.5, 490, 3, false},
+        {"all",
+         [](void* o) {
+             ob_set_s(o, L"title", "Scanner");
+             ob_set_n(o, L"x", 12.5);
+             ob_set_n(o, L"y", 10);
+             ob_set_n(o, L"window", 3.9);
+         },
+         "Scanner", 12.5, 490, 3, false},
         {"title is a number", [](void* o) { ob_set_n(o, L"title", 4); }, kDefaultMenuTitle, 0, 500, 0x5A5A, true},
         {"negative window", [](void* o) { ob_set_n(o, L"window", -2.7); }, kDefaultMenuTitle, 0, 500, -2, false},
         {"window not a real", [](void* o) { ob_set_i(o, L"window", 8); }, kDefaultMenuTitle, 0, 500, 0, false},
         {"window out of range", [](void* o) { ob_set_n(o, L"window", 1e20); }, kDefaultMenuTitle, 0, 500, 0, false},
         {"window not a number", [](void* o) { ob_set_n(o, L"window", std::nan("")); }, kDefaultMenuTitle, 0, 500, 0,
          false},
-        {"x and y of another kind", [](void* o) { ob_set_i(o, L"x", 5); ob_set_s(o, L"y", "7"); }, kDefaultMenuTitle,
-         0, 500, 0x5A5A, true},
+        {"x and y of another kind",
+         [](void* o) {
+             ob_set_i(o, L"x", 5);
+             ob_set_s(o, L"y", "7");
+         },
+         kDefaultMenuTitle, 0, 500, 0x5A5A, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,9 +318,8 @@ TEST_F(ImportCommandTest, AFailingMenuSetsNoResultAndRestoresTheHostViewClass)
 TEST_F(ImportCommandTest, AFailingViewSetsNoResult)
 {
     // The pasteboard is read by the view; a failure there is the command's.
-    vemo::platform::SetContextMenuResponderForTests([](const ContextMenu&) -> std::optional<Pasteboard> {
-        throw std::bad_alloc();
-    });
+    vemo::platform::SetContextMenuResponderForTests(
+        [](const ContextMenu&) -> std::optional<Pasteboard> { throw std::bad_alloc(); });
     NewParameter();
     EXPECT_FALSE(Run());
 }

@@ -54,8 +54,7 @@ TEST_F(ImportMenuTest, AViewIsAskedForTheTypesThePasteboardHas)
         {"nothing obtained", std::nullopt, true, {}, 0},
         {"a PDF", Of(kPasteboardTypePDF, "%PDF"), true, {std::string(kPasteboardTypePDF)}, 1},
         {"a TIFF", Of(kPasteboardTypeTIFF, "II*"), true, {std::string(kPasteboardTypeTIFF)}, 1},
-        {"a view that takes nothing", Of(kPasteboardTypeTIFF, "II*"), false,
-         {std::string(kPasteboardTypeTIFF)}, 0},
+        {"a view that takes nothing", Of(kPasteboardTypeTIFF, "II*"), false, {std::string(kPasteboardTypeTIFF)}, 0},
         {"no image type", Of("public.utf8-plain-text", "hi"), true, {}, 0},
     };
     for (const Case& c : cases) {

@@ -59,7 +59,12 @@ TEST_F(ObjectPropertiesTest, EachSetterStoresItsKind)
     } cases[] = {
         {u"s8", [](void* o) { ob_set_s(o, "s8", "é"); }, eVK_Text},
         {u"s32", [](void* o) { ob_set_s(o, L"s32", "x"); }, eVK_Text},
-        {u"a16", [](void* o) { const std::u16string v = u"y"; ob_set_a(o, L"a16", &v); }, eVK_Text},
+        {u"a16",
+         [](void* o) {
+             const std::u16string v = u"y";
+             ob_set_a(o, L"a16", &v);
+         },
+         eVK_Text},
         {u"a32", [](void* o) { ob_set_a(o, L"a32", L"z"); }, eVK_Text},
         {u"n32", [](void* o) { ob_set_n(o, L"n32", 2.5); }, eVK_Real},
         {u"n8", [](void* o) { ob_set_n(o, "n8", 2.5); }, eVK_Real},

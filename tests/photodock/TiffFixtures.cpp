@@ -125,9 +125,7 @@ int ReaderMap(thandle_t, void**, toff_t*)
 {
     return 0;
 }
-void ReaderUnmap(thandle_t, void*, toff_t)
-{
-}
+void ReaderUnmap(thandle_t, void*, toff_t) {}
 
 DirectoryInfo ReadDirectory(TIFF* tif)
 {

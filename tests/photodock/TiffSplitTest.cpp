@@ -217,9 +217,8 @@ TEST(SplitTiff, RefusedPictureIsNotCountedAsAppended)
 {
     const Bytes source = MakeTiff(ThreePages(), ByteOrder::little);
     int calls = 0;
-    const TiffSplitResult result = SplitTiff(source.data(), source.size(), [&](const void*, int32_t) {
-        return ++calls != 2;
-    });
+    const TiffSplitResult result =
+        SplitTiff(source.data(), source.size(), [&](const void*, int32_t) { return ++calls != 2; });
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(result.pages, 3u);
     EXPECT_EQ(result.appended, 2u);
@@ -232,9 +231,9 @@ TEST(SplitTiff, FailedSelectionCopiesNothing)
     // must not copy the current one again.
     const Bytes source = MakeTiff(ThreePages(), ByteOrder::little);
     photodock::TiffInputStream stream{source.data(), source.size(), 0};
-    TIFF* in = TIFFClientOpen("tiff_in", "r", &stream, photodock::tiff_Read, photodock::tiff_NoWrite,
-                              photodock::tiff_ReadSeek, photodock::tiff_Close, photodock::tiff_ReadSize,
-                              photodock::tiff_Map, photodock::tiff_Unmap);
+    TIFF* in =
+        TIFFClientOpen("tiff_in", "r", &stream, photodock::tiff_Read, photodock::tiff_NoWrite, photodock::tiff_ReadSeek,
+                       photodock::tiff_Close, photodock::tiff_ReadSize, photodock::tiff_Map, photodock::tiff_Unmap);
     ASSERT_NE(in, nullptr);
     int calls = 0;
     const photodock::TiffPageSink sink = [&](const void*, int32_t) { return ++calls > 0; };

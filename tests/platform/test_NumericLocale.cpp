@@ -23,22 +23,14 @@ TEST(NumericLocale, ReadsRealsAsStrtodDoesInTheCLocale)
         size_t used;
         bool outOfRange;
     } rows[] = {
-        {"1.25", 1.25, 4, false},
-        {"  \t-2.5e3xyz", -2500, 9, false},
-        {"+1.5", 1.5, 4, false},
-        {"0x1p4", 16, 5, false},
-        {"-0X1.8p1", -3, 8, false},
-        {"0x", 0, 1, false},  // the 0 alone, as strtod reads it
-        {"inf", inf, 3, false},
-        {"-Infinity", -inf, 9, false},
-        {"1e999", inf, 5, true},
-        {"-1e999", -inf, 6, true},
-        {"1e", 1, 1, false},
-        {"", 0, 0, false},
-        {"   ", 0, 0, false},
-        {"abc", 0, 0, false},
-        {"+", 0, 0, false},
-        {"1,5", 1, 1, false},  // never the process locale's comma
+        {"1.25", 1.25, 4, false},   {"  \t-2.5e3xyz", -2500, 9, false},
+        {"+1.5", 1.5, 4, false},    {"0x1p4", 16, 5, false},
+        {"-0X1.8p1", -3, 8, false}, {"0x", 0, 1, false},  // the 0 alone, as strtod reads it
+        {"inf", inf, 3, false},     {"-Infinity", -inf, 9, false},
+        {"1e999", inf, 5, true},    {"-1e999", -inf, 6, true},
+        {"1e", 1, 1, false},        {"", 0, 0, false},
+        {"   ", 0, 0, false},       {"abc", 0, 0, false},
+        {"+", 0, 0, false},         {"1,5", 1, 1, false},  // never the process locale's comma
     };
     for (const auto& r : rows) {
         size_t used = 99;

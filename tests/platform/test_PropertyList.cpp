@@ -33,8 +33,8 @@ TEST(PropertyList, ReadsTopLevelScalars)
         {"dictionary value", InfoPlist("<key>D</key><dict><key>X</key><string>y</string></dict>"), "D", std::nullopt},
         {"nested key is not top level", InfoPlist("<key>D</key><dict><key>X</key><string>y</string></dict>"), "X",
          std::nullopt},
-        {"after an array", InfoPlist("<key>L</key><array><string>a</string><dict/></array><key>K</key><string>v</string>"),
-         "K", "v"},
+        {"after an array",
+         InfoPlist("<key>L</key><array><string>a</string><dict/></array><key>K</key><string>v</string>"), "K", "v"},
         {"comments between entries", InfoPlist("<!-- c --><key>K</key><!-- d --><string>v</string>"), "K", "v"},
         {"keys compare exactly", InfoPlist("<key>memoryallocator</key><string>vemo</string>"), "MemoryAllocator",
          std::nullopt},
@@ -70,7 +70,8 @@ TEST(PropertyList, ReadFileOfMissingOrBrokenFile)
     EXPECT_FALSE(PropertyList::ReadFile((folder.Path() / "missing.plist").string()).has_value());
     const auto broken = folder.Write("broken.plist", "<plist><dict><key>");
     EXPECT_FALSE(PropertyList::ReadFile(broken.string()).has_value());
-    const auto good = folder.Write("good.plist", InfoPlist("<key>CFBundleShortVersionString</key><string>1.2</string>"));
+    const auto good =
+        folder.Write("good.plist", InfoPlist("<key>CFBundleShortVersionString</key><string>1.2</string>"));
     const auto list = PropertyList::ReadFile(good.string());
     ASSERT_TRUE(list.has_value());
     EXPECT_EQ(list->GetString("CFBundleShortVersionString"), "1.2");

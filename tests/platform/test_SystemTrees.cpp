@@ -105,10 +105,8 @@ TEST_F(SystemTrees, InterfacesInIndexOrderWithTheirKinds)
         const char* extra;  // a folder or a uevent line
         const char* kind;
     } cases[] = {
-        {"wlp2s0", "3", "1", "wireless", "IEEE80211"},
-        {"lo", "1", "772", nullptr, "Loopback"},
-        {"eth0", "2", "1", nullptr, "Ethernet"},
-        {"bond0", "5", "1", "DEVTYPE=bond", "bond"},
+        {"wlp2s0", "3", "1", "wireless", "IEEE80211"},   {"lo", "1", "772", nullptr, "Loopback"},
+        {"eth0", "2", "1", nullptr, "Ethernet"},         {"bond0", "5", "1", "DEVTYPE=bond", "bond"},
         {"tun0", "4", "65534", nullptr, "ARPHRD_65534"},
     };
     for (const auto& c : cases) {
@@ -154,7 +152,8 @@ TEST_F(SystemTrees, ProcessorTimesAndBrand)
     EXPECT_EQ(times[1].idle, 100u);
 
     EXPECT_EQ(ProcessorBrand(), "");
-    Write("/proc/cpuinfo", "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Xeon(R)  CPU @ 2.20GHz\n");
+    Write("/proc/cpuinfo",
+          "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Xeon(R)  CPU @ 2.20GHz\n");
     EXPECT_EQ(ProcessorBrand(), "Intel(R) Xeon(R)  CPU @ 2.20GHz");
 
     Write("/etc/os-release", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n");

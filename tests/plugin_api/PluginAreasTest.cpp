@@ -38,8 +38,10 @@ TEST_F(HostTest, EventRepliesAndTheirRefusals)
         void (*call)(PluginBlock*);
         intptr_t value;
     } rows[] = {
-        {"PA_SetAdvancedPropertiesEditable", 603, 600, [](PluginBlock* b) { PA_SetAdvancedPropertiesEditable(b, 1); }, 603},
-        {"PA_SetAdvancedPropertiesEditable off", 603, 600, [](PluginBlock* b) { PA_SetAdvancedPropertiesEditable(b, 0); }, 0},
+        {"PA_SetAdvancedPropertiesEditable", 603, 600, [](PluginBlock* b) { PA_SetAdvancedPropertiesEditable(b, 1); },
+         603},
+        {"PA_SetAdvancedPropertiesEditable off", 603, 600,
+         [](PluginBlock* b) { PA_SetAdvancedPropertiesEditable(b, 0); }, 0},
         {"PA_SetMenuIcon", 604, 603, [](PluginBlock* b) { PA_SetMenuIcon(b, -2); }, 604},
         {"PA_SetAreaFocusable", 20, 21, [](PluginBlock* b) { PA_SetAreaFocusable(b, 1); }, 101},
         {"PA_AcceptSelect false", 21, 22, [](PluginBlock* b) { PA_AcceptSelect(b, 0); }, 103},
@@ -344,7 +346,8 @@ TEST_F(HostTest, DragAndPasteboardCalls)
     EXPECT_EQ(PA_GetDragAndDropPasteboard(&host), &host);
     EXPECT_EQ(PA_GetDragAndDropPasteboard(nullptr), nullptr);
 
-    host.SetAnswer(-621, [](HostCallBlock& b) { b.param2 = std::u16string(b.text1) == u"public.tiff" ? 1 : 0x100000001; });
+    host.SetAnswer(-621,
+                   [](HostCallBlock& b) { b.param2 = std::u16string(b.text1) == u"public.tiff" ? 1 : 0x100000001; });
     EXPECT_TRUE(PA_IsPasteboardDataAvailable(&host, u"public.tiff"));
     EXPECT_FALSE(PA_IsPasteboardDataAvailable(&host, u"other")) << "the whole 64-bit value is compared";
     host.SetAnswer(-623, [](HostCallBlock& b) { b.param2 = 321; });

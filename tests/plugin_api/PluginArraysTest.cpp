@@ -98,9 +98,8 @@ TEST_F(HostTest, AFailedResizeKeepsCountWithinTheData)
 {
     PA_Variable v = PA_CreateVariable(eVK_ArrayText);
     PA_ResizeArray(&v, 4);
-    host.SetFault([](int32_t selector, const HostCallBlock& b) {
-        return int16_t(selector == -434 && b.param1 == 3 ? -108 : 0);
-    });
+    host.SetFault(
+        [](int32_t selector, const HostCallBlock& b) { return int16_t(selector == -434 && b.param1 == 3 ? -108 : 0); });
     PA_ResizeArray(&v, 8);
     EXPECT_EQ(+v.value.array.count, 4) << "growing failed: count unchanged";
     PA_ResizeArray(&v, 1);

@@ -96,7 +96,8 @@ TEST_F(HostTest, PictureConversion)
         int64_t target;
         bool frees;
     } rows[] = {
-        {"PA_ConvertPicture", [](const void* d, int32_t n) { return PA_ConvertPicture(d, n, 0x80000000u); }, 0x5154494D, false},
+        {"PA_ConvertPicture", [](const void* d, int32_t n) { return PA_ConvertPicture(d, n, 0x80000000u); }, 0x5154494D,
+         false},
         {"PA_PictureToGIF", &PA_PictureToGIF, 0x47494620, true},
         {"PA_PictureToEMF", &PA_PictureToEMF, 0x454D4620, true},
     };
@@ -195,7 +196,9 @@ TEST_F(HostTest, DialogFamilyBlocks)
         {"SetAreaHandler", [] { PA_DialOstraSetAreaHandler(kDialog, u"v", 6, nullptr); }, -221,
          [](const HostCallBlock& in, const char* row) { EXPECT_EQ(+in.longint, 6) << row; }},
         {"GetVariableRect", [&] { PA_DialOstraGetVariableRect(kDialog, u"v", &rect); }, -222,
-         [&](const HostCallBlock& in, const char* row) { EXPECT_EQ(+in.param2, reinterpret_cast<int64_t>(&rect)) << row; }},
+         [&](const HostCallBlock& in, const char* row) {
+             EXPECT_EQ(+in.param2, reinterpret_cast<int64_t>(&rect)) << row;
+         }},
         {"SetVariableRect", [&] { PA_DialOstraSetVariableRect(kDialog, u"v", rect); }, -393,
          [](const HostCallBlock& in, const char* row) { EXPECT_NE(+in.param2, 0) << row; }},
         {"SetArrayTextFromResource", [] { PA_DialOstraSetArrayTextFromResource(kDialog, u"v", 9); }, -223,
@@ -227,8 +230,11 @@ TEST_F(HostTest, DialogFamilyBlocks)
              EXPECT_EQ(+in.param2, 0) << row;
          }},
         {"DisposeHList", [] { PA_DialOstraDisposeHList(kDialog, u"v"); }, -236, none},
-        {"GetDragInfo", [] { PA_DialOstraGetDragInfo(kDialog, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); }, -237, none, false},
-        {"GetTableFieldHListCurrent", [] { PA_DialOstraGetTableFieldHListCurrent(kDialog, u"v", nullptr, nullptr); }, -238, none},
+        {"GetDragInfo",
+         [] { PA_DialOstraGetDragInfo(kDialog, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); }, -237,
+         none, false},
+        {"GetTableFieldHListCurrent", [] { PA_DialOstraGetTableFieldHListCurrent(kDialog, u"v", nullptr, nullptr); },
+         -238, none},
         {"SetTableFieldHListCurrent", [] { PA_DialOstraSetTableFieldHListCurrent(kDialog, u"v", 2, 3); }, -263,
          [](const HostCallBlock& in, const char* row) { EXPECT_EQ(+in.table * 10 + in.field, 23) << row; }},
         {"NewArrayLong", [] { PA_DialOstraNewArrayLong(kDialog, u"v"); }, -239, none},
@@ -248,7 +254,8 @@ TEST_F(HostTest, DialogFamilyBlocks)
              EXPECT_EQ(+in.picture, picture) << row;
              EXPECT_EQ(+in.param2, 2) << row;
          }},
-        {"SetArrayPictureFromResources", [&] { PA_DialOstraSetArrayPictureFromResources(kDialog, u"v", handle, 5); }, -247,
+        {"SetArrayPictureFromResources", [&] { PA_DialOstraSetArrayPictureFromResources(kDialog, u"v", handle, 5); },
+         -247,
          [&](const HostCallBlock& in, const char* row) {
              EXPECT_EQ(+in.handle, handle) << row;
              EXPECT_EQ(+in.param2, 5) << row;
@@ -303,9 +310,11 @@ TEST_F(HostTest, DialogFamilyBlocks)
         {"UpdateObjectTitle", [] { PA_DialOstraUpdateObjectTitle(kDialog, u"v"); }, -341, none},
         {"AllowXResize", [] { PA_DialOstraAllowXResize(kDialog, 1); }, -394, p2(1), false},
         {"AllowYResize", [] { PA_DialOstraAllowYResize(kDialog, 0); }, -395, p2(0), false},
-        {"GetWindowMinMaxInfo", [] { PA_DialOstraGetWindowMinMaxInfo(kDialog, nullptr, nullptr, nullptr, nullptr); }, -396, none, false},
+        {"GetWindowMinMaxInfo", [] { PA_DialOstraGetWindowMinMaxInfo(kDialog, nullptr, nullptr, nullptr, nullptr); },
+         -396, none, false},
         {"SetWindowSize", [] { PA_DialOstraSetWindowSize(kDialog, 640, 480); }, -397,
-         [](const HostCallBlock& in, const char* row) { EXPECT_EQ(+in.param2 * 1000 + in.param3, 640480) << row; }, false},
+         [](const HostCallBlock& in, const char* row) { EXPECT_EQ(+in.param2 * 1000 + in.param3, 640480) << row; },
+         false},
         {"FindArrayLong", [] { PA_DialOstraFindArrayLong(kDialog, u"v", 7, 2); }, -398,
          [](const HostCallBlock& in, const char* row) { EXPECT_EQ(+in.longint * 10 + in.param2, 72) << row; }},
         {"FindArrayReal", [] { PA_DialOstraFindArrayReal(kDialog, u"v", 0.5, 2); }, -399,
@@ -412,7 +421,8 @@ TEST_F(HostTest, DialogFamilyFollowsTheNumberingMode)
         {"SetArrayTextFromTableList", [] { PA_DialOstraSetArrayTextFromTableList(kDialog, u"v"); }, -224},
         {"SetArrayTextFromFieldList", [] { PA_DialOstraSetArrayTextFromFieldList(kDialog, u"v", 1); }, -225},
         {"NewTableFieldHList", [] { PA_DialOstraNewTableFieldHList(kDialog, u"v", 1, 1, 0, 0, 0); }, -235},
-        {"GetTableFieldHListCurrent", [] { PA_DialOstraGetTableFieldHListCurrent(kDialog, u"v", nullptr, nullptr); }, -238},
+        {"GetTableFieldHListCurrent", [] { PA_DialOstraGetTableFieldHListCurrent(kDialog, u"v", nullptr, nullptr); },
+         -238},
         {"SetTableFieldHListCurrent", [] { PA_DialOstraSetTableFieldHListCurrent(kDialog, u"v", 1, 1); }, -263},
     };
     for (bool virtualMode : {false, true}) {

@@ -62,9 +62,8 @@ TEST_F(HostTest, ACommandWithoutParametersStillUsesAnAddressHandle)
 
 TEST_F(HostTest, ACommandIsNotRunWithoutItsHandle)
 {
-    host.SetFault([](int32_t selector, const HostCallBlock& b) {
-        return int16_t(selector == -434 && b.param1 == 1 ? -108 : 0);
-    });
+    host.SetFault(
+        [](int32_t selector, const HostCallBlock& b) { return int16_t(selector == -434 && b.param1 == 1 ? -108 : 0); });
     PA_Variable answer = PA_ExecuteCommandByID(1471, nullptr, 0);
     EXPECT_TRUE(IsZero(answer));
     EXPECT_EQ(host.CountOf(-636), 0u);
@@ -73,9 +72,8 @@ TEST_F(HostTest, ACommandIsNotRunWithoutItsHandle)
 
 TEST_F(HostTest, ACommandIsNotRunWithAnUnwrittenAddressArray)
 {
-    host.SetFault([](int32_t selector, const HostCallBlock& b) {
-        return int16_t(selector == -434 && b.param1 == 5 ? -109 : 0);
-    });
+    host.SetFault(
+        [](int32_t selector, const HostCallBlock& b) { return int16_t(selector == -434 && b.param1 == 5 ? -109 : 0); });
     PA_Variable params[1] = {Record(eVK_Object)};
     PA_Variable answer = PA_ExecuteCommandByID(1225, params, 1);
     EXPECT_EQ(+answer.kind, eVK_Undefined);
@@ -85,9 +83,8 @@ TEST_F(HostTest, ACommandIsNotRunWithAnUnwrittenAddressArray)
 
 TEST_F(HostTest, TheCommandsErrorIsTheLastError)
 {
-    host.SetFault([](int32_t selector, const HostCallBlock& b) {
-        return int16_t(selector == -434 && b.param1 != 1 ? -1 : 0);
-    });
+    host.SetFault(
+        [](int32_t selector, const HostCallBlock& b) { return int16_t(selector == -434 && b.param1 != 1 ? -1 : 0); });
     host.SetAnswer(-636, [](HostCallBlock& b) {
         b.error = 0;
         static_cast<PA_Variable*>(b.pointer2)->kind = eVK_Null;

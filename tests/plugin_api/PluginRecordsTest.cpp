@@ -160,7 +160,7 @@ TEST_F(HostTest, ComparisonsConversionsAndFilters)
         int32_t a, b, c, d;
         int64_t p1, p2;
     } rows[] = {
-        {1, 1, 0, 0, 3, 2}, {1, 0, 1, 1, 2, 1}, {0, 0, 0, 0, 4, 4},
+        {1, 1, 0, 0, 3, 2}, {1, 0, 1, 1, 2, 1},  {0, 0, 0, 0, 4, 4},
         {0, 1, 1, 1, 4, 3}, {2, 1, 0, 0, 3, -1}, {1, 1, 2, 1, 4, -1},
     };
     for (const auto& row : rows) {

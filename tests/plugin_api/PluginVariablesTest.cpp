@@ -69,8 +69,8 @@ TEST(Variables, KindsAsReported)
         int32_t reported;
         char isArray;
     } rows[] = {
-        {24, 33, 0}, {0, 33, 0}, {2, 33, 0}, {21, 34, 0}, {18, 34, 0}, {255, -1, 0},
-        {13, 13, char(0xFF)}, {34, 34, char(0xFF)}, {9, 9, 0},
+        {24, 33, 0},  {0, 33, 0},           {2, 33, 0},           {21, 34, 0}, {18, 34, 0},
+        {255, -1, 0}, {13, 13, char(0xFF)}, {34, 34, char(0xFF)}, {9, 9, 0},
     };
     for (const auto& row : rows) {
         PA_Variable v = Record(row.kind);

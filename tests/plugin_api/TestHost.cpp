@@ -21,25 +21,37 @@ constexpr int64_t kFast = 0x46415354;
 bool IsArrayKind(uint8_t kind)
 {
     switch (kind) {
-    case 13: case 14: case 15: case 16: case 17: case 19: case 20: case 22: case 31: case 32: case 34: case 39:
-        return true;
-    default:
-        return false;
+        case 13:
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+        case 19:
+        case 20:
+        case 22:
+        case 31:
+        case 32:
+        case 34:
+        case 39: return true;
+        default: return false;
     }
 }
 
 size_t ElementSize(uint8_t kind)
 {
     switch (kind) {
-    case 13: return 16;
-    case 14: case 19: case 39: return 8;
-    case 15: return 2;
-    case 16: case 32: return 4;
-    case 17: return 6;
-    case 20: return 42;
-    case 31: return 12;
-    case 34: return 20;
-    default: return 0;
+        case 13: return 16;
+        case 14:
+        case 19:
+        case 39: return 8;
+        case 15: return 2;
+        case 16:
+        case 32: return 4;
+        case 17: return 6;
+        case 20: return 42;
+        case 31: return 12;
+        case 34: return 20;
+        default: return 0;
     }
 }
 
@@ -193,7 +205,8 @@ int32_t TestHost::Start(PA_EntryPoint entry, int32_t selector, bool* untouched)
 
 size_t TestHost::CountOf(int32_t selector) const
 {
-    return size_t(std::count_if(fCalls.begin(), fCalls.end(), [&](const HostCall& c) { return c.selector == selector; }));
+    return size_t(
+        std::count_if(fCalls.begin(), fCalls.end(), [&](const HostCall& c) { return c.selector == selector; }));
 }
 
 std::vector<int32_t> TestHost::Selectors() const
@@ -383,30 +396,29 @@ void TestHost::ReleaseElements(uint8_t kind, char* data, int64_t count)
     for (int64_t i = 0; i <= count; ++i) {
         char* element = data + size_t(i) * size;
         switch (kind) {
-        case 13: {
-            PA_Variable sub = Record(5);
-            std::memcpy(&sub, element, 16);
-            Release(sub);
-            std::memcpy(element, &sub, 16);
-            break;
-        }
-        case 19:
-        case 39:
-            ReleaseReference(Load<void*>(element));
-            Store<void*>(element, nullptr);
-            break;
-        case 31:
-            if (void* h = Load<void*>(element + 4)) {
-                if (fHandles.erase(static_cast<PA_Handle>(h)) == 0)
-                    ++fBadReleases;
+            case 13: {
+                PA_Variable sub = Record(5);
+                std::memcpy(&sub, element, 16);
+                Release(sub);
+                std::memcpy(element, &sub, 16);
+                break;
             }
-            break;
-        case 34:
-            ReleaseUnistring(Load<PA_Unistring>(element));
-            std::memset(element, 0, sizeof(PA_Unistring));
-            break;
-        default:
-            break;
+            case 19:
+            case 39:
+                ReleaseReference(Load<void*>(element));
+                Store<void*>(element, nullptr);
+                break;
+            case 31:
+                if (void* h = Load<void*>(element + 4)) {
+                    if (fHandles.erase(static_cast<PA_Handle>(h)) == 0)
+                        ++fBadReleases;
+                }
+                break;
+            case 34:
+                ReleaseUnistring(Load<PA_Unistring>(element));
+                std::memset(element, 0, sizeof(PA_Unistring));
+                break;
+            default: break;
         }
     }
 }
@@ -414,35 +426,35 @@ void TestHost::ReleaseElements(uint8_t kind, char* data, int64_t count)
 void TestHost::Release(PA_Variable& v)
 {
     switch (v.kind) {
-    case 33:
-        ReleaseUnistring(v.value.text);
-        v.value.text = PA_Unistring{};
-        break;
-    case 10:
-    case 38:
-    case 42:
-        ReleaseReference(v.value.pointer);
-        v.value.pointer = nullptr;
-        break;
-    case 30: {
-        const PA_Handle blob = v.value.blob.handle;
-        if (blob && fHandles.erase(blob) == 0)
-            ++fBadReleases;
-        v.value.blob = PA_BlobValue{};
-        break;
-    }
-    default:
-        if (IsArrayKind(v.kind)) {
-            if (Handle* handle = FindHandle(v.value.array.elements)) {
-                ReleaseElements(v.kind, handle->data, v.value.array.count);
-                const PA_Handle elements = v.value.array.elements;
-                fHandles.erase(elements);
-            } else if (v.value.array.elements) {
+        case 33:
+            ReleaseUnistring(v.value.text);
+            v.value.text = PA_Unistring{};
+            break;
+        case 10:
+        case 38:
+        case 42:
+            ReleaseReference(v.value.pointer);
+            v.value.pointer = nullptr;
+            break;
+        case 30: {
+            const PA_Handle blob = v.value.blob.handle;
+            if (blob && fHandles.erase(blob) == 0)
                 ++fBadReleases;
-            }
-            v.value.array = PA_ArrayHeader{};
+            v.value.blob = PA_BlobValue{};
+            break;
         }
-        break;
+        default:
+            if (IsArrayKind(v.kind)) {
+                if (Handle* handle = FindHandle(v.value.array.elements)) {
+                    ReleaseElements(v.kind, handle->data, v.value.array.count);
+                    const PA_Handle elements = v.value.array.elements;
+                    fHandles.erase(elements);
+                } else if (v.value.array.elements) {
+                    ++fBadReleases;
+                }
+                v.value.array = PA_ArrayHeader{};
+            }
+            break;
     }
     v.kind = 5;
     v.marker = 0;
@@ -452,50 +464,41 @@ PA_Variable TestHost::Copy(const PA_Variable& v)
 {
     PA_Variable copy = v;
     switch (v.kind) {
-    case 33:
-        copy.value.text = NewUnistring(Text(v.value.text));
-        break;
-    case 10:
-    case 38:
-    case 42:
-        Retain(v.value.pointer);
-        break;
-    case 30:
-        copy.value.blob.handle = v.value.blob.handle ? NewHandle(HandleBytes(v.value.blob.handle)) : nullptr;
-        break;
-    default:
-        if (IsArrayKind(v.kind) && FindHandle(v.value.array.elements)) {
-            PA_Handle h = NewHandle(HandleBytes(v.value.array.elements));
-            copy.value.array.elements = h;
-            char* data = *h;
-            const size_t size = ElementSize(v.kind);
-            for (int64_t i = 0; i <= v.value.array.count && v.kind != 22; ++i) {
-                char* element = data + size_t(i) * size;
-                switch (v.kind) {
-                case 13: {
-                    PA_Variable sub = Record(5);
-                    std::memcpy(&sub, element, 16);
-                    PA_Variable subCopy = Copy(sub);
-                    std::memcpy(element, &subCopy, 16);
-                    break;
-                }
-                case 19:
-                case 39:
-                    Retain(Load<void*>(element));
-                    break;
-                case 31:
-                    if (void* old = Load<void*>(element + 4))
-                        Store<void*>(element + 4, NewHandle(HandleBytes(static_cast<PA_Handle>(old))));
-                    break;
-                case 34:
-                    Store(element, NewUnistring(Text(Load<PA_Unistring>(element))));
-                    break;
-                default:
-                    break;
+        case 33: copy.value.text = NewUnistring(Text(v.value.text)); break;
+        case 10:
+        case 38:
+        case 42: Retain(v.value.pointer); break;
+        case 30:
+            copy.value.blob.handle = v.value.blob.handle ? NewHandle(HandleBytes(v.value.blob.handle)) : nullptr;
+            break;
+        default:
+            if (IsArrayKind(v.kind) && FindHandle(v.value.array.elements)) {
+                PA_Handle h = NewHandle(HandleBytes(v.value.array.elements));
+                copy.value.array.elements = h;
+                char* data = *h;
+                const size_t size = ElementSize(v.kind);
+                for (int64_t i = 0; i <= v.value.array.count && v.kind != 22; ++i) {
+                    char* element = data + size_t(i) * size;
+                    switch (v.kind) {
+                        case 13: {
+                            PA_Variable sub = Record(5);
+                            std::memcpy(&sub, element, 16);
+                            PA_Variable subCopy = Copy(sub);
+                            std::memcpy(element, &subCopy, 16);
+                            break;
+                        }
+                        case 19:
+                        case 39: Retain(Load<void*>(element)); break;
+                        case 31:
+                            if (void* old = Load<void*>(element + 4))
+                                Store<void*>(element + 4, NewHandle(HandleBytes(static_cast<PA_Handle>(old))));
+                            break;
+                        case 34: Store(element, NewUnistring(Text(Load<PA_Unistring>(element)))); break;
+                        default: break;
+                    }
                 }
             }
-        }
-        break;
+            break;
     }
     return copy;
 }
@@ -503,206 +506,185 @@ PA_Variable TestHost::Copy(const PA_Variable& v)
 void TestHost::Answer(int32_t selector, HostCallBlock& b)
 {
     switch (selector) {
-    case -434:
-        Memory(b);
-        break;
-    case -424:
-        Transfer(b);
-        break;
-    case -612: {
-        const auto* text = static_cast<const PA_Unichar*>(b.handle);
-        b.unistring = NewUnistring(text ? std::u16string_view(text) : std::u16string_view());
-        break;
-    }
-    case -613: {
-        const auto* text = static_cast<const PA_Unichar*>(b.handle);
-        const PA_Unistring old = b.unistring;
-        b.unistring = NewUnistring(text ? std::u16string_view(text) : std::u16string_view());
-        ReleaseUnistring(old);
-        break;
-    }
-    case -614:
-        ReleaseUnistring(b.unistring);
-        break;
-    case -615: {
-        const auto* v = static_cast<const PA_Variable*>(b.handle);
-        if (!v) {
-            b.error = kBadReference;
-        } else if (v->kind == 33) {
-            b.unistring = v->value.text;
-        } else if (v->kind == 9 || v->kind == 11) {
-            b.unistring = NewUnistring(Widen(std::to_string(v->value.longint)));
-        } else {
-            b.unistring = NewUnistring(u"");
-        }
-        break;
-    }
-    case -611: {
-        std::u16string_view a(reinterpret_cast<const PA_Unichar*>(b.param1), b.param1 ? size_t(b.param3) : 0);
-        std::u16string_view c(reinterpret_cast<const PA_Unichar*>(b.param2), b.param2 ? size_t(b.param4) : 0);
-        const int order = a.compare(c);
-        b.param1 = order < 0 ? -1 : order > 0 ? 1 : 0;
-        break;
-    }
-    case -410: {
-        auto* v = static_cast<PA_Variable*>(b.pointer1);
-        if (!v) {
-            b.error = kBadReference;
-        } else if (IsArrayKind(v->kind)) {
-            // An element of an array of arrays is only 16 bytes long.
-            PA_Variable head = Record(5);
-            std::memcpy(&head, v, 16);
-            Release(head);
-            std::memcpy(v, &head, 16);
-        } else {
-            Release(*v);
-        }
-        break;
-    }
-    case -703: {
-        const auto* from = static_cast<const PA_Variable*>(b.pointer1);
-        auto* to = static_cast<PA_Variable*>(b.pointer2);
-        if (from && to)
-            *to = Copy(*from);
-        else
-            b.error = kBadReference;
-        break;
-    }
-    case -56:
-        if (b.param3 == kFast) {
-            b.param1 = fFlags;
-            b.param2 = fVersion;
-            b.handle = reinterpret_cast<void*>(intptr_t(fDatabaseLocked ? 1 << 30 : 0));
-        } else {
-            std::u16string_view s = fStructureName, d = fDataName;
-            std::copy(s.begin(), s.begin() + std::min<size_t>(s.size(), 255), b.text1);
-            b.text1[std::min<size_t>(s.size(), 255)] = 0;
-            std::copy(d.begin(), d.begin() + std::min<size_t>(d.size(), 255), b.text2);
-            b.text2[std::min<size_t>(d.size(), 255)] = 0;
-        }
-        break;
-    case -19:
-    case -125:
-    case -20:
-    case -126: {
-        auto& variables = (selector == -19 || selector == -20) ? fVariables : fLocalVariables;
-        auto* v = static_cast<PA_Variable*>(b.handle);
-        const std::u16string name(b.text1);
-        if (!v) {
-            b.error = kBadReference;
-        } else if (selector == -19 || selector == -125) {
-            auto it = variables.find(name);
-            *v = it == variables.end() ? Record(5) : it->second;
-        } else {
-            auto it = variables.find(name);
-            if (it != variables.end() && b.flag5)
-                Release(it->second);
-            variables[name] = *v;
-        }
-        break;
-    }
-    case -617: {
-        const auto* bytes = static_cast<const char*>(b.pointer1);
-        b.picture = NewPicture(bytes ? std::string_view(bytes, size_t(b.param1)) : std::string_view());
-        break;
-    }
-    case -620:
-        ReleaseReference(b.picture);
-        break;
-    case -654:
-    {
-        const PA_Picture p = b.picture;
-        b.picture = fPictures.count(p) ? NewPicture(PictureBytes(p)) : nullptr;
-    }
-        break;
-    case -671:
-        if (Handle* handle = FindHandle(b.handle)) {
-            const std::string bytes = PictureBytes(b.picture);
-            handle->Resize(bytes.size());
-            std::memcpy(handle->data, bytes.data(), bytes.size());
-            b.unistring = NewUnistring(u"");
-        } else {
-            b.error = kBadReference;
-        }
-        break;
-    case -618:
-    case -619:
-        b.handle = b.picture;
-        break;
-    case -636:
-        Command(b);
-        break;
-    case -701:
-    case -702:
-        Property(selector, b);
-        break;
-    case -13:
-    case -14: {
-        // The block is the image at the start of the criteria handle; the
-        // lines follow it.
-        fCriteria.clear();
-        const char* lines = reinterpret_cast<const char*>(&b) + sizeof(HostCallBlock);
-        for (int16_t i = 0; i < b.lineCount; ++i)
-            fCriteria.push_back(Load<PA_CriteriaLine>(lines + size_t(i) * sizeof(PA_CriteriaLine)));
-        b.error = fCriteriaError;
-        break;
-    }
-    case -17: {
-        auto it = fFields.find({b.table, b.field});
-        if (it == fFields.end()) {
-            b.error = kBadReference;
+        case -434: Memory(b); break;
+        case -424: Transfer(b); break;
+        case -612: {
+            const auto* text = static_cast<const PA_Unichar*>(b.handle);
+            b.unistring = NewUnistring(text ? std::u16string_view(text) : std::u16string_view());
             break;
         }
-        const HostCallBlock& stored = it->second;
-        b.unistring = stored.unistring.text ? NewUnistring(Text(stored.unistring)) : PA_Unistring{};
-        b.blobHandle = stored.blobHandle;
-        b.picture = stored.picture;
-        b.real = stored.real;
-        b.longint = stored.longint;
-        b.integer = stored.integer;
-        std::memcpy(b.date, stored.date, sizeof b.date);
-        b.pointer1 = stored.pointer1;
-        break;
-    }
-    case -18: {
-        HostCallBlock& stored = fFields[{b.table, b.field}];
-        if (stored.unistring.text)
-            ReleaseUnistring(stored.unistring);
-        if (stored.blobHandle && stored.blobHandle != b.blobHandle)
-            fHandles.erase(stored.blobHandle);
-        stored = b;
-        stored.unistring = b.unistring.text ? NewUnistring(Text(b.unistring)) : PA_Unistring{};
-        break;
-    }
-    case -26: {
-        auto it = fPackedRecords.find(b.table);
-        b.handle = it == fPackedRecords.end() ? nullptr : NewHandle(it->second);
-        break;
-    }
-    case -27:
-        if (b.handle && !FindHandle(b.handle))
-            b.error = kBadReference;
-        else
-            fPackedRecords[b.table] = b.handle ? HandleBytes(static_cast<PA_Handle>(b.handle)) : std::string();
-        break;
-    case -82:
-    case -185:
-    case -162:
-    case -83:
-    case -84:
-        Tokens(selector, b);
-        break;
-    case -403: {
-        const size_t n = std::min<size_t>(fUserName.size(), 255);
-        std::copy(fUserName.begin(), fUserName.begin() + n, b.text1);
-        b.text1[n] = 0;
-        break;
-    }
-    case -720:
-        Method(b);
-        break;
-    default:
-        break;
+        case -613: {
+            const auto* text = static_cast<const PA_Unichar*>(b.handle);
+            const PA_Unistring old = b.unistring;
+            b.unistring = NewUnistring(text ? std::u16string_view(text) : std::u16string_view());
+            ReleaseUnistring(old);
+            break;
+        }
+        case -614: ReleaseUnistring(b.unistring); break;
+        case -615: {
+            const auto* v = static_cast<const PA_Variable*>(b.handle);
+            if (!v) {
+                b.error = kBadReference;
+            } else if (v->kind == 33) {
+                b.unistring = v->value.text;
+            } else if (v->kind == 9 || v->kind == 11) {
+                b.unistring = NewUnistring(Widen(std::to_string(v->value.longint)));
+            } else {
+                b.unistring = NewUnistring(u"");
+            }
+            break;
+        }
+        case -611: {
+            std::u16string_view a(reinterpret_cast<const PA_Unichar*>(b.param1), b.param1 ? size_t(b.param3) : 0);
+            std::u16string_view c(reinterpret_cast<const PA_Unichar*>(b.param2), b.param2 ? size_t(b.param4) : 0);
+            const int order = a.compare(c);
+            b.param1 = order < 0 ? -1 : order > 0 ? 1 : 0;
+            break;
+        }
+        case -410: {
+            auto* v = static_cast<PA_Variable*>(b.pointer1);
+            if (!v) {
+                b.error = kBadReference;
+            } else if (IsArrayKind(v->kind)) {
+                // An element of an array of arrays is only 16 bytes long.
+                PA_Variable head = Record(5);
+                std::memcpy(&head, v, 16);
+                Release(head);
+                std::memcpy(v, &head, 16);
+            } else {
+                Release(*v);
+            }
+            break;
+        }
+        case -703: {
+            const auto* from = static_cast<const PA_Variable*>(b.pointer1);
+            auto* to = static_cast<PA_Variable*>(b.pointer2);
+            if (from && to)
+                *to = Copy(*from);
+            else
+                b.error = kBadReference;
+            break;
+        }
+        case -56:
+            if (b.param3 == kFast) {
+                b.param1 = fFlags;
+                b.param2 = fVersion;
+                b.handle = reinterpret_cast<void*>(intptr_t(fDatabaseLocked ? 1 << 30 : 0));
+            } else {
+                std::u16string_view s = fStructureName, d = fDataName;
+                std::copy(s.begin(), s.begin() + std::min<size_t>(s.size(), 255), b.text1);
+                b.text1[std::min<size_t>(s.size(), 255)] = 0;
+                std::copy(d.begin(), d.begin() + std::min<size_t>(d.size(), 255), b.text2);
+                b.text2[std::min<size_t>(d.size(), 255)] = 0;
+            }
+            break;
+        case -19:
+        case -125:
+        case -20:
+        case -126: {
+            auto& variables = (selector == -19 || selector == -20) ? fVariables : fLocalVariables;
+            auto* v = static_cast<PA_Variable*>(b.handle);
+            const std::u16string name(b.text1);
+            if (!v) {
+                b.error = kBadReference;
+            } else if (selector == -19 || selector == -125) {
+                auto it = variables.find(name);
+                *v = it == variables.end() ? Record(5) : it->second;
+            } else {
+                auto it = variables.find(name);
+                if (it != variables.end() && b.flag5)
+                    Release(it->second);
+                variables[name] = *v;
+            }
+            break;
+        }
+        case -617: {
+            const auto* bytes = static_cast<const char*>(b.pointer1);
+            b.picture = NewPicture(bytes ? std::string_view(bytes, size_t(b.param1)) : std::string_view());
+            break;
+        }
+        case -620: ReleaseReference(b.picture); break;
+        case -654: {
+            const PA_Picture p = b.picture;
+            b.picture = fPictures.count(p) ? NewPicture(PictureBytes(p)) : nullptr;
+        } break;
+        case -671:
+            if (Handle* handle = FindHandle(b.handle)) {
+                const std::string bytes = PictureBytes(b.picture);
+                handle->Resize(bytes.size());
+                std::memcpy(handle->data, bytes.data(), bytes.size());
+                b.unistring = NewUnistring(u"");
+            } else {
+                b.error = kBadReference;
+            }
+            break;
+        case -618:
+        case -619: b.handle = b.picture; break;
+        case -636: Command(b); break;
+        case -701:
+        case -702: Property(selector, b); break;
+        case -13:
+        case -14: {
+            // The block is the image at the start of the criteria handle; the
+            // lines follow it.
+            fCriteria.clear();
+            const char* lines = reinterpret_cast<const char*>(&b) + sizeof(HostCallBlock);
+            for (int16_t i = 0; i < b.lineCount; ++i)
+                fCriteria.push_back(Load<PA_CriteriaLine>(lines + size_t(i) * sizeof(PA_CriteriaLine)));
+            b.error = fCriteriaError;
+            break;
+        }
+        case -17: {
+            auto it = fFields.find({b.table, b.field});
+            if (it == fFields.end()) {
+                b.error = kBadReference;
+                break;
+            }
+            const HostCallBlock& stored = it->second;
+            b.unistring = stored.unistring.text ? NewUnistring(Text(stored.unistring)) : PA_Unistring{};
+            b.blobHandle = stored.blobHandle;
+            b.picture = stored.picture;
+            b.real = stored.real;
+            b.longint = stored.longint;
+            b.integer = stored.integer;
+            std::memcpy(b.date, stored.date, sizeof b.date);
+            b.pointer1 = stored.pointer1;
+            break;
+        }
+        case -18: {
+            HostCallBlock& stored = fFields[{b.table, b.field}];
+            if (stored.unistring.text)
+                ReleaseUnistring(stored.unistring);
+            if (stored.blobHandle && stored.blobHandle != b.blobHandle)
+                fHandles.erase(stored.blobHandle);
+            stored = b;
+            stored.unistring = b.unistring.text ? NewUnistring(Text(b.unistring)) : PA_Unistring{};
+            break;
+        }
+        case -26: {
+            auto it = fPackedRecords.find(b.table);
+            b.handle = it == fPackedRecords.end() ? nullptr : NewHandle(it->second);
+            break;
+        }
+        case -27:
+            if (b.handle && !FindHandle(b.handle))
+                b.error = kBadReference;
+            else
+                fPackedRecords[b.table] = b.handle ? HandleBytes(static_cast<PA_Handle>(b.handle)) : std::string();
+            break;
+        case -82:
+        case -185:
+        case -162:
+        case -83:
+        case -84: Tokens(selector, b); break;
+        case -403: {
+            const size_t n = std::min<size_t>(fUserName.size(), 255);
+            std::copy(fUserName.begin(), fUserName.begin() + n, b.text1);
+            b.text1[n] = 0;
+            break;
+        }
+        case -720: Method(b); break;
+        default: break;
     }
 }
 
@@ -711,39 +693,38 @@ void TestHost::Answer(int32_t selector, HostCallBlock& b)
 void TestHost::Tokens(int32_t selector, HostCallBlock& b)
 {
     switch (selector) {
-    case -82: {
-        const std::u16string code = Text(b.unistring);
-        if (code.empty()) {
-            b.error = kBadCommand;
+        case -82: {
+            const std::u16string code = Text(b.unistring);
+            if (code.empty()) {
+                b.error = kBadCommand;
+                break;
+            }
+            b.param1 = reinterpret_cast<int64_t>(
+                NewHandle(std::string_view(reinterpret_cast<const char*>(code.data()), code.size() * 2)));
             break;
         }
-        b.param1 = reinterpret_cast<int64_t>(
-            NewHandle(std::string_view(reinterpret_cast<const char*>(code.data()), code.size() * 2)));
-        break;
-    }
-    case -185: {
-        const std::string bytes = HandleBytes(reinterpret_cast<PA_Handle>(b.param1));
-        std::u16string code(bytes.size() / 2, u'\0');
-        std::memcpy(code.data(), bytes.data(), code.size() * 2);
-        b.unistring = NewUnistring(code);
-        break;
-    }
-    case -162:
-        if (Handle* handle = FindHandle(reinterpret_cast<void*>(b.param1))) {
-            for (size_t i = 0; i + 1 < handle->size; i += 2)
-                std::swap(handle->data[i], handle->data[i + 1]);
-        } else {
-            b.error = kBadReference;
+        case -185: {
+            const std::string bytes = HandleBytes(reinterpret_cast<PA_Handle>(b.param1));
+            std::u16string code(bytes.size() / 2, u'\0');
+            std::memcpy(code.data(), bytes.data(), code.size() * 2);
+            b.unistring = NewUnistring(code);
+            break;
         }
-        break;
-    case -84:
-        if (auto* result = reinterpret_cast<PA_Variable*>(b.param1)) {
-            *result = Record(9);
-            result->value.longint = int32_t(HandleBytes(static_cast<PA_Handle>(b.handle)).size());
-        }
-        break;
-    default:
-        break;
+        case -162:
+            if (Handle* handle = FindHandle(reinterpret_cast<void*>(b.param1))) {
+                for (size_t i = 0; i + 1 < handle->size; i += 2)
+                    std::swap(handle->data[i], handle->data[i + 1]);
+            } else {
+                b.error = kBadReference;
+            }
+            break;
+        case -84:
+            if (auto* result = reinterpret_cast<PA_Variable*>(b.param1)) {
+                *result = Record(9);
+                result->value.longint = int32_t(HandleBytes(static_cast<PA_Handle>(b.handle)).size());
+            }
+            break;
+        default: break;
     }
 }
 
@@ -793,42 +774,30 @@ void TestHost::Memory(HostCallBlock& b)
         return;
     }
     switch (b.param1) {
-    case 1:
-        if (b.param2 < 0) {
-            b.error = kMemoryError;
-            b.handle = nullptr;
-        } else {
-            b.handle = NewHandle(std::string(size_t(b.param2), '\0'));
-        }
-        break;
-    case 2:
-        fHandles.erase(static_cast<PA_Handle>(b.handle));
-        break;
-    case 3:
-        if (b.param2 < 0)
-            b.error = kMemoryError;
-        else
-            handle->Resize(size_t(b.param2));
-        break;
-    case 4:
-        b.param2 = int64_t(handle->size);
-        break;
-    case 5:
-        handle->state |= 0x80;
-        b.param3 = reinterpret_cast<int64_t>(handle->data);
-        break;
-    case 6:
-        handle->state &= 0x7F;
-        break;
-    case 7:
-        b.param2 = handle->state;
-        break;
-    case 8:
-        handle->state = uint8_t(b.param2);
-        break;
-    default:
-        b.error = kMemoryError;
-        break;
+        case 1:
+            if (b.param2 < 0) {
+                b.error = kMemoryError;
+                b.handle = nullptr;
+            } else {
+                b.handle = NewHandle(std::string(size_t(b.param2), '\0'));
+            }
+            break;
+        case 2: fHandles.erase(static_cast<PA_Handle>(b.handle)); break;
+        case 3:
+            if (b.param2 < 0)
+                b.error = kMemoryError;
+            else
+                handle->Resize(size_t(b.param2));
+            break;
+        case 4: b.param2 = int64_t(handle->size); break;
+        case 5:
+            handle->state |= 0x80;
+            b.param3 = reinterpret_cast<int64_t>(handle->data);
+            break;
+        case 6: handle->state &= 0x7F; break;
+        case 7: b.param2 = handle->state; break;
+        case 8: handle->state = uint8_t(b.param2); break;
+        default: b.error = kMemoryError; break;
     }
 }
 
@@ -910,60 +879,53 @@ std::string TestHost::Json(const PA_Variable& v) const
     std::string out;
     char number[40];
     switch (v.kind) {
-    case 1:
-        std::snprintf(number, sizeof number, "%.15g", v.value.real);
-        return number;
-    case 6:
-        return v.value.boolean ? "true" : "false";
-    case 9:
-    case 11:
-        return std::to_string(v.value.longint);
-    case 33:
-        AppendJsonString(out, Text(v.value.text));
-        return out;
-    case 38:
-    case 42: {
-        const Node* node = FindNode(v.value.pointer);
-        if (!node)
-            return "null";
-        if (node->collection) {
+        case 1: std::snprintf(number, sizeof number, "%.15g", v.value.real); return number;
+        case 6: return v.value.boolean ? "true" : "false";
+        case 9:
+        case 11: return std::to_string(v.value.longint);
+        case 33: AppendJsonString(out, Text(v.value.text)); return out;
+        case 38:
+        case 42: {
+            const Node* node = FindNode(v.value.pointer);
+            if (!node)
+                return "null";
+            if (node->collection) {
+                out += '[';
+                for (size_t i = 0; i < node->elements.size(); ++i)
+                    out += (i ? "," : "") + Json(node->elements[i]);
+                return out + ']';
+            }
+            out += '{';
+            for (size_t i = 0; i < node->properties.size(); ++i) {
+                if (i)
+                    out += ',';
+                AppendJsonString(out, node->properties[i].first);
+                out += ':' + Json(node->properties[i].second);
+            }
+            return out + '}';
+        }
+        case 16:
+        case 34:
+        case 39: {
+            const Handle* handle = FindHandle(v.value.array.elements);
             out += '[';
-            for (size_t i = 0; i < node->elements.size(); ++i)
-                out += (i ? "," : "") + Json(node->elements[i]);
+            for (int32_t i = 1; handle && i <= v.value.array.count; ++i) {
+                if (i > 1)
+                    out += ',';
+                const char* element = handle->data + size_t(i) * ElementSize(v.kind);
+                if (v.kind == 16) {
+                    out += std::to_string(Load<int32_t>(element));
+                } else if (v.kind == 34) {
+                    AppendJsonString(out, Text(Load<PA_Unistring>(element)));
+                } else {
+                    PA_Variable object = Record(38);
+                    object.value.pointer = Load<void*>(element);
+                    out += Json(object);
+                }
+            }
             return out + ']';
         }
-        out += '{';
-        for (size_t i = 0; i < node->properties.size(); ++i) {
-            if (i)
-                out += ',';
-            AppendJsonString(out, node->properties[i].first);
-            out += ':' + Json(node->properties[i].second);
-        }
-        return out + '}';
-    }
-    case 16:
-    case 34:
-    case 39: {
-        const Handle* handle = FindHandle(v.value.array.elements);
-        out += '[';
-        for (int32_t i = 1; handle && i <= v.value.array.count; ++i) {
-            if (i > 1)
-                out += ',';
-            const char* element = handle->data + size_t(i) * ElementSize(v.kind);
-            if (v.kind == 16) {
-                out += std::to_string(Load<int32_t>(element));
-            } else if (v.kind == 34) {
-                AppendJsonString(out, Text(Load<PA_Unistring>(element)));
-            } else {
-                PA_Variable object = Record(38);
-                object.value.pointer = Load<void*>(element);
-                out += Json(object);
-            }
-        }
-        return out + ']';
-    }
-    default:
-        return "null";
+        default: return "null";
     }
 }
 
@@ -987,27 +949,31 @@ bool ParseString(std::u16string_view text, size_t& at, std::u16string& out)
                 return false;
             const char16_t e = text[at++];
             switch (e) {
-            case u'n': c = u'\n'; break;
-            case u't': c = u'\t'; break;
-            case u'r': c = u'\r'; break;
-            case u'b': c = u'\b'; break;
-            case u'f': c = u'\f'; break;
-            case u'u': {
-                if (at + 4 > text.size())
-                    return false;
-                unsigned value = 0;
-                for (int k = 0; k < 4; ++k) {
-                    const char16_t h = text[at++];
-                    value <<= 4;
-                    if (h >= u'0' && h <= u'9') value |= unsigned(h - u'0');
-                    else if (h >= u'a' && h <= u'f') value |= unsigned(h - u'a' + 10);
-                    else if (h >= u'A' && h <= u'F') value |= unsigned(h - u'A' + 10);
-                    else return false;
+                case u'n': c = u'\n'; break;
+                case u't': c = u'\t'; break;
+                case u'r': c = u'\r'; break;
+                case u'b': c = u'\b'; break;
+                case u'f': c = u'\f'; break;
+                case u'u': {
+                    if (at + 4 > text.size())
+                        return false;
+                    unsigned value = 0;
+                    for (int k = 0; k < 4; ++k) {
+                        const char16_t h = text[at++];
+                        value <<= 4;
+                        if (h >= u'0' && h <= u'9')
+                            value |= unsigned(h - u'0');
+                        else if (h >= u'a' && h <= u'f')
+                            value |= unsigned(h - u'a' + 10);
+                        else if (h >= u'A' && h <= u'F')
+                            value |= unsigned(h - u'A' + 10);
+                        else
+                            return false;
+                    }
+                    c = char16_t(value);
+                    break;
                 }
-                c = char16_t(value);
-                break;
-            }
-            default: c = e; break;
+                default: c = e; break;
             }
         }
         out += c;
@@ -1077,8 +1043,8 @@ bool TestHost::ParseValue(std::u16string_view text, size_t& at, PA_Variable& out
         out.value.text = NewUnistring(s);
         return true;
     }
-    for (const auto& [word, kind, value] : {std::tuple{u"true", 6, 1}, std::tuple{u"false", 6, 0},
-                                           std::tuple{u"null", 255, 0}}) {
+    for (const auto& [word, kind, value] :
+         {std::tuple{u"true", 6, 1}, std::tuple{u"false", 6, 0}, std::tuple{u"null", 255, 0}}) {
         const std::u16string_view w(word);
         if (text.substr(at, w.size()) == w) {
             at += w.size();
@@ -1130,9 +1096,7 @@ void TestHost::Command(HostCallBlock& b)
     };
     PA_Variable* p0 = param(0);
     PA_Variable* p1 = param(1);
-    auto nodeOf = [&](PA_Variable* p) -> Node* {
-        return p && p->kind == 38 ? FindNode(p->value.pointer) : nullptr;
-    };
+    auto nodeOf = [&](PA_Variable* p) -> Node* { return p && p->kind == 38 ? FindNode(p->value.pointer) : nullptr; };
     auto nameOf = [&](PA_Variable* p) { return p && p->kind == 33 ? Text(p->value.text) : std::u16string(); };
     auto findProperty = [&](Node* node, const std::u16string& name) {
         return std::find_if(node->properties.begin(), node->properties.end(),
@@ -1140,121 +1104,119 @@ void TestHost::Command(HostCallBlock& b)
     };
 
     switch (b.param1) {
-    case 827:
-        *result = Record(9);
-        result->value.longint = 0x5A5A;
-        break;
-    case 1471:
-        *result = Record(38);
-        result->value.object = NewObject();
-        break;
-    case 1472:
-        *result = Record(42);
-        result->value.collection = NewCollection();
-        break;
-    case 1217:
-    case 1228: {
-        if (!p0) {
-            b.error = kBadCommand;
-            break;
-        }
-        const std::string json = Json(*p0);
-        *result = Record(33);
-        result->value.text = NewUnistring(Widen(json));
-        break;
-    }
-    case 1218: {
-        if (!p0 || p0->kind != 33 || !p1 || p1->kind != 9) {
-            b.error = kBadCommand;
-            break;
-        }
-        PA_Variable value = Record(5);
-        if (!ParseJson(Text(p0->value.text), value)) {
-            b.error = kJsonError;
-            break;
-        }
-        if (value.kind == 1 && p1->value.longint == 9) {
-            const double real = value.value.real;
-            value = Record(9);
-            value.value.longint = int32_t(real);
-        }
-        if (value.kind != p1->value.longint) {
-            Release(value);
-            b.error = kJsonError;
-            break;
-        }
-        *result = value;
-        break;
-    }
-    case 1219: {
-        if (!p0 || p0->kind != 33 || !p1 || p1->kind != 39 || !FindHandle(p1->value.array.elements)) {
-            b.error = kBadCommand;
-            break;
-        }
-        PA_Variable value = Record(5);
-        const bool parsed = ParseJson(Text(p0->value.text), value);
-        Node* list = parsed && value.kind == 42 ? FindNode(value.value.pointer) : nullptr;
-        if (!list) {
-            Release(value);
-            b.error = kJsonError;
-            break;
-        }
-        Handle* handle = FindHandle(p1->value.array.elements);
-        char* data = handle->data;
-        for (int32_t i = 1; i <= p1->value.array.count; ++i)
-            ReleaseReference(Load<void*>(data + size_t(i) * 8));
-        handle->Resize((list->elements.size() + 1) * 8);
-        for (size_t i = 0; i < list->elements.size(); ++i) {
-            const PA_Variable& element = list->elements[i];
-            void* object = element.kind == 38 ? element.value.pointer : nullptr;
-            Retain(object);
-            Store(handle->data + (i + 1) * 8, object);
-        }
-        p1->value.array.count = int32_t(list->elements.size());
-        Release(value);
-        break;
-    }
-    case 1225: {
-        Node* node = nodeOf(p0);
-        if (!node) {
-            b.error = kBadCommand;
-            break;
-        }
-        *result = Record(38);
-        result->value.object = NewObject();
-        Node* copy = FindNode(result->value.object);
-        for (const auto& property : node->properties)
-            copy->properties.emplace_back(property.first, Copy(property.second));
-        break;
-    }
-    case 1226:
-    case 1230:
-    case 1231: {
-        Node* node = nodeOf(p0);
-        if (!node || !p1 || p1->kind != 33) {
-            b.error = kBadCommand;
-            break;
-        }
-        auto it = findProperty(node, nameOf(p1));
-        const bool found = it != node->properties.end();
-        if (b.param1 == 1226) {
-            if (found) {
-                Release(it->second);
-                node->properties.erase(it);
-            }
-        } else if (b.param1 == 1230) {
+        case 827:
             *result = Record(9);
-            // The host reports texts with its older code 2.
-            result->value.longint = !found ? 5 : it->second.kind == 33 ? 2 : it->second.kind;
-        } else {
-            *result = Record(6);
-            result->value.boolean = found ? 1 : 0;
+            result->value.longint = 0x5A5A;
+            break;
+        case 1471:
+            *result = Record(38);
+            result->value.object = NewObject();
+            break;
+        case 1472:
+            *result = Record(42);
+            result->value.collection = NewCollection();
+            break;
+        case 1217:
+        case 1228: {
+            if (!p0) {
+                b.error = kBadCommand;
+                break;
+            }
+            const std::string json = Json(*p0);
+            *result = Record(33);
+            result->value.text = NewUnistring(Widen(json));
+            break;
         }
-        break;
-    }
-    default:
-        b.error = kBadCommand;
-        break;
+        case 1218: {
+            if (!p0 || p0->kind != 33 || !p1 || p1->kind != 9) {
+                b.error = kBadCommand;
+                break;
+            }
+            PA_Variable value = Record(5);
+            if (!ParseJson(Text(p0->value.text), value)) {
+                b.error = kJsonError;
+                break;
+            }
+            if (value.kind == 1 && p1->value.longint == 9) {
+                const double real = value.value.real;
+                value = Record(9);
+                value.value.longint = int32_t(real);
+            }
+            if (value.kind != p1->value.longint) {
+                Release(value);
+                b.error = kJsonError;
+                break;
+            }
+            *result = value;
+            break;
+        }
+        case 1219: {
+            if (!p0 || p0->kind != 33 || !p1 || p1->kind != 39 || !FindHandle(p1->value.array.elements)) {
+                b.error = kBadCommand;
+                break;
+            }
+            PA_Variable value = Record(5);
+            const bool parsed = ParseJson(Text(p0->value.text), value);
+            Node* list = parsed && value.kind == 42 ? FindNode(value.value.pointer) : nullptr;
+            if (!list) {
+                Release(value);
+                b.error = kJsonError;
+                break;
+            }
+            Handle* handle = FindHandle(p1->value.array.elements);
+            char* data = handle->data;
+            for (int32_t i = 1; i <= p1->value.array.count; ++i)
+                ReleaseReference(Load<void*>(data + size_t(i) * 8));
+            handle->Resize((list->elements.size() + 1) * 8);
+            for (size_t i = 0; i < list->elements.size(); ++i) {
+                const PA_Variable& element = list->elements[i];
+                void* object = element.kind == 38 ? element.value.pointer : nullptr;
+                Retain(object);
+                Store(handle->data + (i + 1) * 8, object);
+            }
+            p1->value.array.count = int32_t(list->elements.size());
+            Release(value);
+            break;
+        }
+        case 1225: {
+            Node* node = nodeOf(p0);
+            if (!node) {
+                b.error = kBadCommand;
+                break;
+            }
+            *result = Record(38);
+            result->value.object = NewObject();
+            Node* copy = FindNode(result->value.object);
+            for (const auto& property : node->properties)
+                copy->properties.emplace_back(property.first, Copy(property.second));
+            break;
+        }
+        case 1226:
+        case 1230:
+        case 1231: {
+            Node* node = nodeOf(p0);
+            if (!node || !p1 || p1->kind != 33) {
+                b.error = kBadCommand;
+                break;
+            }
+            auto it = findProperty(node, nameOf(p1));
+            const bool found = it != node->properties.end();
+            if (b.param1 == 1226) {
+                if (found) {
+                    Release(it->second);
+                    node->properties.erase(it);
+                }
+            } else if (b.param1 == 1230) {
+                *result = Record(9);
+                // The host reports texts with its older code 2.
+                result->value.longint = !found ? 5 : it->second.kind == 33 ? 2 : it->second.kind;
+            } else {
+                *result = Record(6);
+                result->value.boolean = found ? 1 : 0;
+            }
+            break;
+        }
+        default: b.error = kBadCommand; break;
     }
 }
 

@@ -15,8 +15,7 @@ namespace vemo::test {
 class MemoryFile : public IFile {
 public:
     MemoryFile(std::string path, std::string content, bool readable = true)
-        : fPath(VString(path.data(), path.size(), VTC_UTF_8), FPS_POSIX),
-          fContent(std::move(content)),
+        : fPath(VString(path.data(), path.size(), VTC_UTF_8), FPS_POSIX), fContent(std::move(content)),
           fReadable(readable)
     {
     }

@@ -36,8 +36,7 @@ inline std::string RunAsUnprivilegedUser(const std::function<std::string()>& bod
         ::close(channel[0]);
         std::string answer;
         const gid_t groups[] = {group};
-        if (::setgroups(1, groups) != 0 || ::setresgid(group, group, group) != 0 ||
-            ::setresuid(user, user, user) != 0)
+        if (::setgroups(1, groups) != 0 || ::setresgid(group, group, group) != 0 || ::setresuid(user, user, user) != 0)
             answer = "cannot become the unprivileged user";
         else
             answer = body();

@@ -23,7 +23,8 @@ extern char** environ;
 namespace vemo::test {
 
 // Polls a condition until it holds or the time is up.
-inline bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10))
+inline bool Eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds limit = std::chrono::seconds(10))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {

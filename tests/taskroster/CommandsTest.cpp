@@ -27,11 +27,13 @@ protected:
     {
         HostTest::SetUp();
         apps.fApps = {
-            App(10, "org.example.Editor", "Éditeur", "/Applications/Editor.app", "/Applications/Editor.app/Contents/MacOS/Editor"),
+            App(10, "org.example.Editor", "Éditeur", "/Applications/Editor.app",
+                "/Applications/Editor.app/Contents/MacOS/Editor"),
             App(11, "", "sleep", "", "/usr/bin/sleep"),
             App(12, "org.example.Editor", "Second", "/opt/Editor.app", "/opt/Editor.app/Contents/MacOS/Editor"),
         };
-        apps.fCurrent = App(99, "org.example.Host", "Host", "/Applications/Host.app", "/Applications/Host.app/Contents/MacOS/Host");
+        apps.fCurrent =
+            App(99, "org.example.Host", "Host", "/Applications/Host.app", "/Applications/Host.app/Contents/MacOS/Host");
         id = host.NewUnistring(u"org.example.Editor");
         result = host.NewUnistring(u"");
     }

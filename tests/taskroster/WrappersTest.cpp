@@ -242,11 +242,8 @@ TEST(Wrappers, ReplaceInUtf8)
         const char* to;
         const char* expected;
     } rows[] = {
-        {"aaa", "a", "aa", "aaaaaa"},
-        {"aaa", "", "x", "aaa"},
-        {"a-b-c", "-", "", "abc"},
-        {"abab", "ab", "ba", "baba"},
-        {"none", "x", "y", "none"},
+        {"aaa", "a", "aa", "aaaaaa"}, {"aaa", "", "x", "aaa"},    {"a-b-c", "-", "", "abc"},
+        {"abab", "ab", "ba", "baba"}, {"none", "x", "y", "none"},
     };
     for (const auto& row : rows) {
         CUTF8String text = U8(row.text);

@@ -162,9 +162,8 @@ TEST(VMessage, PostToMainTaskAndWaitFromAnotherTask)
 {
     const int32 mainID = VTask::GetCurrent()->GetID();
     std::atomic<int32> ranOn{0};
-    VRefPtr<VTask> task = test::MakeTask([&] {
-        VFunctionMessage::PostToMainTaskAndWait([&] { ranOn = VTaskMgr::Get()->GetCurrentTaskID(); }, false);
-    });
+    VRefPtr<VTask> task = test::MakeTask(
+        [&] { VFunctionMessage::PostToMainTaskAndWait([&] { ranOn = VTaskMgr::Get()->GetCurrentTaskID(); }, false); });
     ASSERT_TRUE(task->Run());
     ASSERT_TRUE(ExecuteMessagesUntil([&] { return task->GetState() == TS_DEAD; }));
     EXPECT_EQ(ranOn.load(), mainID);

@@ -96,7 +96,7 @@ TEST(VTask, LifeCycleOfARunFunction)
     EXPECT_EQ(idInside.load(), task->GetID());
     EXPECT_TRUE(wasCurrent.load());
     EXPECT_TRUE(task->IsDying());
-    EXPECT_TRUE(task->WaitForDeath(0));  // dead: true
+    EXPECT_TRUE(task->WaitForDeath(0));                                  // dead: true
     EXPECT_EQ(VTaskMgr::Get()->RetainTaskByID(task->GetID()), nullptr);  // dead tasks are not found
 }
 
@@ -231,7 +231,7 @@ TEST(VTask, NeverRunTaskEndsItsThreadWithoutRunningTheBody)
         VRefPtr<VTask> task = MakeTask([&] { ran = true; });
         EXPECT_EQ(task->GetState(), TS_CREATED);
         task->WakeUp();  // before Run this must not start the thread
-    }  // the destructor lets the thread end and joins it
+    }                    // the destructor lets the thread end and joins it
     EXPECT_FALSE(ran.load());
 }
 
@@ -271,9 +271,8 @@ TEST(VTask, ThreadNamesAreCutToFifteenBytesOnACharacterBoundary)
 TEST(VTask, StackSizesAndFreeStack)
 {
     std::atomic<uint64> freeInside{0};
-    VRefPtr<VTask> task(new VTask(256 * 1024, eTaskStylePreemptive, [&] {
-        freeInside = VTaskMgr::Get()->GetCurrentFreeStackSize();
-    }));
+    VRefPtr<VTask> task(
+        new VTask(256 * 1024, eTaskStylePreemptive, [&] { freeInside = VTaskMgr::Get()->GetCurrentFreeStackSize(); }));
     EXPECT_EQ(task->GetStackSize(), 256u * 1024u);
     ASSERT_TRUE(task->Run());
     ASSERT_TRUE(task->WaitForDeath(60000));
@@ -511,7 +510,7 @@ TEST(VTask, RegisteredJSONObjectsAreTerminatedOnTheirTask)
         int calls = 0;
         auto count = [&calls](VJSONObject*, VDBLanguageContext*) { ++calls; };
         VTask::RegisterJSONObject(first.Get(), count);
-        VTask::RegisterJSONObject(first.Get(), count);  // once only
+        VTask::RegisterJSONObject(first.Get(), count);                           // once only
         VTask::RegisterJSONObject(second.Get(), VTask::JSONObjectTerminator());  // no function: skipped
         VTask::RegisterJSONObject(nullptr, count);
         EXPECT_EQ(first->GetRefCount(), 2);

@@ -51,8 +51,9 @@ TEST(VTaskMgr, RegistryAndCounts)
     manager->GetTasks(tasks);
     ASSERT_FALSE(tasks.empty());
     EXPECT_EQ(tasks.front().Get(), manager->GetMainTask());
-    EXPECT_NE(std::find_if(tasks.begin(), tasks.end(), [&](const VRefPtr<VTask>& t) { return t.Get() == worker.Get(); }),
-              tasks.end());
+    EXPECT_NE(
+        std::find_if(tasks.begin(), tasks.end(), [&](const VRefPtr<VTask>& t) { return t.Get() == worker.Get(); }),
+        tasks.end());
     tasks.clear();
     worker->Kill();
     EXPECT_EQ(manager->GetTaskCount(true), alive);  // dying is not below dying

@@ -186,8 +186,8 @@ void ExpectFindsLikeLongs(const char* name, Store store, Search search)
                 for (int32 value = 0; value <= 4; ++value) {
                     EXPECT_EQ(search(array, value, start, forward, static_cast<CompareMethod>(method)),
                               longs.Find(value, start, forward, static_cast<CompareMethod>(method)))
-                        << name << " value " << value << " start " << start << " forward " << int(forward)
-                        << " method " << method;
+                        << name << " value " << value << " start " << start << " forward " << int(forward) << " method "
+                        << method;
                 }
             }
         }
@@ -198,10 +198,14 @@ TEST(VArrayNumbers, EveryMemberFindsWithEveryMethod)
 {
     ExpectFindsLikeLongs<VArrayByte>(
         "byte", [](VArrayByte& a, int32 v, int32 n) { a.FromByte(static_cast<char>(v), n); },
-        [](const VArrayByte& a, int32 v, int32 s, uint8 f, CompareMethod m) { return a.Find(static_cast<char>(v), s, f, m); });
+        [](const VArrayByte& a, int32 v, int32 s, uint8 f, CompareMethod m) {
+            return a.Find(static_cast<char>(v), s, f, m);
+        });
     ExpectFindsLikeLongs<VArrayWord>(
         "word", [](VArrayWord& a, int32 v, int32 n) { a.FromWord(static_cast<int16>(v), n); },
-        [](const VArrayWord& a, int32 v, int32 s, uint8 f, CompareMethod m) { return a.Find(static_cast<int16>(v), s, f, m); });
+        [](const VArrayWord& a, int32 v, int32 s, uint8 f, CompareMethod m) {
+            return a.Find(static_cast<int16>(v), s, f, m);
+        });
     ExpectFindsLikeLongs<VArrayLong8>(
         "long8", [](VArrayLong8& a, int32 v, int32 n) { a.FromLong8(v, n); },
         [](const VArrayLong8& a, int32 v, int32 s, uint8 f, CompareMethod m) { return a.Find(int64{v}, s, f, m); });
@@ -215,7 +219,9 @@ TEST(VArrayNumbers, EveryMemberFindsWithEveryMethod)
         });
     ExpectFindsLikeLongs<VArrayDuration>(
         "duration", [](VArrayDuration& a, int32 v, int32 n) { a.FromDuration(VDuration(v), n); },
-        [](const VArrayDuration& a, int32 v, int32 s, uint8 f, CompareMethod m) { return a.Find(VDuration(v), s, f, m); });
+        [](const VArrayDuration& a, int32 v, int32 s, uint8 f, CompareMethod m) {
+            return a.Find(VDuration(v), s, f, m);
+        });
 }
 
 TEST(VArrayNumbers, FindOfEveryMemberConvertsItsValue)

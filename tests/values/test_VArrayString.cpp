@@ -238,7 +238,9 @@ TEST(VArrayString, StreamMarksEmptySlots)
     for (bool bigEndian : {false, true}) {
         const std::vector<uint8> bytes = test::WriteValue(array, bigEndian, kVVAL);
         std::vector<uint8> expected = Int32Bytes(65535, bigEndian);
-        auto append = [&](const std::vector<uint8>& more) { expected.insert(expected.end(), more.begin(), more.end()); };
+        auto append = [&](const std::vector<uint8>& more) {
+            expected.insert(expected.end(), more.begin(), more.end());
+        };
         append(Int32Bytes(3, bigEndian));
         append(Int32Bytes(2, bigEndian));
         append(test::WriteValue(VString("ab"), bigEndian, 0));

@@ -234,7 +234,7 @@ TEST(VBlob, StreamFormInBothByteOrders)
     EXPECT_EQ(test::WriteValue(blob, false), little);
     const char shown[] = "abc";
     EXPECT_EQ(test::WriteValue(VConstBlobWithPtr(shown, 3), true), big);
-    EXPECT_EQ(test::WriteValue(VBlobWithPtr(), true), (std::vector<unsigned char> {0, 0, 0, 0}));
+    EXPECT_EQ(test::WriteValue(VBlobWithPtr(), true), (std::vector<unsigned char>{0, 0, 0, 0}));
     for (bool bigEndian : {false, true}) {
         const auto& bytes = bigEndian ? big : little;
         VConstPtrStream stream(bytes.data(), bytes.size());

@@ -149,8 +149,8 @@ TEST(VDuration, XMLReader)
         EXPECT_FALSE(d.IsNull()) << r.text;
     }
     // Every writer text reads back to its count.
-    for (int64 ms : {int64(0), int64(1), int64(-1), int64(999), int64(90061001), int64(-90061001),
-                     int64(3723000), int64(-86400000), int64(123456789012LL), INT64_MAX, INT64_MIN}) {
+    for (int64 ms : {int64(0), int64(1), int64(-1), int64(999), int64(90061001), int64(-90061001), int64(3723000),
+                     int64(-86400000), int64(123456789012LL), INT64_MAX, INT64_MIN}) {
         VDuration back;
         back.FromXMLString(VString(ISO(ms).c_str()));
         EXPECT_EQ(back.ConvertToMilliseconds(), ms) << ISO(ms);
@@ -174,7 +174,7 @@ TEST(VDuration, JSONForms)
         const char* text;  // null: a number
         double number;
     } rows[] = {
-        {3723000, 4, "1:02:03", 0}, {90061001, 4, "25:01:01", 0}, {0, 4, "0:00:00", 0},
+        {3723000, 4, "1:02:03", 0},     {90061001, 4, "25:01:01", 0}, {0, 4, "0:00:00", 0},
         {3723000, 2, nullptr, 3723000}, {3723000, 0, nullptr, 3723},
     };
     for (const auto& r : rows) {
@@ -222,10 +222,8 @@ TEST(VDuration, ConversionsAndArithmetic)
         int32 value;
         int64 result;
     } adjust[] = {
-        {3723000, &VDuration::AdjustDay, 30, 2595723000LL},
-        {3723000, &VDuration::AdjustHour, 5, 18123000},
-        {3723004, &VDuration::AdjustMillisecond, 7, 3723007},
-        {3723000, &VDuration::AdjustMinute, 0, 3603000},
+        {3723000, &VDuration::AdjustDay, 30, 2595723000LL},   {3723000, &VDuration::AdjustHour, 5, 18123000},
+        {3723004, &VDuration::AdjustMillisecond, 7, 3723007}, {3723000, &VDuration::AdjustMinute, 0, 3603000},
         {3723000, &VDuration::AdjustSecond, 59, 3779000},
     };
     for (const auto& r : adjust) {

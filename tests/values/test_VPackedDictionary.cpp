@@ -110,9 +110,19 @@ TEST(VPackedDictionary, IndexSizes)
     const struct {
         size_t count;
         size_t buckets;
-    } rows[] = {{0, 5},       {4, 5},         {5, 11},        {6, 11},        {8, 11},
-                {9, 23},      {17, 23},       {18, 41},       {3571, 5779},   {3572, 9349},
-                {5779, 15121}, {1568397607u, 2537720629u}, {1568397608u, 4106118251u}};
+    } rows[] = {{0, 5},
+                {4, 5},
+                {5, 11},
+                {6, 11},
+                {8, 11},
+                {9, 23},
+                {17, 23},
+                {18, 41},
+                {3571, 5779},
+                {3572, 9349},
+                {5779, 15121},
+                {1568397607u, 2537720629u},
+                {1568397608u, 4106118251u}};
     for (const auto& row : rows)
         EXPECT_EQ(_VHashKeyMap::_ComputeHashVectorSize(row.count), row.buckets) << row.count;
 }

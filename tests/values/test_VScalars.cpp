@@ -54,10 +54,10 @@ bool StringHasNumbers()
     return text.GetLength() == 2;
 }
 
-#define REQUIRE_STRING_NUMBERS()                                       \
-    do {                                                               \
-        if (!StringHasNumbers())                                       \
-            GTEST_SKIP() << "VString has no number conversions yet";   \
+#define REQUIRE_STRING_NUMBERS()                                     \
+    do {                                                             \
+        if (!StringHasNumbers())                                     \
+            GTEST_SKIP() << "VString has no number conversions yet"; \
     } while (false)
 
 // ---------------------------------------------------------------------------
@@ -189,7 +189,8 @@ TEST(VScalars, GettersOfEveryKind)
         {"word -2", std::make_unique<VWord>(int16{-2}), 1, -2, -2, -2, -2, -2.0},
         {"long 70000", std::make_unique<VLong>(70000), 1, 112, 4464, 70000, 70000, 70000.0},
         {"long -70000", std::make_unique<VLong>(-70000), 1, -112, -4464, -70000, -70000, -70000.0},
-        {"long8 2^32+5", std::make_unique<VLong8>((int64{1} << 32) + 5), 1, 5, 5, 5, (int64{1} << 32) + 5, 4294967301.0},
+        {"long8 2^32+5", std::make_unique<VLong8>((int64{1} << 32) + 5), 1, 5, 5, 5, (int64{1} << 32) + 5,
+         4294967301.0},
         {"long8 0", std::make_unique<VLong8>(int64{0}), 0, 0, 0, 0, 0, 0.0},
         {"real 2.5", std::make_unique<VReal>(2.5), 1, 2, 2, 2, 2, 2.5},
         {"real -2.5", std::make_unique<VReal>(-2.5), 1, -2, -2, -2, -2, -2.5},
@@ -307,7 +308,7 @@ TEST(VScalars, ConvertToEveryOtherKind)
     VReal real(1e10);
     std::unique_ptr<VValue> asByte(real.ConvertTo(VK_BYTE));
     EXPECT_EQ(asByte->IsVValueSingle()->GetByte(), 0);  // low 8 bits of the smallest 32-bit integer
-    EXPECT_EQ(real.ConvertTo(200), nullptr);              // not a single value
+    EXPECT_EQ(real.ConvertTo(200), nullptr);            // not a single value
 }
 
 TEST(VScalars, FromValueCopiesTheSourcesNullFlag)
@@ -338,8 +339,10 @@ TEST(VScalars, CompareToAcrossKinds)
     } rows[] = {
         {"byte -1 vs long -1", std::make_unique<VByte>(char(-1)), std::make_unique<VLong>(-1), CR_EQUAL},
         {"word 5 vs real 5.9", std::make_unique<VWord>(int16{5}), std::make_unique<VReal>(5.9), CR_EQUAL},
-        {"long 2 vs long8 2^32+2", std::make_unique<VLong>(2), std::make_unique<VLong8>((int64{1} << 32) + 2), CR_EQUAL},
-        {"long8 2 vs long8 2^32+2", std::make_unique<VLong8>(int64{2}), std::make_unique<VLong8>((int64{1} << 32) + 2), CR_SMALLER},
+        {"long 2 vs long8 2^32+2", std::make_unique<VLong>(2), std::make_unique<VLong8>((int64{1} << 32) + 2),
+         CR_EQUAL},
+        {"long8 2 vs long8 2^32+2", std::make_unique<VLong8>(int64{2}), std::make_unique<VLong8>((int64{1} << 32) + 2),
+         CR_SMALLER},
         {"long -3 vs byte 4", std::make_unique<VLong>(-3), std::make_unique<VByte>(char(4)), CR_SMALLER},
         {"long 7 vs word 4", std::make_unique<VLong>(7), std::make_unique<VWord>(int16{4}), CR_BIGGER},
         {"real 1 vs long 1", std::make_unique<VReal>(1.0000001), std::make_unique<VLong>(1), CR_EQUAL},
@@ -362,7 +365,7 @@ TEST(VScalars, SameKindComparisonsAndTheirPackedForms)
         ValueKind kind;
         double small, big;
     } rows[] = {
-        {VK_BYTE, -100, 100}, {VK_WORD, -30000, 30000}, {VK_LONG, -2000000000, 2000000000},
+        {VK_BYTE, -100, 100},    {VK_WORD, -30000, 30000}, {VK_LONG, -2000000000, 2000000000},
         {VK_LONG8, -9e18, 9e18}, {VK_REAL, -1.5, 1.5},
     };
     VCompareOptions options;
@@ -455,8 +458,8 @@ TEST(VScalars, PackedFormRoundTripsThroughTheValueInfo)
         size_t size;
         double value;
     } rows[] = {
-        {VK_BOOLEAN, 1, 1}, {VK_BYTE, 1, -5}, {VK_WORD, 2, -1234}, {VK_LONG, 4, -123456789},
-        {VK_LONG8, 8, -1e15}, {VK_REAL, 8, -0.125},
+        {VK_BOOLEAN, 1, 1},       {VK_BYTE, 1, -5},     {VK_WORD, 2, -1234},
+        {VK_LONG, 4, -123456789}, {VK_LONG8, 8, -1e15}, {VK_REAL, 8, -0.125},
     };
     for (const auto& row : rows) {
         auto value = Make(row.kind);
@@ -513,7 +516,8 @@ TEST(VScalars, StreamFormInBothByteOrders)
         {"byte 3", std::make_unique<VByte>(char(3)), {0x00, 0x03}},
         {"word -2", std::make_unique<VWord>(int16{-2}), {0xFF, 0xFE}},
         {"long 0x01020304", std::make_unique<VLong>(0x01020304), {0x01, 0x02, 0x03, 0x04}},
-        {"long8 0x0102030405060708", std::make_unique<VLong8>(int64{0x0102030405060708}),
+        {"long8 0x0102030405060708",
+         std::make_unique<VLong8>(int64{0x0102030405060708}),
          {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08}},
         {"real 1.0", std::make_unique<VReal>(1.0), {0x3F, 0xF0, 0, 0, 0, 0, 0, 0}},
     };
@@ -537,9 +541,11 @@ TEST(VScalars, StreamFormInBothByteOrders)
                                        ? 1
                                        : row.value->GetLong8();
             const auto* single = back->IsVValueSingle();
-            const int64 got = single->GetValueInfo()->GetKind() == VK_BOOLEAN ? single->GetBoolean() : single->GetLong8();
+            const int64 got =
+                single->GetValueInfo()->GetKind() == VK_BOOLEAN ? single->GetBoolean() : single->GetLong8();
             EXPECT_EQ(got, expected) << row.name;
-            EXPECT_EQ(single->GetReal() == row.value->GetReal() || single->GetValueInfo()->GetKind() == VK_BOOLEAN, true)
+            EXPECT_EQ(single->GetReal() == row.value->GetReal() || single->GetValueInfo()->GetKind() == VK_BOOLEAN,
+                      true)
                 << row.name;
         }
     }
@@ -610,14 +616,10 @@ TEST(VScalars, IntegersFromJSONValues)
         int64 expected;
         bool null;
     } rows[] = {
-        {"2.7", VJSONValue(2.7), 2, false},
-        {"-2.5", VJSONValue(-2.5), -3, false},
-        {"3e9", VJSONValue(3e9), 0, false},
-        {"NaN", VJSONValue(kNaN), 0, false},
-        {"inf", VJSONValue(kInf), 0, false},
-        {"null", VJSONValue(JSON_null), 0, true},
-        {"undefined", VJSONValue(), 0, false},
-        {"true", VJSONValue(JSON_true), 1, false},
+        {"2.7", VJSONValue(2.7), 2, false},    {"-2.5", VJSONValue(-2.5), -3, false},
+        {"3e9", VJSONValue(3e9), 0, false},    {"NaN", VJSONValue(kNaN), 0, false},
+        {"inf", VJSONValue(kInf), 0, false},   {"null", VJSONValue(JSON_null), 0, true},
+        {"undefined", VJSONValue(), 0, false}, {"true", VJSONValue(JSON_true), 1, false},
     };
     for (const auto& row : rows) {
         VLong value(99);
@@ -687,8 +689,8 @@ TEST(VScalars, BooleanTexts)
         bool accepted;
         uint8 value;
     } rows[] = {
-        {"1", true, 1}, {"0", true, 0}, {"TRUE", true, 1}, {"tRuE", true, 1}, {"False", true, 0},
-        {"yes", false, 9}, {"", false, 9}, {"true ", false, 9}, {"2", false, 9}, {"truex", false, 9},
+        {"1", true, 1},    {"0", true, 0}, {"TRUE", true, 1},   {"tRuE", true, 1}, {"False", true, 0},
+        {"yes", false, 9}, {"", false, 9}, {"true ", false, 9}, {"2", false, 9},   {"truex", false, 9},
     };
     for (const auto& row : rows) {
         VBoolean target(uint8{9});
@@ -747,7 +749,7 @@ TEST(VScalars, RealFromXMLText)
         bool accepted;
         double value;
     } rows[] = {
-        {"3,5", true, 3.5}, {"3.5", true, 3.5}, {"", true, 0.0}, {"-1e3", true, -1000.0},
+        {"3,5", true, 3.5},   {"3.5", true, 3.5},  {"", true, 0.0},       {"-1e3", true, -1000.0},
         {"3.5 ", false, 7.0}, {"abc", false, 7.0}, {"1.2.3", false, 7.0}, {"1,2,3", false, 7.0},
     };
     for (const auto& row : rows) {
@@ -803,12 +805,9 @@ TEST(VScalars, IntegersFromText)
         const char* text;
         int64 expected;
     } rows[] = {
-        {"word 70000", VK_WORD, "70000", 4464},
-        {"byte 300", VK_BYTE, "300", 44},
-        {"byte 40000", VK_BYTE, "40000", 0},
-        {"long 3000000000", VK_LONG, "3000000000", 0},
-        {"long -12", VK_LONG, "-12", -12},
-        {"long8 big", VK_LONG8, "9000000000", 9000000000},
+        {"word 70000", VK_WORD, "70000", 4464}, {"byte 300", VK_BYTE, "300", 44},
+        {"byte 40000", VK_BYTE, "40000", 0},    {"long 3000000000", VK_LONG, "3000000000", 0},
+        {"long -12", VK_LONG, "-12", -12},      {"long8 big", VK_LONG8, "9000000000", 9000000000},
     };
     for (const auto& row : rows) {
         auto value = Make(row.kind);
@@ -884,7 +883,7 @@ TEST(VScalars, DurationsBecomeJSONReals)
         bool null;
     } rows[] = {
         {&oneAndAHalf, false, 1.5, false}, {&oneAndAHalf, true, 1500.0, false}, {&negative, false, -0.25, false},
-        {&zero, true, 0.0, false},         {&null, false, 0.0, true},          {&null, true, 0.0, true},
+        {&zero, true, 0.0, false},         {&null, false, 0.0, true},           {&null, true, 0.0, true},
     };
     for (const auto& r : rows) {
         std::unique_ptr<VValueSingle> scalar(VValueSingle::ConvertVValueToJSONScalar(*r.duration, r.milliseconds));

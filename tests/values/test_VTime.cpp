@@ -39,8 +39,8 @@ std::string Fields(const VTime& t)
     char buffer[80];
     int16 y, mo, d, h, mi, s, ms;
     t.GetUTCTime(y, mo, d, h, mi, s, ms);
-    std::snprintf(buffer, sizeof buffer, "%s%04d-%02d-%02d %02d:%02d:%02d.%03d", t.IsNull() ? "null " : "", y, mo,
-                  d, h, mi, s, ms);
+    std::snprintf(buffer, sizeof buffer, "%s%04d-%02d-%02d %02d:%02d:%02d.%03d", t.IsNull() ? "null " : "", y, mo, d, h,
+                  mi, s, ms);
     return buffer;
 }
 
@@ -59,10 +59,10 @@ TEST(VTime, FromUTCTimeValidates)
         int y, mo, d, h, mi, s, ms;
         bool null;
     } rows[] = {
-        {2000, 2, 29, 0, 0, 0, 0, false}, {1900, 2, 29, 0, 0, 0, 0, true}, {2001, 2, 29, 0, 0, 0, 0, true},
-        {2021, 13, 1, 0, 0, 0, 0, true},  {2021, 1, 0, 0, 0, 0, 0, true},  {2021, 1, 1, 24, 0, 0, 0, true},
-        {2021, 1, 1, 0, 60, 0, 0, true},  {2021, 1, 1, 0, 0, 60, 0, true}, {2021, 1, 1, 0, 0, 0, 1000, true},
-        {2021, 4, 31, 0, 0, 0, 0, true},  {-1, 1, 1, 0, 0, 0, 0, true},    {2021, 1, 1, -1, 0, 0, 0, true},
+        {2000, 2, 29, 0, 0, 0, 0, false},       {1900, 2, 29, 0, 0, 0, 0, true}, {2001, 2, 29, 0, 0, 0, 0, true},
+        {2021, 13, 1, 0, 0, 0, 0, true},        {2021, 1, 0, 0, 0, 0, 0, true},  {2021, 1, 1, 24, 0, 0, 0, true},
+        {2021, 1, 1, 0, 60, 0, 0, true},        {2021, 1, 1, 0, 0, 60, 0, true}, {2021, 1, 1, 0, 0, 0, 1000, true},
+        {2021, 4, 31, 0, 0, 0, 0, true},        {-1, 1, 1, 0, 0, 0, 0, true},    {2021, 1, 1, -1, 0, 0, 0, true},
         {2021, 12, 31, 23, 59, 59, 999, false},
     };
     for (const auto& r : rows) {
@@ -146,7 +146,9 @@ TEST(VTime, Calendar)
     EXPECT_EQ(t.GetDay(), 31);
     for (int y = 1; y <= 9999; ++y)
         for (int m = 1; m <= 12; ++m) {
-            const int length = m == 2 ? (VTime::IsLeapYear(y) ? 29 : 28) : (m == 4 || m == 6 || m == 9 || m == 11) ? 30 : 31;
+            const int length = m == 2                                    ? (VTime::IsLeapYear(y) ? 29 : 28)
+                               : (m == 4 || m == 6 || m == 9 || m == 11) ? 30
+                                                                         : 31;
             for (int d : {1, 15, length}) {
                 t.FromJulianDay(VTime::ComputeJulianDay(y, m, d));
                 ASSERT_TRUE(t.GetYear() == y && t.GetMonth() == m && t.GetDay() == d) << y << "-" << m << "-" << d;
@@ -177,8 +179,9 @@ TEST(VTime, Arithmetic)
     const struct {
         int y, m, d, months, ry, rm, rd;
     } months[] = {
-        {2021, 1, 15, -1, 2020, 12, 15}, {2020, 12, 15, 13, 2022, 1, 15}, {2021, 1, 31, 1, 2021, 2, 28},
-        {2020, 1, 31, 1, 2020, 2, 29},   {2021, 3, 31, -1, 2021, 2, 28},  {2021, 5, 31, 1, 2021, 6, 30},
+        {2021, 1, 15, -1, 2020, 12, 15},  {2020, 12, 15, 13, 2022, 1, 15},
+        {2021, 1, 31, 1, 2021, 2, 28},    {2020, 1, 31, 1, 2020, 2, 29},
+        {2021, 3, 31, -1, 2021, 2, 28},   {2021, 5, 31, 1, 2021, 6, 30},
         {2021, 1, 31, -25, 2018, 12, 31}, {2021, 1, 1, 2147483647, 178956991, 8, 1},
     };
     for (const auto& r : months) {
@@ -260,7 +263,7 @@ TEST(VTime, Rfc3339Writer)
         uint32 options;
         const char* text;
     } rows[] = {
-        {1, "2021-03-04T05:06:07.089Z"}, {1 + 32, "2021-03-04T05:06:07Z"},      {1 + 4, "05:06:07Z"},
+        {1, "2021-03-04T05:06:07.089Z"}, {1 + 32, "2021-03-04T05:06:07Z"},     {1 + 4, "05:06:07Z"},
         {1 + 8, "2021-03-04"},           {1 + 16, "0000-00-00T05:06:07.089Z"}, {1 + 8 + 16, "2021-03-04"},
     };
     for (const auto& r : rows)
@@ -331,8 +334,8 @@ TEST_F(VTimeZoned, Rfc3339LocalFormsUseTheOffsetOfTheirDate)
         EXPECT_EQ(Rfc3339(r.time, 2), r.noOffset);
         VString local;
         r.time.GetStringLocalTime(local);
-        EXPECT_EQ(to_string(local).substr(0, 19), std::string(r.noOffset).substr(0, 10) + " " +
-                                                      std::string(r.noOffset).substr(11, 8));
+        EXPECT_EQ(to_string(local).substr(0, 19),
+                  std::string(r.noOffset).substr(0, 10) + " " + std::string(r.noOffset).substr(11, 8));
     }
 }
 
@@ -372,9 +375,8 @@ TEST_F(VTimeZoned, Rfc3339RoundTripAcrossDaylightSaving)
     for (const char* zone : {"Europe/Paris", "America/New_York", "Australia/Lord_Howe"}) {
         UseZone(zone);
         // Hours around both changes of 2021 in each zone, and a day in each season.
-        const VTime starts[] = {UTC(2021, 3, 27, 20), UTC(2021, 10, 30, 20), UTC(2021, 3, 13, 20),
-                                UTC(2021, 11, 6, 20), UTC(2021, 4, 3, 10),   UTC(2021, 10, 2, 10),
-                                UTC(2021, 1, 10, 3),  UTC(2021, 7, 10, 3)};
+        const VTime starts[] = {UTC(2021, 3, 27, 20), UTC(2021, 10, 30, 20), UTC(2021, 3, 13, 20), UTC(2021, 11, 6, 20),
+                                UTC(2021, 4, 3, 10),  UTC(2021, 10, 2, 10),  UTC(2021, 1, 10, 3),  UTC(2021, 7, 10, 3)};
         for (const VTime& start : starts)
             for (int step = 0; step < 24 * 4; ++step) {
                 VTime t = start;

@@ -61,9 +61,9 @@ TEST(VUUID, Construction)
     VUUID generated(true);
     EXPECT_FALSE(generated.IsNull());
     EXPECT_FALSE(generated.GetBuffer().IsNull());
-    EXPECT_TRUE(VUUID(VUUIDBuffer {}).IsNull());
+    EXPECT_TRUE(VUUID(VUUIDBuffer{}).IsNull());
     EXPECT_FALSE(VUUID(BufferOf({0, 0, 1})).IsNull());
-    VUUID fromText {VString(kDigits)};
+    VUUID fromText{VString(kDigits)};
     EXPECT_EQ(Text(fromText), kDigits);
     VUUID copy(fromText);
     EXPECT_EQ(copy, fromText);
@@ -75,8 +75,8 @@ TEST(VUUID, Construction)
 
 TEST(VUUID, RandomVersions)
 {
-    for (auto version : {VUUID::eRandom, static_cast<VUUID::Version>(5), static_cast<VUUID::Version>(1),
-                         VUUID::eSystem}) {
+    for (auto version :
+         {VUUID::eRandom, static_cast<VUUID::Version>(5), static_cast<VUUID::Version>(1), VUUID::eSystem}) {
         std::set<std::string> seen;
         for (int i = 0; i < 20; ++i) {
             VUUID uuid(true, version);
@@ -182,14 +182,10 @@ TEST(VUUID, IsUUIDString)
         bool acceptNull;
         bool expected;
     } rows[] = {
-        {"0123456789ABCDEF0123456789ABCDEF", false, true},
-        {"0123456789abcdef0123456789abcdef", false, false},
-        {"01234567-89AB-CDEF-0123-456789ABCDEF", false, false},
-        {"00000000000000000000000000000000", false, false},
-        {"00000000000000000000000000000000", true, true},
-        {"0123456789ABCDEF0123456789ABCDE", false, false},
-        {"0123456789ABCDEF0123456789ABCDEG", false, false},
-        {"", true, false},
+        {"0123456789ABCDEF0123456789ABCDEF", false, true},      {"0123456789abcdef0123456789abcdef", false, false},
+        {"01234567-89AB-CDEF-0123-456789ABCDEF", false, false}, {"00000000000000000000000000000000", false, false},
+        {"00000000000000000000000000000000", true, true},       {"0123456789ABCDEF0123456789ABCDE", false, false},
+        {"0123456789ABCDEF0123456789ABCDEG", false, false},     {"", true, false},
     };
     for (const auto& row : rows)
         EXPECT_EQ(VUUID::IsUUIDString(VString(row.text), row.acceptNull), row.expected) << row.text;
@@ -307,7 +303,7 @@ TEST(VUUID, CachedTextFollowsEveryChange)
 
 TEST(VUUID, PackedForm)
 {
-    VUUID uuid {VString(kDigits)};
+    VUUID uuid{VString(kDigits)};
     uint64 extra = 0;
     EXPECT_EQ(uuid.GetSpace(extra, 0), 16u);
     unsigned char packed[16];
@@ -328,7 +324,7 @@ TEST(VUUID, PackedForm)
 
 TEST(VUUID, StreamFormIsNeverSwapped)
 {
-    VUUID uuid {VString(kDigits)};
+    VUUID uuid{VString(kDigits)};
     const test::Bytes own(uuid.GetBuffer().fBytes, uuid.GetBuffer().fBytes + 16);
     for (bool bigEndian : {false, true}) {
         EXPECT_EQ(test::WriteValue(uuid, bigEndian), own) << bigEndian;
@@ -348,7 +344,7 @@ TEST(VUUID, StreamFormIsNeverSwapped)
 
 TEST(VUUID, JSONForms)
 {
-    VUUID uuid {VString(kDigits)};
+    VUUID uuid{VString(kDigits)};
     VJSONValue json;
     EXPECT_EQ(uuid.GetJSONValue(json, 0), VE_OK);
     EXPECT_EQ(json.GetType(), JSON_string);
@@ -378,7 +374,7 @@ TEST(VUUID, JSONForms)
 
 TEST(VUUID, JSONScalarIsItsText)
 {
-    VUUID uuid {VString(kDigits)};
+    VUUID uuid{VString(kDigits)};
     std::unique_ptr<VValueSingle> scalar(VValueSingle::ConvertVValueToJSONScalar(uuid, false));
     auto* text = dynamic_cast<VString*>(scalar.get());
     ASSERT_NE(text, nullptr);

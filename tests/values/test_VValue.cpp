@@ -71,8 +71,8 @@ TEST(VValue, InvertCompResult)
         CompareResult in;
         CompareResult out;
     };
-    const Row rows[] = {{CR_SMALLER, CR_BIGGER}, {CR_BIGGER, CR_SMALLER}, {CR_EQUAL, CR_EQUAL},
-                        {CR_UNRELEVANT, CR_UNRELEVANT}};
+    const Row rows[] = {
+        {CR_SMALLER, CR_BIGGER}, {CR_BIGGER, CR_SMALLER}, {CR_EQUAL, CR_EQUAL}, {CR_UNRELEVANT, CR_UNRELEVANT}};
     for (const Row& row : rows)
         EXPECT_EQ(VValue::InvertCompResult(row.in), row.out) << row.in;
 }

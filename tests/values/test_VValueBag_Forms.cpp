@@ -110,16 +110,17 @@ TEST(VValueBagXML, MarkersNamesAndValuesStayWellFormed)
     VRefPtr<VValueBag> child = NewBag();
     bag->AddElement("a/b", child.Get());
     const std::string xml = XML(*bag, "r<", false);
-    EXPECT_EQ(xml,
-              "<r_x003C_ q=\"say &quot;&lt;&amp;&gt;&quot;&#9;tab&#10;line&#13;ret\xef\xbf\xbd\" bad_x0020_name=\"1\" "
-              "_=\"3\" _x0031_st=\"4\" blob=\"" +
-                  [&] {
-                      VString text;
-                      VBlobWithPtr("<&", 2).GetString(text);
-                      text.TranscodeToXML(false);
-                      return to_string(text);
-                  }() +
-                  "\">\n<a_x002F_b/></r_x003C_>");
+    EXPECT_EQ(
+        xml,
+        "<r_x003C_ q=\"say &quot;&lt;&amp;&gt;&quot;&#9;tab&#10;line&#13;ret\xef\xbf\xbd\" bad_x0020_name=\"1\" "
+        "_=\"3\" _x0031_st=\"4\" blob=\"" +
+            [&] {
+                VString text;
+                VBlobWithPtr("<&", 2).GetString(text);
+                text.TranscodeToXML(false);
+                return to_string(text);
+            }() +
+            "\">\n<a_x002F_b/></r_x003C_>");
 }
 
 TEST(VValueBagXML, NameWithoutListIsSkipped)
@@ -137,9 +138,9 @@ TEST(VValueBagXML, NeedsEscapeSequence)
         bool needed;
     } rows[] = {{u"plain", false}, {u"a&b", true}, {u"\t\n ", false}, {u"a\tb", true}, {u"x", false}};
     for (const auto& row : rows)
-        EXPECT_EQ(VValueBag::NeedsEscapeSequence(VString(reinterpret_cast<const UniChar*>(row.text)), specials,
-                                                 specials + 2),
-                  row.needed);
+        EXPECT_EQ(
+            VValueBag::NeedsEscapeSequence(VString(reinterpret_cast<const UniChar*>(row.text)), specials, specials + 2),
+            row.needed);
     // The scan stops at a zero character.
     const UniChar withZero[] = {u'a', 0, u'&'};
     EXPECT_FALSE(VValueBag::NeedsEscapeSequence(VString(withZero, 3), specials, specials + 2));
@@ -220,8 +221,9 @@ TEST(VValueBagJSON, FromJSONStringAndValues)
     EXPECT_EQ(bag->GetNthAttribute(6, nullptr)->GetValueInfo()->GetKind(), VK_STRING);
     ASSERT_NE(bag->GetElements("o"), nullptr);
     EXPECT_TRUE(bag->GetElements("o")->GetNth(1)->AttributeExists("____objectunic"));
-    EXPECT_EQ(JSON(*bag),
-              "{\"a\":1,\"r\":1.5,\"s\":\"t\",\"b\":true,\"__CDATA\":\"x\",\"z\":\"\",\"o\":{\"c\":2},\"l\":[1,{\"d\":3}]}");
+    EXPECT_EQ(
+        JSON(*bag),
+        "{\"a\":1,\"r\":1.5,\"s\":\"t\",\"b\":true,\"__CDATA\":\"x\",\"z\":\"\",\"o\":{\"c\":2},\"l\":[1,{\"d\":3}]}");
 
     VRefPtr<VValueBag> other = NewBag();
     EXPECT_NE(other->FromJSONString("[1,2]", 0), VE_OK);
@@ -255,7 +257,9 @@ TEST(VValueBag, ParseXMLValue)
         {"2147483648", VK_LONG8, "2147483648"},
         {"2147483647", VK_LONG, "2147483647"},
         {"-2147483648", VK_LONG8, "-2147483648"},
-        {"\xe2\x88\x92" "7", VK_LONG, "-7"},
+        {"\xe2\x88\x92"
+         "7",
+         VK_LONG, "-7"},
         {"0012345678901", VK_STRING, "0012345678901"},
         {"0012", VK_LONG, "12"},
         {"9223372036854775807", VK_LONG8, "9223372036854775807"},

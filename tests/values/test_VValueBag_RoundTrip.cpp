@@ -35,11 +35,11 @@ VRefPtr<VValueBag> NewBag()
 }
 
 // Fragments of names and values that XML and JSON must carry through.
-const char16_t* const kNameFragments[] = {u"a", u"Z", u"_", u"-", u".", u"1", u" ", u"<", u"&", u"\"", u"'",
-                                       u"/", u"\u00e9", u"\u4e2d", u"\U0001F600", u"=", u"\t", u"x"};
-const char16_t* const kTextFragments[] = {u"a",  u" ",  u"\t", u"\n", u"\r", u"<",       u">",          u"&",
-                                       u"\"", u"'",  u"]]>", u"]]", u"\\", u"\u00e9", u"\U0001F600", u"\u4e2d",
-                                       u"{",  u"}",  u"&amp;", u"0"};
+const char16_t* const kNameFragments[] = {u"a",  u"Z", u"_", u"-",      u".",      u"1",          u" ", u"<",  u"&",
+                                          u"\"", u"'", u"/", u"\u00e9", u"\u4e2d", u"\U0001F600", u"=", u"\t", u"x"};
+const char16_t* const kTextFragments[] = {u"a",          u" ",      u"\t", u"\n",  u"\r",    u"<",  u">",
+                                          u"&",          u"\"",     u"'",  u"]]>", u"]]",    u"\\", u"\u00e9",
+                                          u"\U0001F600", u"\u4e2d", u"{",  u"}",   u"&amp;", u"0"};
 
 class Generator {
 public:

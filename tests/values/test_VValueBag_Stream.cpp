@@ -51,8 +51,8 @@ TEST(VValueBagStream, OneLongAttributeLittleEndian)
 {
     VRefPtr<VValueBag> bag = NewBag();
     bag->SetLong("a", 5);
-    const Bytes expected = {0x47, 0x41, 0x42, 0x56, 0x01, 0x00, 0x00, 0x00,  // header
-                            0x01,                                            // flags
+    const Bytes expected = {0x47, 0x41, 0x42, 0x56, 0x01, 0x00, 0x00, 0x00,                    // header
+                            0x01,                                                              // flags
                             0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x61, 0x00,  // keys
                             0x03, 0x00, 0x00, 0x00,                                            // units
                             0x04, 0x00, 0x05, 0x00, 0x00, 0x00};
@@ -155,12 +155,9 @@ TEST(VValueBagStream, MalformedBlocksAreRefused)
         size_t offset;
         uint8 value;
     } rows[] = {
-        {"key count above the key bytes", 9, 3},
-        {"key bytes beyond the data", 13, 0x40},
-        {"length byte past the key bytes", 17, 2},
-        {"unknown index flag", 19, 7},
-        {"unit count short of the record", 20, 2},
-        {"unit count beyond the data", 20, 9},
+        {"key count above the key bytes", 9, 3},   {"key bytes beyond the data", 13, 0x40},
+        {"length byte past the key bytes", 17, 2}, {"unknown index flag", 19, 7},
+        {"unit count short of the record", 20, 2}, {"unit count beyond the data", 20, 9},
         {"kind of a multiple value", 24, 109},
     };
     for (const auto& row : rows) {

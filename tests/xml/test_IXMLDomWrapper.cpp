@@ -163,8 +163,8 @@ TEST(IXMLDomWrapper, WritesAFileAndAStream)
     content << in.rdbuf();
     EXPECT_EQ(content.str(), "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?><r a=\"1\"/>");
     StErrorContextInstaller errors(false, true);
-    EXPECT_FALSE(W::WriteToFile(doc.Node(), VFilePath(FromUTF8(folder.Path().string() + "/no/x.xml"), FPS_POSIX),
-                                false));
+    EXPECT_FALSE(
+        W::WriteToFile(doc.Node(), VFilePath(FromUTF8(folder.Path().string() + "/no/x.xml"), FPS_POSIX), false));
 
     VPtrStream stream;
     ASSERT_EQ(stream.OpenWriting(), VE_OK);

@@ -174,9 +174,8 @@ TEST(VLocalizationManager, PlatformTags)
         const char* exclude;
         bool excluded;
     } const rows[] = {
-        {"win linux", nullptr, true}, {"mac win", nullptr, false}, {"beos", nullptr, false},
-        {nullptr, "MAC", true},       {nullptr, "win", false},     {"mac", "mac", true},
-        {"win", "win", true},
+        {"win linux", nullptr, true}, {"mac win", nullptr, false}, {"beos", nullptr, false}, {nullptr, "MAC", true},
+        {nullptr, "win", false},      {"mac", "mac", true},        {"win", "win", true},
     };
     for (const Row& row : rows) {
         bool excluded = false;
@@ -184,8 +183,8 @@ TEST(VLocalizationManager, PlatformTags)
             VLocalizationTransUnitHandler::CheckPlatformTag(VString(row.include), true, &excluded);
         if (row.exclude != nullptr)
             VLocalizationTransUnitHandler::CheckPlatformTag(VString(row.exclude), false, &excluded);
-        EXPECT_EQ(excluded, row.excluded) << (row.include ? row.include : "-") << " / "
-                                          << (row.exclude ? row.exclude : "-");
+        EXPECT_EQ(excluded, row.excluded)
+            << (row.include ? row.include : "-") << " / " << (row.exclude ? row.exclude : "-");
     }
     test::TempFolder folder;
     const auto file = folder.Write(
@@ -301,7 +300,8 @@ TEST(VLocalizationManager, LanguageFoldersOfABundle)
     folder.Write("App.bundle/Contents/Resources/fr.lproj/d.strings", "\"fromStrings\" = \"s\";\n");
 
     auto manager = NewManager();
-    EXPECT_TRUE(manager->LoadDefaultLocalizationFoldersForComponentOrPlugin(FolderAt(folder.Path() / "App.bundle").Get()));
+    EXPECT_TRUE(
+        manager->LoadDefaultLocalizationFoldersForComponentOrPlugin(FolderAt(folder.Path() / "App.bundle").Get()));
     // fr.lproj's file has only the language: read without override.
     EXPECT_EQ(Text(*manager, "shared"), "base");
     EXPECT_EQ(Text(*manager, "onlyBase"), "base");
@@ -313,7 +313,8 @@ TEST(VLocalizationManager, LanguageFoldersOfABundle)
     auto empty = NewManager();
     EXPECT_FALSE(empty->LoadDefaultLocalizationFoldersForComponentOrPlugin(FolderAt(folder.Path() / "none").Get()));
     folder.Write("Other.bundle/Contents/Resources/x.xlf", Xliff("", unit("own", "x")));
-    EXPECT_FALSE(empty->LoadDefaultLocalizationFoldersForComponentOrPlugin(FolderAt(folder.Path() / "Other.bundle").Get()));
+    EXPECT_FALSE(
+        empty->LoadDefaultLocalizationFoldersForComponentOrPlugin(FolderAt(folder.Path() / "Other.bundle").Get()));
     EXPECT_EQ(Text(*empty, "own"), "x");
 
     // A new "xlf" file in a scanned folder asks for an update; a new

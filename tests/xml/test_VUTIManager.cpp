@@ -71,7 +71,8 @@ protected:
 
     std::string Preferred(VUTIManager& manager, const char* tagClass, const char* tag, const char* conformingTo = "")
     {
-        VUTI* uti = manager.UTTypeCreatePreferredIdentifierForTag(VString(tagClass), VString(tag), VString(conformingTo));
+        VUTI* uti =
+            manager.UTTypeCreatePreferredIdentifierForTag(VString(tagClass), VString(tag), VString(conformingTo));
         if (uti == nullptr)
             return "<none>";
         const std::string id = UTF8(uti->GetIdentifier());
@@ -202,17 +203,20 @@ TEST_F(VUTIManagerTest, ALoopInTheHierarchyIsRefused)
 
 TEST_F(VUTIManagerTest, FilesConformByExtension)
 {
-    VUTIManager& manager = Load(PropertyList(Declaration("com.example.doc", Extensions({"edoc"})) +
-                                             Declaration("com.example.sub", ConformsTo({"com.example.doc"}) +
-                                                                                Extensions({"esub"}))));
+    VUTIManager& manager =
+        Load(PropertyList(Declaration("com.example.doc", Extensions({"edoc"})) +
+                          Declaration("com.example.sub", ConformsTo({"com.example.doc"}) + Extensions({"esub"}))));
     const struct Row {
         const char* name;
         const char* identifier;
         bool conforms;
     } rows[] = {
-        {"a.esub", "com.example.doc", true}, {"a.esub", "com.example.sub", true},
-        {"a.EDOC", "com.example.doc", true}, {"a.edoc", "com.example.sub", false},
-        {"noext", "com.example.doc", false}, {"a.other", "com.example.doc", false},
+        {"a.esub", "com.example.doc", true},
+        {"a.esub", "com.example.sub", true},
+        {"a.EDOC", "com.example.doc", true},
+        {"a.edoc", "com.example.sub", false},
+        {"noext", "com.example.doc", false},
+        {"a.other", "com.example.doc", false},
         {"a.edoc", "", false},
     };
     for (const Row& row : rows) {

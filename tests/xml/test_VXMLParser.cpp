@@ -66,16 +66,15 @@ TEST(VXMLParser, HandlersHearTheEventsOfTheDocument)
          "h0.start(r)->h1 h1.start(e)->h2 h2.attr(a=1) h2.end(e) h1.start(f)->h3 h3.end(f) h1.end(r)"},
         {"the root handler never hears the root's end", "<r x=\"y\">t</r>", 0,
          "h0.start(r)->h1 h1.attr(x=y) h1.text(t) h1.end(r)"},
-        {"a refused element takes its whole subtree along",
-         "<r><skip a=\"1\"><e>lost</e></skip><k/></r>", 0,
+        {"a refused element takes its whole subtree along", "<r><skip a=\"1\"><e>lost</e></skip><k/></r>", 0,
          "h0.start(r)->h1 h1.start(skip)->null h1.start(k)->h2 h2.end(k) h1.end(r)"},
         {"an attribute defaulted by the DTD is not passed by default",
          "<!DOCTYPE r [<!ELEMENT r EMPTY><!ATTLIST r a CDATA #IMPLIED d CDATA \"def\">]><r a=\"1\"/>", 0,
          "h0.start(r)->h1 h1.attr(a=1) h1.end(r)"},
-        {"and is passed with 0x10", "<!DOCTYPE r [<!ELEMENT r EMPTY><!ATTLIST r a CDATA #IMPLIED d CDATA \"def\">]><r a=\"1\"/>", 0x10,
+        {"and is passed with 0x10",
+         "<!DOCTYPE r [<!ELEMENT r EMPTY><!ATTLIST r a CDATA #IMPLIED d CDATA \"def\">]><r a=\"1\"/>", 0x10,
          "h0.start(r)->h1 h1.attr(a=1) h1.attr(d=def) h1.end(r)"},
-        {"without namespaces prefixes stay on attributes, not on elements",
-         "<x:r xmlns:x=\"urn:x\" x:a=\"1\"/>", 0,
+        {"without namespaces prefixes stay on attributes, not on elements", "<x:r xmlns:x=\"urn:x\" x:a=\"1\"/>", 0,
          "h0.start(r)->h1 h1.attr(xmlns:x=urn:x) h1.attr(x:a=1) h1.end(r)"},
         {"with namespaces attributes lose their prefix", "<x:r xmlns:x=\"urn:x\" x:a=\"1\"/>", 0x04,
          "h0.start(r)->h1 h1.attr(x=urn:x) h1.attr(a=1) h1.end(r)"},
@@ -132,8 +131,8 @@ TEST(VXMLParser, AStringIsReadAsUTF16WhateverItsDeclarationSays)
     auto log = std::make_shared<RecordingHandler::Log>();
     auto* root = new RecordingHandler(log);
     VXMLParser parser;
-    EXPECT_TRUE(parser.Parse(FromUTF8("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r v=\"\xC3\xA9\xE6\x97\xA5\"/>"),
-                             root, 0));
+    EXPECT_TRUE(
+        parser.Parse(FromUTF8("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r v=\"\xC3\xA9\xE6\x97\xA5\"/>"), root, 0));
     root->Release();
     EXPECT_EQ(Join(log->events), "h0.start(r)->h1 h1.attr(v=\xC3\xA9\xE6\x97\xA5) h1.end(r)");
 }
@@ -225,11 +224,8 @@ TEST(VXMLParser, AFileMayUseEntitiesOfItsOwnFolderOnly)
         bool ok;
         const char* text;
     } rows[] = {
-        {"inside.ent", true, "INSIDE"},
-        {"../outside.ent", false, ""},
-        {"/etc/passwd", false, ""},
-        {"file:///etc/passwd", false, ""},
-        {"http://127.0.0.1:9/x.ent", false, ""},
+        {"inside.ent", true, "INSIDE"},    {"../outside.ent", false, ""},           {"/etc/passwd", false, ""},
+        {"file:///etc/passwd", false, ""}, {"http://127.0.0.1:9/x.ent", false, ""},
     };
     for (const Row& row : rows) {
         const std::filesystem::path path = folder.Write(
@@ -238,7 +234,8 @@ TEST(VXMLParser, AFileMayUseEntitiesOfItsOwnFolderOnly)
         auto* root = new RecordingHandler(log);
         StErrorContextInstaller errors(true, true);
         VXMLParser parser;
-        EXPECT_EQ(parser.Parse(VFilePath(FromUTF8(path.string()), FPS_POSIX), root, XML_ValidateNever), row.ok) << row.entity;
+        EXPECT_EQ(parser.Parse(VFilePath(FromUTF8(path.string()), FPS_POSIX), root, XML_ValidateNever), row.ok)
+            << row.entity;
         root->Release();
         const std::string events = Join(log->events);
         if (row.ok) {
@@ -266,8 +263,8 @@ TEST(IXMLHandler, SpacesAndXMLCharacters)
         UniChar c;
         bool space;
         bool xml;
-    } rows[] = {{32, true, true},     {9, true, true},      {10, true, true},   {12, true, false},
-                {13, true, true},     {11, false, false},   {0, false, false},  {u'a', false, true},
+    } rows[] = {{32, true, true},       {9, true, true},     {10, true, true},   {12, true, false},
+                {13, true, true},       {11, false, false},  {0, false, false},  {u'a', false, true},
                 {0xFFFE, false, false}, {0xE9, false, true}, {0xA0, false, true}};
     for (const auto& row : rows) {
         EXPECT_EQ(IXMLHandler::WCharIsSpace(row.c), row.space) << static_cast<int>(row.c);

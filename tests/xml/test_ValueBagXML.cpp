@@ -293,8 +293,7 @@ TEST(ValueBagXML, AFailedWriteKeepsTheFileThatWasThere)
     EXPECT_NE(WriteBagToFileInXML(*bag, VString("root"), PosixPath(folder.Path().string() + "/"), false), VE_OK);
     EXPECT_NE(WriteBagToFileInXML(*bag, VString("root"), VFilePath(), false), VE_OK);
     // Nor is a file in a folder that does not exist.
-    EXPECT_NE(WriteBagToFileInXML(*bag, VString("root"), PosixPath(folder.Path() / "no" / "file.xml"), false),
-              VE_OK);
+    EXPECT_NE(WriteBagToFileInXML(*bag, VString("root"), PosixPath(folder.Path() / "no" / "file.xml"), false), VE_OK);
 }
 
 std::string BillionLaughs()
@@ -338,10 +337,8 @@ TEST(ValueBagXML, HostileDocumentsGiveErrorsNeverTheirContent)
     } rows[] = {
         {"external entity to /etc/passwd", "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>", 0},
         {"external entity by plain path", "<!DOCTYPE r [<!ENTITY x SYSTEM \"/etc/passwd\">]><r>&x;</r>", 0},
-        {"external entity in an attribute default",
-         "<!DOCTYPE r [<!ENTITY % p SYSTEM \"/etc/passwd\"> %p;]><r/>", 0},
-        {"external DTD over the network", "<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/x.dtd\"><r/>",
-         XML_LoadExternalDTD},
+        {"external entity in an attribute default", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"/etc/passwd\"> %p;]><r/>", 0},
+        {"external DTD over the network", "<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/x.dtd\"><r/>", XML_LoadExternalDTD},
         {"schema over the network",
          "<r xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
          "xsi:noNamespaceSchemaLocation=\"http://127.0.0.1:9/s.xsd\"/>",
@@ -349,7 +346,8 @@ TEST(ValueBagXML, HostileDocumentsGiveErrorsNeverTheirContent)
         {"entity expansion bomb", BillionLaughs(), 0},
         {"quadratic entity blow-up", QuadraticBlowUp(), 0},
         {"10,000-deep nesting", DeepNesting(10000), 0},
-        {"malformed UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r a=\"\xC3\x28\xFF\xFE\">\xE2\x82</r>", 0, true},
+        {"malformed UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r a=\"\xC3\x28\xFF\xFE\">\xE2\x82</r>", 0,
+         true},
         {"overlong UTF-8", "<r>\xC0\xAF</r>", 0, true},
     };
     for (const Row& row : rows) {
@@ -378,8 +376,7 @@ TEST(ValueBagXML, ModerateNestingIsRead)
     auto bag = NewBag();
     ASSERT_EQ(LoadBagFromXML(FromUTF8(DeepNesting(500)), VString("r"), *bag, 0), VE_OK);
     int depth = 0;
-    for (VValueBag* b = bag.Get(); b != nullptr && b->GetElements("r") != nullptr;
-         b = b->GetElements("r")->GetNth(1))
+    for (VValueBag* b = bag.Get(); b != nullptr && b->GetElements("r") != nullptr; b = b->GetElements("r")->GetNth(1))
         ++depth;
     EXPECT_EQ(depth, 499);
 }

@@ -28,8 +28,8 @@ namespace vemo {
 namespace {
 
 using test::FromUTF8;
-using test::MemoryFile;
 using test::Join;
+using test::MemoryFile;
 using test::RecordingHandler;
 using test::UTF8;
 
@@ -218,13 +218,11 @@ TEST(XMLFileForms, BagsReadEntitiesFromAVFolder)
         VRefPtr<VValueBag> bag;
         bag.Adopt(new VValueBag());
         const VFolder* with = row.withFolder ? entities.Get() : nullptr;
-        const VError error =
-            row.fromFile
-                ? LoadBagFromXML(static_cast<const IFile*>(FileAt(path).Get()), VString("root"), *bag,
-                                 XML_LoadExternalDTD | XML_ValidateNever, &prefix,
-                                 with)
-                : LoadBagFromXML(FromUTF8(xml), VString("root"), *bag, XML_LoadExternalDTD | XML_ValidateNever,
-                                 &prefix, with);
+        const VError error = row.fromFile
+                                 ? LoadBagFromXML(static_cast<const IFile*>(FileAt(path).Get()), VString("root"), *bag,
+                                                  XML_LoadExternalDTD | XML_ValidateNever, &prefix, with)
+                                 : LoadBagFromXML(FromUTF8(xml), VString("root"), *bag,
+                                                  XML_LoadExternalDTD | XML_ValidateNever, &prefix, with);
         VString a;
         if (row.withFolder) {
             EXPECT_EQ(error, VE_OK) << row.name;

@@ -39,8 +39,7 @@ VError IFile::GetContentAsString(VString& out, CharSet charSet, ECarriageReturnM
     return errors.GetLastError();
 }
 
-VError IFile::SetContentAsString(const VString& text, CharSet charSet, ECarriageReturnMode mode,
-                                 bool withBOM) const
+VError IFile::SetContentAsString(const VString& text, CharSet charSet, ECarriageReturnMode mode, bool withBOM) const
 {
     StErrorContextInstaller errors(true, false);
     VString converted(text);

@@ -9,19 +9,17 @@ bool IsReserved(UniChar c)
     if (c < 0x20)
         return true;
     switch (c) {
-    case u'"':
-    case u'%':
-    case u'*':
-    case u'/':
-    case u':':
-    case u'<':
-    case u'>':
-    case u'?':
-    case u'\\':
-    case u'|':
-        return true;
-    default:
-        return false;
+        case u'"':
+        case u'%':
+        case u'*':
+        case u'/':
+        case u':':
+        case u'<':
+        case u'>':
+        case u'?':
+        case u'\\':
+        case u'|': return true;
+        default: return false;
     }
 }
 

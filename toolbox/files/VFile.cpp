@@ -355,8 +355,7 @@ VError VFile::GetVolumeFreeSpace(int64* outFree, int64* outTotal, bool available
                 cached->Release();
             result =
                 XMacFile::GetVolumeFreeSpace(fImpl.GetPosixPath(), &freeBytes, &totalBytes, availableOnly, openFile);
-            VVolumeInfo* fresh =
-                result == VE_OK ? new VVolumeInfo(now, availableOnly, freeBytes, totalBytes) : nullptr;
+            VVolumeInfo* fresh = result == VE_OK ? new VVolumeInfo(now, availableOnly, freeBytes, totalBytes) : nullptr;
             if (VVolumeInfo* displaced = fVolumeInfo.exchange(fresh))
                 displaced->Release();
         }

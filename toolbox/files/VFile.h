@@ -179,8 +179,8 @@ protected:
 private:
     VError _Fail(VError result, VError defaultCode) const;
     // The platform-error rule with "destination" and "options".
-    static VError _FailTransfer(const VFilePath& path, VError result, VError defaultCode,
-                                const VFilePath& destination, uint32 options);
+    static VError _FailTransfer(const VFilePath& path, VError result, VError defaultCode, const VFilePath& destination,
+                                uint32 options);
 
     mutable XMacFile fImpl;
     VFilePath fPath;

@@ -7,11 +7,7 @@ namespace vemo {
 
 VFileKind::VFileKind(const VString& id, const std::vector<VString>& osKinds, const VString& description,
                      const std::vector<VString>& extensions, const std::vector<VString>& parentIDs, bool isPublic)
-    : fDescription(description),
-      fID(id),
-      fOsKinds(osKinds),
-      fExtensions(extensions),
-      fParentIDs(parentIDs),
+    : fDescription(description), fID(id), fOsKinds(osKinds), fExtensions(extensions), fParentIDs(parentIDs),
       fIsPublic(isPublic)
 {
 }

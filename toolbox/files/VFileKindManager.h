@@ -29,8 +29,8 @@ public:
     // Stores a private kind, replacing one under an equal identifier.
     void RegisterPrivateFileKind(const VString& id, const std::vector<VString>& osKinds, const VString& description,
                                  const std::vector<VString>& extensions, const std::vector<VString>& parentIDs);
-    void RegisterPrivateFileKind(const VString& id, const VString& description,
-                                 const std::vector<VString>& extensions, const std::vector<VString>& parentIDs);
+    void RegisterPrivateFileKind(const VString& id, const VString& description, const std::vector<VString>& extensions,
+                                 const std::vector<VString>& parentIDs);
     // Texts 0 "All" and 1 "All readable documents".
     void RegisterLocalizedString(long index, const VString& text);
     void GetLocalizedString(long index, VString& out) const;

@@ -120,8 +120,7 @@ void VFilePath::FromFullPath(const VString& fullPath, FilePathStyle style, bool 
 void VFilePath::FromRelativePath(const VFilePath& base, const VString& relativePath, FilePathStyle style,
                                  bool refuseAbsolute)
 {
-    const bool absolute = style == FPS_POSIX && relativePath.GetLength() > 0 &&
-                          relativePath.GetCPointer()[0] == kSlash;
+    const bool absolute = style == FPS_POSIX && relativePath.GetLength() > 0 && relativePath.GetCPointer()[0] == kSlash;
     if (absolute && !refuseAbsolute) {
         FromFullPath(relativePath, FPS_POSIX);
         return;
@@ -542,8 +541,7 @@ bool VFilePath::ResolveRelativePosix(VString& text)
         int32 end = begin;
         while (end < length && units[end] != kSlash)
             ++end;
-        const std::u16string name(reinterpret_cast<const char16_t*>(units) + begin,
-                                  static_cast<size_t>(end - begin));
+        const std::u16string name(reinterpret_cast<const char16_t*>(units) + begin, static_cast<size_t>(end - begin));
         if (name == u"." || name == u"..") {
             if (end == length)
                 folder = true;

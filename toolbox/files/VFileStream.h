@@ -58,8 +58,8 @@ private:
     void _Allocate(int64 capacity);
     void _CloseDescriptor();
 
-    const VFile* fFile;            // one reference
-    VFileDesc* fDesc = nullptr;    // owned; null while closed
+    const VFile* fFile;          // one reference
+    VFileDesc* fDesc = nullptr;  // owned; null while closed
     int64 fSize = 0;
     int64 fBufferStart = 0;
     int64 fBufferLength = 0;

@@ -114,8 +114,7 @@ VFolder* VFileSystemNamespace::RetainFileSystemRootFolder(const VString& name, u
     return root;
 }
 
-VError VFileSystemNamespace::RetainMapOfFileSystems(std::map<std::u16string, VRefPtr<VFileSystem>>& map,
-                                                    uint32 flags)
+VError VFileSystemNamespace::RetainMapOfFileSystems(std::map<std::u16string, VRefPtr<VFileSystem>>& map, uint32 flags)
 {
     if ((flags & kFileSystemSearchParents) != 0 && fParent != nullptr)
         fParent->RetainMapOfFileSystems(map, flags);
@@ -180,8 +179,7 @@ VFile* VFileSystemNamespace::RetainFile(const VString& text, const VFolder* base
     return path.IsFile() ? new VFile(path) : nullptr;
 }
 
-VFolder* VFileSystemNamespace::RetainFolder(const VString& text, const VFolder* base, uint32 flags,
-                                            bool allowFullPath)
+VFolder* VFileSystemNamespace::RetainFolder(const VString& text, const VFolder* base, uint32 flags, bool allowFullPath)
 {
     if (text.IsEmpty())
         return nullptr;

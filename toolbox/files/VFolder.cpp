@@ -549,20 +549,20 @@ VFolder* VFolder::RetainSystemFolder(ESystemFolderKind kind, bool create)
     using platform::SystemFolder;
     SystemFolder folder;
     switch (kind) {
-    case eFK_Executable: folder = SystemFolder::Executable; break;
-    case eFK_UserDocuments: folder = SystemFolder::Documents; break;
-    case eFK_Temporary: folder = SystemFolder::Temporary; break;
-    case eFK_CommonApplicationData:
-    case eFK_CommonPreferences: folder = SystemFolder::SharedData; break;
-    case eFK_UserApplicationData:
-    case eFK_UserPreferences: folder = SystemFolder::UserData; break;
-    case eFK_UserDesktop: folder = SystemFolder::Desktop; break;
-    case eFK_Applications: folder = SystemFolder::Applications; break;
-    case eFK_CommonCache: folder = SystemFolder::SharedCache; break;
-    case eFK_UserCache: folder = SystemFolder::UserCache; break;
-    case eFK_UserLibrary: folder = SystemFolder::UserLibrary; break;
-    case eFK_UserHome: folder = SystemFolder::Home; break;
-    default: return nullptr;
+        case eFK_Executable: folder = SystemFolder::Executable; break;
+        case eFK_UserDocuments: folder = SystemFolder::Documents; break;
+        case eFK_Temporary: folder = SystemFolder::Temporary; break;
+        case eFK_CommonApplicationData:
+        case eFK_CommonPreferences: folder = SystemFolder::SharedData; break;
+        case eFK_UserApplicationData:
+        case eFK_UserPreferences: folder = SystemFolder::UserData; break;
+        case eFK_UserDesktop: folder = SystemFolder::Desktop; break;
+        case eFK_Applications: folder = SystemFolder::Applications; break;
+        case eFK_CommonCache: folder = SystemFolder::SharedCache; break;
+        case eFK_UserCache: folder = SystemFolder::UserCache; break;
+        case eFK_UserLibrary: folder = SystemFolder::UserLibrary; break;
+        case eFK_UserHome: folder = SystemFolder::Home; break;
+        default: return nullptr;
     }
     const bool creatable = kind == eFK_UserDocuments || (kind >= eFK_CommonApplicationData && kind <= eFK_UserLibrary);
     const std::string path = platform::SystemFolderPath(folder, create && creatable);

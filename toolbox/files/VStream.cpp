@@ -45,15 +45,12 @@ size_t LineUnitWidth(CharSet charSet)
 {
     switch (charSet) {
         case VTC_UTF_16_BIGENDIAN:
-        case VTC_UTF_16:
-            return 2;
+        case VTC_UTF_16: return 2;
         case VTC_UTF_32_BIGENDIAN:
         case VTC_UTF_32:
         case VTC_UTF_32_RAW_BIGENDIAN:
-        case VTC_UTF_32_RAW:
-            return 4;
-        default:
-            return 1;
+        case VTC_UTF_32_RAW: return 4;
+        default: return 1;
     }
 }
 

@@ -49,8 +49,7 @@ bool IsSafe(UniChar c)
         return false;
     if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
         return true;
-    return std::u16string_view(u":/?#[]@!$&'()*+,;=-._~%").find(static_cast<char16_t>(c)) !=
-           std::u16string_view::npos;
+    return std::u16string_view(u":/?#[]@!$&'()*+,;=-._~%").find(static_cast<char16_t>(c)) != std::u16string_view::npos;
 }
 
 int HexValue(UniChar c)
@@ -737,8 +736,7 @@ void VURL::Decode(VString& text)
     text = result;
 }
 
-void VURL::ParseNetLocation(const VString& location, VString* user, VString* password, VString* host,
-                            VString* port)
+void VURL::ParseNetLocation(const VString& location, VString* user, VString* password, VString* host, VString* port)
 {
     VString userInfo;
     VString hostAndPort = location;

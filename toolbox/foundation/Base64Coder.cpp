@@ -51,8 +51,7 @@ inline uint8 ValueOf(const Base64Coder::InverseTable& inverse, char c)
 }  // namespace
 
 constinit const Base64Coder::InverseTable Base64Coder::sBase64Inverse = MakeInverse(Base64Coder::sBase64Alphabet);
-constinit const Base64Coder::InverseTable Base64Coder::sBase64URLInverse =
-    MakeInverse(Base64Coder::sBase64URLAlphabet);
+constinit const Base64Coder::InverseTable Base64Coder::sBase64URLInverse = MakeInverse(Base64Coder::sBase64URLAlphabet);
 
 bool Base64Coder::_Encode(const void* data, size_t length, Buffer& out, int32 lineLength, bool urlSafe)
 {
@@ -253,11 +252,8 @@ bool Base64Coder::_DecodeBase64URL(const char* text, size_t length, Buffer& out)
         // are 0; a single character cannot hold a byte.
         const char* last = text + textPosition;
         switch (length % 4) {
-            case 0:
-                break;
-            case 1:
-                decoded = false;
-                break;
+            case 0: break;
+            case 1: decoded = false; break;
             case 2: {
                 const uint8 v0 = ValueOf(sBase64URLInverse, last[0]);
                 const uint8 v1 = ValueOf(sBase64URLInverse, last[1]);

@@ -160,12 +160,9 @@ SpinLock::UnlockRoutine SpinLock::Unlock = &UnlockWord;
 SpinLock::LockRoutine SpinLock::GetRoutine(Mode mode)
 {
     switch (mode) {
-    case Mode::kLoopMaxSpinsAndYields:
-        return &LockLoopMaxSpinsAndYields;
-    case Mode::kAlwaysSleep:
-        return &LockAlwaysSleep;
-    case Mode::kMaxSpinsThenLoopYields:
-        break;
+        case Mode::kLoopMaxSpinsAndYields: return &LockLoopMaxSpinsAndYields;
+        case Mode::kAlwaysSleep: return &LockAlwaysSleep;
+        case Mode::kMaxSpinsThenLoopYields: break;
     }
     return &LockMaxSpinsThenLoopYields;
 }
@@ -254,17 +251,13 @@ void SpinLock::ConfigureFromText(std::string_view jsonText)
         sYieldAfterCheckEvent.store(yieldAfterCheckEvent.GetBool(), std::memory_order_relaxed);
 }
 
-int32 SpinLock::LockObserved(Mode mode, std::atomic<int32>* word, StepObserver observer,
-                             void* context)
+int32 SpinLock::LockObserved(Mode mode, std::atomic<int32>* word, StepObserver observer, void* context)
 {
     ObservedSteps steps{observer, context};
     switch (mode) {
-    case Mode::kLoopMaxSpinsAndYields:
-        return LoopMaxSpinsAndYields(word, steps);
-    case Mode::kAlwaysSleep:
-        return AlwaysSleep(word, steps);
-    case Mode::kMaxSpinsThenLoopYields:
-        break;
+        case Mode::kLoopMaxSpinsAndYields: return LoopMaxSpinsAndYields(word, steps);
+        case Mode::kAlwaysSleep: return AlwaysSleep(word, steps);
+        case Mode::kMaxSpinsThenLoopYields: break;
     }
     return MaxSpinsThenLoopYields(word, steps);
 }

@@ -77,8 +77,7 @@ public:
     // does, but reports each step to `observer` and neither yields nor sleeps.
     enum class Step : int32 { kAttempt, kYield, kSleep };
     using StepObserver = void (*)(void* context, Step step, int32 milliseconds);
-    static int32 LockObserved(Mode mode, std::atomic<int32>* word, StepObserver observer,
-                              void* context);
+    static int32 LockObserved(Mode mode, std::atomic<int32>* word, StepObserver observer, void* context);
 };
 
 }  // namespace vemo

@@ -56,8 +56,8 @@ bool AppendUTF16(const void* source, size_t sourceBytes, size_t* bytesRead, VStr
     return true;
 }
 
-void CopyUTF16(const void* source, size_t sourceBytes, size_t* bytesRead, UniChar* destination,
-               int32 destinationUnits, int32* unitsWritten, bool swap)
+void CopyUTF16(const void* source, size_t sourceBytes, size_t* bytesRead, UniChar* destination, int32 destinationUnits,
+               int32* unitsWritten, bool swap)
 {
     const size_t units = std::min(sourceBytes / 2, Room(destinationUnits));
     std::memcpy(destination, source, units * 2);
@@ -88,41 +88,39 @@ void ThrowNoConverter()
 
 // Null and swap.
 
-bool VToUnicodeConverter_Null::ConvertString(const void* source, size_t sourceBytes, size_t* bytesRead,
-                                             VString& text)
+bool VToUnicodeConverter_Null::ConvertString(const void* source, size_t sourceBytes, size_t* bytesRead, VString& text)
 {
     return AppendUTF16(source, sourceBytes, bytesRead, text, false);
 }
 
-bool VToUnicodeConverter_Null::Convert(const void* source, size_t sourceBytes, size_t* bytesRead,
-                                       UniChar* destination, int32 destinationUnits, int32* unitsWritten)
+bool VToUnicodeConverter_Null::Convert(const void* source, size_t sourceBytes, size_t* bytesRead, UniChar* destination,
+                                       int32 destinationUnits, int32* unitsWritten)
 {
     CopyUTF16(source, sourceBytes, bytesRead, destination, destinationUnits, unitsWritten, false);
     return true;
 }
 
-bool VFromUnicodeConverter_Null::Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead,
-                                         void* destination, size_t destinationBytes, size_t* bytesWritten)
+bool VFromUnicodeConverter_Null::Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead, void* destination,
+                                         size_t destinationBytes, size_t* bytesWritten)
 {
     CopyFromUTF16(source, sourceUnits, unitsRead, destination, destinationBytes, bytesWritten, false);
     return true;
 }
 
-bool VToUnicodeConverter_Swap::ConvertString(const void* source, size_t sourceBytes, size_t* bytesRead,
-                                             VString& text)
+bool VToUnicodeConverter_Swap::ConvertString(const void* source, size_t sourceBytes, size_t* bytesRead, VString& text)
 {
     return AppendUTF16(source, sourceBytes, bytesRead, text, true);
 }
 
-bool VToUnicodeConverter_Swap::Convert(const void* source, size_t sourceBytes, size_t* bytesRead,
-                                       UniChar* destination, int32 destinationUnits, int32* unitsWritten)
+bool VToUnicodeConverter_Swap::Convert(const void* source, size_t sourceBytes, size_t* bytesRead, UniChar* destination,
+                                       int32 destinationUnits, int32* unitsWritten)
 {
     CopyUTF16(source, sourceBytes, bytesRead, destination, destinationUnits, unitsWritten, true);
     return true;
 }
 
-bool VFromUnicodeConverter_Swap::Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead,
-                                         void* destination, size_t destinationBytes, size_t* bytesWritten)
+bool VFromUnicodeConverter_Swap::Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead, void* destination,
+                                         size_t destinationBytes, size_t* bytesWritten)
 {
     CopyFromUTF16(source, sourceUnits, unitsRead, destination, destinationBytes, bytesWritten, true);
     return true;
@@ -130,8 +128,8 @@ bool VFromUnicodeConverter_Swap::Convert(const UniChar* source, int32 sourceUnit
 
 // UTF-32.
 
-bool VToUnicodeConverter_UTF32::Convert(const void* source, size_t sourceBytes, size_t* bytesRead,
-                                        UniChar* destination, int32 destinationUnits, int32* unitsWritten)
+bool VToUnicodeConverter_UTF32::Convert(const void* source, size_t sourceBytes, size_t* bytesRead, UniChar* destination,
+                                        int32 destinationUnits, int32* unitsWritten)
 {
     size_t written = 0;
     bool malformed = false;
@@ -143,8 +141,8 @@ bool VToUnicodeConverter_UTF32::Convert(const void* source, size_t sourceBytes, 
     return !malformed;
 }
 
-bool VFromUnicodeConverter_UTF32::Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead,
-                                          void* destination, size_t destinationBytes, size_t* bytesWritten)
+bool VFromUnicodeConverter_UTF32::Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead, void* destination,
+                                          size_t destinationBytes, size_t* bytesWritten)
 {
     const CharSet form = fSwap ? VTC_UTF_32_BIGENDIAN : VTC_UTF_32;
     size_t read = 0;
@@ -215,8 +213,7 @@ bool VFromUnicodeConverter_UTF32_Raw::Convert(const UniChar* source, int32 sourc
 
 // UTF-8.
 
-bool VToUnicodeConverter_UTF8::ConvertString(const void* source, size_t sourceBytes, size_t* bytesRead,
-                                             VString& text)
+bool VToUnicodeConverter_UTF8::ConvertString(const void* source, size_t sourceBytes, size_t* bytesRead, VString& text)
 {
     if (bytesRead != nullptr)
         *bytesRead = 0;
@@ -240,19 +237,19 @@ bool VToUnicodeConverter_UTF8::ConvertString(const void* source, size_t sourceBy
     return true;
 }
 
-bool VToUnicodeConverter_UTF8::Convert(const void* source, size_t sourceBytes, size_t* bytesRead,
-                                       UniChar* destination, int32 destinationUnits, int32* unitsWritten)
+bool VToUnicodeConverter_UTF8::Convert(const void* source, size_t sourceBytes, size_t* bytesRead, UniChar* destination,
+                                       int32 destinationUnits, int32* unitsWritten)
 {
     size_t written = 0;
     bool malformed = false;
-    *bytesRead = VUnicodeCodec::DecodeUTF8(source, sourceBytes, destination, Room(destinationUnits), false,
-                                           &written, &malformed);
+    *bytesRead = VUnicodeCodec::DecodeUTF8(source, sourceBytes, destination, Room(destinationUnits), false, &written,
+                                           &malformed);
     *unitsWritten = static_cast<int32>(written);
     return !malformed;
 }
 
-bool VFromUnicodeConverter_UTF8::Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead,
-                                         void* destination, size_t destinationBytes, size_t* bytesWritten)
+bool VFromUnicodeConverter_UTF8::Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead, void* destination,
+                                         size_t destinationBytes, size_t* bytesWritten)
 {
     size_t read = 0;
     *bytesWritten = VUnicodeCodec::Encode(source, Room(sourceUnits), VTC_UTF_8, destination, destinationBytes, &read);
@@ -261,8 +258,7 @@ bool VFromUnicodeConverter_UTF8::Convert(const UniChar* source, int32 sourceUnit
 }
 
 bool VFromUnicodeConverter_UTF8::ConvertFrom_wchar(const wchar_t* source, int32 sourceUnits, int32* unitsRead,
-                                                   void* destination, size_t destinationBytes,
-                                                   size_t* bytesWritten)
+                                                   void* destination, size_t destinationBytes, size_t* bytesWritten)
 {
     auto* out = static_cast<uint8*>(destination);
     const bool counting = out == nullptr;

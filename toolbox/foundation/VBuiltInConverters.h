@@ -25,8 +25,8 @@ public:
 
 class VFromUnicodeConverter_Null : public VFromUnicodeConverter {
 public:
-    bool Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead, void* destination,
-                 size_t destinationBytes, size_t* bytesWritten) override;
+    bool Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead, void* destination, size_t destinationBytes,
+                 size_t* bytesWritten) override;
     int32 GetCharSize() const override { return 2; }
 };
 
@@ -40,8 +40,8 @@ public:
 
 class VFromUnicodeConverter_Swap : public VFromUnicodeConverter {
 public:
-    bool Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead, void* destination,
-                 size_t destinationBytes, size_t* bytesWritten) override;
+    bool Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead, void* destination, size_t destinationBytes,
+                 size_t* bytesWritten) override;
     int32 GetCharSize() const override { return 2; }
 };
 
@@ -59,8 +59,8 @@ private:
 class VFromUnicodeConverter_UTF32 : public VFromUnicodeConverter {
 public:
     explicit VFromUnicodeConverter_UTF32(bool swap) : fSwap(swap) {}
-    bool Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead, void* destination,
-                 size_t destinationBytes, size_t* bytesWritten) override;
+    bool Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead, void* destination, size_t destinationBytes,
+                 size_t* bytesWritten) override;
     int32 GetCharSize() const override { return 4; }
 
 private:
@@ -83,8 +83,8 @@ private:
 class VFromUnicodeConverter_UTF32_Raw : public VFromUnicodeConverter {
 public:
     explicit VFromUnicodeConverter_UTF32_Raw(bool swap) : fSwap(swap) {}
-    bool Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead, void* destination,
-                 size_t destinationBytes, size_t* bytesWritten) override;
+    bool Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead, void* destination, size_t destinationBytes,
+                 size_t* bytesWritten) override;
     int32 GetCharSize() const override { return 4; }
 
 private:
@@ -101,8 +101,8 @@ public:
 class VFromUnicodeConverter_UTF8 : public VFromUnicodeConverter {
 public:
     // A null destination counts the bytes without a limit.
-    bool Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead, void* destination,
-                 size_t destinationBytes, size_t* bytesWritten) override;
+    bool Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead, void* destination, size_t destinationBytes,
+                 size_t* bytesWritten) override;
     int32 GetCharSize() const override { return 1; }
     // 32-bit units to UTF-8: each unit is a code point, except that a high
     // surrogate followed by a low one makes a pair; a lone surrogate or a
@@ -126,8 +126,8 @@ class VFromUnicodeConverter_Void : public VFromUnicodeConverter {
 public:
     bool IsValid() const override { return false; }
     // Pushes VE_CONVERSION_FAILED for a non-empty input.
-    bool Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead, void* destination,
-                 size_t destinationBytes, size_t* bytesWritten) override;
+    bool Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead, void* destination, size_t destinationBytes,
+                 size_t* bytesWritten) override;
     int32 GetCharSize() const override { return 2; }
 };
 

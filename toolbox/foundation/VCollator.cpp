@@ -37,8 +37,7 @@ int32 VCollator::_FindLast(const UniChar* text, int32 textLength, const UniChar*
     int32 offset = 0;
     while (offset < textLength) {
         int32 length = 0;
-        const int32 found =
-            FindString(text + offset, textLength - offset, pattern, patternLength, sensitive, &length);
+        const int32 found = FindString(text + offset, textLength - offset, pattern, patternLength, sensitive, &length);
         if (found == 0)
             break;
         last = offset + found;
@@ -51,8 +50,8 @@ int32 VCollator::_FindLast(const UniChar* text, int32 textLength, const UniChar*
     return last;
 }
 
-bool VCollator::BeginsWithString(const UniChar* text, int32 textLength, const UniChar* pattern,
-                                 int32 patternLength, bool sensitive, int32* matchLength) const
+bool VCollator::BeginsWithString(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength,
+                                 bool sensitive, int32* matchLength) const
 {
     int32 length = 0;
     bool begins = true;
@@ -156,8 +155,8 @@ int32 VCollator::_CompareString_Like_SupportWildCharInMiddle(const UniChar* text
     }
 }
 
-int32 VCollator::CompareString_Like(const UniChar* text, int32 textLength, const UniChar* pattern,
-                                    int32 patternLength, bool sensitive) const
+int32 VCollator::CompareString_Like(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength,
+                                    bool sensitive) const
 {
     if ((fOptions & kOptionIgnoreWildCharInMiddle) != 0)
         return _CompareString_Like_IgnoreWildCharInMiddle(text, textLength, pattern, patternLength, sensitive);
@@ -186,8 +185,8 @@ inline bool IsKana(UniChar c)
 
 }  // namespace
 
-bool VCollator::EqualString_Like(const UniChar* text, int32 textLength, const UniChar* pattern,
-                                 int32 patternLength, bool sensitive) const
+bool VCollator::EqualString_Like(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength,
+                                 bool sensitive) const
 {
     const UniChar wild = fWildChar;
     const bool middleIgnored = (fOptions & kOptionIgnoreWildCharInMiddle) != 0;
@@ -281,8 +280,8 @@ bool VCollator_system::EqualString(const UniChar* a, int32 aLength, const UniCha
     return fCompare.EqualString(a, aLength, b, bLength, sensitive);
 }
 
-int32 VCollator_system::FindString(const UniChar* text, int32 textLength, const UniChar* pattern,
-                                   int32 patternLength, bool sensitive, int32* matchLength) const
+int32 VCollator_system::FindString(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength,
+                                   bool sensitive, int32* matchLength) const
 {
     if (textLength <= 0 || patternLength <= 0) {
         if (matchLength != nullptr)

@@ -40,12 +40,12 @@ public:
     // differ from the pattern's, goes to matchLength when given.
     virtual int32 FindString(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength,
                              bool sensitive, int32* matchLength) const = 0;
-    virtual int32 ReversedFindString(const UniChar* text, int32 textLength, const UniChar* pattern,
-                                     int32 patternLength, bool sensitive, int32* matchLength) const = 0;
-    virtual bool BeginsWithString(const UniChar* text, int32 textLength, const UniChar* pattern,
-                                  int32 patternLength, bool sensitive, int32* matchLength) const;
-    virtual bool EndsWithString(const UniChar* text, int32 textLength, const UniChar* pattern,
-                                int32 patternLength, bool sensitive, int32* matchLength) const;
+    virtual int32 ReversedFindString(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength,
+                                     bool sensitive, int32* matchLength) const = 0;
+    virtual bool BeginsWithString(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength,
+                                  bool sensitive, int32* matchLength) const;
+    virtual bool EndsWithString(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength,
+                                bool sensitive, int32* matchLength) const;
     // A new collator with the same fields, one reference for the caller.
     virtual VCollator* Clone() const = 0;
     virtual void SetWildChar(UniChar wildChar);
@@ -83,8 +83,8 @@ protected:
 
     // The start of the last occurrence, searching again just after the start
     // of each occurrence found.
-    int32 _FindLast(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength,
-                    bool sensitive, int32* matchLength) const;
+    int32 _FindLast(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength, bool sensitive,
+                    int32* matchLength) const;
 
 private:
     uint32 fDialect;
@@ -101,10 +101,9 @@ public:
 
     int32 CompareString(const UniChar* a, int32 aLength, const UniChar* b, int32 bLength,
                         bool sensitive) const override;
-    bool EqualString(const UniChar* a, int32 aLength, const UniChar* b, int32 bLength,
-                     bool sensitive) const override;
-    int32 FindString(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength,
-                     bool sensitive, int32* matchLength) const override;
+    bool EqualString(const UniChar* a, int32 aLength, const UniChar* b, int32 bLength, bool sensitive) const override;
+    int32 FindString(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength, bool sensitive,
+                     int32* matchLength) const override;
     int32 ReversedFindString(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength,
                              bool sensitive, int32* matchLength) const override;
     // Null when the platform collation cannot be copied.

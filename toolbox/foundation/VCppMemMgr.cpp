@@ -213,8 +213,7 @@ void* VCppMemMgr::_MallocSlow(size_t size, bool isObject, OsType tag, int32 pref
     }
 }
 
-void* VCppMemMgr::_ServeBeyondHeaps(std::unique_lock<AllocationLock>& lock, size_t size, bool isObject,
-                                    OsType tag)
+void* VCppMemMgr::_ServeBeyondHeaps(std::unique_lock<AllocationLock>& lock, size_t size, bool isObject, OsType tag)
 {
     // Growth hands every heap a fresh share; it is worth it only when a fresh
     // share can hold the block.
@@ -540,8 +539,8 @@ bool VCppMemMgr::AddHeapChunk(const void* memory, uint64 size, VMemCppImpl* heap
 void VCppMemMgr::RemoveHeapChunk(const void* memory)
 {
     const auto begin = reinterpret_cast<std::uintptr_t>(memory);
-    const auto found = std::find_if(fHeapChunks.begin(), fHeapChunks.end(),
-                                    [begin](const HeapChunk& c) { return c.begin == begin; });
+    const auto found =
+        std::find_if(fHeapChunks.begin(), fHeapChunks.end(), [begin](const HeapChunk& c) { return c.begin == begin; });
     if (found != fHeapChunks.end())
         fHeapChunks.erase(found);
     fLastChunk = HeapChunk{0, 0, nullptr};

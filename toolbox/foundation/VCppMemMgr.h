@@ -114,9 +114,8 @@ public:
     // Kept for callers of the older interface, doing nothing here: the
     // statistics of the old heaps are 0 but for the allocated bytes, and the
     // system allocator has no diagnostics.
-    void GetMemStatistics(uint64& reserved1, uint64& reserved2, uint64& allocated, uint64& reserved4,
-                          uint64& reserved5, uint64& reserved6, uint64& reserved7, uint64& reserved8,
-                          uint64& reserved9);
+    void GetMemStatistics(uint64& reserved1, uint64& reserved2, uint64& allocated, uint64& reserved4, uint64& reserved5,
+                          uint64& reserved6, uint64& reserved7, uint64& reserved8, uint64& reserved9);
     const void* CheckVObject(const void* pointer) const { return pointer; }
     bool Check() const { return true; }
     bool CheckNow() const { return true; }

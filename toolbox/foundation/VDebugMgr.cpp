@@ -183,9 +183,8 @@ bool VDebugMgr::AssertFailed(const char* condition, const char* file, int line)
 
     StReporting reporting(*context);
     const std::string key = AssertKey(file, line);
-    if (fIgnoreAllAsserts ||
-        (fIgnoredAsserts != nullptr &&
-         std::find(fIgnoredAsserts->begin(), fIgnoredAsserts->end(), key) != fIgnoredAsserts->end()))
+    if (fIgnoreAllAsserts || (fIgnoredAsserts != nullptr && std::find(fIgnoredAsserts->begin(), fIgnoredAsserts->end(),
+                                                                      key) != fIgnoredAsserts->end()))
         return false;
     if (fAssertFileLogging)
         WriteToAssertFile(FromUTF8(text), true, true);
@@ -194,20 +193,15 @@ bool VDebugMgr::AssertFailed(const char* condition, const char* file, int line)
     if (fHandler == nullptr)
         return fBreakOnAssert;
     switch (fHandler->AssertFailed(*context, condition, file, line)) {
-        case kDebugBreak:
-            return true;
-        case kDebugQuit:
-            QuitNow();
+        case kDebugBreak: return true;
+        case kDebugQuit: QuitNow();
         case kDebugIgnore:
             if (fIgnoredAsserts == nullptr)
                 fIgnoredAsserts = new std::vector<std::string>();
             fIgnoredAsserts->push_back(key);
             return false;
-        case kDebugIgnoreAll:
-            fIgnoreAllAsserts = true;
-            return false;
-        default:
-            return false;
+        case kDebugIgnoreAll: fIgnoreAllAsserts = true; return false;
+        default: return false;
     }
 }
 
@@ -237,21 +231,15 @@ void VDebugMgr::ErrorThrown(VErrorBase* error)
             std::fputs(to_string(text).c_str(), stderr);
         if (fHandler != nullptr) {
             switch (fHandler->ErrorThrown(*context, error)) {
-                case kDebugBreak:
-                    breakAfter = true;
-                    break;
-                case kDebugQuit:
-                    QuitNow();
+                case kDebugBreak: breakAfter = true; break;
+                case kDebugQuit: QuitNow();
                 case kDebugIgnore:
                     if (fIgnoredErrors == nullptr)
                         fIgnoredErrors = new std::set<VError>();
                     fIgnoredErrors->insert(code);
                     break;
-                case kDebugIgnoreAll:
-                    fIgnoreAllErrors = true;
-                    break;
-                default:
-                    break;
+                case kDebugIgnoreAll: fIgnoreAllErrors = true; break;
+                default: break;
             }
         }
     }

@@ -45,20 +45,20 @@ constexpr VError Posix(int32 error)
 
 constexpr NativeError kNativeErrors[] = {
     {VE_OK, VE_OK},
-    {Carbon(-108), VE_MEMORY_FULL},        // out of memory
-    {Carbon(-39), VE_STREAM_EOF},          // end of file
-    {Carbon(-34), VE_DISK_FULL},           // disk full
-    {Carbon(-43), VE_FILE_NOT_FOUND},      // file not found
-    {Carbon(-120), VE_FOLDER_NOT_FOUND},   // folder not found
-    {Carbon(-45), VE_ACCESS_DENIED},       // file locked
-    {Carbon(-46), VE_ACCESS_DENIED},       // volume locked
-    {Carbon(-192), VE_RESOURCE_NOT_FOUND}, // resource not found
-    {Carbon(-37), VE_INVALID_FILE_NAME},   // bad name
-    {Carbon(-54), VE_ACCESS_DENIED},       // permission
-    {Carbon(-128), VE_USER_ABORT},         // user cancelled
+    {Carbon(-108), VE_MEMORY_FULL},         // out of memory
+    {Carbon(-39), VE_STREAM_EOF},           // end of file
+    {Carbon(-34), VE_DISK_FULL},            // disk full
+    {Carbon(-43), VE_FILE_NOT_FOUND},       // file not found
+    {Carbon(-120), VE_FOLDER_NOT_FOUND},    // folder not found
+    {Carbon(-45), VE_ACCESS_DENIED},        // file locked
+    {Carbon(-46), VE_ACCESS_DENIED},        // volume locked
+    {Carbon(-192), VE_RESOURCE_NOT_FOUND},  // resource not found
+    {Carbon(-37), VE_INVALID_FILE_NAME},    // bad name
+    {Carbon(-54), VE_ACCESS_DENIED},        // permission
+    {Carbon(-128), VE_USER_ABORT},          // user cancelled
     {Posix(ENOENT), VE_FILE_NOT_FOUND},
     {Posix(EACCES), VE_ACCESS_DENIED},
-    {VE_OK, VE_UNKNOWN_ERROR},             // end of the table
+    {VE_OK, VE_UNKNOWN_ERROR},  // end of the table
 };
 
 // The table's toolbox code for a native code, or null.
@@ -266,26 +266,19 @@ void VErrorBase::GetErrorDescription(VString& out) const
     out.Clear();
     const int32 number = ErrorNumber(fError);
     switch (ErrorSignature(fError)) {
-    case kSIGNATURE_MACH:
-        SetUTF8(out, platform::MachErrorText(number));
-        break;
-    case kSIGNATURE_POSIX:
-        SetUTF8(out, platform::PosixErrorText(number));
-        break;
-    case kSIGNATURE_CARBON: {
-        // A status the system does not know gets no text here rather than a
-        // format filled with missing strings; the error string follows.
-        const std::string comment = platform::OSStatusComment(number);
-        const std::string name = platform::OSStatusName(number);
-        if (!comment.empty() && !name.empty())
-            SetUTF8(out, comment + " (" + name + ").");
-        break;
-    }
-    case kSIGNATURE_COCOA:
-        SetUTF8(out, platform::CocoaErrorText(number));
-        break;
-    default:
-        break;
+        case kSIGNATURE_MACH: SetUTF8(out, platform::MachErrorText(number)); break;
+        case kSIGNATURE_POSIX: SetUTF8(out, platform::PosixErrorText(number)); break;
+        case kSIGNATURE_CARBON: {
+            // A status the system does not know gets no text here rather than a
+            // format filled with missing strings; the error string follows.
+            const std::string comment = platform::OSStatusComment(number);
+            const std::string name = platform::OSStatusName(number);
+            if (!comment.empty() && !name.empty())
+                SetUTF8(out, comment + " (" + name + ").");
+            break;
+        }
+        case kSIGNATURE_COCOA: SetUTF8(out, platform::CocoaErrorText(number)); break;
+        default: break;
     }
     if (out.IsEmpty())
         GetErrorString(out);
@@ -456,9 +449,7 @@ VError VErrorBase::EncodedNativeErrorToVError(VError native, VError fallback)
     return native == VE_UNKNOWN_ERROR ? fallback : native;
 }
 
-VErrorUserGenerated::VErrorUserGenerated(VError code, const VString& message) : VErrorBase(code), fMessage(message)
-{
-}
+VErrorUserGenerated::VErrorUserGenerated(VError code, const VString& message) : VErrorBase(code), fMessage(message) {}
 
 void VErrorUserGenerated::GetErrorDescription(VString& out) const
 {

@@ -23,22 +23,28 @@ class VJSONObject;
 class VValueBag;
 
 // Component signatures.
-inline constexpr uint32 kSIGNATURE_VEMO = static_cast<uint32>(MakeOsType("vemo"));   // the toolbox
-inline constexpr uint32 kSIGNATURE_POSIX = static_cast<uint32>(MakeOsType("POSX"));  // errno values
-inline constexpr uint32 kSIGNATURE_MACH = static_cast<uint32>(MakeOsType("MACH"));   // Mach kernel statuses
-inline constexpr uint32 kSIGNATURE_CARBON = static_cast<uint32>(MakeOsType("CARB")); // OSStatus values
-inline constexpr uint32 kSIGNATURE_COCOA = static_cast<uint32>(MakeOsType("COCO"));  // Cocoa error codes
-inline constexpr uint32 kSIGNATURE_OSRT = static_cast<uint32>(MakeOsType("OSRT"));   // host runtime
-inline constexpr uint32 kSIGNATURE_UPOT = static_cast<uint32>(MakeOsType("UPOT"));   // the updater
-inline constexpr uint32 kSIGNATURE_XMLC = static_cast<uint32>(MakeOsType("xmlc"));   // XML parsing
+inline constexpr uint32 kSIGNATURE_VEMO = static_cast<uint32>(MakeOsType("vemo"));    // the toolbox
+inline constexpr uint32 kSIGNATURE_POSIX = static_cast<uint32>(MakeOsType("POSX"));   // errno values
+inline constexpr uint32 kSIGNATURE_MACH = static_cast<uint32>(MakeOsType("MACH"));    // Mach kernel statuses
+inline constexpr uint32 kSIGNATURE_CARBON = static_cast<uint32>(MakeOsType("CARB"));  // OSStatus values
+inline constexpr uint32 kSIGNATURE_COCOA = static_cast<uint32>(MakeOsType("COCO"));   // Cocoa error codes
+inline constexpr uint32 kSIGNATURE_OSRT = static_cast<uint32>(MakeOsType("OSRT"));    // host runtime
+inline constexpr uint32 kSIGNATURE_UPOT = static_cast<uint32>(MakeOsType("UPOT"));    // the updater
+inline constexpr uint32 kSIGNATURE_XMLC = static_cast<uint32>(MakeOsType("xmlc"));    // XML parsing
 inline constexpr uint32 kSIGNATURE_PW32 = static_cast<uint32>(MakeOsType("PW32"));
 
 constexpr VError MakeVError(uint32 signature, int32 number) noexcept
 {
     return (static_cast<VError>(signature) << 32) | static_cast<uint32>(number);
 }
-constexpr uint32 ErrorSignature(VError error) noexcept { return static_cast<uint32>(error >> 32); }
-constexpr int32 ErrorNumber(VError error) noexcept { return static_cast<int32>(static_cast<uint32>(error)); }
+constexpr uint32 ErrorSignature(VError error) noexcept
+{
+    return static_cast<uint32>(error >> 32);
+}
+constexpr int32 ErrorNumber(VError error) noexcept
+{
+    return static_cast<int32>(static_cast<uint32>(error));
+}
 
 // Toolbox error numbers.
 inline constexpr VError VE_UNKNOWN_ERROR = MakeVError(kSIGNATURE_VEMO, 1);
@@ -111,7 +117,7 @@ inline constexpr VError VE_JSON_INVALID_TOKEN = MakeVError(kSIGNATURE_VEMO, 551)
 inline constexpr VError VE_JSON_UNTERMINATED_STRING = MakeVError(kSIGNATURE_VEMO, 552);
 inline constexpr VError VE_JSON_EXTRA_COMMA = MakeVError(kSIGNATURE_VEMO, 553);
 inline constexpr VError VE_JSON_UNEXPECTED_END = MakeVError(kSIGNATURE_VEMO, 554);
-inline constexpr VError VE_JSON_CIRCULAR = MakeVError(kSIGNATURE_VEMO, 900);  // a container within itself
+inline constexpr VError VE_JSON_CIRCULAR = MakeVError(kSIGNATURE_VEMO, 900);             // a container within itself
 inline constexpr VError VE_JSON_PATH_UNCLOSED_INDEX = MakeVError(kSIGNATURE_VEMO, 901);  // "a[2"
 inline constexpr VError VE_JSON_PATH_EMPTY_PART = MakeVError(kSIGNATURE_VEMO, 902);      // "a..b", "a[]"
 inline constexpr VError VE_JSON_PATH_INDEX_INTO_SCALAR = MakeVError(kSIGNATURE_VEMO, 903);
@@ -274,8 +280,7 @@ private:
 // Creates an error with the code and the texts given as the parameters "p1",
 // "p2" and "p3" and pushes it onto the calling task's error context
 // (VTask::PushError). The failing operation returns the code itself.
-void _ThrowError(VError error, const VString* p1 = nullptr, const VString* p2 = nullptr,
-                 const VString* p3 = nullptr);
+void _ThrowError(VError error, const VString* p1 = nullptr, const VString* p2 = nullptr, const VString* p3 = nullptr);
 
 // Takes over the caller's reference. With an outer (native) code other than
 // 0, first pushes an error of that code, unless the calling task's error

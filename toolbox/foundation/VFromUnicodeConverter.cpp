@@ -35,8 +35,8 @@ void ThrowNothingConverted()
 
 }  // namespace
 
-bool VFromUnicodeConverter::ConvertRealloc(const UniChar* source, int32 sourceUnits, void*& buffer,
-                                           size_t& usedBytes, size_t extraBytes)
+bool VFromUnicodeConverter::ConvertRealloc(const UniChar* source, int32 sourceUnits, void*& buffer, size_t& usedBytes,
+                                           size_t extraBytes)
 {
     if (sourceUnits < 0)
         return false;

@@ -33,8 +33,7 @@ public:
     // memory-manager block, or null) as needed with extraBytes spare bytes at
     // its end; usedBytes ends after the bytes written. False when the block
     // cannot grow ("mem failure", VE_CONVERSION_FAILED) or Convert fails.
-    bool ConvertRealloc(const UniChar* source, int32 sourceUnits, void*& buffer, size_t& usedBytes,
-                        size_t extraBytes);
+    bool ConvertRealloc(const UniChar* source, int32 sourceUnits, void*& buffer, size_t& usedBytes, size_t extraBytes);
     // The same after the buffer's contents; the buffer's size ends as its old
     // size + the bytes written + extraBytes.
     bool ConvertToBuffer(const UniChar* source, int32 sourceUnits, VMemoryBuffer<>& buffer, size_t extraBytes);

@@ -32,30 +32,17 @@ uint32 CompleteDialectCode(uint32 dialect, bool& found)
 VIntlMgr::VIntlMgr(uint32 dialect) : fPlatform(dialect), fDialect(dialect) {}
 
 VIntlMgr::VIntlMgr(const VIntlMgr& other)
-    : VObject(other),
-      IRefCountable(),
-      fPlatform(other.fPlatform),
-      fSpare(other.fSpare),
+    : VObject(other), IRefCountable(), fPlatform(other.fPlatform), fSpare(other.fSpare),
       fComparisonKind(other.fComparisonKind),
-      fCollator(other.fCollator == nullptr ? nullptr : other.fCollator->Clone()),
-      fDialect(other.fDialect),
-      fAMString(other.fAMString),
-      fPMString(other.fPMString),
-      fUseAmPm(other.fUseAmPm),
-      fDecimalSeparator(other.fDecimalSeparator),
-      fThousandsSeparator(other.fThousandsSeparator),
-      fDateSeparator(other.fDateSeparator),
-      fTimeSeparator(other.fTimeSeparator),
-      fCurrencySymbol(other.fCurrencySymbol),
-      fShortDatePattern(other.fShortDatePattern),
-      fMediumDatePattern(other.fMediumDatePattern),
-      fLongDatePattern(other.fLongDatePattern),
-      fFullDatePattern(other.fFullDatePattern),
-      fShortTimePattern(other.fShortTimePattern),
-      fMediumTimePattern(other.fMediumTimePattern),
-      fLongTimePattern(other.fLongTimePattern),
-      fFullTimePattern(other.fFullTimePattern),
-      fDateOrder(other.fDateOrder)
+      fCollator(other.fCollator == nullptr ? nullptr : other.fCollator->Clone()), fDialect(other.fDialect),
+      fAMString(other.fAMString), fPMString(other.fPMString), fUseAmPm(other.fUseAmPm),
+      fDecimalSeparator(other.fDecimalSeparator), fThousandsSeparator(other.fThousandsSeparator),
+      fDateSeparator(other.fDateSeparator), fTimeSeparator(other.fTimeSeparator),
+      fCurrencySymbol(other.fCurrencySymbol), fShortDatePattern(other.fShortDatePattern),
+      fMediumDatePattern(other.fMediumDatePattern), fLongDatePattern(other.fLongDatePattern),
+      fFullDatePattern(other.fFullDatePattern), fShortTimePattern(other.fShortTimePattern),
+      fMediumTimePattern(other.fMediumTimePattern), fLongTimePattern(other.fLongTimePattern),
+      fFullTimePattern(other.fFullTimePattern), fDateOrder(other.fDateOrder)
 {
 }
 
@@ -141,8 +128,7 @@ int32 VIntlMgr::CompareString_Like(const UniChar* a, int32 aLength, const UniCha
     return fCollator->CompareString_Like(a, aLength, b, bLength, sensitive);
 }
 
-bool VIntlMgr::EqualString_Like(const UniChar* a, int32 aLength, const UniChar* b, int32 bLength,
-                                bool sensitive) const
+bool VIntlMgr::EqualString_Like(const UniChar* a, int32 aLength, const UniChar* b, int32 bLength, bool sensitive) const
 {
     return fCollator->EqualString_Like(a, aLength, b, bLength, sensitive);
 }

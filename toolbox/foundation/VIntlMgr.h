@@ -144,8 +144,7 @@ public:
     {
         return fCollator->EqualString(a, aLength, b, bLength, sensitive);
     }
-    int32 CompareString_Like(const UniChar* a, int32 aLength, const UniChar* b, int32 bLength,
-                             bool sensitive) const;
+    int32 CompareString_Like(const UniChar* a, int32 aLength, const UniChar* b, int32 bLength, bool sensitive) const;
     bool EqualString_Like(const UniChar* a, int32 aLength, const UniChar* b, int32 bLength, bool sensitive) const;
     // LIKE or plain by the options, their diacritical flag as the sensitivity.
     int32 CompareString(const UniChar* a, int32 aLength, const UniChar* b, int32 bLength,
@@ -208,8 +207,7 @@ public:
     // Appends the POSIX paths of the localization folders of the dialect that
     // exist inside the folder (a POSIX path); true when folders is not empty
     // afterwards.
-    static bool GetLocalizationFoldersWithDialect(uint32 dialect, const VString& folder,
-                                                  std::vector<VString>& folders);
+    static bool GetLocalizationFoldersWithDialect(uint32 dialect, const VString& folder, std::vector<VString>& folders);
     // The path of the first existing file of that name in those folders,
     // walked from the last one found back to the first (so French.lproj wins
     // over fr.lproj); false and an empty path when none has it. found tells
@@ -269,8 +267,8 @@ public:
                      std::vector<std::pair<int32, int32>>& found, bool all) const;
     // One run over the whole text (less a final carriage return when asked)
     // at level baseLevel & 1; no reordering. Returns baseLevel & 1.
-    static int32 GetBidiRuns(const UniChar* text, int32 length, std::vector<VBidiRun>& runs,
-                             std::vector<int32>& levels, int32 baseLevel, bool ignoreFinalReturn);
+    static int32 GetBidiRuns(const UniChar* text, int32 length, std::vector<VBidiRun>& runs, std::vector<int32>& levels,
+                             int32 baseLevel, bool ignoreFinalReturn);
     // True when the text is empty or one carriage return; never changes it.
     static bool TextLogicalToVisual(VString& text, int32);
     static bool _HasApostropheSecondFollowedByVowel(const VString& text, int32 position, int32 length);

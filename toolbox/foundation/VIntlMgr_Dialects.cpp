@@ -133,7 +133,7 @@ constexpr DialectRow kDialects[] = {
     {1065, "fa", "peo", "persian", "IR", "ir"},
     {1045, "pl", "pol", "polish", "PL", ""},
     {2070, "pt", "por", "portuguese", "PT", "pt"},  // Portugal: found by its region (pt-PT)
-    {1046, "pt", "por", "portuguese", "BR", ""},  // Brazil: the language's primary dialect
+    {1046, "pt", "por", "portuguese", "BR", ""},    // Brazil: the language's primary dialect
     {70, "pa", "pan", "punjabi", "", ""},
     {1131, "qu", "que", "bolivia", "BO", ""},
     {1048, "ro", "rum", "romanian", "RO", ""},
@@ -207,7 +207,6 @@ constexpr uint32 PrimaryCode(uint32 dialect)
     return (dialect & 0x3FF) | 0x400;
 }
 
-
 // The first row of the language without a subtag.
 const DialectRow* FindLanguageRow(const char* language)
 {
@@ -241,8 +240,7 @@ uint32 DialectOfLanguage(const std::string& identifier)
     uint32 code = VIntlMgr::kDialectNotFound;
     // At most 79 bytes of the identifier.
     std::string tag = identifier.substr(0, 79);
-    if (!tag.empty() &&
-        VIntlMgr::GetDialectCodeWithRFC3066BisLanguageCode(VString(tag.c_str()), code, true, true))
+    if (!tag.empty() && VIntlMgr::GetDialectCodeWithRFC3066BisLanguageCode(VString(tag.c_str()), code, true, true))
         return code;
     return VIntlMgr::kDefaultDialect;
 }
@@ -462,28 +460,17 @@ uint32 VIntlMgr::DialectCodeToScriptCode(uint32 dialect)
         {0, 7227, 7227},   {0, 8192, 8192},   {0, 8201, 8202},   {0, 8251, 8251},   {0, 9225, 9226},
         {0, 9275, 9275},   {0, 10249, 10250}, {0, 11273, 11274}, {0, 12298, 12298}, {0, 13322, 13322},
         {0, 14346, 14346}, {0, 15370, 15370}, {0, 16394, 16394}, {0, 17418, 17418}, {0, 18441, 18442},
-        {0, 19466, 19466}, {0, 20490, 20490},
-        {1, 1041, 1041},
-        {2, 1028, 1028},   {2, 4100, 4100},
-        {3, 2052, 2052},   {3, 3076, 3076},
-        {4, 1042, 1042},   {4, 2066, 2066},
-        {5, 1025, 1025},   {5, 2049, 2049},   {5, 3073, 3073},   {5, 4097, 4097},   {5, 5121, 5121},
-        {5, 6145, 6145},   {5, 7169, 7169},   {5, 8193, 8193},   {5, 9217, 9217},   {5, 10241, 10241},
-        {5, 11265, 11265}, {5, 12289, 12289}, {5, 13313, 13313}, {5, 14337, 14337}, {5, 15361, 15361},
-        {5, 16385, 16385},
-        {6, 1037, 1037},
-        {7, 1032, 1032},
-        {8, 1026, 1026},   {8, 1049, 1049},   {8, 1058, 1059},   {8, 1064, 1064},   {8, 1071, 1071},
-        {8, 1092, 1092},   {8, 1104, 1104},   {8, 2092, 2092},   {8, 2115, 2115},   {8, 3098, 3098},
-        {8, 7194, 7194},
-        {9, 1029, 1029},   {9, 1038, 1038},   {9, 1045, 1045},   {9, 1051, 1051},   {9, 1061, 1063},
-        {9, 1091, 1091},   {9, 2074, 2074},   {9, 6170, 6170},
-        {10, 1050, 1050},  {10, 1060, 1060},  {10, 4122, 4122},
-        {11, 1039, 1039},  {11, 1080, 1080},
-        {12, 1065, 1065},
-        {13, 1048, 1048},
-        {14, 1054, 1054},
-        {15, 1066, 1066},
+        {0, 19466, 19466}, {0, 20490, 20490}, {1, 1041, 1041},   {2, 1028, 1028},   {2, 4100, 4100},
+        {3, 2052, 2052},   {3, 3076, 3076},   {4, 1042, 1042},   {4, 2066, 2066},   {5, 1025, 1025},
+        {5, 2049, 2049},   {5, 3073, 3073},   {5, 4097, 4097},   {5, 5121, 5121},   {5, 6145, 6145},
+        {5, 7169, 7169},   {5, 8193, 8193},   {5, 9217, 9217},   {5, 10241, 10241}, {5, 11265, 11265},
+        {5, 12289, 12289}, {5, 13313, 13313}, {5, 14337, 14337}, {5, 15361, 15361}, {5, 16385, 16385},
+        {6, 1037, 1037},   {7, 1032, 1032},   {8, 1026, 1026},   {8, 1049, 1049},   {8, 1058, 1059},
+        {8, 1064, 1064},   {8, 1071, 1071},   {8, 1092, 1092},   {8, 1104, 1104},   {8, 2092, 2092},
+        {8, 2115, 2115},   {8, 3098, 3098},   {8, 7194, 7194},   {9, 1029, 1029},   {9, 1038, 1038},
+        {9, 1045, 1045},   {9, 1051, 1051},   {9, 1061, 1063},   {9, 1091, 1091},   {9, 2074, 2074},
+        {9, 6170, 6170},   {10, 1050, 1050},  {10, 1060, 1060},  {10, 4122, 4122},  {11, 1039, 1039},
+        {11, 1080, 1080},  {12, 1065, 1065},  {13, 1048, 1048},  {14, 1054, 1054},  {15, 1066, 1066},
         {16, 1055, 1055},
     };
     for (const Script& script : kScripts) {
@@ -532,10 +519,8 @@ bool VIntlMgr::IsSystemUIDialectIdeographic()
         case 2052:
         case 2066:
         case 3076:
-        case 4100:
-            return true;
-        default:
-            return false;
+        case 4100: return true;
+        default: return false;
     }
 }
 
@@ -618,8 +603,7 @@ void VIntlMgr::GetLocalizationFolderNames(uint32 dialect, std::vector<VString>& 
     }
 }
 
-bool VIntlMgr::GetLocalizationFoldersWithDialect(uint32 dialect, const VString& folder,
-                                                 std::vector<VString>& folders)
+bool VIntlMgr::GetLocalizationFoldersWithDialect(uint32 dialect, const VString& folder, std::vector<VString>& folders)
 {
     std::vector<VString> names;
     GetLocalizationFolderNames(dialect, names);

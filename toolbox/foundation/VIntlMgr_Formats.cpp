@@ -35,8 +35,7 @@ bool IsSeparator(char16_t c)
 
 // The first separator outside quotes, and whether the letter `flag` occurs
 // outside quotes; `order` receives M, d and y in the order they first occur.
-void ScanPattern(const std::u16string& pattern, VString& separator, char16_t flag, bool& hasFlag,
-                 std::string& order)
+void ScanPattern(const std::u16string& pattern, VString& separator, char16_t flag, bool& hasFlag, std::string& order)
 {
     separator.Clear();
     hasFlag = false;
@@ -114,45 +113,37 @@ void AppendFirstCharacters(VString& text, const VString& source, int32 count)
 int32 LongestToken(UniChar c)
 {
     switch (c) {
-    case u'G':
-    case u'M':
-    case u'L':
-        return 5;
-    case u'y':
-    case u'Y':
-    case u'g':
-        return 999;
-    case u'D':
-        return 3;
-    case u'E':
-        return 6;
-    case u'a':
-        return 1;
-    case u'd':
-    case u'h':
-    case u'H':
-    case u'K':
-    case u'k':
-    case u'm':
-    case u's':
-        return 2;
-    case u'A':
-    case u'F':
-    case u'Q':
-    case u'S':
-    case u'V':
-    case u'W':
-    case u'Z':
-    case u'c':
-    case u'e':
-    case u'q':
-    case u'u':
-    case u'v':
-    case u'w':
-    case u'z':
-        return 0;
-    default:
-        return -1;
+        case u'G':
+        case u'M':
+        case u'L': return 5;
+        case u'y':
+        case u'Y':
+        case u'g': return 999;
+        case u'D': return 3;
+        case u'E': return 6;
+        case u'a': return 1;
+        case u'd':
+        case u'h':
+        case u'H':
+        case u'K':
+        case u'k':
+        case u'm':
+        case u's': return 2;
+        case u'A':
+        case u'F':
+        case u'Q':
+        case u'S':
+        case u'V':
+        case u'W':
+        case u'Z':
+        case u'c':
+        case u'e':
+        case u'q':
+        case u'u':
+        case u'v':
+        case u'w':
+        case u'z': return 0;
+        default: return -1;
     }
 }
 
@@ -234,8 +225,8 @@ int32 VIntlMgr::CustomFormatTime(const VTime& /*time*/, bool, const VString& /*f
     return 0;
 }
 
-void VIntlMgr::FormatDateTimeWithPattern(const VTime& time, const VString& pattern, bool utc,
-                                         const VString* monthName, VString& result) const
+void VIntlMgr::FormatDateTimeWithPattern(const VTime& time, const VString& pattern, bool utc, const VString* monthName,
+                                         VString& result) const
 {
     int16 year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
     if (utc)
@@ -260,81 +251,56 @@ void VIntlMgr::FormatDateTimeWithPattern(const VTime& time, const VString& patte
             ++count;
         i += count;
         switch (c) {
-        case u'G':
-            text.AppendCString(count == 4 ? "Anno Domini" : count == 5 ? "A" : "AD");
-            break;
-        case u'y':
-        case u'Y':
-            AppendPadded(text, year, count == 1 ? 0 : count);
-            break;
-        case u'M':
-        case u'L':
-            if (count <= 2) {
-                AppendPadded(text, month, count);
-            } else if (count == 5) {
-                if (month >= 1 && month <= 12) {
+            case u'G': text.AppendCString(count == 4 ? "Anno Domini" : count == 5 ? "A" : "AD"); break;
+            case u'y':
+            case u'Y': AppendPadded(text, year, count == 1 ? 0 : count); break;
+            case u'M':
+            case u'L':
+                if (count <= 2) {
+                    AppendPadded(text, month, count);
+                } else if (count == 5) {
+                    if (month >= 1 && month <= 12) {
+                        name.Clear();
+                        if (monthName != nullptr)
+                            name = *monthName;
+                        else
+                            GetMonthName(month, false, name);
+                        AppendFirstCharacters(text, name, 1);
+                    }
+                } else if (monthName != nullptr) {
+                    text.AppendString(*monthName);
+                } else {
                     name.Clear();
-                    if (monthName != nullptr)
-                        name = *monthName;
-                    else
-                        GetMonthName(month, false, name);
-                    AppendFirstCharacters(text, name, 1);
-                }
-            } else if (monthName != nullptr) {
-                text.AppendString(*monthName);
-            } else {
-                name.Clear();
-                GetMonthName(month, count == 3, name);
-                text.AppendString(name);
-            }
-            break;
-        case u'd':
-            AppendPadded(text, day, count);
-            break;
-        case u'D':
-            AppendPadded(text, VTime::ComputeYearDay(year, month, day), count);
-            break;
-        case u'E': {
-            name.Clear();
-            const int32 weekDay = VTime::ComputeWeekDay(year, month, day);
-            if (count <= 3) {
-                GetWeekDayName(weekDay, true, name);
-                text.AppendString(name);
-            } else {
-                GetWeekDayName(weekDay, false, name);
-                if (count == 4)
+                    GetMonthName(month, count == 3, name);
                     text.AppendString(name);
-                else
-                    AppendFirstCharacters(text, name, count - 4);
+                }
+                break;
+            case u'd': AppendPadded(text, day, count); break;
+            case u'D': AppendPadded(text, VTime::ComputeYearDay(year, month, day), count); break;
+            case u'E': {
+                name.Clear();
+                const int32 weekDay = VTime::ComputeWeekDay(year, month, day);
+                if (count <= 3) {
+                    GetWeekDayName(weekDay, true, name);
+                    text.AppendString(name);
+                } else {
+                    GetWeekDayName(weekDay, false, name);
+                    if (count == 4)
+                        text.AppendString(name);
+                    else
+                        AppendFirstCharacters(text, name, count - 4);
+                }
+                break;
             }
-            break;
-        }
-        case u'a':
-            text.AppendCString(hour < 12 ? "AM" : "PM");
-            break;
-        case u'h':
-            AppendPadded(text, hour % 12 == 0 ? 12 : hour % 12, count);
-            break;
-        case u'H':
-            AppendPadded(text, hour, count);
-            break;
-        case u'K':
-            AppendPadded(text, hour % 12, count);
-            break;
-        case u'k':
-            AppendPadded(text, hour == 0 ? 24 : hour, count);
-            break;
-        case u'm':
-            AppendPadded(text, minute, count);
-            break;
-        case u's':
-            AppendPadded(text, second, count);
-            break;
-        case u'g':
-            AppendPadded(text, VTime::ComputeJulianDay(year, month, day), count);
-            break;
-        default:
-            break;  // a letter that is dropped
+            case u'a': text.AppendCString(hour < 12 ? "AM" : "PM"); break;
+            case u'h': AppendPadded(text, hour % 12 == 0 ? 12 : hour % 12, count); break;
+            case u'H': AppendPadded(text, hour, count); break;
+            case u'K': AppendPadded(text, hour % 12, count); break;
+            case u'k': AppendPadded(text, hour == 0 ? 24 : hour, count); break;
+            case u'm': AppendPadded(text, minute, count); break;
+            case u's': AppendPadded(text, second, count); break;
+            case u'g': AppendPadded(text, VTime::ComputeJulianDay(year, month, day), count); break;
+            default: break;  // a letter that is dropped
         }
     }
     result = text;

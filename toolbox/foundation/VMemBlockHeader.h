@@ -66,7 +66,10 @@ struct LargeBlock {
 
     bool IsFree() const { return fSize < 0; }
     // The total size, whether the block is free or in use.
-    size_t Total() const { return fSize < 0 ? static_cast<size_t>(-static_cast<int64>(fSize)) : static_cast<size_t>(fSize & ~kFlagMask); }
+    size_t Total() const
+    {
+        return fSize < 0 ? static_cast<size_t>(-static_cast<int64>(fSize)) : static_cast<size_t>(fSize & ~kFlagMask);
+    }
     int32 Flags() const { return fSize < 0 ? 0 : fSize & kFlagMask; }
     size_t PreviousTotal() const { return static_cast<size_t>(fTail.fWord); }
 

@@ -57,8 +57,9 @@ bool VMemCppImpl::FitsInFreshChunk(size_t size, uint64 chunkSize)
         VMemThreadImpl::GetStepFromSize(size + memheap::kSmallHeaderSize, slotSize);
         return memheap::RoundUp(VMemThreadImpl::GetPageSize(slotSize) + memheap::kLargeHeaderSize, 1024) <= capacity;
     }
-    const size_t total = size < kFirstBestFitRequest ? memheap::RoundUp(size + memheap::kLargeHeaderSize, 1024)
-                                                     : memheap::RoundUp(size + memheap::kLargeHeaderSize, memheap::kAlignment);
+    const size_t total = size < kFirstBestFitRequest
+                             ? memheap::RoundUp(size + memheap::kLargeHeaderSize, 1024)
+                             : memheap::RoundUp(size + memheap::kLargeHeaderSize, memheap::kAlignment);
     return total <= capacity;
 }
 
@@ -281,7 +282,8 @@ void* VMemCppImpl::Realloc(void* user, size_t size)
     OsType tag;
     bool isObject;
     if (memheap::WordInFrontOf(user) < 0) {
-        const auto* tail = reinterpret_cast<const memheap::BlockTail*>(static_cast<char*>(user) - memheap::kSmallHeaderSize);
+        const auto* tail =
+            reinterpret_cast<const memheap::BlockTail*>(static_cast<char*>(user) - memheap::kSmallHeaderSize);
         tag = tail->fTag;
         isObject = (-static_cast<int64>(tail->fWord) & memheap::kObjectFlag) != 0;
     } else {

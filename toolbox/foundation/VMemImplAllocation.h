@@ -27,7 +27,8 @@ public:
     {
         auto* block = new (reinterpret_cast<char*>(this) + kHeaderSize + fCarveOffset) memheap::LargeBlock;
         block->fChunk = this;
-        block->fSize = static_cast<int32>(size) | (isObject ? memheap::kObjectFlag : 0) | (isPage ? memheap::kPageFlag : 0);
+        block->fSize =
+            static_cast<int32>(size) | (isObject ? memheap::kObjectFlag : 0) | (isPage ? memheap::kPageFlag : 0);
         block->fReserved = 0;
         block->fTail.fWord = static_cast<int32>(fLastCarvedSize);
         block->fTail.fTag = tag;
@@ -45,7 +46,10 @@ public:
     void ReduceFrom(const memheap::LargeBlock* block);
 
     size_t GetRoom() const { return static_cast<size_t>(fCapacity - fCarveOffset); }
-    memheap::LargeBlock* FirstBlock() { return reinterpret_cast<memheap::LargeBlock*>(reinterpret_cast<char*>(this) + kHeaderSize); }
+    memheap::LargeBlock* FirstBlock()
+    {
+        return reinterpret_cast<memheap::LargeBlock*>(reinterpret_cast<char*>(this) + kHeaderSize);
+    }
     const char* CarveEnd() const { return reinterpret_cast<const char*>(this) + kHeaderSize + fCarveOffset; }
     uint64 GetChunkSize() const { return fCapacity + kOverhead; }
 

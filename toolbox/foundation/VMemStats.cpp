@@ -58,7 +58,8 @@ VError VMemStats::DumpToStream(VStream* stream)
     Put(stream, "Nb Objects = " + Decimal(fNbObjects) + "\n");
     Put(stream, "\n\n");
     for (const auto& [type, info] : fObjectsByClass)
-        Put(stream, std::string(type->name()) + " : " + Decimal(info.fCount) + "   ,  mem = " + Decimal(info.fSize) + "\n");
+        Put(stream,
+            std::string(type->name()) + " : " + Decimal(info.fCount) + "   ,  mem = " + Decimal(info.fSize) + "\n");
     Put(stream, "\n\n");
     Put(stream, "Blocks by Tags");
     Put(stream, "\n\n");
@@ -72,7 +73,8 @@ VError VMemStats::DumpToStream(VStream* stream)
             characters[i] = c != 0 ? c : ' ';
         }
         characters[4] = 0;
-        Put(stream, std::string(characters) + " : " + Decimal(info.fCount) + "   ,  mem = " + Decimal(info.fSize) + "\n");
+        Put(stream,
+            std::string(characters) + " : " + Decimal(info.fCount) + "   ,  mem = " + Decimal(info.fSize) + "\n");
     }
     return VE_OK;
 }

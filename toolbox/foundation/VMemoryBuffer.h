@@ -121,7 +121,10 @@ public:
     }
 
 private:
-    void* _Malloc(size_t size) { return fMemMgr == nullptr ? nullptr : fMemMgr->Malloc(size, false, MakeOsType("memb"), -1); }
+    void* _Malloc(size_t size)
+    {
+        return fMemMgr == nullptr ? nullptr : fMemMgr->Malloc(size, false, MakeOsType("memb"), -1);
+    }
     void* _Realloc(void* block, size_t size) { return fMemMgr == nullptr ? nullptr : fMemMgr->Realloc(block, size); }
     void* _Resize(size_t size) { return fData == nullptr ? _Malloc(size) : _Realloc(fData, size); }
 

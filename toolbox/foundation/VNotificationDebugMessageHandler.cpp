@@ -57,12 +57,9 @@ int32 VNotificationDebugMessageHandler::ErrorThrown(VDebugContext& context, VErr
 int32 VNotificationDebugMessageHandler::_TranslateNotificationResponse(int32 response)
 {
     switch (response) {
-        case ERN_Abort:
-            return kDebugBreak;
-        case ERN_Retry:
-            return kDebugGoOn;
-        default:
-            return kDebugIgnore;
+        case ERN_Abort: return kDebugBreak;
+        case ERN_Retry: return kDebugGoOn;
+        default: return kDebugIgnore;
     }
 }
 

@@ -23,9 +23,7 @@ public:
     static constexpr size_t kHeaderSize = 56;
 
     VPageAllocationImpl(VMemThreadImpl* owner, size_t pageSize, size_t slotSize)
-        : fOwner(owner),
-          fPageSize(pageSize),
-          fCapacity(static_cast<int16>((pageSize - kHeaderSize) / slotSize)),
+        : fOwner(owner), fPageSize(pageSize), fCapacity(static_cast<int16>((pageSize - kHeaderSize) / slotSize)),
           fSlotSize(static_cast<int16>(slotSize))
     {
     }

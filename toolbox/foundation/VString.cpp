@@ -212,8 +212,7 @@ VString* VString::NewString(int32 inlineCapacity)
 {
     if (inlineCapacity < 0 || inlineCapacity >= kMaxRequest)
         return nullptr;
-    void* place = ::operator new(sizeof(VString) + static_cast<size_t>(inlineCapacity) * sizeof(UniChar),
-                                 std::nothrow);
+    void* place = ::operator new(sizeof(VString) + static_cast<size_t>(inlineCapacity) * sizeof(UniChar), std::nothrow);
     if (place == nullptr)
         return nullptr;
     return new (place) VString(inlineCapacity, InlineCapacityTag{});

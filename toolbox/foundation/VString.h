@@ -42,8 +42,8 @@ enum ECarriageReturnMode : int32 {
 };
 
 // Options of the JSON text forms that strings look at.
-inline constexpr uint32 kJSONOptionQuoted = 0x01;       // between double quotes
-inline constexpr uint32 kJSONOptionRaw = 0x10;          // no escaping, no unescaping
+inline constexpr uint32 kJSONOptionQuoted = 0x01;          // between double quotes
+inline constexpr uint32 kJSONOptionRaw = 0x10;             // no escaping, no unescaping
 inline constexpr uint32 kJSONOptionEscapeAmpApos = 0x400;  // also '&' and '\''
 
 class VString : public VValueSingle {
@@ -218,8 +218,8 @@ public:
     int32 FindUniChar(UniChar c, int32 start = 1, bool backward = false) const;
 
     // Search and replace; each answers the string itself.
-    VString& Exchange(const VString& pattern, const VString& replacement, int32 start = 1,
-                      int32 maxCount = kMaxInt32, bool diacritical = false, VCollator* collator = nullptr);
+    VString& Exchange(const VString& pattern, const VString& replacement, int32 start = 1, int32 maxCount = kMaxInt32,
+                      bool diacritical = false, VCollator* collator = nullptr);
     VString& ExchangeRawString(const VString& pattern, const VString& replacement, int32 start = 1,
                                int32 maxCount = kMaxInt32, int32* replaced = nullptr);
     VString& Exchange(UniChar from, UniChar to, int32 start = 1, int32 maxCount = kMaxInt32);
@@ -250,8 +250,7 @@ public:
     bool EqualToSameKindWithOptions(const VValue* other, const VCompareOptions& options) const override;
     CompareResult CompareToSameKindPtrWithOptions(const void* data, const VCompareOptions& options) const override;
     bool EqualToSameKindPtrWithOptions(const void* data, const VCompareOptions& options) const override;
-    CompareResult Swap_CompareToSameKindPtrWithOptions(const void* data,
-                                                       const VCompareOptions& options) const override;
+    CompareResult Swap_CompareToSameKindPtrWithOptions(const void* data, const VCompareOptions& options) const override;
 
     // The value of kind 10.
     const VValueInfo* GetValueInfo() const override;
@@ -469,9 +468,9 @@ private:
     friend struct VStringTestAccess;
 
     // Bits of the flags byte that describe a buffer other than the inline one.
-    static constexpr uint8 kFlagNotOwned = 0x10;    // never freed nor released
-    static constexpr uint8 kFlagReadOnly = 0x20;    // a constant literal
-    static constexpr uint8 kFlagUncounted = 0x40;   // no reference count
+    static constexpr uint8 kFlagNotOwned = 0x10;   // never freed nor released
+    static constexpr uint8 kFlagReadOnly = 0x20;   // a constant literal
+    static constexpr uint8 kFlagUncounted = 0x40;  // no reference count
     static constexpr uint8 kBufferFlags = kFlagNotOwned | kFlagReadOnly | kFlagUncounted;
 
     UniChar* _InlineBuffer() const
@@ -514,12 +513,12 @@ private:
     }
     VString& _AppendUniCharSlow(UniChar c);
 
-    int32 _ExchangeRawStringSameSize(const VString& pattern, const VString& replacement, int32 start,
-                                     int32 maxCount, int32 first);
-    int32 _ExchangeRawStringShrink(const VString& pattern, const VString& replacement, int32 start,
-                                   int32 maxCount, int32 first);
-    int32 _ExchangeRawStringGrowth(const VString& pattern, const VString& replacement, int32 start,
-                                   int32 maxCount, int32 first);
+    int32 _ExchangeRawStringSameSize(const VString& pattern, const VString& replacement, int32 start, int32 maxCount,
+                                     int32 first);
+    int32 _ExchangeRawStringShrink(const VString& pattern, const VString& replacement, int32 start, int32 maxCount,
+                                   int32 first);
+    int32 _ExchangeRawStringGrowth(const VString& pattern, const VString& replacement, int32 start, int32 maxCount,
+                                   int32 first);
 
     // Lets the tests make block allocations fail; null in production.
     static bool (*sFailBlockAllocation)();

@@ -103,14 +103,14 @@ bool VString::BeginsWith(const VString& other, bool diacritical) const
     // The collator needs no more of this text than the pattern and a margin
     // for expansions.
     const int32 length = static_cast<int32>(std::min<int64>(fLength, static_cast<int64>(other.fLength) + 16));
-    return CurrentIntlMgr()->GetCollator()->BeginsWithString(fString, length, other.fString, other.fLength,
-                                                             diacritical, nullptr);
+    return CurrentIntlMgr()->GetCollator()->BeginsWithString(fString, length, other.fString, other.fLength, diacritical,
+                                                             nullptr);
 }
 
 bool VString::EndsWith(const VString& other, bool diacritical) const
 {
-    return CurrentIntlMgr()->GetCollator()->EndsWithString(fString, fLength, other.fString, other.fLength,
-                                                           diacritical, nullptr);
+    return CurrentIntlMgr()->GetCollator()->EndsWithString(fString, fLength, other.fString, other.fLength, diacritical,
+                                                           nullptr);
 }
 
 int32 VString::Find(const VString& pattern, int32 start, bool diacritical) const
@@ -276,8 +276,8 @@ int32 VString::FindUniChar(UniChar c, int32 start, bool backward) const
 // ---------------------------------------------------------------------------
 // Search and replace
 
-VString& VString::ExchangeRawString(const VString& pattern, const VString& replacement, int32 start,
-                                    int32 maxCount, int32* replaced)
+VString& VString::ExchangeRawString(const VString& pattern, const VString& replacement, int32 start, int32 maxCount,
+                                    int32* replaced)
 {
     if (replaced != nullptr)
         *replaced = 0;
@@ -383,7 +383,8 @@ int32 VString::_ExchangeRawStringGrowth(const VString& pattern, const VString& r
         return 0;
     }
     const auto count = static_cast<int32>(positions.size());
-    const int64 newLength = static_cast<int64>(fLength) + static_cast<int64>(count) * (replacementLength - patternLength);
+    const int64 newLength =
+        static_cast<int64>(fLength) + static_cast<int64>(count) * (replacementLength - patternLength);
     if (newLength > kMaxInt32) {
         _ThrowError(VE_STRING_ALLOC_FAILED);
         return 0;
@@ -441,13 +442,14 @@ VString& VString::Exchange(const VString& pattern, const VString& replacement, i
     int32 cursor = 0;  // the first unit not yet copied
     int32 at = start - 1 + found - 1;
     for (int32 count = 0;;) {
-        if (!result._AppendUnits(fString + cursor, at - cursor) || !result._AppendUnits(replacement.fString, replacement.fLength))
+        if (!result._AppendUnits(fString + cursor, at - cursor) ||
+            !result._AppendUnits(replacement.fString, replacement.fLength))
             return *this;
         cursor = at + matched;
         if (++count >= maxCount || cursor >= fLength)
             break;
-        found = collator->FindString(fString + cursor, fLength - cursor, pattern.fString, pattern.fLength,
-                                     diacritical, &matched);
+        found = collator->FindString(fString + cursor, fLength - cursor, pattern.fString, pattern.fLength, diacritical,
+                                     &matched);
         if (found == 0 || matched <= 0)
             break;
         at = cursor + found - 1;
@@ -501,8 +503,8 @@ CompareResult VString::CompareToSameKind(const VValue* other, bool diacritical) 
 CompareResult VString::CompareBeginingToSameKind(const VValue* other, bool diacritical) const
 {
     const auto* text = static_cast<const VString*>(other);
-    const int32 order = CurrentIntlMgr()->CompareString(
-        fString, std::min(fLength, text->fLength), text->fString, text->fLength, diacritical);
+    const int32 order = CurrentIntlMgr()->CompareString(fString, std::min(fLength, text->fLength), text->fString,
+                                                        text->fLength, diacritical);
     return CompareSign(order);
 }
 
@@ -526,16 +528,16 @@ CompareResult VString::Swap_CompareToSameKindPtr(const void* data, bool diacriti
 CompareResult VString::CompareBeginingToSameKindPtr(const void* data, bool diacritical) const
 {
     const Packed packed = Unpack(data);
-    const int32 order = CurrentIntlMgr()->CompareString(
-        fString, std::min(fLength, packed.fLength), packed.fUnits, packed.fLength, diacritical);
+    const int32 order = CurrentIntlMgr()->CompareString(fString, std::min(fLength, packed.fLength), packed.fUnits,
+                                                        packed.fLength, diacritical);
     return CompareSign(order);
 }
 
 CompareResult VString::IsTheBeginingToSameKindPtr(const void* data, bool diacritical) const
 {
     const Packed packed = Unpack(data);
-    const int32 order = CurrentIntlMgr()->CompareString(
-        fString, fLength, packed.fUnits, std::min(fLength, packed.fLength), diacritical);
+    const int32 order = CurrentIntlMgr()->CompareString(fString, fLength, packed.fUnits,
+                                                        std::min(fLength, packed.fLength), diacritical);
     return CompareSign(order);
 }
 
@@ -553,8 +555,8 @@ CompareResult VString::CompareToSameKind_Like(const VValue* other, bool diacriti
 CompareResult VString::CompareBeginingToSameKind_Like(const VValue* other, bool diacritical) const
 {
     const auto* text = static_cast<const VString*>(other);
-    const int32 order = CurrentIntlMgr()->CompareString_Like(
-        fString, std::min(fLength, text->fLength), text->fString, text->fLength, diacritical);
+    const int32 order = CurrentIntlMgr()->CompareString_Like(fString, std::min(fLength, text->fLength), text->fString,
+                                                             text->fLength, diacritical);
     return CompareSign(order);
 }
 
@@ -566,32 +568,32 @@ bool VString::EqualToSameKind_Like(const VValue* other, bool diacritical) const
 CompareResult VString::CompareToSameKindPtr_Like(const void* data, bool diacritical) const
 {
     const Packed packed = Unpack(data);
-    const int32 order = CurrentIntlMgr()->CompareString_Like(
-        fString, fLength, packed.fUnits, packed.fLength, diacritical);
+    const int32 order =
+        CurrentIntlMgr()->CompareString_Like(fString, fLength, packed.fUnits, packed.fLength, diacritical);
     return CompareSign(order);
 }
 
 CompareResult VString::Swap_CompareToSameKindPtr_Like(const void* data, bool diacritical) const
 {
     const Packed packed = Unpack(data);
-    const int32 order = CurrentIntlMgr()->CompareString_Like(
-        packed.fUnits, packed.fLength, fString, fLength, diacritical);
+    const int32 order =
+        CurrentIntlMgr()->CompareString_Like(packed.fUnits, packed.fLength, fString, fLength, diacritical);
     return CompareSign(order);
 }
 
 CompareResult VString::CompareBeginingToSameKindPtr_Like(const void* data, bool diacritical) const
 {
     const Packed packed = Unpack(data);
-    const int32 order = CurrentIntlMgr()->CompareString_Like(
-        fString, std::min(fLength, packed.fLength), packed.fUnits, packed.fLength, diacritical);
+    const int32 order = CurrentIntlMgr()->CompareString_Like(fString, std::min(fLength, packed.fLength), packed.fUnits,
+                                                             packed.fLength, diacritical);
     return CompareSign(order);
 }
 
 CompareResult VString::IsTheBeginingToSameKindPtr_Like(const void* data, bool diacritical) const
 {
     const Packed packed = Unpack(data);
-    const int32 order = CurrentIntlMgr()->CompareString_Like(
-        fString, fLength, packed.fUnits, std::min(fLength, packed.fLength), diacritical);
+    const int32 order = CurrentIntlMgr()->CompareString_Like(fString, fLength, packed.fUnits,
+                                                             std::min(fLength, packed.fLength), diacritical);
     return CompareSign(order);
 }
 

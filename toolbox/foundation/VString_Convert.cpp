@@ -231,7 +231,8 @@ std::string to_string(const VString& text)
         // One pass into room for the longest form (3 bytes per code unit).
         const auto units = static_cast<size_t>(text.GetLength());
         std::string result(units * 3, '\0');
-        result.resize(VUnicodeCodec::Encode(text.GetCPointer(), units, VTC_UTF_8, result.data(), result.size(), nullptr));
+        result.resize(
+            VUnicodeCodec::Encode(text.GetCPointer(), units, VTC_UTF_8, result.data(), result.size(), nullptr));
         return result;
     } catch (...) {
         return std::string();
@@ -279,8 +280,8 @@ namespace {
 // converted text. When CR LF expansion does not fit, only the first breaks
 // that fit are expanded.
 template <typename Unit>
-size_t _ConvertCarriageReturns(Unit* text, size_t length, size_t capacity, ECarriageReturnMode mode, Unit cr,
-                               Unit lf, size_t* needed)
+size_t _ConvertCarriageReturns(Unit* text, size_t length, size_t capacity, ECarriageReturnMode mode, Unit cr, Unit lf,
+                               size_t* needed)
 {
     if (mode == eCRM_CRLF) {
         size_t lone = 0;
@@ -429,8 +430,7 @@ void VString::ConvertCarriageReturns(VMemoryBuffer<>& buffer, CharSet charSet, E
     if (mode != eCRM_CRLF && mode != eCRM_CR && mode != eCRM_LF)
         return;
     switch (charSet) {
-        case VTC_UNKNOWN:
-            return;
+        case VTC_UNKNOWN: return;
         case VTC_UTF_16:
         case VTC_UTF_16_BIGENDIAN:
             _ConvertCarriageReturns<uint16>(buffer, mode, charSet == VTC_UTF_16_BIGENDIAN);
@@ -442,9 +442,7 @@ void VString::ConvertCarriageReturns(VMemoryBuffer<>& buffer, CharSet charSet, E
             _ConvertCarriageReturns<uint32>(buffer, mode,
                                             charSet == VTC_UTF_32_BIGENDIAN || charSet == VTC_UTF_32_RAW_BIGENDIAN);
             return;
-        default:
-            _ConvertCarriageReturns<uint8>(buffer, mode, false);
-            return;
+        default: _ConvertCarriageReturns<uint8>(buffer, mode, false); return;
     }
 }
 
@@ -482,8 +480,8 @@ StStringConverterBase::StStringConverterBase(const StStringConverterBase& other)
 }
 
 StStringConverterBase::StStringConverterBase(StStringConverterBase&& other) noexcept
-    : VObject(), fOutput(fInline), fOutputLength(other.fOutputLength), fMode(other.fMode),
-      fSuccess(other.fSuccess), fCapacity(other.fCapacity), fGrown(other.fGrown), fConverter(other.fConverter)
+    : VObject(), fOutput(fInline), fOutputLength(other.fOutputLength), fMode(other.fMode), fSuccess(other.fSuccess),
+      fCapacity(other.fCapacity), fGrown(other.fGrown), fConverter(other.fConverter)
 {
     fConverter->Retain();
     if (fGrown != nullptr)

@@ -69,8 +69,8 @@ bool VString::_AppendUnits(const UniChar* units, int32 count)
         return false;
     }
     // The units may be this string's own text, which growth moves.
-    const bool own = std::less_equal<const UniChar*>()(fString, units) &&
-                     std::less<const UniChar*>()(units, fString + fLength);
+    const bool own =
+        std::less_equal<const UniChar*>()(fString, units) && std::less<const UniChar*>()(units, fString + fLength);
     const std::ptrdiff_t offset = own ? units - fString : 0;
     if (!_MakeWritable(static_cast<int32>(newLength), true))
         return false;

@@ -38,7 +38,6 @@ inline bool IsLow(UniChar c)
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-
 inline bool Matches(const UniChar* text, int32 remaining, const char* literal, int32 length)
 {
     if (remaining < length)
@@ -86,9 +85,7 @@ void VString::TranscodeToXML(bool escapeControls)
                     entity = "&#x7F;";
                 break;
             case 0xFFFE:
-            case 0xFFFF:
-                replace = true;
-                break;
+            case 0xFFFF: replace = true; break;
             default:
                 if (c < 0x20) {
                     // XML 1.0 has no way to write these, neither raw nor
@@ -314,8 +311,7 @@ VError VString::FromJSONString(const VString& text, uint32 options)
                 i += 4;
                 break;
             }
-            default:
-                break;
+            default: break;
         }
         w[n++] = c;
     }
@@ -350,8 +346,7 @@ void VString::GetCleanJSName(VString& out) const
         result.AppendUniChar(u'_');
     for (int32 i = 0; i < fLength; ++i) {
         const UniChar c = fString[i];
-        if (c == u'$' || c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
-            (c >= u'a' && c <= u'z'))
+        if (c == u'$' || c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))
             result.AppendUniChar(c);
     }
     out.FromString(result);

@@ -53,9 +53,18 @@ public:
         if (n > 0)
             fUsed = static_cast<size_t>(n) >= kFormatLimit - fUsed ? kFormatLimit : fUsed + static_cast<size_t>(n);
     }
-    bool Full() const { return fUsed >= kFormatLimit; }
-    size_t Used() const { return fUsed; }
-    const char* Bytes() const { return fBytes; }
+    bool Full() const
+    {
+        return fUsed >= kFormatLimit;
+    }
+    size_t Used() const
+    {
+        return fUsed;
+    }
+    const char* Bytes() const
+    {
+        return fBytes;
+    }
 
 private:
     char fBytes[kFormatLimit + 1];
@@ -91,9 +100,7 @@ void ObjectText(char conversion, const void* pointer, VString& out)
             else
                 SetASCII(out, "@@invalid VValueSingle@@");
             break;
-        default:
-            object->DebugDump(out);
-            break;
+        default: object->DebugDump(out); break;
     }
 }
 
@@ -196,8 +203,7 @@ const char* ParseSpec(const char* p, va_list& args, Spec& spec)
             spec.length = Length::kLongDouble;
             ++p;
             break;
-        default:
-            break;
+        default: break;
     }
     spec.conversion = *p;
     if (*p == 0)
@@ -305,8 +311,7 @@ bool FormatConversion(Spec& spec, va_list& args, FormatOutput& out)
             s.Add('m');
             out.Format(s.c_str(), 0);
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 

@@ -59,8 +59,7 @@ inline UniChar* RenderDigits(uint64 value, UniChar* end)
 // The "%.14G" text of a value, as the C library writes it in the C locale.
 size_t RenderReal(double value, char* buffer, size_t size)
 {
-    const std::to_chars_result result =
-        std::to_chars(buffer, buffer + size, value, std::chars_format::general, 14);
+    const std::to_chars_result result = std::to_chars(buffer, buffer + size, value, std::chars_format::general, 14);
     if (result.ec != std::errc()) {
         return 0;
     }
@@ -195,7 +194,6 @@ void VString::FromReal(double value)
     const auto count = static_cast<int32>(length);
     _ReplaceByRendered(units, count);
 }
-
 
 void VString::FromBoolean(uint8 value)
 {

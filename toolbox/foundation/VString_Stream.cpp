@@ -16,8 +16,8 @@ namespace vemo {
 
 namespace {
 
-using packed_string::Packed;
 using packed_string::kCountBytes;
+using packed_string::Packed;
 using packed_string::Unpack;
 
 // Text read from a stream grows by at most this many code units ahead of
@@ -245,8 +245,8 @@ CompareResult VString_info::CompareTwoPtrToData(const void* a, const void* b, bo
 {
     const Packed x = Unpack(a);
     const Packed y = Unpack(b);
-    const int32 order = VTask::GetCurrentIntlManager()->CompareString(
-        x.fUnits, x.fLength, y.fUnits, y.fLength, diacritical);
+    const int32 order =
+        VTask::GetCurrentIntlManager()->CompareString(x.fUnits, x.fLength, y.fUnits, y.fLength, diacritical);
     return CompareSign(order);
 }
 
@@ -254,8 +254,8 @@ CompareResult VString_info::CompareTwoPtrToDataBegining(const void* a, const voi
 {
     const Packed x = Unpack(a);
     const Packed y = Unpack(b);
-    const int32 order = VTask::GetCurrentIntlManager()->CompareString(
-        x.fUnits, std::min(x.fLength, y.fLength), y.fUnits, y.fLength, diacritical);
+    const int32 order = VTask::GetCurrentIntlManager()->CompareString(x.fUnits, std::min(x.fLength, y.fLength),
+                                                                      y.fUnits, y.fLength, diacritical);
     return CompareSign(order);
 }
 
@@ -271,8 +271,8 @@ CompareResult VString_info::CompareTwoPtrToDataBegining_Like(const void* a, cons
 {
     const Packed x = Unpack(a);
     const Packed y = Unpack(b);
-    const int32 order = VTask::GetCurrentIntlManager()->CompareString_Like(
-        x.fUnits, std::min(x.fLength, y.fLength), y.fUnits, y.fLength, diacritical);
+    const int32 order = VTask::GetCurrentIntlManager()->CompareString_Like(x.fUnits, std::min(x.fLength, y.fLength),
+                                                                           y.fUnits, y.fLength, diacritical);
     return CompareSign(order);
 }
 

@@ -11,8 +11,7 @@ namespace {
 
 bool CurrentTaskIsFiber()
 {
-    return VTaskMgr::sInstanceInited.load(std::memory_order_relaxed) &&
-           VTaskMgr::Get()->IsCurrentTaskFiber();
+    return VTaskMgr::sInstanceInited.load(std::memory_order_relaxed) && VTaskMgr::Get()->IsCurrentTaskFiber();
 }
 
 }  // namespace
@@ -72,7 +71,7 @@ bool VSyncEvent::Lock(int32 milliseconds)
             if (elapsed >= duration)
                 break;
             VTaskMgr::Get()->CurrentFiberWaitFlagWithTimeout(&fSignalCounter, seen,
-                                                              static_cast<int>(duration - elapsed));
+                                                             static_cast<int>(duration - elapsed));
         }
         fFiberWaiterCount.fetch_sub(1, std::memory_order_relaxed);
         return signalled;
@@ -82,8 +81,7 @@ bool VSyncEvent::Lock(int32 milliseconds)
     // spurious wake-up is no time-out, and must not be reported as one.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     std::unique_lock<std::mutex> lock(fMutex);
-    return fCondition.wait_until(lock, deadline,
-                                 [this] { return fSignalled.load(std::memory_order_relaxed); });
+    return fCondition.wait_until(lock, deadline, [this] { return fSignalled.load(std::memory_order_relaxed); });
 }
 
 void VSyncEvent::Signal()

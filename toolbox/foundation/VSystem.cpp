@@ -20,12 +20,12 @@ namespace {
 
 // Offsets of the local zone from UTC, and the wall-clock second from which
 // they must be computed again (the next daylight-saving change).
-std::atomic<int32> sGMTOffset {0};
-std::atomic<int32> sGMTOffsetWithDayLight {0};
-std::atomic<bool> sGMTOffsetValid {false};
-std::atomic<int64> sGMTOffsetValidUntil {0};
+std::atomic<int32> sGMTOffset{0};
+std::atomic<int32> sGMTOffsetWithDayLight{0};
+std::atomic<bool> sGMTOffsetValid{false};
+std::atomic<int64> sGMTOffsetValidUntil{0};
 
-std::atomic<int16> sCenturyPivotYear {0};
+std::atomic<int16> sCenturyPivotYear{0};
 
 VString FromUTF8(const std::string& text)
 {
@@ -345,18 +345,16 @@ bool VSystem::KillProcess(int pid)
 bool VSystem::WaitForProcess(int pid, int32 timeout, EWFP_Reason* reason)
 {
     switch (platform::WaitForChildExit(pid, timeout < 0)) {
-    case platform::ChildWait::Reaped:
-        return true;
-    case platform::ChildWait::NotChild:
-        if (reason != nullptr)
-            *reason = EWFP_NotAChild;
-        return false;
-    case platform::ChildWait::Running:
-        if (reason != nullptr)
-            *reason = EWFP_NotEnded;
-        return false;
-    case platform::ChildWait::Failed:
-        break;
+        case platform::ChildWait::Reaped: return true;
+        case platform::ChildWait::NotChild:
+            if (reason != nullptr)
+                *reason = EWFP_NotAChild;
+            return false;
+        case platform::ChildWait::Running:
+            if (reason != nullptr)
+                *reason = EWFP_NotEnded;
+            return false;
+        case platform::ChildWait::Failed: break;
     }
     return false;
 }

@@ -149,17 +149,12 @@ VTextConverters* VTextConverters::Get()
 
 VTextConverters::VTextConverters()
     : fSystemToUnicode(new XMacToUnicodeConverter(VTC_SYSTEM)),
-      fSystemFromUnicode(new XMacFromUnicodeConverter(VTC_SYSTEM)),
-      fNullToUnicode(new VToUnicodeConverter_Null()),
-      fNullFromUnicode(new VFromUnicodeConverter_Null()),
-      fSwapToUnicode(new VToUnicodeConverter_Swap()),
-      fSwapFromUnicode(new VFromUnicodeConverter_Swap()),
-      fRawToUnicode(new VToUnicodeConverter_UTF32_Raw(false)),
+      fSystemFromUnicode(new XMacFromUnicodeConverter(VTC_SYSTEM)), fNullToUnicode(new VToUnicodeConverter_Null()),
+      fNullFromUnicode(new VFromUnicodeConverter_Null()), fSwapToUnicode(new VToUnicodeConverter_Swap()),
+      fSwapFromUnicode(new VFromUnicodeConverter_Swap()), fRawToUnicode(new VToUnicodeConverter_UTF32_Raw(false)),
       fRawFromUnicode(new VFromUnicodeConverter_UTF32_Raw(false)),
-      fUTF32ToUnicode(new VToUnicodeConverter_UTF32(false)),
-      fUTF32FromUnicode(new VFromUnicodeConverter_UTF32(false)),
-      fUTF8ToUnicode(new VToUnicodeConverter_UTF8()),
-      fUTF8FromUnicode(new VFromUnicodeConverter_UTF8())
+      fUTF32ToUnicode(new VToUnicodeConverter_UTF32(false)), fUTF32FromUnicode(new VFromUnicodeConverter_UTF32(false)),
+      fUTF8ToUnicode(new VToUnicodeConverter_UTF8()), fUTF8FromUnicode(new VFromUnicodeConverter_UTF8())
 {
 }
 
@@ -394,11 +389,26 @@ const uint8* VTextConverters::GetBOMForCharSet(CharSet charSet, size_t* bomBytes
     const uint8* mark = nullptr;
     size_t size = 0;
     switch (charSet) {
-        case VTC_UTF_16_BIGENDIAN: mark = kBOM_UTF16BE; size = 2; break;
-        case VTC_UTF_16: mark = kBOM_UTF16LE; size = 2; break;
-        case VTC_UTF_32_BIGENDIAN: mark = kBOM_UTF32BE; size = 4; break;
-        case VTC_UTF_32: mark = kBOM_UTF32LE; size = 4; break;
-        case VTC_UTF_8: mark = kBOM_UTF8; size = 3; break;
+        case VTC_UTF_16_BIGENDIAN:
+            mark = kBOM_UTF16BE;
+            size = 2;
+            break;
+        case VTC_UTF_16:
+            mark = kBOM_UTF16LE;
+            size = 2;
+            break;
+        case VTC_UTF_32_BIGENDIAN:
+            mark = kBOM_UTF32BE;
+            size = 4;
+            break;
+        case VTC_UTF_32:
+            mark = kBOM_UTF32LE;
+            size = 4;
+            break;
+        case VTC_UTF_8:
+            mark = kBOM_UTF8;
+            size = 3;
+            break;
         default: break;
     }
     if (bomBytes != nullptr)

@@ -24,7 +24,7 @@ struct VCharSetNameEntry {
     int32 fMIBEnum;  // the IANA MIB enum
     const UniChar* fUniName;
     const char* fName;  // the same name as 8-bit text
-    int32 fWeb;  // 1 when the name is offered as a web character set
+    int32 fWeb;         // 1 when the name is offered as a web character set
 };
 
 class VTextConverters : public VObject {

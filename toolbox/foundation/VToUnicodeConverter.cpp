@@ -45,8 +45,8 @@ bool VToUnicodeConverter::ConvertString(const void* source, size_t sourceBytes, 
         size_t callRead = 0;
         int32 callWritten = 0;
         const int32 callRoom = static_cast<int32>(std::min<int64>(room, kMaxUnits));
-        const bool result = Convert(bytes + read, sourceBytes - read, &callRead, buffer + before + produced,
-                                    callRoom, &callWritten);
+        const bool result =
+            Convert(bytes + read, sourceBytes - read, &callRead, buffer + before + produced, callRoom, &callWritten);
         read += callRead;
         produced += callWritten;
         if (callRead == 0) {

@@ -86,8 +86,7 @@ size_t DecodeUTF8Impl(const uint8* in, size_t size, UniChar* out, size_t room, b
             i += 2;
             continue;
         }
-        if (lead >= 0xE1 && lead <= 0xEC && i + 2 < size && (in[i + 1] & 0xC0) == 0x80 &&
-            (in[i + 2] & 0xC0) == 0x80) {
+        if (lead >= 0xE1 && lead <= 0xEC && i + 2 < size && (in[i + 1] & 0xC0) == 0x80 && (in[i + 2] & 0xC0) == 0x80) {
             out[o++] = static_cast<UniChar>(((lead & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F));
             i += 3;
             continue;
@@ -316,10 +315,8 @@ bool VUnicodeCodec::IsSupported(CharSet charSet)
         case VTC_UTF_16_BIGENDIAN:
         case VTC_UTF_32:
         case VTC_UTF_32_BIGENDIAN:
-        case VTC_UTF_8:
-            return true;
-        default:
-            return false;
+        case VTC_UTF_8: return true;
+        default: return false;
     }
 }
 
@@ -327,15 +324,11 @@ size_t VUnicodeCodec::MaxDecodedUnits(size_t size, CharSet charSet)
 {
     switch (charSet) {
         case VTC_UTF_16:
-        case VTC_UTF_16_BIGENDIAN:
-            return size / 2;
+        case VTC_UTF_16_BIGENDIAN: return size / 2;
         case VTC_UTF_32:
-        case VTC_UTF_32_BIGENDIAN:
-            return size / 4 * 2;
-        case VTC_UTF_8:
-            return size;
-        default:
-            return 0;
+        case VTC_UTF_32_BIGENDIAN: return size / 4 * 2;
+        case VTC_UTF_8: return size;
+        default: return 0;
     }
 }
 
@@ -357,12 +350,10 @@ size_t VUnicodeCodec::Decode(const void* bytes, size_t size, CharSet charSet, Un
         }
         case VTC_UTF_32:
         case VTC_UTF_32_BIGENDIAN:
-            return DecodeUTF32Impl(in, size, NeedsSwap(charSet), out, MaxDecodedUnits(size, charSet),
-                                   unitsWritten, nullptr);
-        case VTC_UTF_8:
-            return DecodeUTF8Impl(in, size, out, size, true, unitsWritten, nullptr);
-        default:
-            return 0;
+            return DecodeUTF32Impl(in, size, NeedsSwap(charSet), out, MaxDecodedUnits(size, charSet), unitsWritten,
+                                   nullptr);
+        case VTC_UTF_8: return DecodeUTF8Impl(in, size, out, size, true, unitsWritten, nullptr);
+        default: return 0;
     }
 }
 
@@ -391,10 +382,8 @@ size_t VUnicodeCodec::Encode(const UniChar* units, size_t count, CharSet charSet
             return taken * 2;
         }
         case VTC_UTF_32:
-        case VTC_UTF_32_BIGENDIAN:
-            return EncodeUTF32(units, count, NeedsSwap(charSet), bytes, size, unitsRead);
-        case VTC_UTF_8:
-            return EncodeUTF8(units, count, bytes, size, unitsRead);
+        case VTC_UTF_32_BIGENDIAN: return EncodeUTF32(units, count, NeedsSwap(charSet), bytes, size, unitsRead);
+        case VTC_UTF_8: return EncodeUTF8(units, count, bytes, size, unitsRead);
         default:
             if (unitsRead != nullptr)
                 *unitsRead = 0;
@@ -411,8 +400,8 @@ size_t VUnicodeCodec::DecodeUTF8(const void* bytes, size_t size, UniChar* out, s
 size_t VUnicodeCodec::DecodeUTF32(const void* bytes, size_t size, bool bigEndian, UniChar* out, size_t room,
                                   size_t* unitsWritten, bool* malformed)
 {
-    return DecodeUTF32Impl(static_cast<const uint8*>(bytes), size, bigEndian == kLittleEndian, out, room,
-                           unitsWritten, malformed);
+    return DecodeUTF32Impl(static_cast<const uint8*>(bytes), size, bigEndian == kLittleEndian, out, room, unitsWritten,
+                           malformed);
 }
 
 size_t VUnicodeCodec::EncodeCodePointUTF8(char32_t c, uint8* out)

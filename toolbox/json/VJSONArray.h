@@ -112,14 +112,14 @@ private:
     bool _LockingCondition() const noexcept;
     void _Unlink(const VJSONValue& value) noexcept;
     void _Link(const VJSONValue& value);
+
 public:
     bool _DeepEqualTo(const VJSONArray* other, const VCompareOptions& options,
                       VJSONValue::DeepEqualVisited& visited) const;
 
 private:
-
     std::vector<VJSONValue> fValues;
-    VJSONGraph* fGraph = nullptr;  // one reference while a member
+    VJSONGraph* fGraph = nullptr;      // one reference while a member
     VJSONArray* fGraphPrev = nullptr;  // the graph's member list
     VJSONArray* fGraphNext = nullptr;
     bool fGraphListed = false;

@@ -8,7 +8,7 @@ namespace vemo {
 VError VJSONCloner::CloneValue(VJSONValue& value)
 {
     const void* source = value.GetObject() != nullptr ? static_cast<const void*>(value.GetObject())
-                                                       : static_cast<const void*>(value.GetArray());
+                                                      : static_cast<const void*>(value.GetArray());
     if (source == nullptr)
         return VE_OK;  // scalars stay; text buffers are shared
     if (const VJSONValue* copy = FindCopy(source)) {
@@ -16,7 +16,8 @@ VError VJSONCloner::CloneValue(VJSONValue& value)
         return VE_OK;
     }
     VJSONValue copy;
-    const VError error = value.IsObject() ? value.GetObject()->Clone(copy, *this) : value.GetArray()->Clone(copy, *this);
+    const VError error =
+        value.IsObject() ? value.GetObject()->Clone(copy, *this) : value.GetArray()->Clone(copy, *this);
     value = std::move(copy);
     return error;
 }

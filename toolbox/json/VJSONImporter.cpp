@@ -31,21 +31,14 @@ StPackedDictionaryKey NameKey(const VString& name)
 const VString VJSONImporter::sNameOfThePropertyWithPathsAndLines("__symbols");
 
 VJSONImporter::VJSONImporter(const VString& text, uint32 options)
-    : fText(text),
-      fOptions(options),
-      fLength(fText.GetLength()),
-      fPos(fText.GetCPointer()),
-      fStart(fPos),
-      fTokenStart(fPos),
-      fLineStart(fPos),
-      fStrictBangDates((options & 0x200) != 0)
+    : fText(text), fOptions(options), fLength(fText.GetLength()), fPos(fText.GetCPointer()), fStart(fPos),
+      fTokenStart(fPos), fLineStart(fPos), fStrictBangDates((options & 0x200) != 0)
 {
     if ((options & 0x8) != 0)
         fPathsLines.Adopt(new VJSONObject());
 }
 
 VJSONImporter::~VJSONImporter() = default;
-
 
 // ---------------------------------------------------------------------------
 // The text parser
@@ -177,79 +170,71 @@ JsonToken VJSONImporter::GetNextJSONToken(VString& text, bool* quoted, VError* e
             return jsonNone;
     } while (c <= 0x20);
     switch (c) {
-    case u'{':
-        return jsonBeginObject;
-    case u'}':
-        return jsonEndObject;
-    case u'[':
-        return jsonBeginArray;
-    case u']':
-        return jsonEndArray;
-    case u',':
-        return jsonSeparator;
-    case u':':
-        return jsonAssigment;
-    case u'"': {
-        if (quoted != nullptr)
-            *quoted = true;
-        const UniChar* end = fStart + fLength;
-        bool unterminated = false;
-        for (;;) {
-            c = _GetNextChar(atEnd);
-            if (atEnd) {
-                unterminated = true;
-                break;
-            }
-            if (c == u'"')
-                break;
-            if (c == 0)
-                continue;  // NUL units are dropped
-            if (c == u'\\') {
+        case u'{': return jsonBeginObject;
+        case u'}': return jsonEndObject;
+        case u'[': return jsonBeginArray;
+        case u']': return jsonEndArray;
+        case u',': return jsonSeparator;
+        case u':': return jsonAssigment;
+        case u'"': {
+            if (quoted != nullptr)
+                *quoted = true;
+            const UniChar* end = fStart + fLength;
+            bool unterminated = false;
+            for (;;) {
                 c = _GetNextChar(atEnd);
                 if (atEnd) {
-                    text.AppendUniChar(0);
                     unterminated = true;
                     break;
                 }
-                switch (c) {
-                case u'b': c = 0x08; break;
-                case u'f': c = 0x0C; break;
-                case u'n': c = 0x0A; break;
-                case u'r': c = 0x0D; break;
-                case u't': c = 0x09; break;
-                case u'u': {
-                    if (end - fPos < 4) {
+                if (c == u'"')
+                    break;
+                if (c == 0)
+                    continue;  // NUL units are dropped
+                if (c == u'\\') {
+                    c = _GetNextChar(atEnd);
+                    if (atEnd) {
+                        text.AppendUniChar(0);
                         unterminated = true;
                         break;
                     }
-                    // One code unit from the hexadecimal digits among the four.
-                    uint32 unit = 0;
-                    for (int i = 0; i < 4; ++i) {
-                        const int digit = HexValue(_GetNextChar(atEnd));
-                        if (digit >= 0)
-                            unit = unit * 16 + static_cast<uint32>(digit);
+                    switch (c) {
+                        case u'b': c = 0x08; break;
+                        case u'f': c = 0x0C; break;
+                        case u'n': c = 0x0A; break;
+                        case u'r': c = 0x0D; break;
+                        case u't': c = 0x09; break;
+                        case u'u': {
+                            if (end - fPos < 4) {
+                                unterminated = true;
+                                break;
+                            }
+                            // One code unit from the hexadecimal digits among the four.
+                            uint32 unit = 0;
+                            for (int i = 0; i < 4; ++i) {
+                                const int digit = HexValue(_GetNextChar(atEnd));
+                                if (digit >= 0)
+                                    unit = unit * 16 + static_cast<uint32>(digit);
+                            }
+                            c = static_cast<UniChar>(unit);
+                            break;
+                        }
+                        default: break;  // stands for itself
                     }
-                    c = static_cast<UniChar>(unit);
-                    break;
+                    if (unterminated)
+                        break;
                 }
-                default:
-                    break;  // stands for itself
-                }
-                if (unterminated)
-                    break;
+                text.AppendUniChar(c);
             }
-            text.AppendUniChar(c);
+            if (unterminated && (fOptions & kOptionStrict) != 0) {
+                const VError failure = _Fail(VE_JSON_UNTERMINATED_STRING, "token", VString("\""), nullptr, nullptr);
+                if (error != nullptr)
+                    *error = failure;
+                return jsonNone;
+            }
+            return jsonString;
         }
-        if (unterminated && (fOptions & kOptionStrict) != 0) {
-            const VError failure = _Fail(VE_JSON_UNTERMINATED_STRING, "token", VString("\""), nullptr, nullptr);
-            if (error != nullptr)
-                *error = failure;
-            return jsonNone;
-        }
-        return jsonString;
-    }
-    default:
-        break;
+        default: break;
     }
     // A bare word, up to white space (consumed), a delimiter (left) or the end.
     text.AppendUniChar(c);
@@ -385,14 +370,10 @@ VError VJSONImporter::_ParseValue(VJSONValue& out, int32 depth)
     if (error != VE_OK)
         return error;
     switch (token) {
-    case jsonBeginObject:
-        return _ParseObject(out, depth + 1);
-    case jsonBeginArray:
-        return _ParseArray(out, depth + 1);
-    case jsonString:
-        return _StringToValue(text, quoted, out, kExpectedValue);
-    default:
-        return _Fail(VE_JSON_INVALID_TOKEN, "found", TokenText(token), "expected", kExpectedValue);
+        case jsonBeginObject: return _ParseObject(out, depth + 1);
+        case jsonBeginArray: return _ParseArray(out, depth + 1);
+        case jsonString: return _StringToValue(text, quoted, out, kExpectedValue);
+        default: return _Fail(VE_JSON_INVALID_TOKEN, "found", TokenText(token), "expected", kExpectedValue);
     }
 }
 
@@ -484,24 +465,18 @@ VError VJSONImporter::_ParseArray(VJSONValue& out, int32 depth)
         }
         VJSONValue element;
         switch (token) {
-        case jsonEndArray:
-            fPath = savedPath;
-            if (index == 0)
-                return VE_OK;
-            return _Fail(VE_JSON_EXTRA_COMMA, "token", VString("]"), nullptr, nullptr);
-        case jsonBeginObject:
-            error = _ParseObject(element, depth + 1);
-            break;
-        case jsonBeginArray:
-            error = _ParseArray(element, depth + 1);
-            break;
-        case jsonString:
-            error = _StringToValue(text, quoted, element, kExpectedFirstElement);
-            break;
-        default:
-            fPath = savedPath;
-            return _Fail(VE_JSON_INVALID_TOKEN, "found", TokenText(token), "expected",
-                         index == 0 ? kExpectedFirstElement : kExpectedValue);
+            case jsonEndArray:
+                fPath = savedPath;
+                if (index == 0)
+                    return VE_OK;
+                return _Fail(VE_JSON_EXTRA_COMMA, "token", VString("]"), nullptr, nullptr);
+            case jsonBeginObject: error = _ParseObject(element, depth + 1); break;
+            case jsonBeginArray: error = _ParseArray(element, depth + 1); break;
+            case jsonString: error = _StringToValue(text, quoted, element, kExpectedFirstElement); break;
+            default:
+                fPath = savedPath;
+                return _Fail(VE_JSON_INVALID_TOKEN, "found", TokenText(token), "expected",
+                             index == 0 ? kExpectedFirstElement : kExpectedValue);
         }
         fPath = savedPath;
         if (error != VE_OK)
@@ -513,8 +488,7 @@ VError VJSONImporter::_ParseArray(VJSONValue& out, int32 depth)
         if (token == jsonEndArray)
             return VE_OK;
         if (token != jsonSeparator)
-            return _Fail(VE_JSON_INVALID_TOKEN, "found", _GetStartTokenFirstChar(), "expected",
-                         kExpectedAfterElement);
+            return _Fail(VE_JSON_INVALID_TOKEN, "found", _GetStartTokenFirstChar(), "expected", kExpectedAfterElement);
     }
 }
 

@@ -94,8 +94,7 @@ private:
     VError _StringToValue(const VString& text, bool quoted, VJSONValue& out, const char* expected);
     void _RecordPathLine(int32 offset);
     VString _GetStartTokenFirstChar() const;
-    VError _Fail(VError specific, const char* key1, const VString& value1, const char* key2,
-                 const char* value2);
+    VError _Fail(VError specific, const char* key1, const VString& value1, const char* key2, const char* value2);
 
     VString fText;
     uint32 fOptions;

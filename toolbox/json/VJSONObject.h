@@ -86,8 +86,7 @@ public:
     bool ClearProperty(const VString& name, VDBLanguageContext* context = nullptr);
     void Clear();
     // Sets the pairs in order until one fails.
-    bool SetProperties(const std::vector<std::pair<VString, VJSONValue>>& pairs,
-                       VDBLanguageContext* context = nullptr);
+    bool SetProperties(const std::vector<std::pair<VString, VJSONValue>>& pairs, VDBLanguageContext* context = nullptr);
 
     // Property paths: names and indexes separated by "." or in brackets
     // ("a.b[2].c" is "a.b.2.c"), spaces around the parts dropped. See
@@ -170,7 +169,7 @@ private:
     // Small tables are searched in order.
     Table fTable;
     std::vector<uint32> fIndex;
-    VJSONGraph* fGraph = nullptr;  // one reference while a member
+    VJSONGraph* fGraph = nullptr;       // one reference while a member
     VJSONObject* fGraphPrev = nullptr;  // the graph's member list
     VJSONObject* fGraphNext = nullptr;
     bool fGraphListed = false;

@@ -73,7 +73,7 @@ public:
 
 private:
     const VJSONObject* fObject;  // the object walked, not retained
-    size_t fCursor = 0;  // the table is in insertion order
+    size_t fCursor = 0;          // the table is in insertion order
 };
 
 }  // namespace vemo

@@ -69,7 +69,8 @@ int32 VJSONValue::NewStamp() noexcept
 {
     if (tStampsLeft == 0) {
         // Unsigned arithmetic: the counter wraps silently.
-        tNextStamp = static_cast<uint32>(sStamp.fetch_add(static_cast<int32>(kStampBlock), std::memory_order_relaxed)) + 1;
+        tNextStamp =
+            static_cast<uint32>(sStamp.fetch_add(static_cast<int32>(kStampBlock), std::memory_order_relaxed)) + 1;
         tStampsLeft = kStampBlock;
     }
     --tStampsLeft;
@@ -83,20 +84,11 @@ VJSONValue::VJSONValue(LastTypeTag) noexcept : fType(static_cast<JSONType>(9)), 
 VJSONValue::VJSONValue(JSONType type) : fType(type), fStamp(NewStamp()), fNumber(0)
 {
     switch (type) {
-    case JSON_string:
-        fString = VInlineString{};
-        break;
-    case JSON_object:
-        fObject = new VJSONObject();
-        break;
-    case JSON_array:
-        fArray = new VJSONArray();
-        break;
-    case JSON_date:
-        fDate = 0;
-        break;
-    default:
-        break;
+        case JSON_string: fString = VInlineString{}; break;
+        case JSON_object: fObject = new VJSONObject(); break;
+        case JSON_array: fArray = new VJSONArray(); break;
+        case JSON_date: fDate = 0; break;
+        default: break;
     }
 }
 
@@ -151,19 +143,16 @@ void VJSONValue::_CopyPayload(const VJSONValue& other) noexcept
     // part gains a reference.
     std::memcpy(static_cast<void*>(&fString), &other.fString, sizeof fString);
     switch (fType) {
-    case JSON_string:
-        VString::RetainInlineString(fString);
-        break;
-    case JSON_object:
-        if (fObject != nullptr)
-            fObject->Retain();
-        break;
-    case JSON_array:
-        if (fArray != nullptr)
-            fArray->Retain();
-        break;
-    default:
-        break;
+        case JSON_string: VString::RetainInlineString(fString); break;
+        case JSON_object:
+            if (fObject != nullptr)
+                fObject->Retain();
+            break;
+        case JSON_array:
+            if (fArray != nullptr)
+                fArray->Retain();
+            break;
+        default: break;
     }
 }
 
@@ -203,45 +192,33 @@ VJSONValue& VJSONValue::operator=(VJSONValue&& other) noexcept
 void VJSONValue::_Dispose() noexcept
 {
     switch (fType) {
-    case JSON_string:
-        VString::ReleaseInlineString(fString);
-        break;
-    case JSON_object:
-        if (VJSONObject* object = std::exchange(fObject, nullptr))
-            object->Release();
-        break;
-    case JSON_array:
-        if (VJSONArray* array = std::exchange(fArray, nullptr))
-            array->Release();
-        break;
-    default:
-        break;
+        case JSON_string: VString::ReleaseInlineString(fString); break;
+        case JSON_object:
+            if (VJSONObject* object = std::exchange(fObject, nullptr))
+                object->Release();
+            break;
+        case JSON_array:
+            if (VJSONArray* array = std::exchange(fArray, nullptr))
+                array->Release();
+            break;
+        default: break;
     }
 }
 
 void VJSONValue::Clear() noexcept
 {
     switch (fType) {
-    case JSON_true:
-        fType = JSON_false;
-        break;
-    case JSON_string:
-        VString::ReleaseInlineString(fString);
-        break;
-    case JSON_number:
-        fNumber = 0;
-        break;
-    case JSON_object:
-    case JSON_array:
-        _Dispose();
-        fType = JSON_null;
-        fNumber = 0;
-        break;
-    case JSON_date:
-        fDate = 0;
-        break;
-    default:
-        break;
+        case JSON_true: fType = JSON_false; break;
+        case JSON_string: VString::ReleaseInlineString(fString); break;
+        case JSON_number: fNumber = 0; break;
+        case JSON_object:
+        case JSON_array:
+            _Dispose();
+            fType = JSON_null;
+            fNumber = 0;
+            break;
+        case JSON_date: fDate = 0; break;
+        default: break;
     }
 }
 
@@ -394,72 +371,52 @@ void VJSONValue::GetTime(VTime& out) const
 double VJSONValue::GetNumber() const
 {
     switch (fType) {
-    case JSON_true:
-        return 1;
-    case JSON_number:
-        return fNumber;
-    case JSON_string: {
-        const VString text(fString, true);
-        const UniChar* units = text.GetCPointer();
-        if (text.GetLength() >= 2 && units[0] == u'0' && (units[1] | 0x20) == u'x')
-            return static_cast<double>(text.GetHexLong());
-        return text.GetReal();
-    }
-    default:
-        return 0;
+        case JSON_true: return 1;
+        case JSON_number: return fNumber;
+        case JSON_string: {
+            const VString text(fString, true);
+            const UniChar* units = text.GetCPointer();
+            if (text.GetLength() >= 2 && units[0] == u'0' && (units[1] | 0x20) == u'x')
+                return static_cast<double>(text.GetHexLong());
+            return text.GetReal();
+        }
+        default: return 0;
     }
 }
 
 bool VJSONValue::GetBool() const noexcept
 {
     switch (fType) {
-    case JSON_true:
-    case JSON_object:
-    case JSON_array:
-        return true;
-    case JSON_string:
-        return fString.fLength != 0;
-    case JSON_number:
-        return fNumber != 0;  // NaN too
-    case JSON_date:
-        return fDate != 0;
-    default:
-        return false;
+        case JSON_true:
+        case JSON_object:
+        case JSON_array: return true;
+        case JSON_string: return fString.fLength != 0;
+        case JSON_number: return fNumber != 0;  // NaN too
+        case JSON_date: return fDate != 0;
+        default: return false;
     }
 }
 
 VError VJSONValue::GetString(VString& out, std::unordered_set<const VJSONArray*>* seen) const
 {
     switch (fType) {
-    case JSON_false:
-        out.FromString(sFalseString);
-        break;
-    case JSON_true:
-        out.FromString(sTrueString);
-        break;
-    case JSON_string:
-        out.FromString(fString);
-        break;
-    case JSON_number:
-        VReal::RealToJSONString(fNumber, out);
-        break;
-    case JSON_object:
-        out.FromString(sObjectString);
-        break;
-    case JSON_date: {
-        VTime time;
-        GetTime(time);
-        time.GetJSONString(out, 0x200);
-        break;
-    }
-    case JSON_array:
-        if (fArray != nullptr)
-            return fArray->GetString(out, seen);
-        out.Clear();
-        break;
-    default:
-        out.Clear();
-        break;
+        case JSON_false: out.FromString(sFalseString); break;
+        case JSON_true: out.FromString(sTrueString); break;
+        case JSON_string: out.FromString(fString); break;
+        case JSON_number: VReal::RealToJSONString(fNumber, out); break;
+        case JSON_object: out.FromString(sObjectString); break;
+        case JSON_date: {
+            VTime time;
+            GetTime(time);
+            time.GetJSONString(out, 0x200);
+            break;
+        }
+        case JSON_array:
+            if (fArray != nullptr)
+                return fArray->GetString(out, seen);
+            out.Clear();
+            break;
+        default: out.Clear(); break;
     }
     return VE_OK;
 }
@@ -480,27 +437,23 @@ void VJSONValue::SetProperty(const VString& name, const VJSONValue& value)
 VValueSingle* VJSONValue::CreateVValue(bool withMarkers) const
 {
     switch (fType) {
-    case JSON_false:
-    case JSON_true:
-        return new VBoolean(fType == JSON_true ? 1 : 0);
-    case JSON_string:
-        return new VString(fString);
-    case JSON_number:
-        return new VReal(fNumber);
-    case JSON_date: {
-        auto* time = new VTime();
-        GetTime(*time);
-        return time;
-    }
-    case JSON_object:
-    case JSON_array:
-        if (withMarkers) {
-            const UniChar marker[4] = {1, 2, 3, static_cast<UniChar>(fType == JSON_object ? 1 : 2)};
-            return new VString(marker, 4);
+        case JSON_false:
+        case JSON_true: return new VBoolean(fType == JSON_true ? 1 : 0);
+        case JSON_string: return new VString(fString);
+        case JSON_number: return new VReal(fNumber);
+        case JSON_date: {
+            auto* time = new VTime();
+            GetTime(*time);
+            return time;
         }
-        return new VString(true);
-    default:
-        return new VString(true);
+        case JSON_object:
+        case JSON_array:
+            if (withMarkers) {
+                const UniChar marker[4] = {1, 2, 3, static_cast<UniChar>(fType == JSON_object ? 1 : 2)};
+                return new VString(marker, 4);
+            }
+            return new VString(true);
+        default: return new VString(true);
     }
 }
 
@@ -512,30 +465,26 @@ CompareResult VJSONValue::CompareTo(const VJSONValue& other, const VCompareOptio
         return fType < other.fType ? CR_SMALLER : CR_BIGGER;
     }
     switch (fType) {
-    case JSON_null:
-    case JSON_false:
-    case JSON_true:
-    case JSON_undefined:
-        return CR_EQUAL;
-    case JSON_string: {
-        const VString mine(fString, true);
-        const VString theirs(other.fString, true);
-        return mine.CompareToSameKindWithOptions(&theirs, options);
-    }
-    case JSON_number:
-        return CompareNumbers(fNumber, other.fNumber, options);
-    case JSON_object:
-    case JSON_array: {
-        const void* mine = fObject;
-        const void* theirs = other.fObject;
-        if (mine == theirs)
-            return CR_EQUAL;
-        return std::less<const void*>()(mine, theirs) ? CR_SMALLER : CR_BIGGER;
-    }
-    case JSON_date:
-        return fDate == other.fDate ? CR_EQUAL : (fDate < other.fDate ? CR_SMALLER : CR_BIGGER);
-    default:
-        return CR_UNRELEVANT;
+        case JSON_null:
+        case JSON_false:
+        case JSON_true:
+        case JSON_undefined: return CR_EQUAL;
+        case JSON_string: {
+            const VString mine(fString, true);
+            const VString theirs(other.fString, true);
+            return mine.CompareToSameKindWithOptions(&theirs, options);
+        }
+        case JSON_number: return CompareNumbers(fNumber, other.fNumber, options);
+        case JSON_object:
+        case JSON_array: {
+            const void* mine = fObject;
+            const void* theirs = other.fObject;
+            if (mine == theirs)
+                return CR_EQUAL;
+            return std::less<const void*>()(mine, theirs) ? CR_SMALLER : CR_BIGGER;
+        }
+        case JSON_date: return fDate == other.fDate ? CR_EQUAL : (fDate < other.fDate ? CR_SMALLER : CR_BIGGER);
+        default: return CR_UNRELEVANT;
     }
 }
 

@@ -185,7 +185,6 @@ public:
     // The value's text as the file's content (VJSONWriter::StringifyValueToFile).
     VError SaveToFile(const IFile* file, uint32 options) const;
 
-
     static const VJSONValue sUndefined;
     static const VJSONValue sNull;
     static const VJSONValue sTrue;

@@ -108,41 +108,33 @@ VError VJSONWriter::StringifyArray(const VJSONArray* array, VString& out)
 VError VJSONWriter::_AppendValue(const VJSONValue& value, VString& out)
 {
     switch (value.GetType()) {
-    case JSON_false:
-        out.AppendString(VJSONValue::sFalseString);
-        return VE_OK;
-    case JSON_true:
-        out.AppendString(VJSONValue::sTrueString);
-        return VE_OK;
-    case JSON_string:
-        // A text too long to escape has left its error on the task; the
-        // writer goes on.
-        if (VString(value.GetInlineString(), true).GetJSONString(fScratch, fFlags) == VE_OK)
+        case JSON_false: out.AppendString(VJSONValue::sFalseString); return VE_OK;
+        case JSON_true: out.AppendString(VJSONValue::sTrueString); return VE_OK;
+        case JSON_string:
+            // A text too long to escape has left its error on the task; the
+            // writer goes on.
+            if (VString(value.GetInlineString(), true).GetJSONString(fScratch, fFlags) == VE_OK)
+                out.AppendString(fScratch);
+            return VE_OK;
+        case JSON_number:
+            VReal::RealToJSONString(value.GetNumber(), fScratch);
             out.AppendString(fScratch);
-        return VE_OK;
-    case JSON_number:
-        VReal::RealToJSONString(value.GetNumber(), fScratch);
-        out.AppendString(fScratch);
-        return VE_OK;
-    case JSON_date: {
-        VTime time;
-        value.GetTime(time);
-        if ((fFlags & kLocalDates) != 0) {
-            int16 year = 0, month = 0, day = 0;
-            value.GetDate(&year, &month, &day);
-            time.FromLocalTime(year, month, day, 0, 0, 0, 0);
+            return VE_OK;
+        case JSON_date: {
+            VTime time;
+            value.GetTime(time);
+            if ((fFlags & kLocalDates) != 0) {
+                int16 year = 0, month = 0, day = 0;
+                value.GetDate(&year, &month, &day);
+                time.FromLocalTime(year, month, day, 0, 0, 0, 0);
+            }
+            const VError error = time.GetJSONString(fScratch, fFlags);
+            out.AppendString(fScratch);
+            return error;
         }
-        const VError error = time.GetJSONString(fScratch, fFlags);
-        out.AppendString(fScratch);
-        return error;
-    }
-    case JSON_object:
-        return _AppendObject(value.GetObject(), out);
-    case JSON_array:
-        return _AppendArray(value.GetArray(), out);
-    default:
-        out.AppendString(VJSONValue::sNullString);
-        return VE_OK;
+        case JSON_object: return _AppendObject(value.GetObject(), out);
+        case JSON_array: return _AppendArray(value.GetArray(), out);
+        default: out.AppendString(VJSONValue::sNullString); return VE_OK;
     }
 }
 

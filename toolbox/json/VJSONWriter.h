@@ -75,9 +75,9 @@ private:
     int32 fLevel = 0;
     VString fIndentUnit;
     VString fIndent;
-    std::vector<const void*> fOpen;       // containers being written, innermost last
+    std::vector<const void*> fOpen;         // containers being written, innermost last
     std::set<const VJSONObject*> fWritten;  // under 0x10000
-    uint32 fRunningLength = 0;            // under 0x4000
+    uint32 fRunningLength = 0;              // under 0x4000
     bool fCutDone = false;
     VString fScratch;  // a scalar's text
 };

@@ -214,8 +214,8 @@ void StOptionsInfos::GetHelpText(const VString& program, bool colours, VString& 
     // A blank line between the usage and a first option (a first paragraph
     // brings its own line breaks).
     if (!fEntries.empty() && !fEntries.front()->IsParagraph()) {
-        const auto visible = std::find_if(fEntries.begin(), fEntries.end(),
-                                          [](const VOptionBase* entry) { return !entry->IsHidden(); });
+        const auto visible =
+            std::find_if(fEntries.begin(), fEntries.end(), [](const VOptionBase* entry) { return !entry->IsHidden(); });
         if (visible != fEntries.end() && !(*visible)->IsParagraph())
             text.AppendUniChar(u'\n');
     }

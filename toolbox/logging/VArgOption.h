@@ -23,8 +23,7 @@ public:
     static constexpr bool kTakesValue = std::is_same_v<T, int> || std::is_same_v<T, VString>;
 
     // The variable is not owned; it must outlive the option.
-    VArgOption(UniChar shortName, const VString& longName, const VString& description, T& variable,
-               bool hidden = false)
+    VArgOption(UniChar shortName, const VString& longName, const VString& description, T& variable, bool hidden = false)
         : VOptionBase(shortName, longName, description, kTakesValue, hidden), fVariable(&variable)
     {
     }

@@ -57,16 +57,16 @@ void VCommandLineParser::ExportAsJSON(VString* out) const
     out->Clear();
     AppendLine(*out, 0, {VString("{")});
     AppendLine(*out, 1, {VString("\"arguments\": {")});
-    AppendLine(*out, 2, {VString("\"count\": "), ToString(static_cast<unsigned long long>(arguments.size())),
-                         VString(",")});
+    AppendLine(*out, 2,
+               {VString("\"count\": "), ToString(static_cast<unsigned long long>(arguments.size())), VString(",")});
     AppendLine(*out, 2, {VString("\"values\": [")});
     for (size_t i = 0; i < arguments.size(); ++i)
         AppendLine(*out, 3, {Quoted(Escaped(arguments[i])), VString(i + 1 < arguments.size() ? "," : "")});
     AppendLine(*out, 2, {VString("]")});
     AppendLine(*out, 1, {VString("},")});
     AppendLine(*out, 1, {VString("\"options\": {")});
-    AppendLine(*out, 2, {VString("\"count\": "), ToString(static_cast<unsigned long long>(entries.size())),
-                         VString(",")});
+    AppendLine(*out, 2,
+               {VString("\"count\": "), ToString(static_cast<unsigned long long>(entries.size())), VString(",")});
     AppendLine(*out, 2, {VString("\"values\": [")});
     for (size_t i = 0; i < entries.size(); ++i) {
         const VOptionBase& entry = *entries[i];

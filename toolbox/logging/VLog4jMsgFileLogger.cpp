@@ -16,8 +16,8 @@ namespace {
 struct VStringHash {
     size_t operator()(const VString& text) const
     {
-        return std::hash<std::u16string_view>()(
-            std::u16string_view(reinterpret_cast<const char16_t*>(text.GetCPointer()), static_cast<size_t>(text.GetLength())));
+        return std::hash<std::u16string_view>()(std::u16string_view(
+            reinterpret_cast<const char16_t*>(text.GetCPointer()), static_cast<size_t>(text.GetLength())));
     }
 };
 struct VStringEqual {
@@ -31,19 +31,32 @@ const LabelMap& Labels()
 {
     static const LabelMap* sLabels = [] {
         static const char* const kPairs[][2] = {
-            {"message", ""},           {"error_code", ""},
-            {"level", ""},             {"source", ""},
-            {"component_signature", ""}, {"task_id", "task="},
-            {"task_name", "taskName="}, {"socket", "socket="},
-            {"local_addr", "localAddr="}, {"local_port", "localPort="},
-            {"peer_addr", "peerAddr="}, {"peer_port", "peerPort="},
-            {"exchange_id", "exchangeEndpointId="}, {"is_blocking", "blocking="},
-            {"is_ssl", "SSL="},        {"is_select_io", "selectIO="},
-            {"ms_timeout", "timeout="}, {"count_bytes_asked", "asked="},
-            {"count_bytes_sent", "sent="}, {"count_bytes_received", "received="},
-            {"ms_spent", "executionTime="}, {"dump_offset", "offset="},
-            {"dump_buffer", "data="},  {"file_name", "fileName="},
-            {"line_number", "lineNumber="}, {"stack_crawl", "stackCrawl="},
+            {"message", ""},
+            {"error_code", ""},
+            {"level", ""},
+            {"source", ""},
+            {"component_signature", ""},
+            {"task_id", "task="},
+            {"task_name", "taskName="},
+            {"socket", "socket="},
+            {"local_addr", "localAddr="},
+            {"local_port", "localPort="},
+            {"peer_addr", "peerAddr="},
+            {"peer_port", "peerPort="},
+            {"exchange_id", "exchangeEndpointId="},
+            {"is_blocking", "blocking="},
+            {"is_ssl", "SSL="},
+            {"is_select_io", "selectIO="},
+            {"ms_timeout", "timeout="},
+            {"count_bytes_asked", "asked="},
+            {"count_bytes_sent", "sent="},
+            {"count_bytes_received", "received="},
+            {"ms_spent", "executionTime="},
+            {"dump_offset", "offset="},
+            {"dump_buffer", "data="},
+            {"file_name", "fileName="},
+            {"line_number", "lineNumber="},
+            {"stack_crawl", "stackCrawl="},
             {"user_id", "UUID="},
         };
         auto* map = new LabelMap();
@@ -284,8 +297,8 @@ void VLog4jMsgFileLogger::VLog4jLogListener::Log(const char* source, const char*
         fOwner->fFile->AppendFormattedString("%llu %s [%s] %s - %s\n", static_cast<unsigned long long>(sequence),
                                              timeText.c_str(), source, GetMessageLevelName(level), message);
     else
-        fOwner->fFile->AppendFormattedString("%s [%s] %s - %s\n", timeText.c_str(), source,
-                                             GetMessageLevelName(level), message);
+        fOwner->fFile->AppendFormattedString("%s [%s] %s - %s\n", timeText.c_str(), source, GetMessageLevelName(level),
+                                             message);
 }
 
 }  // namespace vemo

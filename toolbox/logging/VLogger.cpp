@@ -74,8 +74,8 @@ bool VLogger::ShouldLog(EMessageLevel level) const
 bool VLogger::WithTag(int32 tag, bool enable)
 {
     const uint32 bit = 1u << (static_cast<uint32>(tag) & 31);
-    const uint32 previous =
-        enable ? fLevelMask.fetch_or(bit, std::memory_order_relaxed) : fLevelMask.fetch_and(~bit, std::memory_order_relaxed);
+    const uint32 previous = enable ? fLevelMask.fetch_or(bit, std::memory_order_relaxed)
+                                   : fLevelMask.fetch_and(~bit, std::memory_order_relaxed);
     return (previous & bit) != 0;
 }
 
@@ -109,8 +109,8 @@ void VLogger::LogMessage(EMessageLevel level, const VString& message, const VStr
     auto* bag = new VValueBag();
     if (source.IsEmpty()) {
         VProcess* process = VProcess::Get();
-        ILoggerBagKeys::source.Set(*bag, process != nullptr ? process->GetLogSourceIdentifier()
-                                                            : VProcess::GetDefaultLogSourceIdentifier());
+        ILoggerBagKeys::source.Set(
+            *bag, process != nullptr ? process->GetLogSourceIdentifier() : VProcess::GetDefaultLogSourceIdentifier());
     } else {
         ILoggerBagKeys::source.Set(*bag, source);
     }

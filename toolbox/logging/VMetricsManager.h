@@ -23,8 +23,8 @@ class VMetricsManager : public VObject {
 public:
     struct Metric {
         EMetricsKind fKind;
-        uint64 fDuration;     // milliseconds
-        VJSONObject* fData;   // one reference, or null
+        uint64 fDuration;    // milliseconds
+        VJSONObject* fData;  // one reference, or null
     };
 
     VMetricsManager() = default;

@@ -15,8 +15,7 @@ namespace Private::CommandLineParser {
 class VOptionBase {
 public:
     // A short name of 0 or ' ' means none; an empty long name means none.
-    VOptionBase(UniChar shortName, const VString& longName, const VString& description, bool takesValue,
-                bool hidden);
+    VOptionBase(UniChar shortName, const VString& longName, const VString& description, bool takesValue, bool hidden);
     virtual ~VOptionBase();
     VOptionBase(const VOptionBase&) = delete;
     VOptionBase& operator=(const VOptionBase&) = delete;

@@ -287,8 +287,7 @@ void VProgressIndicator::RemoveAttribute(const VString& name)
     fCurrent.RemoveAttribute(name);
 }
 
-void VProgressIndicator::SetProgressInfoCollector(IProgressInfoCollector* collector,
-                                                  IProgressInfoCollector** previous)
+void VProgressIndicator::SetProgressInfoCollector(IProgressInfoCollector* collector, IProgressInfoCollector** previous)
 {
     if (_Count() <= 0)
         return;

@@ -191,8 +191,8 @@ bool VMessage::PostTo(IMessageable* target, bool executeNowIfSameTask, int32 del
     return SendOrPostTo(target->RetainMessagingContext(), delayMilliseconds, executeNowIfSameTask, false, 0);
 }
 
-bool VMessage::SendOrPostTo(VMessagingContext* context, int32 delayMilliseconds, bool executeNowIfSameTask,
-                            bool send, int32 sendTimeoutMilliseconds)
+bool VMessage::SendOrPostTo(VMessagingContext* context, int32 delayMilliseconds, bool executeNowIfSameTask, bool send,
+                            int32 sendTimeoutMilliseconds)
 {
     if (context == nullptr || IsInFlight()) {
         ReleaseContext(context);

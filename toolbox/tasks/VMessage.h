@@ -70,8 +70,8 @@ private:
     void _Finish(bool answered);
 
     std::atomic<VMessagingContext*> fContext{nullptr};  // one reference
-    std::atomic<VSyncEvent*> fAnswerEvent{nullptr};      // one reference
-    std::atomic<VMessageQueue*> fAnswerQueue{nullptr};   // one reference
+    std::atomic<VSyncEvent*> fAnswerEvent{nullptr};     // one reference
+    std::atomic<VMessageQueue*> fAnswerQueue{nullptr};  // one reference
     std::atomic<bool> fAnswered{false};
     std::atomic<bool> fAborted{false};
     // The context taken out by the executing task while DoExecute runs; only

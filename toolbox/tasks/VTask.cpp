@@ -381,8 +381,8 @@ unsigned long VTask::GetStackSize() const
 {
     if (fStackSize == 0) {
         const bool isMain = fManager->GetMainTask() == this;
-        fStackSize = static_cast<unsigned long>(isMain ? fManager->GetStackSizeForMainTask()
-                                                       : fManager->GetDefaultStackSize());
+        fStackSize =
+            static_cast<unsigned long>(isMain ? fManager->GetStackSizeForMainTask() : fManager->GetDefaultStackSize());
     }
     return fStackSize;
 }

@@ -202,7 +202,7 @@ private:
     int32 fIdlePeriod = 0;
     uint32 fKind = 0;
     std::function<void()> fRun;
-    VString* fName = nullptr;  // owned
+    VString* fName = nullptr;                            // owned
     std::atomic<VMessageQueue*> fMessageQueue{nullptr};  // one reference
     std::atomic<int32> fWakeCounter{0};
     mutable unsigned long fStackSize = 0;
@@ -214,8 +214,8 @@ private:
     bool fIdlersUnchanged = false;
     bool fIdling = false;
     std::vector<void*> fData;
-    std::vector<uint32> fDataGenerations;  // the key's generation for each value
-    VIntlMgr* fIntlMgr = nullptr;  // one reference
+    std::vector<uint32> fDataGenerations;                  // the key's generation for each value
+    VIntlMgr* fIntlMgr = nullptr;                          // one reference
     std::vector<VMessageQueue*>* fDeathWaiters = nullptr;  // owned; one reference each
     int fSleepFlag = 0;
     std::atomic<uint32> fLastLoopTime{0};

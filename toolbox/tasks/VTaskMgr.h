@@ -129,7 +129,7 @@ private:
     bool _Init(VProcess* process);
     void _DeInit();
 
-    VTask* fMainTask = nullptr;  // one reference; the head of the registry
+    VTask* fMainTask = nullptr;    // one reference; the head of the registry
     VTask* fFirstOther = nullptr;  // the registry after the main task
     mutable uint64 fMainTaskStackSize = 0;
     mutable uint64 fDefaultStackSize = 0;

@@ -111,9 +111,8 @@ bool VTask::_WaitAndExecuteMessages(int32 milliseconds, bool withEnd)
         int32 slice = 1000;
         if (withEnd) {
             const uint32 elapsed = VSystem::GetCurrentTime() - start;
-            const uint32 remaining = elapsed < static_cast<uint32>(milliseconds)
-                                         ? static_cast<uint32>(milliseconds) - elapsed
-                                         : 0;
+            const uint32 remaining =
+                elapsed < static_cast<uint32>(milliseconds) ? static_cast<uint32>(milliseconds) - elapsed : 0;
             slice = static_cast<int32>(std::min<uint32>(remaining, 1000));
         }
         bool timedOut = false;

@@ -30,8 +30,8 @@ StPackedDictionaryKey::StPackedDictionaryKey(const wchar_t* text)
         const size_t units = std::wcslen(text);
         int32 read = 0;
         VFromUnicodeConverter_UTF8 converter;
-        const bool ok = converter.ConvertFrom_wchar(text, static_cast<int32>(units), &read, buffer, kMaxLength,
-                                                    &written);
+        const bool ok =
+            converter.ConvertFrom_wchar(text, static_cast<int32>(units), &read, buffer, kMaxLength, &written);
         if (!ok || static_cast<size_t>(read) != units)
             written = 0;
     }

@@ -23,8 +23,7 @@ public:
 
     // Refers to the text; no copy.
     constexpr StPackedDictionaryKey(const char* text) noexcept  // NOLINT: literals convert
-        : fKey(text != nullptr ? text : ""),
-          fLength(text != nullptr ? std::char_traits<char>::length(text) : 0),
+        : fKey(text != nullptr ? text : ""), fLength(text != nullptr ? std::char_traits<char>::length(text) : 0),
           fHash(GetHashCode(fKey, fLength))
     {
     }
@@ -52,10 +51,7 @@ public:
     // False for a key too long for a dictionary's length byte.
     bool IsStorable() const noexcept { return fLength <= kMaxLength; }
     bool Equals(const char* bytes, size_t length) const noexcept;
-    bool operator==(const StPackedDictionaryKey& other) const noexcept
-    {
-        return Equals(other.fKey, other.fLength);
-    }
+    bool operator==(const StPackedDictionaryKey& other) const noexcept { return Equals(other.fKey, other.fLength); }
 
     // 0 for no byte; else, from the length, h = h * 257 + byte over every
     // byte, or over the first 8 and the last 8 bytes of a key of 17 bytes or

@@ -32,16 +32,11 @@ template <class T>
 bool Passes(T element, T value, CompareMethod method)
 {
     switch (method) {
-        case CM_EQUAL:
-            return element == value;
-        case CM_SMALLER:
-            return element < value;
-        case CM_SMALLER_OR_EQUAL:
-            return element <= value;
-        case CM_BIGGER:
-            return element > value;
-        case CM_BIGGER_OR_EQUAL:
-            return element >= value;
+        case CM_EQUAL: return element == value;
+        case CM_SMALLER: return element < value;
+        case CM_SMALLER_OR_EQUAL: return element <= value;
+        case CM_BIGGER: return element > value;
+        case CM_BIGGER_OR_EQUAL: return element >= value;
     }
     return false;
 }

@@ -68,19 +68,23 @@ struct NumberElements<VArrayByte>
 
 template <>
 struct NumberElements<VArrayWord>
-    : PlainNumber<int16, int16, &VValueSingle::GetWord, &VValueSingle::FromWord, VWord, VK_WORD> {};
+    : PlainNumber<int16, int16, &VValueSingle::GetWord, &VValueSingle::FromWord, VWord, VK_WORD> {
+};
 
 template <>
 struct NumberElements<VArrayLong>
-    : PlainNumber<int32, int32, &VValueSingle::GetLong, &VValueSingle::FromLong, VLong, VK_LONG> {};
+    : PlainNumber<int32, int32, &VValueSingle::GetLong, &VValueSingle::FromLong, VLong, VK_LONG> {
+};
 
 template <>
 struct NumberElements<VArrayLong8>
-    : PlainNumber<int64, int64, &VValueSingle::GetLong8, &VValueSingle::FromLong8, VLong8, VK_LONG8> {};
+    : PlainNumber<int64, int64, &VValueSingle::GetLong8, &VValueSingle::FromLong8, VLong8, VK_LONG8> {
+};
 
 template <>
 struct NumberElements<VArrayReal>
-    : PlainNumber<double, double, &VValueSingle::GetReal, &VValueSingle::FromReal, VReal, VK_REAL> {};
+    : PlainNumber<double, double, &VValueSingle::GetReal, &VValueSingle::FromReal, VReal, VK_REAL> {
+};
 
 // Time stamps meet single values as VTime values.
 template <>

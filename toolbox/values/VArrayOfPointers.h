@@ -64,8 +64,7 @@ protected:
 };
 
 template <class Derived, class Element>
-VArrayOfPointers<Derived, Element>::VArrayOfPointers(int32 count)
-    : VArrayValue(static_cast<int32>(sizeof(Element*)))
+VArrayOfPointers<Derived, Element>::VArrayOfPointers(int32 count) : VArrayValue(static_cast<int32>(sizeof(Element*)))
 {
     if (count > 0)
         SetCount(count);

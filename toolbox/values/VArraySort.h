@@ -30,12 +30,11 @@ public:
     // order of priority (a non-zero descending[k] reverses key k); every swap
     // is applied to all objects, so the others are carried along. Every
     // object must have the slots first..last.
-    static void MultiCriteriaQSort(ISortable** list, const uint8* descending, int32 criteria, int32 first,
-                                   int32 last);
+    static void MultiCriteriaQSort(ISortable** list, const uint8* descending, int32 criteria, int32 first, int32 last);
     static void MultiCriteriaSwap(ISortable** list, void** data, int32 a, int32 b);
     // The first key that tells a and b apart decides.
-    static CompareResult MultiCriteriaCompare(ISortable** list, void** data, const uint8* descending,
-                                              int32 criteria, int32 a, int32 b);
+    static CompareResult MultiCriteriaCompare(ISortable** list, void** data, const uint8* descending, int32 criteria,
+                                              int32 a, int32 b);
 };
 
 namespace sort_detail {

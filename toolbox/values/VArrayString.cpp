@@ -97,16 +97,11 @@ int32 VArrayString::Find(const VString& text, int32 start, uint8 forward, Compar
             return element->EqualToString(text, false);
         const CompareResult order = element->CompareToString(text, false);
         switch (method) {
-            case CM_SMALLER:
-                return order == CR_SMALLER;
-            case CM_SMALLER_OR_EQUAL:
-                return order == CR_SMALLER || order == CR_EQUAL;
-            case CM_BIGGER:
-                return order == CR_BIGGER;
-            case CM_BIGGER_OR_EQUAL:
-                return order == CR_BIGGER || order == CR_EQUAL;
-            default:
-                return false;
+            case CM_SMALLER: return order == CR_SMALLER;
+            case CM_SMALLER_OR_EQUAL: return order == CR_SMALLER || order == CR_EQUAL;
+            case CM_BIGGER: return order == CR_BIGGER;
+            case CM_BIGGER_OR_EQUAL: return order == CR_BIGGER || order == CR_EQUAL;
+            default: return false;
         }
     };
     const int32 step = forward != 0 ? 1 : -1;

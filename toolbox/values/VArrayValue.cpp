@@ -34,8 +34,8 @@ void ISortable::MultiCriteriaSwap(ISortable** list, void** data, int32 a, int32 
         list[k]->SwapElements(static_cast<uint8*>(data[k]), a, b);
 }
 
-CompareResult ISortable::MultiCriteriaCompare(ISortable** list, void** data, const uint8* descending,
-                                              int32 criteria, int32 a, int32 b)
+CompareResult ISortable::MultiCriteriaCompare(ISortable** list, void** data, const uint8* descending, int32 criteria,
+                                              int32 a, int32 b)
 {
     for (int32 k = 0; k < criteria; ++k) {
         const CompareResult result = list[k]->CompareElements(static_cast<uint8*>(data[k]), a, b);
@@ -48,8 +48,7 @@ CompareResult ISortable::MultiCriteriaCompare(ISortable** list, void** data, con
     return CR_EQUAL;
 }
 
-void ISortable::MultiCriteriaQSort(ISortable** list, const uint8* descending, int32 criteria, int32 first,
-                                   int32 last)
+void ISortable::MultiCriteriaQSort(ISortable** list, const uint8* descending, int32 criteria, int32 first, int32 last)
 {
     if (last - first < 1)
         return;

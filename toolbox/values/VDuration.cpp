@@ -91,11 +91,26 @@ bool VDuration::CanBeEvaluated() const
     return true;
 }
 
-void VDuration::FromNbMilliseconds(int64 n) { _Set(n); }
-void VDuration::FromNbSeconds(int64 n) { _Set(Mul(n, kSecond)); }
-void VDuration::FromNbMinutes(int64 n) { _Set(Mul(n, kMinute)); }
-void VDuration::FromNbHours(int64 n) { _Set(Mul(n, kHour)); }
-void VDuration::FromNbDays(int64 n) { _Set(Mul(n, kDay)); }
+void VDuration::FromNbMilliseconds(int64 n)
+{
+    _Set(n);
+}
+void VDuration::FromNbSeconds(int64 n)
+{
+    _Set(Mul(n, kSecond));
+}
+void VDuration::FromNbMinutes(int64 n)
+{
+    _Set(Mul(n, kMinute));
+}
+void VDuration::FromNbHours(int64 n)
+{
+    _Set(Mul(n, kHour));
+}
+void VDuration::FromNbDays(int64 n)
+{
+    _Set(Mul(n, kDay));
+}
 
 void VDuration::SetDuration(int32 days, int32 hours, int32 minutes, int32 seconds, int32 milliseconds)
 {
@@ -107,11 +122,26 @@ void VDuration::FromDecimalHour(double hours)
     _Set(Truncate(hours * static_cast<double>(kHour)));
 }
 
-void VDuration::AddMilliseconds(int64 n) { _Set(Sum(fMs, n)); }
-void VDuration::AddSeconds(int32 n) { _Set(Sum(fMs, n * kSecond)); }
-void VDuration::AddMinutes(int32 n) { _Set(Sum(fMs, n * kMinute)); }
-void VDuration::AddHours(int32 n) { _Set(Sum(fMs, n * kHour)); }
-void VDuration::AddDays(int32 n) { _Set(Sum(fMs, n * kDay)); }
+void VDuration::AddMilliseconds(int64 n)
+{
+    _Set(Sum(fMs, n));
+}
+void VDuration::AddSeconds(int32 n)
+{
+    _Set(Sum(fMs, n * kSecond));
+}
+void VDuration::AddMinutes(int32 n)
+{
+    _Set(Sum(fMs, n * kMinute));
+}
+void VDuration::AddHours(int32 n)
+{
+    _Set(Sum(fMs, n * kHour));
+}
+void VDuration::AddDays(int32 n)
+{
+    _Set(Sum(fMs, n * kDay));
+}
 
 void VDuration::AddDuration(int32 days, int32 hours, int32 minutes, int32 seconds, int32 milliseconds)
 {
@@ -123,11 +153,26 @@ void VDuration::AddDecimalHour(double hours)
     _Set(Sum(fMs, Truncate(hours * static_cast<double>(kHour))));
 }
 
-void VDuration::AdjustDay(int32 d) { _Set(Sum(fMs % kDay, d * kDay)); }
-void VDuration::AdjustHour(int32 h) { _Set(Sum(fMs, (h - static_cast<int64>(GetHour())) * kHour)); }
-void VDuration::AdjustMinute(int32 m) { _Set(Sum(fMs, (m - static_cast<int64>(GetMinute())) * kMinute)); }
-void VDuration::AdjustSecond(int32 s) { _Set(Sum(fMs, (s - static_cast<int64>(GetSecond())) * kSecond)); }
-void VDuration::AdjustMillisecond(int32 x) { _Set(Sum(fMs, x - static_cast<int64>(GetMillisecond()))); }
+void VDuration::AdjustDay(int32 d)
+{
+    _Set(Sum(fMs % kDay, d * kDay));
+}
+void VDuration::AdjustHour(int32 h)
+{
+    _Set(Sum(fMs, (h - static_cast<int64>(GetHour())) * kHour));
+}
+void VDuration::AdjustMinute(int32 m)
+{
+    _Set(Sum(fMs, (m - static_cast<int64>(GetMinute())) * kMinute));
+}
+void VDuration::AdjustSecond(int32 s)
+{
+    _Set(Sum(fMs, (s - static_cast<int64>(GetSecond())) * kSecond));
+}
+void VDuration::AdjustMillisecond(int32 x)
+{
+    _Set(Sum(fMs, x - static_cast<int64>(GetMillisecond())));
+}
 
 void VDuration::Multiply(double factor)
 {
@@ -262,13 +307,34 @@ size_t VDuration::GetStreamSpace() const
     return sizeof fMs;
 }
 
-uint8 VDuration::GetBoolean() const { return fMs != 0 ? 1 : 0; }
-char VDuration::GetByte() const { return static_cast<char>(fMs / kSecond); }
-int16 VDuration::GetWord() const { return static_cast<int16>(fMs / kSecond); }
-int32 VDuration::GetLong() const { return static_cast<int32>(fMs / kSecond); }
-int64 VDuration::GetLong8() const { return fMs / kSecond; }
-int64 VDuration::GetLong8OrMilliSeconds() const { return fMs; }
-double VDuration::GetReal() const { return static_cast<double>(fMs) / 1000.0; }
+uint8 VDuration::GetBoolean() const
+{
+    return fMs != 0 ? 1 : 0;
+}
+char VDuration::GetByte() const
+{
+    return static_cast<char>(fMs / kSecond);
+}
+int16 VDuration::GetWord() const
+{
+    return static_cast<int16>(fMs / kSecond);
+}
+int32 VDuration::GetLong() const
+{
+    return static_cast<int32>(fMs / kSecond);
+}
+int64 VDuration::GetLong8() const
+{
+    return fMs / kSecond;
+}
+int64 VDuration::GetLong8OrMilliSeconds() const
+{
+    return fMs;
+}
+double VDuration::GetReal() const
+{
+    return static_cast<double>(fMs) / 1000.0;
+}
 
 void VDuration::GetDuration(VDuration& out) const
 {
@@ -294,12 +360,30 @@ void VDuration::GetFormattedString(VString& out) const
     out.AppendPrintf("%d:%d:%d:%d:%d", d, h, m, s, x);
 }
 
-void VDuration::FromBoolean(uint8 value) { _Set(value ? kSecond : 0); }
-void VDuration::FromByte(char value) { _Set(value * kSecond); }
-void VDuration::FromWord(int16 value) { _Set(value * kSecond); }
-void VDuration::FromLong(int32 value) { _Set(value * kSecond); }
-void VDuration::FromLong8(int64 value) { _Set(Mul(value, kSecond)); }
-void VDuration::FromReal(double value) { _Set(Truncate(value * 1000.0)); }
+void VDuration::FromBoolean(uint8 value)
+{
+    _Set(value ? kSecond : 0);
+}
+void VDuration::FromByte(char value)
+{
+    _Set(value * kSecond);
+}
+void VDuration::FromWord(int16 value)
+{
+    _Set(value * kSecond);
+}
+void VDuration::FromLong(int32 value)
+{
+    _Set(value * kSecond);
+}
+void VDuration::FromLong8(int64 value)
+{
+    _Set(Mul(value, kSecond));
+}
+void VDuration::FromReal(double value)
+{
+    _Set(Truncate(value * 1000.0));
+}
 
 void VDuration::FromDuration(const VDuration& other)
 {
@@ -448,8 +532,8 @@ bool VDuration::ParseISO8601(const char* text, int64& milliseconds)
             }
         }
         ++p;
-        const unsigned __int128 part = static_cast<unsigned __int128>(whole) * unit +
-                                       static_cast<unsigned __int128>(fraction) * unit / scale;
+        const unsigned __int128 part =
+            static_cast<unsigned __int128>(whole) * unit + static_cast<unsigned __int128>(fraction) * unit / scale;
         if (part > limit - total)
             return false;
         total += static_cast<uint64>(part);

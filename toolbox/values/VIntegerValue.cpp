@@ -131,8 +131,8 @@ CompareResult VIntegerValue<Derived, T, K, Packed, Wire>::CompareToSameKindPtrWi
 }
 
 template <class Derived, class T, ValueKind K, class Packed, class Wire>
-bool VIntegerValue<Derived, T, K, Packed, Wire>::EqualToSameKindPtrWithOptions(
-    const void* data, const VCompareOptions& /*options*/) const
+bool VIntegerValue<Derived, T, K, Packed, Wire>::EqualToSameKindPtrWithOptions(const void* data,
+                                                                               const VCompareOptions& /*options*/) const
 {
     return EqualToSameKindPtr(data, false);
 }

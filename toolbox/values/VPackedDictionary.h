@@ -64,7 +64,7 @@ private:
 // One stored value of the attribute dictionary.
 struct _VPackedDictionary_with_backstore_slot {
     size_t fKeyOffset = 0;
-    size_t fValueOffset = 0;          // in 16-bit units
+    size_t fValueOffset = 0;         // in 16-bit units
     VValueSingle* fValue = nullptr;  // owned cache, or null
 };
 

@@ -63,7 +63,6 @@ void MonthAndDay(int64 e, int64& yearShift, int32& month, int32& day)
     }
 }
 
-
 }  // namespace
 
 VTime::VTime(VTimeInitParam init)
@@ -138,8 +137,7 @@ uint64 VTime::GetStamp() const
            (static_cast<uint64>(static_cast<uint8>(fDay)) << 32) | static_cast<uint32>(fMs);
 }
 
-void VTime::FromUTCTime(int16 year, int16 month, int16 day, int16 hour, int16 minute, int16 second,
-                        int16 millisecond)
+void VTime::FromUTCTime(int16 year, int16 month, int16 day, int16 hour, int16 minute, int16 second, int16 millisecond)
 {
     // Formed in 64 bits: an untested time of day may be far beyond a day.
     const auto ms = static_cast<int32>(static_cast<int64>(hour) * 3600000 + static_cast<int64>(minute) * 60000 +
@@ -198,8 +196,7 @@ void VTime::_FromLocalFields(short* f)
     FromUTCTime(f[0], f[1], f[2], f[3], f[4], f[5], f[6]);
 }
 
-void VTime::FromLocalTime(int16 year, int16 month, int16 day, int16 hour, int16 minute, int16 second,
-                          int16 millisecond)
+void VTime::FromLocalTime(int16 year, int16 month, int16 day, int16 hour, int16 minute, int16 second, int16 millisecond)
 {
     short f[7] = {year, month, day, hour, minute, second, millisecond};
     _FromLocalFields(f);
@@ -339,7 +336,7 @@ int64 VTime::GetLocalUnixTime(bool inMilliseconds) const
 {
     short f[7];
     _LocalFields(f);
-    std::tm record {};
+    std::tm record{};
     record.tm_year = f[0] - 1900;
     record.tm_mon = f[1] - 1;
     record.tm_mday = f[2];
@@ -420,8 +417,7 @@ void VTime::GetJulianDate(int16& year, int16& month, int16& day) const
 
 void VTime::FromJulianDate(int16 year, int16 month, int16 day)
 {
-    if (month < 1 || month > 12 || day < 1 || day > kMonthLength[month] ||
-        (month == 2 && day == 29 && year % 4 != 0)) {
+    if (month < 1 || month > 12 || day < 1 || day > kMonthLength[month] || (month == 2 && day == 29 && year % 4 != 0)) {
         SetNull(true);
         return;
     }

@@ -54,14 +54,12 @@ public:
 
     // The validating setter: an invalid date or time of day leaves a null
     // time with zero fields. The zero date keeps any time of day untested.
-    void FromUTCTime(int16 year, int16 month, int16 day, int16 hour, int16 minute, int16 second,
-                     int16 millisecond);
+    void FromUTCTime(int16 year, int16 month, int16 day, int16 hour, int16 minute, int16 second, int16 millisecond);
     void GetUTCTime(int16& year, int16& month, int16& day, int16& hour, int16& minute, int16& second,
                     int16& millisecond) const;
     // Local fields through the zone's conversion at that date; the
     // milliseconds are never converted.
-    void FromLocalTime(int16 year, int16 month, int16 day, int16 hour, int16 minute, int16 second,
-                       int16 millisecond);
+    void FromLocalTime(int16 year, int16 month, int16 day, int16 hour, int16 minute, int16 second, int16 millisecond);
     void GetLocalTime(int16& year, int16& month, int16& day, int16& hour, int16& minute, int16& second,
                       int16& millisecond) const;
     static void Now(VTime& out);

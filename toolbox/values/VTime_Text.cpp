@@ -147,8 +147,8 @@ void VTime::GetRfc3339String(VString& out, uint32 options) const
         std::snprintf(zone, sizeof zone, "%c%02d:%02d", sign, magnitude / 3600, (magnitude % 3600) / 60);
     }
     // The usual UTC date and time with milliseconds, written digit by digit.
-    if (utc && !timeOnly && !dateOnly && withMs && f[0] >= 0 && f[0] <= 9999 && f[1] >= 0 && f[1] <= 99 &&
-        f[2] >= 0 && f[2] <= 99 && fMs >= 0 && f[3] <= 99) {
+    if (utc && !timeOnly && !dateOnly && withMs && f[0] >= 0 && f[0] <= 9999 && f[1] >= 0 && f[1] <= 99 && f[2] >= 0 &&
+        f[2] <= 99 && fMs >= 0 && f[3] <= 99) {
         UniChar* units = out.GetCPointerForWrite(24);
         if (units != nullptr) {
             auto put = [&units](int32 value, int width) {
@@ -182,8 +182,8 @@ void VTime::GetRfc3339String(VString& out, uint32 options) const
     else if (dateOnly)
         std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d%s", f[0], f[1], f[2], utc ? "" : zone);
     else if (withMs)
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%s", f[0], f[1], f[2], f[3], f[4],
-                      f[5], f[6], zone);
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%s", f[0], f[1], f[2], f[3], f[4], f[5],
+                      f[6], zone);
     else
         std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d%s", f[0], f[1], f[2], f[3], f[4], f[5],
                       zone);
@@ -271,7 +271,8 @@ bool VTime::FromRfc3339String(const VString& text)
         if (!valid)
             year = month = day = hour = minute = second = ms = 0;
     }
-    const bool accepted = (shape == kDateTime && items == 6) || ((shape == kTime || shape == kSeconds) && (items == 2 || items == 3)) ||
+    const bool accepted = (shape == kDateTime && items == 6) ||
+                          ((shape == kTime || shape == kSeconds) && (items == 2 || items == 3)) ||
                           (shape == kDate && items == 3);
     if (!accepted) {
         SetNull(true);
@@ -453,8 +454,13 @@ void VTime::FromCompilerDateTime(const char* date, const char* time)
         ++count;
         p = q;
     }
-    short f[7] = {static_cast<short>(pieces[2]), static_cast<short>(pieces[0]), static_cast<short>(pieces[1]),
-                  static_cast<short>(pieces[3]), static_cast<short>(pieces[4]), static_cast<short>(pieces[5]), 0};
+    short f[7] = {static_cast<short>(pieces[2]),
+                  static_cast<short>(pieces[0]),
+                  static_cast<short>(pieces[1]),
+                  static_cast<short>(pieces[3]),
+                  static_cast<short>(pieces[4]),
+                  static_cast<short>(pieces[5]),
+                  0};
     _FromLocalFields(f);
 }
 

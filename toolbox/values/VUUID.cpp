@@ -27,7 +27,6 @@ CompareResult CompareBytes(const void* a, const void* b)
     return order == 0 ? CR_EQUAL : order < 0 ? CR_SMALLER : CR_BIGGER;
 }
 
-
 // 16 spaces with the text's UTF-8 bytes over them.
 void FillWithText(VUUIDBuffer& buffer, const VString& text)
 {
@@ -151,7 +150,7 @@ void VUUID::_RefreshCachedText()
 void VUUID::DoNullChanged()
 {
     if (IsNull())
-        fBuffer = VUUIDBuffer {};
+        fBuffer = VUUIDBuffer{};
     _RefreshCachedText();
 }
 
@@ -213,7 +212,7 @@ void VUUID::FromBuffer(const char* text)
 {
     const size_t length = text == nullptr ? 0 : std::strlen(text);
     if (length <= kSize) {
-        fBuffer = VUUIDBuffer {};
+        fBuffer = VUUIDBuffer{};
         if (length > 0)
             std::memcpy(fBuffer.fBytes, text, length);
     } else if (length == 2 * kSize) {
@@ -309,7 +308,7 @@ const VValueInfo* VUUID::GetValueInfo() const
 
 void VUUID::Clear()
 {
-    fBuffer = VUUIDBuffer {};
+    fBuffer = VUUIDBuffer{};
     _Changed(true);
 }
 

@@ -51,12 +51,11 @@ InfoMap* sInfos = nullptr;
 // kind's info: whatever links the value base links every kind.
 extern const VValueInfo* const kBuiltInValueInfos[];
 const VValueInfo* const kBuiltInValueInfos[] = {
-    &VEmpty::sInfo,  &VBoolean::sInfo, &VByte::sInfo,   &VWord::sInfo, &VLong::sInfo,
-    &VLong8::sInfo,  &VReal::sInfo,    &VTime::sInfo,   &VDuration::sInfo, &VString::sInfo,
-    &VBlob::sInfo,   &VUUID::sInfo,
-    &VArrayBoolean::sInfo, &VArrayByte::sInfo, &VArrayWord::sInfo, &VArrayLong::sInfo, &VArrayLong8::sInfo,
-    &VArrayReal::sInfo, &VArrayTime::sInfo, &VArrayDuration::sInfo, &VArrayString::sInfo, &VArrayImage::sInfo,
-    &VArrayBlob::sInfo,
+    &VEmpty::sInfo,       &VBoolean::sInfo,    &VByte::sInfo,         &VWord::sInfo,      &VLong::sInfo,
+    &VLong8::sInfo,       &VReal::sInfo,       &VTime::sInfo,         &VDuration::sInfo,  &VString::sInfo,
+    &VBlob::sInfo,        &VUUID::sInfo,       &VArrayBoolean::sInfo, &VArrayByte::sInfo, &VArrayWord::sInfo,
+    &VArrayLong::sInfo,   &VArrayLong8::sInfo, &VArrayReal::sInfo,    &VArrayTime::sInfo, &VArrayDuration::sInfo,
+    &VArrayString::sInfo, &VArrayImage::sInfo, &VArrayBlob::sInfo,
 };
 
 const VValueInfo* VValue::GetValueInfo() const

@@ -170,9 +170,7 @@ void AppendJSONValue(VString& text, const VValueSingle* value)
         case VK_TIME:
         case VK_DURATION:
         case VK_STRING:
-        case VK_UUID:
-            text.AppendString(json);
-            break;
+        case VK_UUID: text.AppendString(json); break;
         default: {
             VString quoted;
             json.GetJSONString(quoted, kJSONOptionQuoted);
@@ -223,8 +221,7 @@ void VValueBag::_DumpXML(VString& text, const VString& name, int32 level) const
     _DumpXML(text, name, level, visiting);
 }
 
-void VValueBag::_DumpXML(VString& text, const VString& name, int32 level,
-                         std::vector<const VValueBag*>& visiting) const
+void VValueBag::_DumpXML(VString& text, const VString& name, int32 level, std::vector<const VValueBag*>& visiting) const
 {
     StVisit visit(visiting, this);
     if (visit.fCycle)

@@ -34,8 +34,7 @@ VError VValueBag::WriteToStreamMinimal(VStream* stream, bool withIndex) const
     return _WriteToStreamMinimal(stream, withIndex, visiting);
 }
 
-VError VValueBag::_WriteToStreamMinimal(VStream* stream, bool withIndex,
-                                        std::vector<const VValueBag*>& visiting) const
+VError VValueBag::_WriteToStreamMinimal(VStream* stream, bool withIndex, std::vector<const VValueBag*>& visiting) const
 {
     StVisit visit(visiting, this);
     if (visit.fCycle)

@@ -19,8 +19,7 @@ CompareResult VValueInfo::CompareTwoPtrToData(const void* /*a*/, const void* /*b
     return CR_EQUAL;
 }
 
-CompareResult VValueInfo::CompareTwoPtrToDataBegining(const void* /*a*/, const void* /*b*/,
-                                                      bool /*diacritical*/) const
+CompareResult VValueInfo::CompareTwoPtrToDataBegining(const void* /*a*/, const void* /*b*/, bool /*diacritical*/) const
 {
     return CR_EQUAL;
 }

@@ -222,24 +222,18 @@ VValueSingle* VValueSingle::ConvertVValueToJSONScalar(const VValueSingle& value,
                 real->FromReal(static_cast<double>(ms) / 1000.0);
             return real;
         }
-        default:
-            return static_cast<VValueSingle*>(value.Clone());
+        default: return static_cast<VValueSingle*>(value.Clone());
     }
 }
 
 JSONType VValueSingle::ValueKindToJsonType(ValueKind kind)
 {
     switch (kind) {
-        case VK_BOOLEAN:
-            return JSON_true;
-        case VK_REAL:
-            return JSON_number;
-        case VK_TIME:
-            return static_cast<JSONType>(8);  // date
-        case VK_STRING:
-            return JSON_string;
-        default:
-            return JSON_null;
+        case VK_BOOLEAN: return JSON_true;
+        case VK_REAL: return JSON_number;
+        case VK_TIME: return static_cast<JSONType>(8);  // date
+        case VK_STRING: return JSON_string;
+        default: return JSON_null;
     }
 }
 

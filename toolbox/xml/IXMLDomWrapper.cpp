@@ -135,8 +135,8 @@ public:
 
 class RefusingResolver : public DOMLSResourceResolver {
 public:
-    DOMLSInput* resolveResource(const XMLCh* /*resourceType*/, const XMLCh* /*namespaceUri*/,
-                                const XMLCh* /*publicId*/, const XMLCh* systemId, const XMLCh* /*baseURI*/) override
+    DOMLSInput* resolveResource(const XMLCh* /*resourceType*/, const XMLCh* /*namespaceUri*/, const XMLCh* /*publicId*/,
+                                const XMLCh* systemId, const XMLCh* /*baseURI*/) override
     {
         return new Wrapper4InputSource(new RefusedInputSource(systemId), true);
     }
@@ -211,21 +211,16 @@ bool DOMParseNodeAt(DOMNode* node, IXMLHandler* handler, int32 depth)
     bool result = true;
     for (DOMNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
         switch (child->getNodeType()) {
-            case DOMNode::ELEMENT_NODE:
-                result = DOMParseElementAt(child, handler, depth + 1);
-                break;
+            case DOMNode::ELEMENT_NODE: result = DOMParseElementAt(child, handler, depth + 1); break;
             case DOMNode::TEXT_NODE:
-            case DOMNode::CDATA_SECTION_NODE:
-                handler->SetText(Text(child->getNodeValue()));
-                break;
+            case DOMNode::CDATA_SECTION_NODE: handler->SetText(Text(child->getNodeValue())); break;
             case DOMNode::PROCESSING_INSTRUCTION_NODE: {
                 auto* instruction = static_cast<DOMProcessingInstruction*>(child);
                 if (instruction->getTarget() != nullptr && instruction->getData() != nullptr)
                     handler->processingInstruction(Text(instruction->getTarget()), Text(instruction->getData()));
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
     return result;
@@ -269,8 +264,7 @@ void RegisterIDsAt(DOMElement* element, int32 depth)
             }
         }
     }
-    for (DOMElement* child = element->getFirstElementChild(); child != nullptr;
-         child = child->getNextElementSibling())
+    for (DOMElement* child = element->getFirstElementChild(); child != nullptr; child = child->getNextElementSibling())
         RegisterIDsAt(child, depth + 1);
 }
 
@@ -300,8 +294,7 @@ bool WriteBagAt(const VValueBag& bag, DOMElement* element, std::vector<VXMLDOMNo
 // ---------------------------------------------------------------------------
 // Documents
 
-VXMLDOMNode_opaque IXMLDomWrapper::CreateNodeDocumentFromBuffer(const void* bytes, size_t size,
-                                                                 const VString* systemID)
+VXMLDOMNode_opaque IXMLDomWrapper::CreateNodeDocumentFromBuffer(const void* bytes, size_t size, const VString* systemID)
 {
     // The DOM parser has no bound on the text that entities expand to, nor
     // on nesting: a SAX pass with the toolbox's bounds goes first, and a
@@ -348,8 +341,7 @@ VXMLDOMNode_opaque IXMLDomWrapper::CreateNodeDocumentFromBuffer(const void* byte
         if (errors.fFailed) {
             if (document != nullptr)
                 document->release();
-            SAX_Handlers::_ThrowError(3, errors.fMessage, errors.fSystemID, VString(), errors.fLine,
-                                      errors.fColumn);
+            SAX_Handlers::_ThrowError(3, errors.fMessage, errors.fSystemID, VString(), errors.fLine, errors.fColumn);
             return nullptr;
         }
         return NodeHandle(document);
@@ -589,8 +581,7 @@ VXMLDOMElement_opaque IXMLDomWrapper::AddNodeElement(VXMLDOMElement_opaque paren
     return AddNodeElement(parent, name, text);
 }
 
-VXMLDOMElement_opaque IXMLDomWrapper::AddNodeElement(VXMLDOMElement_opaque parent, const VString& name,
-                                                     double value)
+VXMLDOMElement_opaque IXMLDomWrapper::AddNodeElement(VXMLDOMElement_opaque parent, const VString& name, double value)
 {
     return AddNodeElement(parent, name, RealText(value));
 }
@@ -611,20 +602,13 @@ VXMLDOMElement_opaque IXMLDomWrapper::AddNodeElement(VXMLDOMElement_opaque paren
     if (value == nullptr)
         return nullptr;
     switch (value->GetValueInfo()->GetKind()) {
-        case VK_BOOLEAN:
-            return AddNodeElement(parent, name, static_cast<uint8>(value->GetBoolean()));
-        case VK_LONG:
-            return AddNodeElement(parent, name, static_cast<int>(value->GetLong()));
-        case VK_REAL:
-            return AddNodeElement(parent, name, value->GetReal());
-        case VK_TIME:
-            return AddNodeElement(parent, name, *static_cast<const VTime*>(value), 1);
-        case VK_DURATION:
-            return AddNodeElement(parent, name, *static_cast<const VDuration*>(value), 1);
-        case VK_STRING:
-            return AddNodeElement(parent, name, *static_cast<const VString*>(value));
-        default:
-            return nullptr;
+        case VK_BOOLEAN: return AddNodeElement(parent, name, static_cast<uint8>(value->GetBoolean()));
+        case VK_LONG: return AddNodeElement(parent, name, static_cast<int>(value->GetLong()));
+        case VK_REAL: return AddNodeElement(parent, name, value->GetReal());
+        case VK_TIME: return AddNodeElement(parent, name, *static_cast<const VTime*>(value), 1);
+        case VK_DURATION: return AddNodeElement(parent, name, *static_cast<const VDuration*>(value), 1);
+        case VK_STRING: return AddNodeElement(parent, name, *static_cast<const VString*>(value));
+        default: return nullptr;
     }
 }
 
@@ -746,8 +730,8 @@ bool IXMLDomWrapper::GetNodeElementAttribute(VXMLDOMElement_opaque element, cons
     }
 }
 
-bool IXMLDomWrapper::SetNodeElementAttribute(VXMLDOMElement_opaque element, const VString& name,
-                                             const VString& value, bool removeWhenEmpty, bool* isID)
+bool IXMLDomWrapper::SetNodeElementAttribute(VXMLDOMElement_opaque element, const VString& name, const VString& value,
+                                             bool removeWhenEmpty, bool* isID)
 {
     if (isID != nullptr)
         *isID = false;
@@ -947,8 +931,8 @@ bool IXMLDomWrapper::WriteToFile(VXMLDOMNode_opaque node, const VFilePath& file,
     if (!file.IsFile() || posix.IsEmpty())
         return false;
     StStringConverter<char> path(posix, VTC_UTF_8);
-    const int status = platform::ReplaceFileContent(std::string(path.GetCPointer(), path.GetSize()),
-                                                    blob.GetDataPtr(), blob.GetSize());
+    const int status = platform::ReplaceFileContent(std::string(path.GetCPointer(), path.GetSize()), blob.GetDataPtr(),
+                                                    blob.GetSize());
     if (status != 0) {
         auto* error = new VErrorBase(MakeVError(kSIGNATURE_POSIX, status));
         error->SetString(VString("path"), posix);
@@ -985,8 +969,7 @@ VError WriteBagToDomXML(const VValueBag& bag, VXMLDOMNode_opaque node, std::vect
     DOMNode* n = Node(node);
     if (n == nullptr || n->getNodeType() != DOMNode::ELEMENT_NODE)
         return VE_INVALID_PARAMETER;
-    return WriteBagToDomXMLElement(bag, reinterpret_cast<VXMLDOMElement_opaque>(n), created) ? VE_OK
-                                                                                               : VE_UNKNOWN_ERROR;
+    return WriteBagToDomXMLElement(bag, reinterpret_cast<VXMLDOMElement_opaque>(n), created) ? VE_OK : VE_UNKNOWN_ERROR;
 }
 
 bool WriteBagToDomXMLElement(const VValueBag& bag, VXMLDOMElement_opaque element,
@@ -1032,8 +1015,7 @@ bool WriteBagAt(const VValueBag& bag, DOMElement* element, std::vector<VXMLDOMNo
             VValueBag* child = list->GetNth(k);
             if (child == nullptr)
                 continue;
-            VXMLDOMElement_opaque childElement =
-                IXMLDomWrapper::CreateElement(DocumentHandle(document), handle, name);
+            VXMLDOMElement_opaque childElement = IXMLDomWrapper::CreateElement(DocumentHandle(document), handle, name);
             if (childElement == nullptr)
                 continue;
             if (created != nullptr)

@@ -73,8 +73,8 @@ public:
                                                 const VString& value);
     static VXMLDOMElement_opaque AddNodeElement(VXMLDOMElement_opaque parent, const VString& name,
                                                 const VDuration& value, uint32 options);
-    static VXMLDOMElement_opaque AddNodeElement(VXMLDOMElement_opaque parent, const VString& name,
-                                                const VTime& value, uint32 options);
+    static VXMLDOMElement_opaque AddNodeElement(VXMLDOMElement_opaque parent, const VString& name, const VTime& value,
+                                                uint32 options);
     static VXMLDOMElement_opaque AddNodeElement(VXMLDOMElement_opaque parent, const VString& name, double value);
     static VXMLDOMElement_opaque AddNodeElement(VXMLDOMElement_opaque parent, const VString& name, uint8 value);
     static VXMLDOMElement_opaque AddNodeElement(VXMLDOMElement_opaque parent, const VString& name, int value);
@@ -110,8 +110,7 @@ public:
 
     // --- Serialization, in the document's declared encoding (else UTF-8),
     // without byte-order mark.
-    static bool SerializeToBlob(VXMLDOMNode_opaque node, VBlob* blob, size_t offset, size_t& outSize,
-                                bool prettyPrint);
+    static bool SerializeToBlob(VXMLDOMNode_opaque node, VBlob* blob, size_t offset, size_t& outSize, bool prettyPrint);
     // Into an open stream.
     static bool SerializeToFile(VXMLDOMNode_opaque node, VStream& stream, size_t& outSize, bool prettyPrint);
     // Writes beside the file and renames over it: a failure keeps the file

@@ -248,8 +248,8 @@ void SAX_Handlers::fatalError(const SAXParseException& exception)
 
 void SAX_Handlers::resetErrors() {}
 
-void SAX_Handlers::_ThrowError(int32 number, const VString& message, const VString& systemID,
-                               const VString& publicID, int64 line, int64 column)
+void SAX_Handlers::_ThrowError(int32 number, const VString& message, const VString& systemID, const VString& publicID,
+                               int64 line, int64 column)
 {
     auto* error = new VErrorBase(MakeVError(kSIGNATURE_XMLC, number));
     error->SetString(VString("message"), message);

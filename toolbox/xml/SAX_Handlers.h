@@ -51,8 +51,8 @@ public:
     void ignorableWhitespace(const XMLCh* chars, XMLSize_t length, bool cdataSection) override;
     void resetDocument() override;
     void startDocument() override;
-    void startElement(const XERCES_CPP_NAMESPACE::XMLElementDecl& elemDecl, unsigned int uriId,
-                      const XMLCh* prefixName, const XERCES_CPP_NAMESPACE::RefVectorOf<XERCES_CPP_NAMESPACE::XMLAttr>& attrList,
+    void startElement(const XERCES_CPP_NAMESPACE::XMLElementDecl& elemDecl, unsigned int uriId, const XMLCh* prefixName,
+                      const XERCES_CPP_NAMESPACE::RefVectorOf<XERCES_CPP_NAMESPACE::XMLAttr>& attrList,
                       XMLSize_t attrCount, bool isEmpty, bool isRoot) override;
     void startEntityReference(const XERCES_CPP_NAMESPACE::XMLEntityDecl& entDecl) override;
     void XMLDecl(const XMLCh* versionStr, const XMLCh* encodingStr, const XMLCh* standaloneStr,
@@ -79,9 +79,9 @@ private:
     // resolved: inside the document's folder only. Empty when refused.
     std::string _LocalFileInDocumentFolder(const VString& systemID) const;
 
-    std::deque<IXMLHandler*> fStack;  // each non-null entry holds one reference
+    std::deque<IXMLHandler*> fStack;                            // each non-null entry holds one reference
     [[maybe_unused]] XERCES_CPP_NAMESPACE::SAXParser* fParser;  // not owned
-    VXMLParser* fOwner;                        // not owned; may be null
+    VXMLParser* fOwner;                                         // not owned; may be null
     VString fDocumentFolder;
     bool fPassDefaultedAttributes = false;
     // Entity references being expanded, and the text they gave so far.

@@ -15,8 +15,7 @@ bool IsSourceOrTarget(const VString& name)
 
 VLocalizationAltTransHandler::VLocalizationAltTransHandler(bool /*override*/, VLocalizationManager* /*manager*/) {}
 
-VLocalizationAltTransHandler::VLocalizationAltTransHandler(uint32 /*groupID*/,
-                                                           const std::vector<VString>& resnameStack,
+VLocalizationAltTransHandler::VLocalizationAltTransHandler(uint32 /*groupID*/, const std::vector<VString>& resnameStack,
                                                            VValueBag* unitBag, bool /*override*/,
                                                            VLocalizationManager* /*manager*/)
     : fResnameStack(resnameStack)

@@ -411,8 +411,7 @@ const VValueBag* VLocalizationManager::RetainGroupBag(const VString& resname)
     return found->second.Get();
 }
 
-void VLocalizationManager::RetainGroupBagsByRestype(const VString& restype,
-                                                    std::vector<VRefPtr<const VValueBag>>& bags)
+void VLocalizationManager::RetainGroupBagsByRestype(const VString& restype, std::vector<VRefPtr<const VValueBag>>& bags)
 {
     StLockSection lock(fLock);
     const auto [begin, end] = fBagsByRestype.equal_range(restype);
@@ -423,8 +422,7 @@ void VLocalizationManager::RetainGroupBagsByRestype(const VString& restype,
 // ---------------------------------------------------------------------------
 // Inserts
 
-bool VLocalizationManager::_InsertSTRSharpCodeAndString(const STRSharpCodes& codes, const VString& text,
-                                                        bool override)
+bool VLocalizationManager::_InsertSTRSharpCodeAndString(const STRSharpCodes& codes, const VString& text, bool override)
 {
     StLockSection lock(fLock);
     const auto [entry, inserted] = fSTRSharp.emplace(codes, text);

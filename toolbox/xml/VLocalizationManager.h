@@ -99,10 +99,7 @@ private:
         bool operator()(const VString& a, const VString& b) const { return a.CompareToStringRaw(b) == CR_SMALLER; }
     };
     struct LooseLess {
-        bool operator()(const VString& a, const VString& b) const
-        {
-            return a.CompareToString(b, false) == CR_SMALLER;
-        }
+        bool operator()(const VString& a, const VString& b) const { return a.CompareToString(b, false) == CR_SMALLER; }
     };
     struct PathLess {
         bool operator()(const VFilePath& a, const VFilePath& b) const

@@ -41,9 +41,7 @@ void VLocalizationXMLHandler::SetAttribute(const VString& name, const VString& v
             fAccepted = true;
             fOverride = false;
             break;
-        default:
-            fAccepted = false;
-            break;
+        default: fAccepted = false; break;
     }
 }
 

@@ -61,8 +61,9 @@ void VUTI::GetAllExtensionsVector(std::vector<VString>& out) const
 
 VUTI* VUTI::_HighestParentFor(TagClass tagClass, const VString& tag)
 {
-    const std::vector<VString>& tags =
-        tagClass == TagClass::kExtension ? fExtensions : tagClass == TagClass::kOSType ? fOSTypes : fMIMETypes;
+    const std::vector<VString>& tags = tagClass == TagClass::kExtension ? fExtensions
+                                       : tagClass == TagClass::kOSType  ? fOSTypes
+                                                                        : fMIMETypes;
     if (Listed(tags, tag)) {
         Retain();
         return this;

@@ -148,14 +148,14 @@ bool VUTIManager::ProcessExtractedUTIs()
             for (const auto& [parentID, parent] : uti->GetParents())
                 parentIDs.push_back(parent->GetIdentifier());
             VFileKindManager::sManager->RegisterPrivateFileKind(uti->GetIdentifier(), uti->GetOSTypesVector(),
-                                                                 description, uti->GetExtensionsVector(), parentIDs);
+                                                                description, uti->GetExtensionsVector(), parentIDs);
         }
     }
     return noLoop;
 }
 
 std::vector<VUTI*>* VUTIManager::UTTypeCreateAllIdentifiersForTag(const VString& tagClass, const VString& tag,
-                                                                   const VString& /*conformingTo*/)
+                                                                  const VString& /*conformingTo*/)
 {
     if (tagClass.IsEmpty() || tag.IsEmpty())
         return nullptr;
@@ -177,7 +177,7 @@ std::vector<VUTI*>* VUTIManager::UTTypeCreateAllIdentifiersForTag(const VString&
 }
 
 VUTI* VUTIManager::UTTypeCreatePreferredIdentifierForTag(const VString& tagClass, const VString& tag,
-                                                        const VString& conformingTo)
+                                                         const VString& conformingTo)
 {
     if (tagClass.IsEmpty() || tag.IsEmpty())
         return nullptr;

@@ -25,7 +25,7 @@ protected:
 
 private:
     [[maybe_unused]] VUTIManager* fManager;  // the registry the type belongs to
-    VUTI* fUTI;  // retained
+    VUTI* fUTI;                              // retained
     VString fCurrentElement;
     VString fLastKey;
     VString fTagClass;

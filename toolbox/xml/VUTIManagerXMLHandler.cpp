@@ -11,8 +11,7 @@ bool VUTIManagerXMLHandler::Is(const VString& text, const char* fixed)
 
 IXMLHandler* VUTIManagerXMLHandler::StartElement(const VString& name)
 {
-    if ((Is(fLastKey, "UTExportedTypeDeclarations") || Is(fLastKey, "UTImportedTypeDeclarations")) &&
-        Is(name, "array"))
+    if ((Is(fLastKey, "UTExportedTypeDeclarations") || Is(fLastKey, "UTImportedTypeDeclarations")) && Is(name, "array"))
         return new VUTIManagerArrayHandler(fManager);
     if (Is(name, "key"))
         fInKey = true;

@@ -112,8 +112,7 @@ bool VXMLParser::Parse(const VString& text, IXMLHandler* handler, uint32 options
     return _Parse(source, VString(), handler, options);
 }
 
-bool VXMLParser::_Parse(const InputSource& source, const VString& documentFolder, IXMLHandler* handler,
-                        uint32 options)
+bool VXMLParser::_Parse(const InputSource& source, const VString& documentFolder, IXMLHandler* handler, uint32 options)
 {
     SecurityManager security;
     security.setEntityExpansionLimit(static_cast<XMLSize_t>(kMaxEntityExpansions));
@@ -148,8 +147,8 @@ bool VXMLParser::_Parse(const InputSource& source, const VString& documentFolder
     try {
         parser.parse(source);
     } catch (const SAX_Handlers::StopParse& stop) {
-        SAX_Handlers::_ThrowError(3, stop.fMessage, stop.fSystemID.IsEmpty() ? systemID : stop.fSystemID, VString(),
-                                  0, 0);
+        SAX_Handlers::_ThrowError(3, stop.fMessage, stop.fSystemID.IsEmpty() ? systemID : stop.fSystemID, VString(), 0,
+                                  0);
         return false;
     } catch (const XMLException& exception) {
         SAX_Handlers::_ThrowError(3, VString(exception.getMessage()), systemID, VString(),

@@ -33,11 +33,11 @@ class VFolder;
 // Parse options.
 enum : uint32 {
     XML_ValidateAlways = 0x01,
-    XML_ValidateNever = 0x02,              // ignored with XML_ValidateAlways; also keeps schemas off
+    XML_ValidateNever = 0x02,  // ignored with XML_ValidateAlways; also keeps schemas off
     XML_ProcessNamespaces = 0x04,
     XML_LoadExternalDTD = 0x08,
-    XML_PassDefaultedAttributes = 0x10,    // attributes defaulted by a DTD reach the handlers
-    XML_ProcessSchema = 0x20,              // without XML_ValidateNever; turns namespaces on
+    XML_PassDefaultedAttributes = 0x10,  // attributes defaulted by a DTD reach the handlers
+    XML_ProcessSchema = 0x20,            // without XML_ValidateNever; turns namespaces on
 };
 
 class VXMLParser : public VObject {
@@ -93,8 +93,8 @@ public:
     bool GetPassDefaultedAttributes() const { return fPassDefaultedAttributes; }
 
 private:
-    bool _Parse(const XERCES_CPP_NAMESPACE::InputSource& source, const VString& documentFolder,
-                IXMLHandler* handler, uint32 options);
+    bool _Parse(const XERCES_CPP_NAMESPACE::InputSource& source, const VString& documentFolder, IXMLHandler* handler,
+                uint32 options);
 
     VString fEntitiesPathPrefix;
     VFilePath fEntitiesFolder;  // invalid when there is none

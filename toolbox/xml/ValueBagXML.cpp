@@ -207,7 +207,8 @@ VError LoadBagFromXML(const VString& xml, const VString& rootName, VValueBag& ba
                       const VString* entitiesPathPrefix, const VFolder* entitiesFolder)
 {
     const VFilePath folder = entitiesFolder != nullptr ? entitiesFolder->GetPath() : VFilePath();
-    return LoadBagFromXML(xml, rootName, bag, options, entitiesPathPrefix, entitiesFolder != nullptr ? &folder : nullptr);
+    return LoadBagFromXML(xml, rootName, bag, options, entitiesPathPrefix,
+                          entitiesFolder != nullptr ? &folder : nullptr);
 }
 
 VError LoadBagFromXML(const IFile* file, const VString& rootName, VValueBag& bag, uint32 options)

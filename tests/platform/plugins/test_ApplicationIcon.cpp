@@ -103,10 +103,7 @@ TEST(ApplicationIcon, BadIconsGiveNothing)
         const char* name;
         std::string content;
     } rows[] = {
-        {"cut.png", cut},
-        {"text.png", "not a picture"},
-        {"empty.icns", MakeIcns({})},
-        {"lying.icns", lying},
+        {"cut.png", cut}, {"text.png", "not a picture"}, {"empty.icns", MakeIcns({})}, {"lying.icns", lying},
         {"zero.png", ""},
     };
     for (const auto& row : rows)

@@ -81,9 +81,11 @@ protected:
         identifier = "org.example.sleeper" + std::to_string(::getpid());
         temp.Write("Sleeper.app/Contents/Info.plist",
                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                   "<key>CFBundleIdentifier</key><string>" + identifier + "</string>"
-                   "<key>CFBundleName</key><string>Sleeper</string>"
-                   "<key>CFBundleExecutable</key><string>Sleeper</string></dict></plist>\n");
+                   "<key>CFBundleIdentifier</key><string>" +
+                       identifier +
+                       "</string>"
+                       "<key>CFBundleName</key><string>Sleeper</string>"
+                       "<key>CFBundleExecutable</key><string>Sleeper</string></dict></plist>\n");
         executable = (temp.Path() / "Sleeper.app/Contents/MacOS/Sleeper").string();
         fs::create_directories(fs::path(executable).parent_path());
         fs::copy_file(sleep, executable);

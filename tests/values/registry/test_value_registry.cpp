@@ -17,11 +17,12 @@ TEST(ValueRegistry, EveryKindResolvesWithoutBeingNamed)
         ValueKind kind;
         bool single;
     } kinds[] = {
-        {VK_EMPTY, true}, {VK_BOOLEAN, true}, {VK_BYTE, true},   {VK_WORD, true}, {VK_LONG, true},
-        {VK_LONG8, true}, {VK_REAL, true},    {VK_TIME, true}, {VK_DURATION, true}, {VK_STRING, true}, {VK_BLOB, true}, {VK_UUID, true},
-        {VK_ARRAY_BOOLEAN, false}, {VK_ARRAY_BYTE, false}, {VK_ARRAY_WORD, false}, {VK_ARRAY_LONG, false},
-        {VK_ARRAY_LONG8, false}, {VK_ARRAY_REAL, false}, {VK_ARRAY_TIME, false}, {VK_ARRAY_DURATION, false},
-        {VK_ARRAY_STRING, false}, {VK_ARRAY_BLOB, false}, {VK_ARRAY_IMAGE, false}, {VK_BAG, false},
+        {VK_EMPTY, true},          {VK_BOOLEAN, true},     {VK_BYTE, true},         {VK_WORD, true},
+        {VK_LONG, true},           {VK_LONG8, true},       {VK_REAL, true},         {VK_TIME, true},
+        {VK_DURATION, true},       {VK_STRING, true},      {VK_BLOB, true},         {VK_UUID, true},
+        {VK_ARRAY_BOOLEAN, false}, {VK_ARRAY_BYTE, false}, {VK_ARRAY_WORD, false},  {VK_ARRAY_LONG, false},
+        {VK_ARRAY_LONG8, false},   {VK_ARRAY_REAL, false}, {VK_ARRAY_TIME, false},  {VK_ARRAY_DURATION, false},
+        {VK_ARRAY_STRING, false},  {VK_ARRAY_BLOB, false}, {VK_ARRAY_IMAGE, false}, {VK_BAG, false},
     };
     for (const auto& row : kinds) {
         const VValueInfo* info = VValue::ValueInfoFromValueKind(row.kind);

@@ -53,10 +53,8 @@ XMacVolumes& XMacVolumes::Get()
 
 XMacVolumes::XMacVolumes(Lister lister, Clock clock, const VString& translocatedName,
                          const VString& translocationMountPath)
-    : fTranslocatedVolumeName(translocatedName),
-      fTranslocationMountPath(translocationMountPath),
-      fLister(std::move(lister)),
-      fClock(std::move(clock))
+    : fTranslocatedVolumeName(translocatedName), fTranslocationMountPath(translocationMountPath),
+      fLister(std::move(lister)), fClock(std::move(clock))
 {
     _CheckTranslocation();
 }

@@ -132,17 +132,16 @@ void XMacIntlMgr::FormatVDuration(const VDuration& duration, VString& text, plat
 void XMacIntlMgr::FormatDate(const VTime& time, VString& text, EOSFormats format, bool gmt) const
 {
     switch (format) {
-    case eOS_SHORT_FORMAT:
-        FormatVTime(time, text, platform::DateStyle::kShort, platform::DateStyle::kNone, gmt);
-        break;
-    case eOS_MEDIUM_FORMAT:
-        FormatVTime(time, text, platform::DateStyle::kMedium, platform::DateStyle::kNone, gmt);
-        break;
-    case eOS_LONG_FORMAT:
-        FormatVTime(time, text, platform::DateStyle::kFull, platform::DateStyle::kNone, gmt);
-        break;
-    default:
-        break;
+        case eOS_SHORT_FORMAT:
+            FormatVTime(time, text, platform::DateStyle::kShort, platform::DateStyle::kNone, gmt);
+            break;
+        case eOS_MEDIUM_FORMAT:
+            FormatVTime(time, text, platform::DateStyle::kMedium, platform::DateStyle::kNone, gmt);
+            break;
+        case eOS_LONG_FORMAT:
+            FormatVTime(time, text, platform::DateStyle::kFull, platform::DateStyle::kNone, gmt);
+            break;
+        default: break;
     }
 }
 
@@ -151,12 +150,9 @@ namespace {
 platform::DateStyle TimeStyle(EOSFormats format)
 {
     switch (format) {
-    case eOS_SHORT_FORMAT:
-        return platform::DateStyle::kShort;
-    case eOS_MEDIUM_FORMAT:
-        return platform::DateStyle::kMedium;
-    case eOS_LONG_FORMAT:
-        return platform::DateStyle::kLong;
+        case eOS_SHORT_FORMAT: return platform::DateStyle::kShort;
+        case eOS_MEDIUM_FORMAT: return platform::DateStyle::kMedium;
+        case eOS_LONG_FORMAT: return platform::DateStyle::kLong;
     }
     return platform::DateStyle::kNone;
 }
@@ -175,8 +171,8 @@ void XMacIntlMgr::FormatDuration(const VDuration& duration, VString& text, EOSFo
 
 bool XMacIntlMgr::LoadCalendarSymbols() const
 {
-    const bool complete = !fWeekDayNames.empty() && !fMonthNames.empty() && !fShortWeekDayNames.empty() &&
-                          !fShortMonthNames.empty();
+    const bool complete =
+        !fWeekDayNames.empty() && !fMonthNames.empty() && !fShortWeekDayNames.empty() && !fShortMonthNames.empty();
     if (complete)
         return true;
     const std::shared_ptr<const platform::Locale> locale = GetLocale();
@@ -196,8 +192,7 @@ bool XMacIntlMgr::LoadCalendarSymbols() const
     load(fMonthNames, platform::CalendarNames::kMonths, 12);
     load(fShortWeekDayNames, platform::CalendarNames::kShortWeekDays, 7);
     load(fShortMonthNames, platform::CalendarNames::kShortMonths, 12);
-    return !fWeekDayNames.empty() && !fMonthNames.empty() && !fShortWeekDayNames.empty() &&
-           !fShortMonthNames.empty();
+    return !fWeekDayNames.empty() && !fMonthNames.empty() && !fShortWeekDayNames.empty() && !fShortMonthNames.empty();
 }
 
 void XMacIntlMgr::GetMonthName(int32 month, bool shortName, VString& name) const
@@ -220,8 +215,8 @@ void XMacIntlMgr::GetWeekDayName(int32 day, bool shortName, VString& name) const
         SetText(name, (shortName ? fShortWeekDayNames : fWeekDayNames)[static_cast<size_t>(day)]);
 }
 
-bool XMacIntlMgr::ToUpperLowerCase(const UniChar* source, int32 length, UniChar* destination,
-                                   int32& destinationLength, bool upper)
+bool XMacIntlMgr::ToUpperLowerCase(const UniChar* source, int32 length, UniChar* destination, int32& destinationLength,
+                                   bool upper)
 {
     const int32 mapped = platform::MapCase(source, length, destination, destinationLength, upper);
     destinationLength = mapped < 0 ? 0 : mapped;

@@ -83,8 +83,8 @@ public:
     // gives in code units; at most that many are written and
     // destinationLength receives the mapped length, which may exceed it.
     // True when the mapped text is not empty or the source was empty.
-    static bool ToUpperLowerCase(const UniChar* source, int32 length, UniChar* destination,
-                                 int32& destinationLength, bool upper);
+    static bool ToUpperLowerCase(const UniChar* source, int32 length, UniChar* destination, int32& destinationLength,
+                                 bool upper);
 
     // A new system converter for the character set with one reference for
     // the caller, or null when the set has no valid system encoding.

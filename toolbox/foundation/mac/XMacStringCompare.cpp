@@ -57,8 +57,8 @@ void XMacStringCompare::_MakeCollation()
         fCollation = platform::Collation::Create(*fLocale);
 }
 
-int32 XMacStringCompare::FindString(const UniChar* text, int32 textLength, const UniChar* pattern,
-                                    int32 patternLength, bool sensitive, int32* matchLength) const
+int32 XMacStringCompare::FindString(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength,
+                                    bool sensitive, int32* matchLength) const
 {
     int32 position = 0;
     int32 length = 0;

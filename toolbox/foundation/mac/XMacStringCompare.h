@@ -46,8 +46,8 @@ public:
     }
     // 1-based position of the first occurrence in the whole text and the
     // matched length, or 0 and length 0.
-    int32 FindString(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength,
-                     bool sensitive, int32* matchLength) const;
+    int32 FindString(const UniChar* text, int32 textLength, const UniChar* pattern, int32 patternLength, bool sensitive,
+                     int32* matchLength) const;
 
 private:
     void _MakeCollation();

@@ -106,8 +106,7 @@ public:
     // The rates from the previous sample to the current one (appended to
     // `rates`); false when there is none. Updates the previous sample unless
     // no time has passed.
-    static bool _ComputeTrafficRates(TrafficSample& previous, const TrafficSample& current,
-                                     std::vector<double>& rates);
+    static bool _ComputeTrafficRates(TrafficSample& previous, const TrafficSample& current, std::vector<double>& rates);
 
     static bool GetProcessorsPercentageUse(double& load);
     // The machine load between two samples of every processor's counters:

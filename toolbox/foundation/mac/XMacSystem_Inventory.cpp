@@ -188,8 +188,8 @@ void XMacSystem::GetDiskPartitionsInfos(VJSONArray& out)
         if (!platform::ReadVolumeSpace(mount.mountPoint, space) || space.totalBlocks == 0)
             continue;
         platform::VolumeDevice device;
-        const bool known = !platform::IsNetworkFileSystem(mount.fileSystem) &&
-                           platform::DescribeVolumeDevice(mount.source, device);
+        const bool known =
+            !platform::IsNetworkFileSystem(mount.fileSystem) && platform::DescribeVolumeDevice(mount.source, device);
         // A device without a label is named as the volume table names it.
         std::string name = platform::VolumeLabel(mount.source);
         if (name.empty())
@@ -198,8 +198,7 @@ void XMacSystem::GetDiskPartitionsInfos(VJSONArray& out)
     }
 }
 
-bool XMacSystem::_ComputeTrafficRates(TrafficSample& previous, const TrafficSample& current,
-                                      std::vector<double>& rates)
+bool XMacSystem::_ComputeTrafficRates(TrafficSample& previous, const TrafficSample& current, std::vector<double>& rates)
 {
     if (!previous.taken) {
         previous = current;

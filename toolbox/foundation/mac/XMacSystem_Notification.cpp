@@ -78,32 +78,23 @@ XMacSystem::NotificationButtons XMacSystem::_GetNotificationButtons(uint32 flags
     const char* titles[3] = {kOK, nullptr, nullptr};
     const bool bit4 = (flags & kNotificationDefaultFirst) != 0;
     switch (flags & kNotificationButtonsMask) {
-    case kNotificationOKCancel:
-        titles[0] = bit4 ? kOK : kCancel;
-        titles[1] = bit4 ? kCancel : kOK;
-        break;
-    case kNotificationYesNo:
-        titles[0] = bit4 ? kYes : kNo;
-        titles[1] = bit4 ? kNo : kYes;
-        break;
-    case kNotificationYesNoCancel:
-        switch (flags & (kNotificationDefaultFirst | kNotificationDefaultSecond)) {
-        case kNotificationDefaultFirst:
-            titles[0] = kYes, titles[1] = kNo, titles[2] = kCancel;
+        case kNotificationOKCancel:
+            titles[0] = bit4 ? kOK : kCancel;
+            titles[1] = bit4 ? kCancel : kOK;
             break;
-        case kNotificationDefaultSecond:
-            titles[0] = kNo, titles[1] = kYes, titles[2] = kCancel;
+        case kNotificationYesNo:
+            titles[0] = bit4 ? kYes : kNo;
+            titles[1] = bit4 ? kNo : kYes;
             break;
-        default:
-            titles[0] = kCancel, titles[1] = kNo, titles[2] = kYes;
+        case kNotificationYesNoCancel:
+            switch (flags & (kNotificationDefaultFirst | kNotificationDefaultSecond)) {
+                case kNotificationDefaultFirst: titles[0] = kYes, titles[1] = kNo, titles[2] = kCancel; break;
+                case kNotificationDefaultSecond: titles[0] = kNo, titles[1] = kYes, titles[2] = kCancel; break;
+                default: titles[0] = kCancel, titles[1] = kNo, titles[2] = kYes; break;
+            }
             break;
-        }
-        break;
-    case kNotificationRetryIgnoreAbort:
-        titles[0] = kRetry, titles[1] = kIgnore, titles[2] = kAbort;
-        break;
-    default:
-        break;  // the one "OK" button
+        case kNotificationRetryIgnoreAbort: titles[0] = kRetry, titles[1] = kIgnore, titles[2] = kAbort; break;
+        default: break;  // the one "OK" button
     }
     NotificationButtons buttons;
     buttons.defaultTitle = titles[0];
@@ -140,18 +131,10 @@ bool XMacSystem::DisplayNotification(const VString& title, const VString& messag
         return false;
     if (response != nullptr) {
         switch (alert->WaitForAnswer()) {
-        case platform::AlertAnswer::Default:
-            *response = buttons.defaultCode;
-            break;
-        case platform::AlertAnswer::Alternate:
-            *response = buttons.alternateCode;
-            break;
-        case platform::AlertAnswer::Other:
-            *response = buttons.otherCode;
-            break;
-        case platform::AlertAnswer::None:
-            *response = ERN_Dismissed;
-            break;
+            case platform::AlertAnswer::Default: *response = buttons.defaultCode; break;
+            case platform::AlertAnswer::Alternate: *response = buttons.alternateCode; break;
+            case platform::AlertAnswer::Other: *response = buttons.otherCode; break;
+            case platform::AlertAnswer::None: *response = ERN_Dismissed; break;
         }
         return true;
     }
@@ -162,9 +145,8 @@ bool XMacSystem::DisplayNotification(const VString& title, const VString& messag
     }
     // Set after listing: an alert answered already calls back at once.
     const platform::Alert* key = alert.get();
-    alert->OnAnswer([key](platform::AlertAnswer answer) {
-        _UserNotificationCallBack(key, static_cast<unsigned long>(answer));
-    });
+    alert->OnAnswer(
+        [key](platform::AlertAnswer answer) { _UserNotificationCallBack(key, static_cast<unsigned long>(answer)); });
     return true;
 }
 

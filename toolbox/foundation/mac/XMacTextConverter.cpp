@@ -98,8 +98,8 @@ bool XMacToUnicodeConverter::IsValid() const
     return fConverter != nullptr;
 }
 
-bool XMacToUnicodeConverter::Convert(const void* source, size_t sourceBytes, size_t* bytesRead,
-                                     UniChar* destination, int32 destinationUnits, int32* unitsWritten)
+bool XMacToUnicodeConverter::Convert(const void* source, size_t sourceBytes, size_t* bytesRead, UniChar* destination,
+                                     int32 destinationUnits, int32* unitsWritten)
 {
     *bytesRead = 0;
     *unitsWritten = 0;
@@ -134,8 +134,8 @@ bool XMacFromUnicodeConverter::IsValid() const
     return fConverter != nullptr;
 }
 
-bool XMacFromUnicodeConverter::Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead,
-                                       void* destination, size_t destinationBytes, size_t* bytesWritten)
+bool XMacFromUnicodeConverter::Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead, void* destination,
+                                       size_t destinationBytes, size_t* bytesWritten)
 {
     *unitsRead = 0;
     *bytesWritten = 0;

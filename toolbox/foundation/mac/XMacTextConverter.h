@@ -46,8 +46,8 @@ public:
     // A character that the target cannot represent is written as "?" and
     // the conversion goes on; a platform failure pushes VE_CONVERSION_FAILED and
     // reports nothing read or written.
-    bool Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead, void* destination,
-                 size_t destinationBytes, size_t* bytesWritten) override;
+    bool Convert(const UniChar* source, int32 sourceUnits, int32* unitsRead, void* destination, size_t destinationBytes,
+                 size_t* bytesWritten) override;
     // By the encoding's Unicode format: 2 for UTF-16 and for every
     // non-Unicode encoding, 1 for UTF-7 and UTF-8, 4 for UTF-32.
     int32 GetCharSize() const override;
