@@ -33,7 +33,7 @@ std::string Home()
 }
 
 // An XDG base directory: the variable when it holds an absolute path (the
-// specification ignores a relative one), else the home folder's default.
+// XDG rules ignore a relative one), else the home folder's default.
 std::string Base(const char* variable, const char* fallback)
 {
     if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/')

@@ -1,5 +1,5 @@
 #pragma once
-// The Trash of the freedesktop.org Trash specification: the user's trash
+// The Trash as freedesktop.org lays it out: the user's trash
 // folder is $XDG_DATA_HOME/Trash (else ~/.local/share/Trash), with the
 // trashed items in "files" and one "<name>.trashinfo" each in "info" that
 // records where the item came from and when it was trashed. Tests point it
