@@ -59,13 +59,7 @@ VJSONArray::VJSONArray()
 
 VJSONArray::~VJSONArray()
 {
-    if (fGraph != nullptr) {
-        StGraphLocker lock(_LockingCondition());
-        for (const VJSONValue& value : fValues)
-            _Unlink(value);
-        fGraph->fArrays.Erase(this);
-        std::exchange(fGraph, nullptr)->Release();
-    }
+    VJSONGraph::Leave(this);
     if (fStamp != nullptr)
         fStamp->Release();
     if (fCounted && OnMonitoredTask(sTaskToMonitor.load(std::memory_order_relaxed)))
@@ -74,42 +68,22 @@ VJSONArray::~VJSONArray()
 
 bool VJSONArray::_LockingCondition() const noexcept
 {
-    return fGraph != nullptr && fGraph->IsShared();
+    return VJSONGraph::NeedsLock(fGraph);
 }
 
 int32 VJSONArray::Retain(const char* tag) const
 {
-    if (fGraph == nullptr)
-        return IRefCountable::Retain(tag);
-    StGraphLocker lock(_LockingCondition());
-    if (fGraph != nullptr)
-        fGraph->fTotalRefCount.fetch_add(1, std::memory_order_relaxed);
-    return IRefCountable::Retain(tag);
+    return VJSONGraph::RetainMember(fGraph, *this, tag);
 }
 
 int32 VJSONArray::Release(const char* tag) const
 {
-    if (fGraph == nullptr)
-        return IRefCountable::Release(tag);
-    StGraphLocker lock(_LockingCondition());
-    if (fGraph != nullptr && fGraph->HasCycle())
-        VJSONGraph::ReleaseGraphDependenciesIfNecessary(fGraph);
-    if (fGraph != nullptr)
-        fGraph->fTotalRefCount.fetch_sub(1, std::memory_order_relaxed);
-    return IRefCountable::Release(tag);
+    return VJSONGraph::ReleaseMember(fGraph, *this, tag);
 }
 
 void VJSONArray::_Unlink(const VJSONValue& value) noexcept
 {
-    if (fGraph == nullptr)
-        return;
-    if (VJSONObject* object = value.GetObject()) {
-        --object->fGraphRefCount;
-        --fGraph->fInternalRefCount;
-    } else if (VJSONArray* array = value.GetArray()) {
-        --array->fGraphRefCount;
-        --fGraph->fInternalRefCount;
-    }
+    VJSONGraph::Unlink(fGraph, value);
 }
 
 void VJSONArray::_Link(const VJSONValue& value)

@@ -1,6 +1,7 @@
 #include "toolbox/json/VJSONGraph.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
@@ -103,15 +104,87 @@ void VJSONGraph::Disconnect(VJSONGraph* graph, const VJSONValue& value)
 {
     if (graph == nullptr)
         return;
+    Unlink(graph, value);
+    if (VJSONObject* object = value.GetObject())
+        ReleaseObjectDependenciesIfNecessary(object);
+    else if (VJSONArray* array = value.GetArray())
+        ReleaseArrayDependenciesIfNecessary(array);
+}
+
+void VJSONGraph::Unlink(VJSONGraph* graph, const VJSONValue& value) noexcept
+{
+    if (graph == nullptr)
+        return;
     if (VJSONObject* object = value.GetObject()) {
         --object->fGraphRefCount;
         --graph->fInternalRefCount;
-        ReleaseObjectDependenciesIfNecessary(object);
     } else if (VJSONArray* array = value.GetArray()) {
         --array->fGraphRefCount;
         --graph->fInternalRefCount;
-        ReleaseArrayDependenciesIfNecessary(array);
     }
+}
+
+bool VJSONGraph::NeedsLock(const VJSONGraph* graph) noexcept
+{
+    return graph != nullptr && graph->IsShared();
+}
+
+int32 VJSONGraph::RetainMember(VJSONGraph* const& slot, const IRefCountable& member, const char* tag)
+{
+    if (slot == nullptr)
+        return member.IRefCountable::Retain(tag);
+    StGraphLocker lock(NeedsLock(slot));
+    if (slot != nullptr)
+        slot->fTotalRefCount.fetch_add(1, std::memory_order_relaxed);
+    return member.IRefCountable::Retain(tag);
+}
+
+int32 VJSONGraph::ReleaseMember(VJSONGraph* const& slot, const IRefCountable& member, const char* tag)
+{
+    if (slot == nullptr)
+        return member.IRefCountable::Release(tag);
+    StGraphLocker lock(NeedsLock(slot));
+    if (slot != nullptr && slot->HasCycle())
+        ReleaseGraphDependenciesIfNecessary(slot);
+    if (slot != nullptr)
+        slot->fTotalRefCount.fetch_sub(1, std::memory_order_relaxed);
+    return member.IRefCountable::Release(tag);
+}
+
+namespace {
+
+const VJSONValue& HeldValue(const VJSONValue& value) noexcept
+{
+    return value;
+}
+
+const VJSONValue& HeldValue(const VJSONObject::Property& property) noexcept
+{
+    return property.fValue;
+}
+
+}  // namespace
+
+template <class T, class Values>
+void VJSONGraph::LeaveGraph(T* container, const Values& values, Members<T> VJSONGraph::*members) noexcept
+{
+    if (container->fGraph == nullptr)
+        return;
+    StGraphLocker lock(NeedsLock(container->fGraph));
+    for (const auto& held : values)
+        Unlink(container->fGraph, HeldValue(held));
+    (container->fGraph->*members).Erase(container);
+    std::exchange(container->fGraph, nullptr)->Release();
+}
+
+void VJSONGraph::Leave(VJSONObject* object) noexcept
+{
+    LeaveGraph(object, object->fTable, &VJSONGraph::fObjects);
+}
+
+void VJSONGraph::Leave(VJSONArray* array) noexcept
+{
+    LeaveGraph(array, array->fValues, &VJSONGraph::fArrays);
 }
 
 void VJSONGraph::CollectReferences(const VJSONObject* object, const VJSONArray* array)

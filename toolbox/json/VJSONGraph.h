@@ -44,6 +44,23 @@ public:
     // With a graph and a container value: unlinks the value and runs its
     // release check.
     static void Disconnect(VJSONGraph* graph, const VJSONValue& value);
+    // With a graph and a container value: lowers the counts of the link from
+    // a member to the value, without the release check.
+    static void Unlink(VJSONGraph* graph, const VJSONValue& value) noexcept;
+
+    // The membership of one object or array, the same for both kinds.
+    // Whether a member of `graph` (null when none) takes StGraphLocker::sMutex.
+    static bool NeedsLock(const VJSONGraph* graph) noexcept;
+    // Retain and Release of `member`, whose graph slot is `slot`: its plain
+    // count changes, and while it is in a graph the graph's total follows it;
+    // Release first runs the whole-graph collection of a graph with a loop.
+    // The slot is read again under the lock, as a collection may empty it.
+    static int32 RetainMember(VJSONGraph* const& slot, const IRefCountable& member, const char* tag);
+    static int32 ReleaseMember(VJSONGraph* const& slot, const IRefCountable& member, const char* tag);
+    // Run by the destructor of a member: unlinks every value it holds, takes
+    // it off the member list and drops its graph reference.
+    static void Leave(VJSONObject* object) noexcept;
+    static void Leave(VJSONArray* array) noexcept;
 
     // The release check, run after `container` was unlinked while the
     // reference being removed is still held: frees a loop under it that
@@ -112,6 +129,10 @@ private:
     static void CollectArrayReferences(const VJSONArray* array, std::vector<VJSONObject*>& objects,
                                        std::vector<VJSONArray*>& arrays, int32& visits, bool& loopFound,
                                        std::unordered_set<const void*>& seen);
+    // Leave for either kind: `values` are the held values (or properties)
+    // and `members` the graph's list of that kind.
+    template <class T, class Values>
+    static void LeaveGraph(T* container, const Values& values, Members<T> VJSONGraph::*members) noexcept;
     static void ReleaseCheck(VJSONGraph* graph, int32 refCount, int32 graphRefCount, const VJSONObject* object,
                              const VJSONArray* array);
 

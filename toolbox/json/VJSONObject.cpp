@@ -49,13 +49,7 @@ VJSONObject::VJSONObject(bool uncounted) : fUncounted(uncounted ? 1 : 0)
 
 VJSONObject::~VJSONObject()
 {
-    if (fGraph != nullptr) {
-        StGraphLocker lock(_LockingCondition());
-        for (const Property& property : fTable)
-            _Unlink(property.fValue);
-        fGraph->fObjects.Erase(this);
-        std::exchange(fGraph, nullptr)->Release();
-    }
+    VJSONGraph::Leave(this);
     if (fStamp != nullptr)
         fStamp->Release();
     if (fCounted && OnMonitoredTask(sTaskToMonitor.load(std::memory_order_relaxed)))
@@ -64,42 +58,22 @@ VJSONObject::~VJSONObject()
 
 bool VJSONObject::_LockingCondition() const noexcept
 {
-    return fGraph != nullptr && fGraph->IsShared();
+    return VJSONGraph::NeedsLock(fGraph);
 }
 
 int32 VJSONObject::Retain(const char* tag) const
 {
-    if (fGraph == nullptr)
-        return IRefCountable::Retain(tag);
-    StGraphLocker lock(_LockingCondition());
-    if (fGraph != nullptr)
-        fGraph->fTotalRefCount.fetch_add(1, std::memory_order_relaxed);
-    return IRefCountable::Retain(tag);
+    return VJSONGraph::RetainMember(fGraph, *this, tag);
 }
 
 int32 VJSONObject::Release(const char* tag) const
 {
-    if (fGraph == nullptr)
-        return IRefCountable::Release(tag);
-    StGraphLocker lock(_LockingCondition());
-    if (fGraph != nullptr && fGraph->HasCycle())
-        VJSONGraph::ReleaseGraphDependenciesIfNecessary(fGraph);
-    if (fGraph != nullptr)
-        fGraph->fTotalRefCount.fetch_sub(1, std::memory_order_relaxed);
-    return IRefCountable::Release(tag);
+    return VJSONGraph::ReleaseMember(fGraph, *this, tag);
 }
 
 void VJSONObject::_Unlink(const VJSONValue& value) noexcept
 {
-    if (fGraph == nullptr)
-        return;
-    if (VJSONObject* object = value.GetObject()) {
-        --object->fGraphRefCount;
-        --fGraph->fInternalRefCount;
-    } else if (VJSONArray* array = value.GetArray()) {
-        --array->fGraphRefCount;
-        --fGraph->fInternalRefCount;
-    }
+    VJSONGraph::Unlink(fGraph, value);
 }
 
 void VJSONObject::_Link(const VJSONValue& value)
