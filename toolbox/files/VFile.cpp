@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "toolbox/files/FileSystemObjectPaths.h"
 #include "toolbox/files/VFileError.h"
 #include "toolbox/files/VFileKindManager.h"
 #include "toolbox/files/VFolder.h"
@@ -84,27 +85,17 @@ VError VFile::_Fail(VError result, VError defaultCode) const
 
 void VFile::GetPlatformPath(VString& out, FilePathStyle style) const
 {
-    if (style == FPS_NATIVE)
-        out = fPath.GetPath();
-    else if (style == FPS_POSIX)
-        out = VString(fImpl.GetPosixPath());
-    else
-        out.Clear();
+    file_system_object::GetPlatformPath(fPath, fImpl.GetPosixPath(), out, style);
 }
 
 VString VFile::GetPathWithFileSystem() const
 {
-    VString posix;
-    GetPlatformPath(posix, FPS_POSIX);
-    return posix;
+    return file_system_object::GetPathWithFileSystem(fImpl.GetPosixPath());
 }
 
 VFolder* VFile::RetainParentFolder(bool /*sandboxed*/) const
 {
-    VFilePath parent;
-    if (!fPath.GetParent(parent))
-        return nullptr;
-    return new VFolder(parent);
+    return file_system_object::RetainParentFolder(fPath);
 }
 
 bool VFile::Exists() const
@@ -119,20 +110,12 @@ bool VFile::IsSameFile(const VFile* other) const
 
 VError VFile::GetURL(VString& out, bool encoded) const
 {
-    VURL(fPath).GetAbsoluteURL(out, encoded);
-    return VE_OK;
+    return file_system_object::GetURL(fPath, out, encoded);
 }
 
 VError VFile::GetRelativeURL(const VFolder* base, VString& out, bool encoded) const
 {
-    GetURL(out, encoded);
-    if (base == nullptr)
-        return VE_OK;
-    VString prefix;
-    base->GetURL(prefix, encoded);
-    if (out.BeginsWith(prefix, false))
-        out.Remove(1, prefix.GetLength());
-    return VE_OK;
+    return file_system_object::GetRelativeURL(fPath, base, out, encoded);
 }
 
 bool VFile::MAC_IsWritableByAll() const

@@ -10,20 +10,11 @@
 #include "toolbox/files/VFileIterator.h"
 #include "toolbox/files/VFolderIterator.h"
 #include "toolbox/values/VUUID.h"
+#include "toolbox/files/FileSystemObjectPaths.h"
 #include "toolbox/files/VFileError.h"
-#include "toolbox/files/VURL.h"
 #include "toolbox/files/mac/XMacFile.h"
 
 namespace vemo {
-
-namespace {
-
-VString FromUTF8(const char* bytes)
-{
-    return VString(bytes);
-}
-
-}  // namespace
 
 VFolder::VFolder(const VFilePath& path) : fPath(path)
 {
@@ -64,27 +55,17 @@ bool VFolder::Exists() const
 
 void VFolder::GetPlatformPath(VString& out, FilePathStyle style) const
 {
-    if (style == FPS_NATIVE)
-        out = fPath.GetPath();
-    else if (style == FPS_POSIX)
-        out = FromUTF8(fImpl.GetPosixPath());
-    else
-        out.Clear();
+    file_system_object::GetPlatformPath(fPath, fImpl.GetPosixPath(), out, style);
 }
 
 VString VFolder::GetPathWithFileSystem() const
 {
-    VString posix;
-    GetPlatformPath(posix, FPS_POSIX);
-    return posix;
+    return file_system_object::GetPathWithFileSystem(fImpl.GetPosixPath());
 }
 
 VFolder* VFolder::RetainParentFolder(bool /*sandboxed*/) const
 {
-    VFilePath parent;
-    if (!fPath.GetParent(parent))
-        return nullptr;
-    return new VFolder(parent);
+    return file_system_object::RetainParentFolder(fPath);
 }
 
 VError VFolder::GetTimeAttributes(VTime* modified, VTime* created, VTime* accessed) const
@@ -95,20 +76,12 @@ VError VFolder::GetTimeAttributes(VTime* modified, VTime* created, VTime* access
 
 VError VFolder::GetURL(VString& out, bool encoded) const
 {
-    VURL(fPath).GetAbsoluteURL(out, encoded);
-    return VE_OK;
+    return file_system_object::GetURL(fPath, out, encoded);
 }
 
 VError VFolder::GetRelativeURL(const VFolder* base, VString& out, bool encoded) const
 {
-    GetURL(out, encoded);
-    if (base == nullptr)
-        return VE_OK;
-    VString prefix;
-    base->GetURL(prefix, encoded);
-    if (out.BeginsWith(prefix, false))
-        out.Remove(1, prefix.GetLength());
-    return VE_OK;
+    return file_system_object::GetRelativeURL(fPath, base, out, encoded);
 }
 
 VError VFolder::Create() const

@@ -9,11 +9,6 @@ namespace {
 
 const char kSeparator[] = "#}[{@";
 
-bool IsSourceOrTarget(const VString& name)
-{
-    return name.EqualToUSASCIICString("source") || name.EqualToUSASCIICString("target");
-}
-
 }  // namespace
 
 VLocalizationTransUnitHandler::VLocalizationTransUnitHandler(bool override, VLocalizationManager* manager)
@@ -24,86 +19,26 @@ VLocalizationTransUnitHandler::VLocalizationTransUnitHandler(bool override, VLoc
 VLocalizationTransUnitHandler::VLocalizationTransUnitHandler(uint32 groupID, const std::vector<VString>& resnameStack,
                                                              VValueBag* groupBag, bool override,
                                                              VLocalizationManager* manager)
-    : fManager(manager), fGroupID(groupID), fOverride(override), fResnameStack(resnameStack)
+    : VLocalizationUnitHandler(resnameStack, groupBag, "trans-unit"), fManager(manager), fGroupID(groupID),
+      fOverride(override)
 {
-    fGroupBag.Set(groupBag);
-    if (groupBag != nullptr)
-        fUnitBag.Adopt(new VValueBag());
 }
 
-void VLocalizationTransUnitHandler::SetAttribute(const VString& name, const VString& value)
+IXMLHandler* VLocalizationTransUnitHandler::_StartOtherChild(const VString& name)
 {
-    if (fInlineDepth > 0)
-        return;
-    if (fUnitBag)
-        fUnitBag->SetString(VValueBag::StKey(name), value);
-    if (name.EqualToUSASCIICString("id")) {
-        const int32 id = value.GetLong();
-        if (id > 0)
-            fUnitID = id;
-    } else if (name.EqualToUSASCIICString("resname")) {
-        fResname = value;
-    } else if (name.EqualToUSASCIICString("ot:excludeIf")) {
-        CheckPlatformTag(value, false, &fExcluded);
-    } else if (name.EqualToUSASCIICString("ot:includeIf")) {
-        CheckPlatformTag(value, true, &fExcluded);
-    }
-}
-
-IXMLHandler* VLocalizationTransUnitHandler::StartElement(const VString& name)
-{
-    if (IsSourceOrTarget(fCurrentChild)) {
-        // Inline markup: its text belongs to the translation.
-        ++fInlineDepth;
-        Retain();
-        return this;
-    }
-    fCurrentChild = name;
-    if (IsSourceOrTarget(name)) {
-        Retain();
-        return this;
-    }
     if (name.EqualToUSASCIICString("alt-trans"))
-        return new VLocalizationAltTransHandler(0, fResnameStack, fUnitBag.Get(), false, fManager);
+        return new VLocalizationAltTransHandler(0, fResnameStack, fBag.Get(), false, fManager);
     return nullptr;
 }
 
-void VLocalizationTransUnitHandler::SetText(const VString& text)
+void VLocalizationTransUnitHandler::_EndUnit(const VString& text)
 {
-    if (fCurrentChild.EqualToUSASCIICString("source")) {
-        fSource.AppendString(text);
-        fHasSource = true;
-    } else if (fCurrentChild.EqualToUSASCIICString("target")) {
-        fTarget.AppendString(text);
-        fHasTarget = true;
-    }
-}
-
-void VLocalizationTransUnitHandler::EndElement(const VString& /*name*/)
-{
-    if (fInlineDepth > 0) {
-        --fInlineDepth;
-        return;
-    }
-    if (IsSourceOrTarget(fCurrentChild)) {
-        fCurrentChild.Clear();
-        return;
-    }
-    fCurrentChild.Clear();
-    if (fExcluded)
-        return;
-    const VString text = fHasTarget && !fTarget.IsEmpty() ? fTarget : fHasSource ? fSource : VString();
-    if (fUnitBag) {
-        fUnitBag->SetString("target", text);
-        if (fGroupBag)
-            fGroupBag->AddElement("trans-unit", fUnitBag.Get());
-    }
     if (fInserted)
         return;
-    if (fUnitID != 0 && fGroupID != 0) {
+    if (fID != 0 && fGroupID != 0) {
         STRSharpCodes codes;
         codes.fID = static_cast<int32>(fGroupID);
-        codes.fIndex = static_cast<uint32>(fUnitID);
+        codes.fIndex = static_cast<uint32>(fID);
         fInserted = fManager->_InsertSTRSharpCodeAndString(codes, text, fOverride);
     }
     if (text.IsEmpty())
@@ -128,27 +63,9 @@ void VLocalizationTransUnitHandler::EndElement(const VString& /*name*/)
         fInserted = true;
     }
     for (auto entry = fResnameStack.rbegin(); entry != fResnameStack.rend(); ++entry) {
-        fManager->_InsertIDAndStringInAGroup(static_cast<uint32>(fUnitID), text, *entry, fOverride);
+        fManager->_InsertIDAndStringInAGroup(static_cast<uint32>(fID), text, *entry, fOverride);
         fInserted = true;
     }
-}
-
-void VLocalizationTransUnitHandler::CheckPlatformTag(const VString& list, bool isInclude, bool* excluded)
-{
-    std::vector<VString> items;
-    list.GetSubStrings(u' ', items, false, true);
-    bool mac = false;
-    bool any = false;
-    for (const VString& item : items) {
-        if (item.EqualToString(VString("mac"), false)) {
-            mac = true;
-            any = true;
-        } else if (item.EqualToString(VString("win"), false) || item.EqualToString(VString("linux"), false)) {
-            any = true;
-        }
-    }
-    if (any && excluded != nullptr && ((isInclude && !mac) || (!isInclude && mac)))
-        *excluded = true;
 }
 
 }  // namespace vemo

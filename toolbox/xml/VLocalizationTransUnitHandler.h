@@ -7,16 +7,13 @@
 
 #include <vector>
 
-#include "toolbox/foundation/VObject.h"
-#include "toolbox/foundation/VRefPtr.h"
-#include "toolbox/values/VValueBag.h"
-#include "toolbox/xml/IXMLHandler.h"
+#include "toolbox/xml/VLocalizationUnitHandler.h"
 
 namespace vemo {
 
 class VLocalizationManager;
 
-class VLocalizationTransUnitHandler : public VObject, public IXMLHandler {
+class VLocalizationTransUnitHandler : public VLocalizationUnitHandler {
 public:
     // A unit outside any group.
     VLocalizationTransUnitHandler(bool override, VLocalizationManager* manager);
@@ -24,32 +21,19 @@ public:
     VLocalizationTransUnitHandler(uint32 groupID, const std::vector<VString>& resnameStack, VValueBag* groupBag,
                                   bool override, VLocalizationManager* manager);
 
-    IXMLHandler* StartElement(const VString& name) override;
-    void EndElement(const VString& name) override;
-    void SetAttribute(const VString& name, const VString& value) override;
-    void SetText(const VString& text) override;
-
-    // The platform rule of "ot:includeIf" (isInclude) and "ot:excludeIf":
-    // sets *excluded when the list rules this platform out.
-    static void CheckPlatformTag(const VString& list, bool isInclude, bool* excluded);
+    // CheckPlatformTag, the platform rule of "ot:includeIf" and
+    // "ot:excludeIf", comes from VLocalizationUnitHandler.
 
 private:
+    // An alt-trans child gets its own handler, which adds to the unit's bag.
+    IXMLHandler* _StartOtherChild(const VString& name) override;
+    // Stores the text in the manager's tables.
+    void _EndUnit(const VString& text) override;
+
     VLocalizationManager* fManager;
-    VString fCurrentChild;
-    int32 fInlineDepth = 0;  // open elements inside the source or target
     uint32 fGroupID = 0;
-    VRefPtr<VValueBag> fGroupBag;
-    VRefPtr<VValueBag> fUnitBag;
-    int32 fUnitID = 0;
-    VString fResname;
-    VString fSource;
-    VString fTarget;
-    bool fHasSource = false;
-    bool fHasTarget = false;
     bool fInserted = false;
     bool fOverride;
-    bool fExcluded = false;
-    std::vector<VString> fResnameStack;
 };
 
 }  // namespace vemo
