@@ -450,5 +450,21 @@ TEST(VStringNumber, StringConverter)
     EXPECT_STREQ(moved.ConvertString(VString("\u00e9")), "\xC3\xA9");
 }
 
+// Text whose bytes outgrow the inline buffer goes to a grown block in every
+// form, including the ones whose converter reports a full output as failure.
+TEST(VStringNumber, StringConverterGrowsForEveryForm)
+{
+    const VString text(std::string(300, 'q').c_str());
+    const struct {
+        CharSet set;
+        size_t bytes;
+    } rows[] = {{VTC_UTF_8, 300}, {VTC_UTF_16, 600}, {VTC_UTF_32, 1200}, {VTC_UTF_32_BIGENDIAN, 1200}};
+    for (const auto& row : rows) {
+        StStringConverter<char> converted(text, row.set);
+        EXPECT_TRUE(converted.IsOK()) << row.set;
+        EXPECT_EQ(converted.GetSize(), row.bytes) << row.set;
+    }
+}
+
 }  // namespace
 }  // namespace vemo

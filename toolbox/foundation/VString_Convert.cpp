@@ -513,9 +513,11 @@ bool StStringConverterBase::_ConvertString(const UniChar* units, int32 count, si
         size_t written = 0;
         fSuccess = fConverter->Convert(units, count, &read, fOutput, static_cast<size_t>(fCapacity) - terminatorBytes,
                                        &written);
-        if (fSuccess && read < count) {
-            // It did not all fit: once more into a block sized by the
-            // converter.
+        if (read < count) {
+            // It did not all fit (some converters answer false when their
+            // output is full): once more into a block sized by the
+            // converter, which fails in turn when the text cannot be
+            // converted at all.
             void* block = nullptr;
             size_t used = 0;
             fSuccess = fConverter->ConvertRealloc(units, count, block, used, terminatorBytes);
