@@ -162,11 +162,11 @@ int CopyLink(int fromFolder, int toFolder, const char* name, const struct stat& 
     return 0;
 }
 
-// Copies the contents of the open folder `from` into the open, empty folder
-// `to`.
-int CopyContents(int from, int to, const std::string& fromPath)
+// The names in the open folder, "." and ".." left out; the folder's own
+// descriptor stays open. 0 or the errno value of the listing.
+int ReadNames(int folder, std::vector<std::string>& names)
 {
-    const int listed = ::dup(from);
+    const int listed = ::dup(folder);
     if (listed < 0)
         return Errno();
     DIR* stream = ::fdopendir(listed);
@@ -176,16 +176,30 @@ int CopyContents(int from, int to, const std::string& fromPath)
         return error;
     }
     int error = 0;
-    while (error == 0) {
+    for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(stream);
         if (entry == nullptr) {
             error = errno;
             break;
         }
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(stream);
+    return error;
+}
+
+// Copies the contents of the open folder `from` into the open, empty folder
+// `to`.
+int CopyContents(int from, int to, const std::string& fromPath)
+{
+    std::vector<std::string> names;
+    int error = ReadNames(from, names);
+    for (const std::string& entryName : names) {
+        if (error != 0)
+            break;
+        const char* name = entryName.c_str();
         struct stat status;
         if (::fstatat(from, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
             error = Errno();
@@ -223,7 +237,6 @@ int CopyContents(int from, int to, const std::string& fromPath)
             error = ENOTSUP;  // a FIFO, a device or a socket
         }
     }
-    ::closedir(stream);
     return error;
 }
 
@@ -270,28 +283,8 @@ void UnlockEntry(int folder, const char* name, bool isFolder)
 
 int RemoveContents(int folder, bool forced)
 {
-    const int listed = ::dup(folder);
-    if (listed < 0)
-        return Errno();
-    DIR* stream = ::fdopendir(listed);
-    if (stream == nullptr) {
-        const int error = Errno();
-        ::close(listed);
-        return error;
-    }
-    int error = 0;
     std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(stream);
-        if (entry == nullptr) {
-            error = errno;
-            break;
-        }
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    }
-    ::closedir(stream);
+    int error = ReadNames(folder, names);
     for (const std::string& name : names) {
         if (error != 0)
             break;
