@@ -4,9 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
+
+#include "bench/support/RunRecorder.h"
 
 namespace {
 
@@ -23,39 +24,6 @@ const struct {
     {"BM_VFileStream_Read256MiB", "BM_fread_Read256MiB"},
 };
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
-                fTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    void PrintRatios() const
-    {
-        for (const auto& pair : kPairs) {
-            const double own = Find(pair.own);
-            const double peer = Find(pair.peer);
-            if (own > 0 && peer > 0)
-                std::printf("ratio %s / %s: %.2f\n", pair.own, pair.peer, own / peer);
-        }
-    }
-
-private:
-    double Find(const std::string& prefix) const
-    {
-        double found = 0;
-        for (const auto& [name, time] : fTimes) {
-            if (name.compare(0, prefix.size(), prefix) == 0)
-                found = time;  // the mean comes after the single runs
-        }
-        return found;
-    }
-    std::map<std::string, double> fTimes;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -63,9 +31,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    vemo::bench::RunRecorder reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    for (const auto& pair : kPairs) {
+        if (const double ratio = reporter.Ratio(reporter.MeanTime(pair.own), reporter.MeanTime(pair.peer)); ratio > 0)
+            std::printf("ratio %s / %s: %.2f\n", pair.own, pair.peer, ratio);
+    }
     benchmark::Shutdown();
     return 0;
 }

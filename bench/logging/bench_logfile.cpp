@@ -14,12 +14,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/spdlog.h>
 
+#include "bench/support/RunRecorder.h"
 #include "toolbox/files/VFolder.h"
 #include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/foundation/VString.h"
@@ -85,34 +85,6 @@ void BM_LogFile_Spdlog(benchmark::State& state)
 BENCHMARK(BM_LogFile_Vemo)->UseRealTime();
 BENCHMARK(BM_LogFile_Spdlog)->UseRealTime();
 
-// Keeps the rate of every run (the mean when repeated) for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean")
-                continue;
-            auto found = run.counters.find("items_per_second");
-            if (found != run.counters.end())
-                fRates[run.run_name.function_name] = found->second.value;
-        }
-    }
-    void PrintRatio() const
-    {
-        auto ours = fRates.find("BM_LogFile_Vemo");
-        auto peer = fRates.find("BM_LogFile_Spdlog");
-        if (ours == fRates.end() || peer == fRates.end() || peer->second <= 0)
-            return;
-        std::printf("log file: toolbox entries at %.2f x spdlog's rotating file sink rate\n",
-                    ours->second / peer->second);
-    }
-
-private:
-    std::map<std::string, double> fRates;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -125,9 +97,12 @@ int main(int argc, char** argv)
     {
         vemo::VProcess process;
         if (process.Init(vemo::VProcess::kLoggerFlag)) {
-            RatioReporter reporter;
+            vemo::bench::RunRecorder reporter;
             benchmark::RunSpecifiedBenchmarks(&reporter);
-            reporter.PrintRatio();
+            if (const double ratio =
+                    reporter.Ratio(reporter.Rate("BM_LogFile_Vemo"), reporter.Rate("BM_LogFile_Spdlog"));
+                ratio > 0)
+                std::printf("log file: toolbox entries at %.2f x spdlog's rotating file sink rate\n", ratio);
         } else {
             std::fprintf(stderr, "the process object cannot start\n");
             status = 1;

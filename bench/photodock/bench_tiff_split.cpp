@@ -15,14 +15,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/support/RunRecorder.h"
 #include "photodock/TiffSplit.h"
 #include "tests/photodock/TiffFixtures.h"
 
@@ -151,56 +150,6 @@ BENCHMARK(BM_SplitTiff_InMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SplitTiff_FileToFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_tiffsplit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the real time of every run of each benchmark (or the median
-// that the library reports when it reports only aggregates), for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Iteration)
-                times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-            else if (run.aggregate_name == "median")
-                medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatios() const
-    {
-        const double peer = Median("BM_tiffsplit");
-        if (peer <= 0)
-            return;
-        for (const char* name : {"BM_SplitTiff_FileToFiles", "BM_SplitTiff_InMemory"}) {
-            const double ours = Median(name);
-            if (ours > 0)
-                std::printf("ratio %s / BM_tiffsplit (median real time): %.3f (goal: at most 1.1)\n", name,
-                            ours / peer);
-        }
-    }
-
-private:
-    double Median(const std::string& name) const
-    {
-        const auto reported = medians_.find(name);
-        if (reported != medians_.end())
-            return reported->second;
-        const auto found = times_.find(name);
-        if (found == times_.end() || found->second.empty())
-            return 0;
-        std::vector<double> times = found->second;
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    }
-
-    std::map<std::string, std::vector<double>> times_;
-    std::map<std::string, double> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -208,9 +157,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    vemo::bench::RunRecorder reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                            : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    const double peer = reporter.MedianTime("BM_tiffsplit");
+    for (const char* name : {"BM_SplitTiff_FileToFiles", "BM_SplitTiff_InMemory"}) {
+        if (const double ratio = reporter.Ratio(reporter.MedianTime(name), peer); ratio > 0)
+            std::printf("ratio %s / BM_tiffsplit (median real time): %.3f (goal: at most 1.1)\n", name, ratio);
+    }
     benchmark::Shutdown();
     return 0;
 }

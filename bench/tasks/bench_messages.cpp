@@ -14,11 +14,11 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "bench/support/RunRecorder.h"
 #include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/tasks/IMessageable.h"
 #include "toolbox/tasks/VMessage.h"
@@ -180,35 +180,12 @@ BENCHMARK(BM_Post_ConditionVariable)->UseRealTime();
 BENCHMARK(BM_Send_VTask)->UseRealTime();
 BENCHMARK(BM_Send_ConditionVariable)->UseRealTime();
 
-// Keeps the rate of every run (the mean when repeated) for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean")
-                continue;
-            auto found = run.counters.find("items_per_second");
-            if (found == run.counters.end())
-                continue;
-            std::string name = run.run_name.function_name;
-            fRates[name] = found->second.value;
-        }
-    }
-    void PrintRatio(const char* what, const std::string& ours, const std::string& peer) const
-    {
-        auto a = fRates.find(ours);
-        auto b = fRates.find(peer);
-        if (a == fRates.end() || b == fRates.end() || b->second <= 0)
-            return;
-        std::printf("%s: toolbox messages at %.2f x the std::condition_variable queue's rate\n", what,
-                    a->second / b->second);
-    }
-
-private:
-    std::map<std::string, double> fRates;
-};
+// The toolbox's rate as a share of the peer's.
+void PrintRatio(const vemo::bench::RunRecorder& reporter, const char* what, const char* ours, const char* peer)
+{
+    if (const double ratio = reporter.Ratio(reporter.Rate(ours), reporter.Rate(peer)); ratio > 0)
+        std::printf("%s: toolbox messages at %.2f x the std::condition_variable queue's rate\n", what, ratio);
+}
 
 }  // namespace
 
@@ -218,10 +195,10 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     vemo::VTaskMgr::Init(nullptr);  // the benchmark thread is the main task
-    RatioReporter reporter;
+    vemo::bench::RunRecorder reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("post", "BM_Post_VTask", "BM_Post_ConditionVariable");
-    reporter.PrintRatio("send", "BM_Send_VTask", "BM_Send_ConditionVariable");
+    PrintRatio(reporter, "post", "BM_Post_VTask", "BM_Post_ConditionVariable");
+    PrintRatio(reporter, "send", "BM_Send_VTask", "BM_Send_ConditionVariable");
     vemo::VTaskMgr::DeInit();
     benchmark::Shutdown();
     return 0;

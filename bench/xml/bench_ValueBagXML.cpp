@@ -17,11 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
+#include "bench/support/RunRecorder.h"
 #include "toolbox/files/VFilePath.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/VString.h"
@@ -150,20 +150,6 @@ BENCHMARK(BM_LoadBagFromXML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseWithNullHandler)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XercesSAX2)->Unit(benchmark::kMillisecond);
 
-// Keeps the mean (or single) real time of each benchmark for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
-                fTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> fTimes;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -171,18 +157,15 @@ int main(int argc, char** argv)
     VXMLParser::Init();
     benchmark::Initialize(&argc, argv);
     std::printf("bag file: %.1f MiB\n", static_cast<double>(std::filesystem::file_size(File().path)) / (1 << 20));
-    RatioReporter reporter;
+    vemo::bench::RunRecorder reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto read = reporter.fTimes.find("BM_LoadBagFromXML");
-    const auto bare = reporter.fTimes.find("BM_XercesSAX2");
-    if (read != reporter.fTimes.end() && bare != reporter.fTimes.end() && bare->second > 0)
-        std::printf("LoadBagFromXML / bare SAX2 parse: %.2fx (goal: within 1.3x)\n", read->second / bare->second);
-    const auto layer = reporter.fTimes.find("BM_ParseWithNullHandler");
-    if (layer != reporter.fTimes.end() && bare != reporter.fTimes.end() && bare->second > 0)
-        std::printf("handler layer alone / bare SAX2 parse: %.2fx\n", layer->second / bare->second);
-    const auto write = reporter.fTimes.find("BM_WriteBagToFileInXML");
-    if (write != reporter.fTimes.end())
-        std::printf("WriteBagToFileInXML: %.1f ms\n", write->second);
+    const double bare = reporter.MeanTime("BM_XercesSAX2");
+    if (const double ratio = reporter.Ratio(reporter.MeanTime("BM_LoadBagFromXML"), bare); ratio > 0)
+        std::printf("LoadBagFromXML / bare SAX2 parse: %.2fx (goal: within 1.3x)\n", ratio);
+    if (const double ratio = reporter.Ratio(reporter.MeanTime("BM_ParseWithNullHandler"), bare); ratio > 0)
+        std::printf("handler layer alone / bare SAX2 parse: %.2fx\n", ratio);
+    if (const double write = reporter.MeanTime("BM_WriteBagToFileInXML"); write > 0)
+        std::printf("WriteBagToFileInXML: %.1f ms\n", write);
     std::filesystem::remove(File().path);
     File().bag->Release();
     benchmark::Shutdown();

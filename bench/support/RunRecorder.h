@@ -1,0 +1,100 @@
+#pragma once
+// A console reporter that also records what each benchmark function
+// measured, so that a benchmark program can print its ratios to the peer it
+// runs beside once the run is over.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vemo::bench {
+
+class RunRecorder : public benchmark::ConsoleReporter {
+public:
+    using ConsoleReporter::ConsoleReporter;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            Record& record = fRecords[run.run_name.function_name];
+            const auto rate = run.counters.find("items_per_second");
+            if (run.run_type == Run::RT_Iteration) {
+                record.times.push_back(run.GetAdjustedRealTime());
+                if (rate != run.counters.end())
+                    record.rate = rate->second.value;
+            } else if (run.aggregate_name == "mean") {
+                record.meanTime = run.GetAdjustedRealTime();
+                if (rate != run.counters.end())
+                    record.meanRate = rate->second.value;
+            } else if (run.aggregate_name == "median") {
+                record.medianTime = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Real time in the benchmark's unit: the mean when the runs were
+    // repeated, else the last run's; 0 when it did not run.
+    double MeanTime(const std::string& name) const
+    {
+        const Record* record = Find(name);
+        if (record == nullptr)
+            return 0;
+        if (record->meanTime > 0)
+            return record->meanTime;
+        return record->times.empty() ? 0 : record->times.back();
+    }
+
+    // Real time: the library's median when it reported one, else the median
+    // of the single runs; 0 when it did not run.
+    double MedianTime(const std::string& name) const
+    {
+        const Record* record = Find(name);
+        if (record == nullptr)
+            return 0;
+        if (record->medianTime > 0)
+            return record->medianTime;
+        if (record->times.empty())
+            return 0;
+        std::vector<double> times = record->times;
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    }
+
+    // Items per second: the mean when the runs were repeated, else the last
+    // run's; 0 when it did not run or counted no items.
+    double Rate(const std::string& name) const
+    {
+        const Record* record = Find(name);
+        if (record == nullptr)
+            return 0;
+        return record->meanRate > 0 ? record->meanRate : record->rate;
+    }
+
+    // a / b, or 0 when either is unknown.
+    static double Ratio(double a, double b) { return a > 0 && b > 0 ? a / b : 0; }
+
+private:
+    struct Record {
+        std::vector<double> times;
+        double rate = 0;
+        double meanTime = 0;
+        double meanRate = 0;
+        double medianTime = 0;
+    };
+
+    const Record* Find(const std::string& name) const
+    {
+        const auto found = fRecords.find(name);
+        return found == fRecords.end() ? nullptr : &found->second;
+    }
+
+    std::map<std::string, Record> fRecords;
+};
+
+}  // namespace vemo::bench
