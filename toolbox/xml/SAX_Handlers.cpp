@@ -7,7 +7,6 @@
 #include <xercesc/util/XMLString.hpp>
 
 #include "platform/FileQueries.h"
-#include "toolbox/foundation/StStringConverter.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/xml/IXMLHandler.h"
 #include "toolbox/xml/VXMLParser.h"
@@ -34,12 +33,6 @@ void Assign(VString& out, const XMLCh* text)
         out.Clear();
     else
         out.FromUniString(text, static_cast<int32>(XMLString::stringLen(text)));
-}
-
-std::string ToUTF8(const VString& text)
-{
-    StStringConverter<char> converter(text, VTC_UTF_8);
-    return converter.IsOK() ? std::string(converter.GetCPointer(), converter.GetSize()) : std::string();
 }
 
 VString FromUTF8(const std::string& text)
@@ -223,8 +216,8 @@ std::string SAX_Handlers::_LocalFileInDocumentFolder(const VString& systemID) co
             path = full;
         }
     }
-    const std::string real = platform::RealPath(ToUTF8(path));
-    const std::string folder = ToUTF8(fDocumentFolder) + "/";
+    const std::string real = platform::RealPath(to_string(path));
+    const std::string folder = to_string(fDocumentFolder) + "/";
     if (real.size() <= folder.size() || real.compare(0, folder.size(), folder) != 0)
         return {};
     return real;

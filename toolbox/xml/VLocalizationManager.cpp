@@ -6,7 +6,6 @@
 #include "toolbox/files/VConstPtrStream.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFolder.h"
-#include "toolbox/foundation/StStringConverter.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VIntlMgr.h"
 #include "toolbox/foundation/VMemoryBuffer.h"
@@ -31,17 +30,11 @@ private:
     VCriticalSection& fSection;
 };
 
-std::string ToUTF8(const VString& text)
-{
-    StStringConverter<char> converter(text, VTC_UTF_8);
-    return converter.IsOK() ? std::string(converter.GetCPointer(), converter.GetSize()) : std::string();
-}
-
 std::string PosixOf(const IFileSystemObject& item)
 {
     VString posix;
     item.GetPlatformPath(posix, FPS_POSIX);
-    return ToUTF8(posix);
+    return to_string(posix);
 }
 
 // The files directly in the folder, by name.

@@ -15,7 +15,6 @@
 #include "platform/FileQueries.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFolder.h"
-#include "toolbox/foundation/StStringConverter.h"
 #include "toolbox/xml/IXMLHandler.h"
 #include "toolbox/xml/SAX_Handlers.h"
 
@@ -27,19 +26,13 @@ namespace {
 
 constexpr char kFromMemory[] = "frommem";
 
-std::string ToUTF8(const VString& text)
-{
-    StStringConverter<char> converter(text, VTC_UTF_8);
-    return converter.IsOK() ? std::string(converter.GetCPointer(), converter.GetSize()) : std::string();
-}
-
 // The real path of the folder that holds the file, empty when unknown.
 VString RealFolderOf(const VString& posixPath)
 {
     const int32 slash = posixPath.FindUniChar(u'/', posixPath.GetLength(), true);
     if (slash == 0)
         return VString();
-    const std::string real = platform::RealPath(ToUTF8(posixPath.GetSubString(1, slash == 1 ? 1 : slash - 1)));
+    const std::string real = platform::RealPath(to_string(posixPath.GetSubString(1, slash == 1 ? 1 : slash - 1)));
     if (real.empty() || real == "/")
         return VString();
     return VString(real.data(), real.size(), VTC_UTF_8);
@@ -229,9 +222,9 @@ bool VXMLParser::ResolveEntityFromFolder(const VString& pathPrefix, const VFileP
     VString posixFile;
     folder.GetPosixPath(posixFolder);
     path.GetPosixPath(posixFile);
-    const std::string realFile = platform::RealPath(ToUTF8(posixFile));
+    const std::string realFile = platform::RealPath(to_string(posixFile));
     if (!realFile.empty()) {
-        std::string realFolder = platform::RealPath(ToUTF8(posixFolder));
+        std::string realFolder = platform::RealPath(to_string(posixFolder));
         if (realFolder.empty())
             return false;
         if (realFolder.back() != '/')

@@ -44,12 +44,6 @@ private:
     VDebugContext* fContext;
 };
 
-std::string ToUTF8(const VString& text)
-{
-    StStringConverter<char> converter(text, VTC_UTF_8);
-    return converter.IsOK() ? std::string(converter.GetCPointer(), converter.GetSize()) : std::string();
-}
-
 // After a parse that raised nothing: the root element must have been read.
 void CheckRootRead(const VXMLBagHandler_UniqueElement& handler, const VString& rootName, const VString& systemID)
 {
@@ -71,7 +65,7 @@ VError LoadBag(const Source& source, const VString& rootName, VValueBag& bag, ui
     if (entitiesPathPrefix != nullptr && entitiesFolder != nullptr) {
         VString folder;
         entitiesFolder->GetPosixPath(folder);
-        if (entitiesFolder->IsFolder() && platform::PathExists(ToUTF8(folder)))
+        if (entitiesFolder->IsFolder() && platform::PathExists(to_string(folder)))
             handler->SetEntitiesLocalFolder(*entitiesPathPrefix, *entitiesFolder);
     }
     const bool parsed = parser.Parse(source, handler, options);
@@ -116,7 +110,7 @@ VError WriteBagToFileInXML(const VValueBag& bag, const VString& rootName, const 
         _ThrowError(VE_STREAM_TEXT_CONVERSION_FAILURE, &posix);
         return VE_STREAM_TEXT_CONVERSION_FAILURE;
     }
-    const int status = platform::ReplaceFileContent(ToUTF8(posix), bytes.GetCPointer(), bytes.GetSize());
+    const int status = platform::ReplaceFileContent(to_string(posix), bytes.GetCPointer(), bytes.GetSize());
     if (status != 0) {
         const VError error = MakeVError(kSIGNATURE_POSIX, status);
         auto* object = new VErrorBase(error);

@@ -393,12 +393,6 @@ VError XMacFile::CreateSymbolicLink(const VFilePath& target, bool absolute) cons
 
 namespace {
 
-std::string ToUTF8(const VString& text)
-{
-    StStringConverter<char> bytes(text, VTC_UTF_8);
-    return bytes.IsOK() ? std::string(bytes.GetCPointer(), bytes.GetSize()) : std::string();
-}
-
 std::vector<VString> Texts(const std::vector<std::string>& items)
 {
     std::vector<VString> texts;
@@ -412,7 +406,7 @@ std::vector<VString> Texts(const std::vector<std::string>& items)
 VFileKind* XMacFile::CreatePublicFileKind(const VString& id)
 {
     platform::TypeDeclaration declaration;
-    if (id.IsEmpty() || !platform::DeclareType(ToUTF8(id), declaration))
+    if (id.IsEmpty() || !platform::DeclareType(to_string(id), declaration))
         return nullptr;
     return VFileKind::Create(FromUTF8(declaration.id.data(), declaration.id.size()), {},
                              FromUTF8(declaration.description.data(), declaration.description.size()),
@@ -421,7 +415,7 @@ VFileKind* XMacFile::CreatePublicFileKind(const VString& id)
 
 VFileKind* XMacFile::CreatePublicFileKindFromExtension(const VString& extension)
 {
-    const std::string type = platform::PreferredTypeForExtension(ToUTF8(extension));
+    const std::string type = platform::PreferredTypeForExtension(to_string(extension));
     return type.empty() ? nullptr : CreatePublicFileKind(FromUTF8(type.data(), type.size()));
 }
 
@@ -432,7 +426,7 @@ VFileKind* XMacFile::CreatePublicFileKindFromOsKind(const VString& /*osKind*/)
 
 bool XMacFile::IsFileKindConformsTo(const VFileKind& a, const VFileKind& b)
 {
-    return platform::TypeConformsTo(ToUTF8(a.GetID()), ToUTF8(b.GetID()));
+    return platform::TypeConformsTo(to_string(a.GetID()), to_string(b.GetID()));
 }
 
 VError XMacFile::ConformsTo(const VFileKind& kind, bool* out) const
@@ -442,8 +436,8 @@ VError XMacFile::ConformsTo(const VFileKind& kind, bool* out) const
         fOwner->GetPath().GetExtension(extension);
     bool conforms = false;
     if (kind.IsPublic()) {
-        const std::string type = platform::PreferredTypeForExtension(ToUTF8(extension));
-        conforms = !type.empty() && platform::TypeConformsTo(type, ToUTF8(kind.GetID()));
+        const std::string type = platform::PreferredTypeForExtension(to_string(extension));
+        conforms = !type.empty() && platform::TypeConformsTo(type, to_string(kind.GetID()));
         if (!conforms)
             conforms = !extension.IsEmpty() && kind.MatchExtension(extension);
     } else {
