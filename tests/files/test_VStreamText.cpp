@@ -194,6 +194,7 @@ const SetSample kSamples[] = {
     {VTC_BIG5, "\xE4\xB8\xAD\xE6\x96\x87"},
     {VTC_EUC_KR, "\xED\x95\x9C\xEA\xB5\xAD"},
     {VTC_GB2312, "\xE4\xB8\xAD\xE6\x96\x87"},
+    {VTC_EBCDIC_037, "\xC3\xA9\xC3\xBC\xC2\xA2"},
 };
 
 TEST_F(StreamTextTest, WholeTextInEachSet)

@@ -93,7 +93,9 @@ void ReadLines(const uint8_t* data, size_t size, CharSet charSet, uint8 options)
         FUZZ_CHECK(stream.GetPos() > before);
         // No more than two code units a byte, and the kept terminator.
         FUZZ_CHECK(line.GetLength() <= 2 * (stream.GetPos() - before) + 1);
-        if (terminator == nullptr && !keep) {
+        // UTF-7 can also spell a CR or LF in base 64; only the plain bytes
+        // end its lines.
+        if (terminator == nullptr && !keep && charSet != VTC_UTF_7) {
             for (int32 i = 0; i < line.GetLength(); ++i)
                 FUZZ_CHECK(line.GetCPointer()[i] != 10 && line.GetCPointer()[i] != 13);
         }

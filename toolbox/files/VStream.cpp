@@ -70,6 +70,21 @@ uint32 UnitAt(const uint8* bytes, size_t width, bool bigEndian)
     return value;
 }
 
+// The byte that encodes `unit` in a set of 8-bit units, or `fallback` when
+// the set gives it none or several: EBCDIC sets, for one, put LF at 0x25.
+uint32 ByteFor(VFromUnicodeConverter* converter, UniChar unit, uint32 fallback)
+{
+    if (converter == nullptr || !converter->IsValid())
+        return fallback;
+    StErrorContextInstaller dropped(false, true);
+    uint8 bytes[8];
+    int32 read = 0;
+    size_t written = 0;
+    if (converter->Convert(&unit, 1, &read, bytes, sizeof(bytes), &written) && read == 1 && written == 1)
+        return bytes[0];
+    return fallback;
+}
+
 // The length of `bytes` less an incomplete UTF-8 sequence at its end, so
 // that a sample cut from longer text can be judged on whole characters.
 size_t WithoutCutUTF8Tail(const uint8* bytes, size_t size)
@@ -800,7 +815,18 @@ VError VStream::GetTextLine(VString& line, bool keepEndOfLine, const uint16* end
     const size_t width = LineUnitWidth(fCharSet);
     const bool bigEndian = IsBigEndianSet(fCharSet);
     const size_t chunk = width == 2 ? 512 : 256;
-    const uint32 terminator = endOfLine == nullptr ? 0 : width == 1 ? (*endOfLine & 0xFFu) : *endOfLine;
+    // Terminators are looked for in the data's own units: in a set of 8-bit
+    // units, as the bytes the set encodes them with.
+    uint32 cr = kCR;
+    uint32 lf = kLF;
+    uint32 terminator = endOfLine == nullptr ? 0 : *endOfLine;
+    if (width == 1 && fCharSet != VTC_UTF_8) {
+        VFromUnicodeConverter* converter = _RetainFromUnicode();
+        cr = ByteFor(converter, kCR, kCR);
+        lf = ByteFor(converter, kLF, kLF);
+        if (endOfLine != nullptr)
+            terminator = ByteFor(converter, *endOfLine, *endOfLine & 0xFFu);
+    }
     uint8 buffer[kLineCarryBytes + 512 + 4];
     size_t carry = 0;
     bool readSome = false;
@@ -818,7 +844,7 @@ VError VStream::GetTextLine(VString& line, bool keepEndOfLine, const uint16* end
         size_t found = units;
         for (size_t i = 0; i < units; ++i) {
             const uint32 unit = UnitAt(buffer + i * width, width, bigEndian);
-            if (endOfLine != nullptr ? unit == terminator : (unit == kCR || unit == kLF)) {
+            if (endOfLine != nullptr ? unit == terminator : (unit == cr || unit == lf)) {
                 found = i;
                 break;
             }
@@ -826,14 +852,14 @@ VError VStream::GetTextLine(VString& line, bool keepEndOfLine, const uint16* end
         if (found < units) {
             const size_t start = found * width;
             size_t end = start + width;
-            if (endOfLine == nullptr && UnitAt(buffer + start, width, bigEndian) == kCR) {
+            if (endOfLine == nullptr && UnitAt(buffer + start, width, bigEndian) == cr) {
                 if (held < end + width && fLastError == VE_OK) {
                     // The CR ends the chunk: an LF may follow.
                     size_t more = end + width - held;
                     _Read(buffer + held, &more);
                     held += more;
                 }
-                if (held >= end + width && UnitAt(buffer + end, width, bigEndian) == kLF)
+                if (held >= end + width && UnitAt(buffer + end, width, bigEndian) == lf)
                     end += width;
             }
             _DecodeLine(line, buffer, start, true);
