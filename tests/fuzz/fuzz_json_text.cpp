@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -33,10 +34,13 @@ bool SameValue(const VJSONValue& a, const VJSONValue& b)
         return false;
     switch (a.GetType()) {
         case JSON_number: {
+            // The same number may be spelt two ways: 7.4888888288889e+14
+            // for a value with a fraction, 748888882888890 once it reads
+            // back integral. Compare the numbers the texts stand for.
             VString ta, tb;
             VReal::RealToJSONString(a.GetNumber(), ta);
             VReal::RealToJSONString(b.GetNumber(), tb);
-            return ta.EqualToStringRaw(tb);
+            return std::strtod(to_string(ta).c_str(), nullptr) == std::strtod(to_string(tb).c_str(), nullptr);
         }
         case JSON_string: return VString(a.GetInlineString()).EqualToStringRaw(VString(b.GetInlineString()));
         case JSON_array: {
