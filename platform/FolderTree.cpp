@@ -410,6 +410,18 @@ bool IsFolder(const char* path, bool followLinks)
            S_ISDIR(status.st_mode);
 }
 
+bool IsPackageFolder(const char* path)
+{
+    if (!IsFolder(path, true))
+        return false;
+    std::string info(path);
+    if (!EndsWithSlash(info))
+        info += '/';
+    info += "Contents/Info.plist";
+    struct stat status;
+    return ::stat(info.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 int RemoveEmptyFolder(const char* path)
 {
     return ::rmdir(path) == 0 ? 0 : Errno();

@@ -344,12 +344,12 @@ TEST(VFolderIteration, Options)
     VRefPtr<VFolder> s = Folder(root / "s");
     EXPECT_TRUE(Names(*s, 0x12, true).empty());
     size_t visited = 0;
-    EXPECT_TRUE(folder->IterateFiles([&](VFile*, IFileAttributeAccessor*) { return ++visited < 1000; }, 0x13));
+    EXPECT_TRUE(folder->IterateFiles([&](IFile*, IFileAttributeAccessor*) { return ++visited < 1000; }, 0x13));
     EXPECT_LT(visited, 10u);
     // Bit 1 without 0x02 stays in the folder.
     visited = 0;
     folder->IterateFiles(
-        [&](VFile*, IFileAttributeAccessor*) {
+        [&](IFile*, IFileAttributeAccessor*) {
             ++visited;
             return true;
         },
