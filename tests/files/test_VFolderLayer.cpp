@@ -262,6 +262,111 @@ TEST(VFolderDelete, DeleteContentsAndForced)
     fs::permissions(temp.Path() / "outside", fs::perms(0700));
 }
 
+// Gives a whole tree to the unprivileged user (links themselves).
+void GiveToUnprivilegedUser(const fs::path& root)
+{
+    ::lchown(root.c_str(), test::kUnprivilegedUser, test::kUnprivilegedGroup);
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        ::lchown(it->path().c_str(), test::kUnprivilegedUser, test::kUnprivilegedGroup);
+}
+
+TEST(VFolderDelete, ForcedDeleteOpensTheParentAndPutsItBack)
+{
+    test::TempFolder temp;
+    ::chmod(temp.Path().c_str(), 0755);
+    temp.Write("p/tree/ro/x.txt", "x");
+    temp.Write("p/tree/a.txt", "a");
+    temp.Write("p/stays.txt", "stays");
+    temp.Write("outside/keep.txt", "keep");
+    fs::create_directory_symlink(temp.Path() / "outside", temp.Path() / "p/tree/link");
+    GiveToUnprivilegedUser(temp.Path() / "p");
+    GiveToUnprivilegedUser(temp.Path() / "outside");
+    ::chmod((temp.Path() / "p/tree/ro").c_str(), 0500);
+    ::chmod((temp.Path() / "outside").c_str(), 0500);
+    // The parent lacks its owner's write right: only a forced delete may
+    // take the tree out of it.
+    ::chmod((temp.Path() / "p").c_str(), 0500);
+
+    const std::string answer = test::RunAsUnprivilegedUser([&]() -> std::string {
+        StErrorContextInstaller errors(false, true);
+        VRefPtr<VFolder> tree = Folder(temp.Path() / "p/tree");
+        if (tree->Delete(true) == VE_OK)
+            return "a plain delete went through a read-only parent";
+        if (const VError error = tree->DeleteForced(); error != VE_OK)
+            return "the forced delete failed: " + std::to_string(error);
+        return std::string();
+    });
+    EXPECT_EQ(answer, "");
+    EXPECT_FALSE(fs::exists(temp.Path() / "p/tree"));
+    EXPECT_TRUE(fs::exists(temp.Path() / "p/stays.txt"));
+    struct stat status;
+    ASSERT_EQ(::stat((temp.Path() / "p").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0500u);
+    // The link's target is neither emptied nor opened up.
+    ASSERT_EQ(::stat((temp.Path() / "outside").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0500u);
+    EXPECT_EQ(ReadAll(temp.Path() / "outside/keep.txt"), "keep");
+}
+
+TEST(VFolderDelete, AFailedForcedDeleteStillPutsTheParentBack)
+{
+    test::TempFolder temp;
+    ::chmod(temp.Path().c_str(), 0755);
+    temp.Write("p/tree/theirs/file.txt", "not ours");
+    GiveToUnprivilegedUser(temp.Path() / "p");
+    // A folder of another user, which the caller may not empty.
+    ::chown((temp.Path() / "p/tree/theirs").c_str(), 0, 0);
+    ::chown((temp.Path() / "p/tree/theirs/file.txt").c_str(), 0, 0);
+    ::chmod((temp.Path() / "p/tree/theirs").c_str(), 0755);
+    ::chmod((temp.Path() / "p").c_str(), 0555);
+
+    const std::string answer = test::RunAsUnprivilegedUser([&]() -> std::string {
+        StErrorContextInstaller errors(false, true);
+        VRefPtr<VFolder> tree = Folder(temp.Path() / "p/tree");
+        if (tree->DeleteForced() == VE_OK)
+            return "a folder of another user was removed";
+        return std::string();
+    });
+    EXPECT_EQ(answer, "");
+    EXPECT_TRUE(fs::exists(temp.Path() / "p/tree/theirs/file.txt"));
+    struct stat status;
+    ASSERT_EQ(::stat((temp.Path() / "p").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0555u);
+}
+
+TEST(VFolderQueries, PackagesAndTraversal)
+{
+    test::TempFolder temp;
+    ::chmod(temp.Path().c_str(), 0755);
+    temp.Write("App.app/Contents/Info.plist", "<plist/>");
+    temp.Write("Plain/Contents/readme", "no plist");
+    fs::create_directories(temp.Path() / "Odd/Contents/Info.plist");  // a folder, not the file
+    const struct {
+        const char* name;
+        bool package;
+    } packages[] = {{"App.app", true}, {"Plain", false}, {"Odd", false}, {"missing", false}};
+    for (const auto& c : packages)
+        EXPECT_EQ(Folder(temp.Path() / c.name)->MAC_IsPackage(), c.package) << c.name;
+
+    fs::create_directories(temp.Path() / "open");
+    fs::create_directories(temp.Path() / "closed");
+    GiveToUnprivilegedUser(temp.Path() / "open");
+    GiveToUnprivilegedUser(temp.Path() / "closed");
+    ::chmod((temp.Path() / "open").c_str(), 0100);
+    ::chmod((temp.Path() / "closed").c_str(), 0600);
+    EXPECT_TRUE(Folder(temp.Path() / "closed")->GetImpl().IsTraversable());  // the administrator
+    const std::string answer = test::RunAsUnprivilegedUser([&]() -> std::string {
+        if (!Folder(temp.Path() / "open")->GetImpl().IsTraversable())
+            return "a folder with the search right is not traversable";
+        if (Folder(temp.Path() / "closed")->GetImpl().IsTraversable())
+            return "a folder without the search right is traversable";
+        if (Folder(temp.Path() / "missing")->GetImpl().IsTraversable())
+            return "a missing folder is traversable";
+        return std::string();
+    });
+    EXPECT_EQ(answer, "");
+}
+
 TEST(VFolderRename, ExclusiveRenameAndMove)
 {
     test::TempFolder temp;

@@ -110,8 +110,10 @@ VError XMacFolder::DeleteForced() const
     }
     if (result == VE_OK)
         result = Posix(platform::RemoveTree(GetPosixPath(), true));
+    // The parent gets its own mode back whether the walk succeeded or not:
+    // a failed delete leaves nothing outside the tree changed.
     VError restore = VE_OK;
-    if (widened && result == VE_OK)
+    if (widened)
         restore = Posix(platform::SetPermissions(parent, status.permissions & 07777, true));
     if (unlocked && restore == VE_OK)
         restore = XMacFile::SetPathAttributes(parent, true, attributes);

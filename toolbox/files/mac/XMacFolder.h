@@ -32,8 +32,8 @@ public:
     VError Delete() const;
     // Removes the tree, unlocking on the way; a link is removed itself. The
     // parent folder is unlocked and given its owner's rights for the walk
-    // when it lacks them, then put back (a failure to put it back is pushed,
-    // vemo 655, and does not change the result).
+    // when it lacks them, then put back, also after a failed walk (a failure
+    // to put it back is pushed, vemo 655, and does not change the result).
     VError DeleteForced() const;
     // The freedesktop.org Trash.
     VError MoveToTrash() const;
