@@ -290,6 +290,28 @@ TEST(VFileSystemNamespace, LookupsAndPaths)
     const std::string full = base.string() + "/secret";
     EXPECT_EQ(VRefPtr<VFolder>(ns->RetainFolder(VString(full.c_str()), nullptr, 2, true)).Get(), nullptr);
     EXPECT_NE(VRefPtr<VFolder>(ns->RetainFolder(VString((full + "/").c_str()), nullptr, 2, true)).Get(), nullptr);
+
+    // A relative text keeps the base's file system.
+    VRefPtr<VFolder> dataRoot(ns->RetainFileSystemRootFolder(VString("data"), kFileSystemSearchParents));
+    VRefPtr<VFile> relative(ns->RetainFile(VString("docs/a.txt"), dataRoot.Get(), 2, false));
+    ASSERT_TRUE(relative);
+    EXPECT_EQ(to_string(relative->GetPathWithFileSystem()), "/data/docs/a.txt");
+
+    // Without a namespace: relative to the base, or a POSIX full path.
+    EXPECT_EQ(VFileSystemNamespace::RetainFile(nullptr, VString(), dataRoot.Get(), 0, true), nullptr);
+    EXPECT_EQ(Posix(VRefPtr<VFile>(VFileSystemNamespace::RetainFile(nullptr, VString("docs/a.txt"), dataRoot.Get(),
+                                                                    0, false))
+                        .Get()),
+              base.string() + "/data/docs/a.txt");
+    EXPECT_EQ(VFileSystemNamespace::RetainFolder(nullptr, VString(full.c_str()), nullptr, 0, false), nullptr);
+    EXPECT_EQ(Posix(VRefPtr<VFolder>(VFileSystemNamespace::RetainFolder(nullptr, VString((full + "/").c_str()),
+                                                                        nullptr, 0, false))
+                        .Get()),
+              full + "/");
+    EXPECT_EQ(Posix(VRefPtr<VFolder>(VFileSystemNamespace::RetainFolder(ns.Get(), VString("/data/docs"), nullptr,
+                                                                        2, false))
+                        .Get()),
+              base.string() + "/data/docs/");
 }
 
 TEST(VFileSystemNamespace, DefinitionFiles)

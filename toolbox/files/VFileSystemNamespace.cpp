@@ -218,6 +218,32 @@ VFolder* VFileSystemNamespace::RetainFolder(const VString& text, const IFolder* 
     return path.IsFolder() ? new VFolder(path) : nullptr;
 }
 
+VFile* VFileSystemNamespace::RetainFile(VFileSystemNamespace* ns, const VString& text, const IFolder* base,
+                                        uint32 flags, bool allowFullPath)
+{
+    if (ns != nullptr)
+        return ns->RetainFile(text, base, flags, allowFullPath);
+    if (text.IsEmpty())
+        return nullptr;
+    if (base != nullptr)
+        return AsFile(base->_RetainRelativeIFile(text, FPS_POSIX));
+    const VFilePath path(text, FPS_POSIX);
+    return path.IsFile() ? new VFile(path) : nullptr;
+}
+
+VFolder* VFileSystemNamespace::RetainFolder(VFileSystemNamespace* ns, const VString& text, const IFolder* base,
+                                            uint32 flags, bool allowFullPath)
+{
+    if (ns != nullptr)
+        return ns->RetainFolder(text, base, flags, allowFullPath);
+    if (text.IsEmpty())
+        return nullptr;
+    if (base != nullptr)
+        return AsFolder(base->RetainRelativeFolder(text, FPS_POSIX, nullptr));
+    const VFilePath path(text, FPS_POSIX);
+    return path.IsFolder() ? new VFolder(path) : nullptr;
+}
+
 VError VFileSystemNamespace::LoadFromDefinitionFile(VFile* file)
 {
     if (file == nullptr) {

@@ -48,6 +48,13 @@ public:
     // folder text ends with '/'. One reference, or null.
     VFile* RetainFile(const VString& text, const IFolder* base, uint32 flags, bool allowFullPath);
     VFolder* RetainFolder(const VString& text, const IFolder* base, uint32 flags, bool allowFullPath);
+    // The same through a namespace that may be null: without one, an empty
+    // text gives null, a text relative to `base` its file or folder, and
+    // otherwise the text is a POSIX full path (a folder's ending with '/').
+    static VFile* RetainFile(VFileSystemNamespace* ns, const VString& text, const IFolder* base, uint32 flags,
+                             bool allowFullPath);
+    static VFolder* RetainFolder(VFileSystemNamespace* ns, const VString& text, const IFolder* base, uint32 flags,
+                                 bool allowFullPath);
     // Reads a definition file: a JSON array of objects with "name", "path",
     // "parent" and "writable". A file that does not parse pushes
     // VE_FILE_SYSTEM_INVALID_DEFINITIONS with "path" and answers the
