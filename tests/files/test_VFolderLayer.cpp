@@ -225,6 +225,51 @@ TEST(VFolderCopy, AOneCallCopyThatFailsFallsBackItemByItem)
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path() / "dest"), fs::directory_iterator()), 1);
 }
 
+TEST(VFolderCopy, LargeFilesCopiedBesideTheWalkMatchAndAFailureCleansUp)
+{
+    // Large files are copied on helper threads while the walk goes on; more
+    // of them than helpers run at once, beside small files and folders.
+    test::TempFolder temp;
+    const fs::path src = temp.Path() / "src";
+    size_t files = 0;
+    for (int i = 0; i < 5; ++i) {
+        std::string content((17u << 20) + static_cast<size_t>(i) * 4099, '\0');
+        for (size_t j = 0; j < content.size(); j += 4096)
+            content[j] = static_cast<char>(i * 31 + static_cast<int>(j / 4096));
+        const fs::path path = temp.Write(fs::path(i % 2 == 0 ? "src/Frameworks" : "src/Lib/deep") /
+                                             ("lib" + std::to_string(i) + ".so"),
+                                         content);
+        ::chmod(path.c_str(), i % 2 == 0 ? 0755 : 0640);
+        const struct timespec times[2] = {{1100000000 + i, 7}, {1300000000 + i, 987654321}};
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+        ++files;
+    }
+    for (int i = 0; i < 20; ++i, ++files)
+        temp.Write(fs::path("src/Resources") / ("r" + std::to_string(i)), std::string(100 + i, 'r'));
+    ::chmod((src / "Lib/deep").c_str(), 0500);
+    const struct timespec folderTimes[2] = {{1000000000, 1}, {1000000001, 2}};
+    ::utimensat(AT_FDCWD, (src / "Lib/deep").c_str(), folderTimes, 0);
+    ::utimensat(AT_FDCWD, (src / "Frameworks").c_str(), folderTimes, 0);
+    VRefPtr<VFolder> source = Folder(src);
+    VRefPtr<VFolder> dest = Folder(temp.Path() / "dest");
+    fs::create_directory(temp.Path() / "dest");
+
+    EXPECT_EQ(source->CopyTo(*dest, VString("one"), nullptr, kFileOptionReplace), VE_OK);
+    EXPECT_EQ(Describe(src), Describe(temp.Path() / "dest/one"));
+
+    // The one-call copy fails at its last file, with helpers still at work:
+    // what it made is removed, and the item-by-item copy that follows gives
+    // the same tree.
+    size_t seen = 0;
+    platform::SetCopyTreeFaultForTesting([&](const char*) { return ++seen == files ? EIO : 0; });
+    EXPECT_EQ(source->CopyTo(*dest, VString("two"), nullptr, kFileOptionReplace), VE_OK);
+    platform::SetCopyTreeFaultForTesting(nullptr);
+    EXPECT_GT(seen, files);
+    EXPECT_EQ(Describe(src), Describe(temp.Path() / "dest/two"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path() / "dest"), fs::directory_iterator()), 2);
+    ::chmod((src / "Lib/deep").c_str(), 0700);
+}
+
 TEST(VFolderDelete, DeleteContentsAndForced)
 {
     test::TempFolder temp;
