@@ -19,9 +19,9 @@
 #include <type_traits>
 #include <string>
 
+#include "platform/FileQueries.h"
 #include "platform/FolderTree.h"
 #include "toolbox/files/IFileAttributeAccessor.h"
-#include "platform/FileQueries.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFileSystem.h"
 #include "toolbox/files/VFolder.h"
