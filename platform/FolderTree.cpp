@@ -176,9 +176,8 @@ public:
         helper->status = status;
         Helper* running = helper.get();
         try {
-            helper->thread = std::thread([running] {
-                running->error = CopyOpenFile(running->in, running->out, running->status);
-            });
+            helper->thread =
+                std::thread([running] { running->error = CopyOpenFile(running->in, running->out, running->status); });
         } catch (const std::system_error&) {
             helper->error = CopyOpenFile(helper->in, helper->out, helper->status);
             Close(*helper);

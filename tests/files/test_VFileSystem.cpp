@@ -225,8 +225,7 @@ TEST(VFileSystem, NestedFileSystemsShareOneCache)
                                                    kFileSystemAttributesCache, 0, 0, nullptr));
     ASSERT_NE(apart->GetAttributesCache(), nullptr);
     EXPECT_NE(apart->GetAttributesCache(), outer->GetAttributesCache());
-    VRefPtr<VFileSystem> none(
-        VFileSystem::Create(VString("none"), innerFolder.Get(), 0, 0, 0, nullptr));
+    VRefPtr<VFileSystem> none(VFileSystem::Create(VString("none"), innerFolder.Get(), 0, 0, 0, nullptr));
     EXPECT_EQ(none->GetAttributesCache(), nullptr);
 }
 
@@ -299,19 +298,19 @@ TEST(VFileSystemNamespace, LookupsAndPaths)
 
     // Without a namespace: relative to the base, or a POSIX full path.
     EXPECT_EQ(VFileSystemNamespace::RetainFile(nullptr, VString(), dataRoot.Get(), 0, true), nullptr);
-    EXPECT_EQ(Posix(VRefPtr<VFile>(VFileSystemNamespace::RetainFile(nullptr, VString("docs/a.txt"), dataRoot.Get(),
-                                                                    0, false))
-                        .Get()),
-              base.string() + "/data/docs/a.txt");
+    EXPECT_EQ(
+        Posix(VRefPtr<VFile>(VFileSystemNamespace::RetainFile(nullptr, VString("docs/a.txt"), dataRoot.Get(), 0, false))
+                  .Get()),
+        base.string() + "/data/docs/a.txt");
     EXPECT_EQ(VFileSystemNamespace::RetainFolder(nullptr, VString(full.c_str()), nullptr, 0, false), nullptr);
-    EXPECT_EQ(Posix(VRefPtr<VFolder>(VFileSystemNamespace::RetainFolder(nullptr, VString((full + "/").c_str()),
-                                                                        nullptr, 0, false))
+    EXPECT_EQ(Posix(VRefPtr<VFolder>(
+                        VFileSystemNamespace::RetainFolder(nullptr, VString((full + "/").c_str()), nullptr, 0, false))
                         .Get()),
               full + "/");
-    EXPECT_EQ(Posix(VRefPtr<VFolder>(VFileSystemNamespace::RetainFolder(ns.Get(), VString("/data/docs"), nullptr,
-                                                                        2, false))
-                        .Get()),
-              base.string() + "/data/docs/");
+    EXPECT_EQ(
+        Posix(VRefPtr<VFolder>(VFileSystemNamespace::RetainFolder(ns.Get(), VString("/data/docs"), nullptr, 2, false))
+                  .Get()),
+        base.string() + "/data/docs/");
 }
 
 TEST(VFileSystemNamespace, DefinitionFiles)

@@ -236,9 +236,8 @@ TEST(VFolderCopy, LargeFilesCopiedBesideTheWalkMatchAndAFailureCleansUp)
         std::string content((17u << 20) + static_cast<size_t>(i) * 4099, '\0');
         for (size_t j = 0; j < content.size(); j += 4096)
             content[j] = static_cast<char>(i * 31 + static_cast<int>(j / 4096));
-        const fs::path path = temp.Write(fs::path(i % 2 == 0 ? "src/Frameworks" : "src/Lib/deep") /
-                                             ("lib" + std::to_string(i) + ".so"),
-                                         content);
+        const fs::path path = temp.Write(
+            fs::path(i % 2 == 0 ? "src/Frameworks" : "src/Lib/deep") / ("lib" + std::to_string(i) + ".so"), content);
         ::chmod(path.c_str(), i % 2 == 0 ? 0755 : 0640);
         const struct timespec times[2] = {{1100000000 + i, 7}, {1300000000 + i, 987654321}};
         ::utimensat(AT_FDCWD, path.c_str(), times, 0);

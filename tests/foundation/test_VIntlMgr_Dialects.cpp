@@ -468,7 +468,8 @@ TEST(VIntlMgrDialects, LocalizationFoldersAndFiles)
     // No folder of the dialect.
     folders.clear();
     EXPECT_FALSE(VIntlMgr::GetLocalizationFoldersWithDialect(1041, folder.Get(), folders));
-    EXPECT_FALSE(VRefPtr<IFile>(VIntlMgr::RetainLocalizationFile(folder.Get(), VString("Localizable.strings"), 1041, &found)));
+    EXPECT_FALSE(
+        VRefPtr<IFile>(VIntlMgr::RetainLocalizationFile(folder.Get(), VString("Localizable.strings"), 1041, &found)));
     EXPECT_FALSE(found);
     // A folder that does not exist.
     EXPECT_FALSE(VIntlMgr::GetLocalizationFoldersWithDialect(3084, FolderOf(root / "none").Get(), folders));

@@ -36,8 +36,7 @@ bool IsPlatform(VError result)
 
 }  // namespace
 
-VFile::VFile(const VFile& other)
-    : VObject(other), IFile(other), fPath(other.fPath), fFileSystem(other.fFileSystem)
+VFile::VFile(const VFile& other) : VObject(other), IFile(other), fPath(other.fPath), fFileSystem(other.fFileSystem)
 {
     if (fFileSystem != nullptr)
         fFileSystem->Retain();

@@ -191,8 +191,7 @@ VFile* VFileSystemNamespace::RetainFile(const VString& text, const IFolder* base
     return path.IsFile() ? new VFile(path) : nullptr;
 }
 
-VFolder* VFileSystemNamespace::RetainFolder(const VString& text, const IFolder* base, uint32 flags,
-                                            bool allowFullPath)
+VFolder* VFileSystemNamespace::RetainFolder(const VString& text, const IFolder* base, uint32 flags, bool allowFullPath)
 {
     if (text.IsEmpty())
         return nullptr;

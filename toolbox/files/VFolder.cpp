@@ -467,8 +467,7 @@ bool VFolder::RevealInFinder(bool /*selectFirstItem*/) const
     return false;
 }
 
-VFolder* VFolder::RetainRelativeFolder(const VString& relativePath, FilePathStyle style,
-                                      VFileSystem* fileSystem) const
+VFolder* VFolder::RetainRelativeFolder(const VString& relativePath, FilePathStyle style, VFileSystem* fileSystem) const
 {
     VFileSystem* used = fileSystem != nullptr ? fileSystem : fFileSystem;
     const UniChar separator = style == FPS_NATIVE ? u':' : u'/';
