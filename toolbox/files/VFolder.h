@@ -88,8 +88,10 @@ public:
     // Removes the files, with recursive also the sub-folders.
     VError DeleteContents(bool recursive) const;
     // Removes the folder and everything in it, unlocking items on the way;
-    // a symbolic link is removed itself and nothing outside the tree is ever
-    // changed. vemo 653.
+    // a symbolic link is removed itself, never followed. A locked parent, or
+    // one that lacks its owner's rights, is opened for the walk and put back
+    // afterwards (a failure to put it back is pushed as vemo 655); nothing
+    // else outside the tree is changed. vemo 653.
     VError DeleteForced() const;
     // Into the user's Trash; a missing folder is nothing to move. vemo 661.
     VError MoveToTrash() const;
