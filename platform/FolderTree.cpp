@@ -13,7 +13,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -123,29 +127,124 @@ int CopyFileContent(int in, int out, int64_t size)
     return 0;
 }
 
-int CopyRegularFile(int fromFolder, int toFolder, const char* name, const std::string& fromPath)
+// Files from this size on are read with a sequential read-ahead hint; for
+// smaller ones the hint would cost a call and gain nothing.
+constexpr int64_t kReadAheadSize = int64_t{1} << 20;
+// Files from this size on have their content copied on a helper thread
+// while the walk goes on, at most kMaxHelpers at once.
+constexpr int64_t kHelperSize = int64_t{16} << 20;
+constexpr size_t kMaxHelpers = 3;
+
+// Copies the content, extended attributes, mode and times of an open file
+// into the new file `out`.
+int CopyOpenFile(int in, int out, const struct stat& status)
+{
+    if (status.st_size >= kReadAheadSize)
+        ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+    int error = CopyFileContent(in, out, status.st_size);
+    if (error == 0)
+        error = CopyExtendedAttributes(in, out);
+    if (error == 0 && ::fchmod(out, status.st_mode & 07777) != 0)
+        error = Errno();
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    if (error == 0 && ::futimens(out, times) != 0)
+        error = Errno();
+    return error;
+}
+
+// The helper threads of one tree copy. A helper touches only the two
+// descriptors it was given, never a folder, so the walk may go on making
+// names and setting folder times meanwhile; the tree is complete only once
+// every helper has been joined.
+class CopyHelpers {
+public:
+    CopyHelpers() = default;
+    CopyHelpers(const CopyHelpers&) = delete;
+    CopyHelpers& operator=(const CopyHelpers&) = delete;
+    ~CopyHelpers() { JoinAll(); }
+
+    // Copies on a helper, after waiting for the oldest when all are busy;
+    // on the calling thread when no thread can be started. 0, or the first
+    // error of a helper that finished meanwhile (or of this copy when it ran
+    // here).
+    int Copy(Fd& in, Fd& out, const struct stat& status)
+    {
+        int error = fHelpers.size() >= kMaxHelpers ? JoinOldest() : 0;
+        auto helper = std::make_unique<Helper>();
+        helper->in = in.Release();
+        helper->out = out.Release();
+        helper->status = status;
+        Helper* running = helper.get();
+        try {
+            helper->thread =
+                std::thread([running] { running->error = CopyOpenFile(running->in, running->out, running->status); });
+        } catch (const std::system_error&) {
+            helper->error = CopyOpenFile(helper->in, helper->out, helper->status);
+            Close(*helper);
+            return error != 0 ? error : helper->error;
+        }
+        fHelpers.push_back(std::move(helper));
+        return error;
+    }
+
+    // Waits for every helper; the first error.
+    int JoinAll()
+    {
+        int error = 0;
+        while (!fHelpers.empty()) {
+            const int one = JoinOldest();
+            if (error == 0)
+                error = one;
+        }
+        return error;
+    }
+
+private:
+    struct Helper {
+        std::thread thread;
+        int in = -1;
+        int out = -1;
+        struct stat status {};
+        int error = 0;
+    };
+
+    static void Close(Helper& helper)
+    {
+        ::close(helper.in);
+        ::close(helper.out);
+    }
+
+    int JoinOldest()
+    {
+        std::unique_ptr<Helper> helper = std::move(fHelpers.front());
+        fHelpers.pop_front();
+        helper->thread.join();
+        Close(*helper);
+        return helper->error;
+    }
+
+    std::deque<std::unique_ptr<Helper>> fHelpers;
+};
+
+int CopyRegularFile(int fromFolder, int toFolder, const char* name, const std::string& fromPath, CopyHelpers& helpers)
 {
     if (const int fault = CopyFault(fromPath); fault != 0)
         return fault;
     Fd in(::openat(fromFolder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.Get() < 0)
         return Errno();
+    // The status of what was opened, not of what the name held before.
     struct stat status;
     if (::fstat(in.Get(), &status) != 0)
         return Errno();
-    ::posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (!S_ISREG(status.st_mode))
+        return ENOTSUP;
     Fd out(::openat(toFolder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.Get() < 0)
         return Errno();
-    int error = CopyFileContent(in.Get(), out.Get(), status.st_size);
-    if (error == 0)
-        error = CopyExtendedAttributes(in.Get(), out.Get());
-    if (error == 0 && ::fchmod(out.Get(), status.st_mode & 07777) != 0)
-        error = Errno();
-    const struct timespec times[2] = {status.st_atim, status.st_mtim};
-    if (error == 0 && ::futimens(out.Get(), times) != 0)
-        error = Errno();
-    return error;
+    if (status.st_size >= kHelperSize)
+        return helpers.Copy(in, out, status);
+    return CopyOpenFile(in.Get(), out.Get(), status);
 }
 
 int CopyLink(int fromFolder, int toFolder, const char* name, const struct stat& status)
@@ -162,9 +261,16 @@ int CopyLink(int fromFolder, int toFolder, const char* name, const struct stat& 
     return 0;
 }
 
+// One name of a folder and the type the folder gives for it (DT_UNKNOWN
+// when the file system does not say).
+struct NameEntry {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+};
+
 // The names in the open folder, "." and ".." left out; the folder's own
 // descriptor stays open. 0 or the errno value of the listing.
-int ReadNames(int folder, std::vector<std::string>& names)
+int ReadNames(int folder, std::vector<NameEntry>& names)
 {
     const int listed = ::dup(folder);
     if (listed < 0)
@@ -184,7 +290,7 @@ int ReadNames(int folder, std::vector<std::string>& names)
             break;
         }
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
+            names.push_back(NameEntry{entry->d_name, entry->d_type});
     }
     ::closedir(stream);
     return error;
@@ -192,22 +298,27 @@ int ReadNames(int folder, std::vector<std::string>& names)
 
 // Copies the contents of the open folder `from` into the open, empty folder
 // `to`.
-int CopyContents(int from, int to, const std::string& fromPath)
+int CopyContents(int from, int to, const std::string& fromPath, CopyHelpers& helpers)
 {
-    std::vector<std::string> names;
+    std::vector<NameEntry> names;
     int error = ReadNames(from, names);
-    for (const std::string& entryName : names) {
+    for (const NameEntry& entry : names) {
         if (error != 0)
             break;
-        const char* name = entryName.c_str();
+        const char* name = entry.name.c_str();
+        const std::string path = fromPath + entry.name;
+        // A regular file is examined once opened; the rest here.
+        if (entry.type == DT_REG) {
+            error = CopyRegularFile(from, to, name, path, helpers);
+            continue;
+        }
         struct stat status;
         if (::fstatat(from, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
             error = Errno();
             break;
         }
-        const std::string path = fromPath + name;
         if (S_ISREG(status.st_mode)) {
-            error = CopyRegularFile(from, to, name, path);
+            error = CopyRegularFile(from, to, name, path, helpers);
         } else if (S_ISLNK(status.st_mode)) {
             error = CopyLink(from, to, name, status);
         } else if (S_ISDIR(status.st_mode)) {
@@ -225,7 +336,7 @@ int CopyContents(int from, int to, const std::string& fromPath)
                 error = Errno();
                 break;
             }
-            error = CopyContents(sub.Get(), made.Get(), path + "/");
+            error = CopyContents(sub.Get(), made.Get(), path + "/", helpers);
             if (error == 0)
                 error = CopyExtendedAttributes(sub.Get(), made.Get());
             if (error == 0 && ::fchmod(made.Get(), status.st_mode & 07777) != 0)
@@ -283,11 +394,12 @@ void UnlockEntry(int folder, const char* name, bool isFolder)
 
 int RemoveContents(int folder, bool forced)
 {
-    std::vector<std::string> names;
-    int error = ReadNames(folder, names);
-    for (const std::string& name : names) {
+    std::vector<NameEntry> entries;
+    int error = ReadNames(folder, entries);
+    for (const NameEntry& entry : entries) {
         if (error != 0)
             break;
+        const std::string& name = entry.name;
         struct stat status;
         if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
@@ -410,6 +522,18 @@ bool IsFolder(const char* path, bool followLinks)
            S_ISDIR(status.st_mode);
 }
 
+bool IsPackageFolder(const char* path)
+{
+    if (!IsFolder(path, true))
+        return false;
+    std::string info(path);
+    if (!EndsWithSlash(info))
+        info += '/';
+    info += "Contents/Info.plist";
+    struct stat status;
+    return ::stat(info.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 int RemoveEmptyFolder(const char* path)
 {
     return ::rmdir(path) == 0 ? 0 : Errno();
@@ -444,7 +568,10 @@ int CopyTree(const char* from, const char* to)
         if (out.Get() < 0) {
             error = Errno();
         } else {
-            error = CopyContents(in.Get(), out.Get(), source + "/");
+            CopyHelpers helpers;
+            error = CopyContents(in.Get(), out.Get(), source + "/", helpers);
+            if (const int joined = helpers.JoinAll(); error == 0)
+                error = joined;
             if (error == 0)
                 error = CopyExtendedAttributes(in.Get(), out.Get());
             if (error == 0 && ::fchmod(out.Get(), status.st_mode & 07777) != 0)

@@ -48,6 +48,7 @@ public:
     bool IsOpen() const { return fStream != nullptr; }
     // The folder's real path, with a final '/'.
     const std::string& RealFolderPath() const { return fRealPath; }
+    const FolderListing& Listing() const { return fListing; }
     // The next accepted entry; false at the end.
     bool Next(FolderEntry& out);
 
@@ -59,6 +60,10 @@ private:
 
 // Whether a folder is at the path (links followed, or the item itself).
 bool IsFolder(const char* path, bool followLinks);
+// Whether the folder keeps the bundle layout: a regular file
+// Contents/Info.plist inside it (links followed). Linux has no package bit
+// and no registry of package extensions, so the layout decides.
+bool IsPackageFolder(const char* path);
 // Removes an empty folder.
 int RemoveEmptyFolder(const char* path);
 // The mode's 0777 bits, the owner and the group of what the path leads to.

@@ -22,6 +22,7 @@ const struct {
     {"BM_VFile_CopySmallFiles", "BM_cp_CopySmallFiles"},
     {"BM_VFileStream_Write256MiB", "BM_fwrite_Write256MiB"},
     {"BM_VFileStream_Read256MiB", "BM_fread_Read256MiB"},
+    {"BM_VFolder_CopyBundle", "BM_cp_a_CopyBundle"},
 };
 
 }  // namespace

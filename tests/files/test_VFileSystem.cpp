@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "tests/support/TempFolder.h"
@@ -84,6 +85,150 @@ TEST(VFileSystem, AccessCheckUsesRealPathsExactly)
         EXPECT_EQ(data->IsAuthorized(VFilePath(VString(c.path.c_str()), FPS_POSIX)), c.authorized) << c.path;
 }
 
+TEST(VFileSystem, FoldersAndFilesKeepTheirFileSystem)
+{
+    test::TempFolder temp;
+    const fs::path base = fs::canonical(temp.Path());
+    temp.Write("data/docs/a.txt", "a");
+    temp.Write("data/top.txt", "t");
+    temp.Write("secret/s.txt", "s");
+    fs::create_directory_symlink(base / "secret", base / "data/out-dir");
+    fs::create_symlink(base / "secret/s.txt", base / "data/leak.txt");
+    VRefPtr<VFolder> plain = Folder(base / "data");
+    VRefPtr<VFileSystem> data(VFileSystem::Create(VString("data"), plain.Get(), 0, 0, 0, nullptr));
+    VRefPtr<VFolder> root(data->RetainRootFolder());
+    EXPECT_EQ(root->GetFileSystem(), data.Get());
+    EXPECT_EQ(to_string(root->GetPathWithFileSystem()), "/data/");
+    EXPECT_EQ(to_string(plain->GetPathWithFileSystem()), base.string() + "/data/");
+
+    // Folders made from a folder on the file system keep it inside the root.
+    VRefPtr<VFolder> docs(root->RetainRelativeFolder(VString("docs"), FPS_POSIX));
+    ASSERT_TRUE(docs);
+    EXPECT_EQ(docs->GetFileSystem(), data.Get());
+    EXPECT_EQ(to_string(docs->GetPathWithFileSystem()), "/data/docs/");
+    VRefPtr<VFolder> made(new VFolder(*root, VString("docs"), FPS_POSIX));
+    EXPECT_EQ(made->GetFileSystem(), data.Get());
+    VRefPtr<VFolder> above(new VFolder(*docs, VString("../.."), FPS_POSIX));
+    EXPECT_EQ(above->GetFileSystem(), nullptr);
+    EXPECT_EQ(Posix(above.Get()), base.string() + "/");
+    VRefPtr<VFolder> linked(new VFolder(*root, VString("out-dir"), FPS_POSIX));
+    EXPECT_EQ(linked->GetFileSystem(), nullptr);  // the link leads out of the root
+    EXPECT_FALSE(VRefPtr<VFolder>(root->RetainRelativeFolder(VString("out-dir"), FPS_POSIX)));
+    EXPECT_FALSE(VRefPtr<VFolder>(docs->RetainRelativeFolder(VString("../../secret"), FPS_POSIX)));
+    EXPECT_FALSE(VRefPtr<VFolder>(docs->RetainRelativeFolder(VString("/tmp/"), FPS_POSIX)));
+    // Another file system given for the relative folder.
+    VRefPtr<VFileSystem> wide(VFileSystem::Create(VString("wide"), Folder(base).Get(), 0, 0, 0, nullptr));
+    VRefPtr<VFolder> secret(docs->RetainRelativeFolder(VString("../../secret"), FPS_POSIX, wide.Get()));
+    ASSERT_TRUE(secret);
+    EXPECT_EQ(to_string(secret->GetPathWithFileSystem()), "/wide/secret/");
+
+    // Files likewise, through the folder and through its interface.
+    VRefPtr<VFile> a(docs->RetainRelativeFile(VString("a.txt"), FPS_POSIX));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->GetFileSystem(), data.Get());
+    EXPECT_EQ(to_string(a->GetPathWithFileSystem()), "/data/docs/a.txt");
+    const IFolder* asInterface = docs.Get();
+    VRefPtr<IFile> viaInterface(asInterface->_RetainRelativeIFile(VString("a.txt"), FPS_POSIX));
+    ASSERT_TRUE(viaInterface);
+    EXPECT_EQ(viaInterface->GetFileSystem(), data.Get());
+    EXPECT_EQ(VRefPtr<VFile>(new VFile(*docs, VString("a.txt"), FPS_POSIX))->GetFileSystem(), data.Get());
+    EXPECT_EQ(VRefPtr<VFile>(new VFile(*docs, VString("../../secret/s.txt"), FPS_POSIX))->GetFileSystem(), nullptr);
+    EXPECT_FALSE(VRefPtr<VFile>(root->RetainRelativeFile(VString("leak.txt"), FPS_POSIX)));
+
+    // Parents: kept while authorized; at the root, none or (sandboxed) null.
+    VRefPtr<VFolder> parent(a->RetainParentFolder(true));
+    ASSERT_TRUE(parent);
+    EXPECT_EQ(parent->GetFileSystem(), data.Get());
+    VRefPtr<VFile> top(root->RetainRelativeFile(VString("top.txt"), FPS_POSIX));
+    EXPECT_EQ(VRefPtr<VFolder>(top->RetainParentFolder(true))->GetFileSystem(), data.Get());
+    EXPECT_FALSE(VRefPtr<VFolder>(root->RetainParentFolder(true)));
+    VRefPtr<VFolder> outside(root->RetainParentFolder(false));
+    ASSERT_TRUE(outside);
+    EXPECT_EQ(outside->GetFileSystem(), nullptr);
+    EXPECT_EQ(Posix(outside.Get()), base.string() + "/");
+
+    // Renamed and copied objects land on the file system.
+    StErrorContextInstaller errors(true, true);
+    VFolder* renamed = nullptr;
+    ASSERT_EQ(docs->Rename(VString("papers"), &renamed), VE_OK);
+    VRefPtr<VFolder> papers(renamed);
+    EXPECT_EQ(to_string(papers->GetPathWithFileSystem()), "/data/papers/");
+    VRefPtr<VFile> moved(papers->RetainRelativeFile(VString("a.txt"), FPS_POSIX));
+    VFile* copied = nullptr;
+    ASSERT_EQ(moved->CopyTo(*root, &copied, 0), VE_OK);
+    VRefPtr<VFile> copy(copied);
+    EXPECT_EQ(to_string(copy->GetPathWithFileSystem()), "/data/a.txt");
+}
+
+TEST(VFileSystem, ListingsStayInsideTheRoot)
+{
+    test::TempFolder temp;
+    const fs::path base = fs::canonical(temp.Path());
+    temp.Write("data/a.txt", "a");
+    temp.Write("data/sub/b.txt", "b");
+    temp.Write("secret/s.txt", "s");
+    fs::create_directory_symlink(base / "secret", base / "data/out-dir");
+    fs::create_symlink(base / "secret/s.txt", base / "data/leak.txt");
+    fs::create_symlink("a.txt", base / "data/in.txt");
+    VRefPtr<VFileSystem> data(VFileSystem::Create(VString("data"), Folder(base / "data").Get(), 0, 0, 0, nullptr));
+    VRefPtr<VFolder> root(data->RetainRootFolder());
+
+    const auto names = [&](uint32 options, bool folders) {
+        std::set<std::string> out;
+        const auto add = [&](const IFileSystemObject* item) {
+            EXPECT_EQ(item->GetFileSystem(), data.Get()) << Posix(item);
+            out.insert(to_string(item->GetPathWithFileSystem()));
+            return true;
+        };
+        if (folders)
+            root->IterateFolders([&](IFolder* item, IFileAttributeAccessor*) { return add(item); }, options);
+        else
+            root->IterateFiles([&](IFile* item, IFileAttributeAccessor*) { return add(item); }, options);
+        return out;
+    };
+    const struct {
+        uint32 options;
+        bool folders;
+        std::set<std::string> expected;
+    } cases[] = {
+        // Links delivered as themselves lie inside the root.
+        {0x04, false, {"/data/a.txt", "/data/in.txt", "/data/leak.txt", "/data/out-dir"}},
+        // Resolved, the ones that lead out are left out.
+        {0x14, false, {"/data/a.txt"}},
+        {0x12, true, {"/data/sub/"}},
+        {0x13 | 0x02, false, {"/data/a.txt", "/data/sub/b.txt"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(names(c.options, c.folders), c.expected) << c.options;
+
+    std::vector<VRefPtr<IFile>> files;
+    std::vector<VRefPtr<IFolder>> folders;
+    static_cast<const IFolder*>(root.Get())->GetElements(&files, &folders, false);
+    EXPECT_EQ(files.size(), 4u);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0]->GetFileSystem(), data.Get());
+}
+
+TEST(VFileSystem, NestedFileSystemsShareOneCache)
+{
+    test::TempFolder temp;
+    temp.Write("outer/inner/a.txt", "a");
+    VRefPtr<VFileSystem> outer(VFileSystem::Create(VString("outer"), Folder(temp.Path() / "outer").Get(),
+                                                   kFileSystemAttributesCache, 0, 0, nullptr));
+    ASSERT_NE(outer->GetAttributesCache(), nullptr);
+    VRefPtr<VFolder> outerRoot(outer->RetainRootFolder());
+    VRefPtr<VFolder> innerFolder(outerRoot->RetainRelativeFolder(VString("inner"), FPS_POSIX));
+    VRefPtr<VFileSystem> inner(
+        VFileSystem::Create(VString("inner"), innerFolder.Get(), kFileSystemAttributesCache, 0, 0, nullptr));
+    EXPECT_EQ(inner->GetAttributesCache(), outer->GetAttributesCache());
+    VRefPtr<VFileSystem> apart(VFileSystem::Create(VString("apart"), Folder(temp.Path() / "outer/inner").Get(),
+                                                   kFileSystemAttributesCache, 0, 0, nullptr));
+    ASSERT_NE(apart->GetAttributesCache(), nullptr);
+    EXPECT_NE(apart->GetAttributesCache(), outer->GetAttributesCache());
+    VRefPtr<VFileSystem> none(VFileSystem::Create(VString("none"), innerFolder.Get(), 0, 0, 0, nullptr));
+    EXPECT_EQ(none->GetAttributesCache(), nullptr);
+}
+
 TEST(VFileSystemNamespace, LookupsAndPaths)
 {
     test::TempFolder temp;
@@ -144,6 +289,28 @@ TEST(VFileSystemNamespace, LookupsAndPaths)
     const std::string full = base.string() + "/secret";
     EXPECT_EQ(VRefPtr<VFolder>(ns->RetainFolder(VString(full.c_str()), nullptr, 2, true)).Get(), nullptr);
     EXPECT_NE(VRefPtr<VFolder>(ns->RetainFolder(VString((full + "/").c_str()), nullptr, 2, true)).Get(), nullptr);
+
+    // A relative text keeps the base's file system.
+    VRefPtr<VFolder> dataRoot(ns->RetainFileSystemRootFolder(VString("data"), kFileSystemSearchParents));
+    VRefPtr<VFile> relative(ns->RetainFile(VString("docs/a.txt"), dataRoot.Get(), 2, false));
+    ASSERT_TRUE(relative);
+    EXPECT_EQ(to_string(relative->GetPathWithFileSystem()), "/data/docs/a.txt");
+
+    // Without a namespace: relative to the base, or a POSIX full path.
+    EXPECT_EQ(VFileSystemNamespace::RetainFile(nullptr, VString(), dataRoot.Get(), 0, true), nullptr);
+    EXPECT_EQ(
+        Posix(VRefPtr<VFile>(VFileSystemNamespace::RetainFile(nullptr, VString("docs/a.txt"), dataRoot.Get(), 0, false))
+                  .Get()),
+        base.string() + "/data/docs/a.txt");
+    EXPECT_EQ(VFileSystemNamespace::RetainFolder(nullptr, VString(full.c_str()), nullptr, 0, false), nullptr);
+    EXPECT_EQ(Posix(VRefPtr<VFolder>(
+                        VFileSystemNamespace::RetainFolder(nullptr, VString((full + "/").c_str()), nullptr, 0, false))
+                        .Get()),
+              full + "/");
+    EXPECT_EQ(
+        Posix(VRefPtr<VFolder>(VFileSystemNamespace::RetainFolder(ns.Get(), VString("/data/docs"), nullptr, 2, false))
+                  .Get()),
+        base.string() + "/data/docs/");
 }
 
 TEST(VFileSystemNamespace, DefinitionFiles)

@@ -225,6 +225,50 @@ TEST(VFolderCopy, AOneCallCopyThatFailsFallsBackItemByItem)
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path() / "dest"), fs::directory_iterator()), 1);
 }
 
+TEST(VFolderCopy, LargeFilesCopiedBesideTheWalkMatchAndAFailureCleansUp)
+{
+    // Large files are copied on helper threads while the walk goes on; more
+    // of them than helpers run at once, beside small files and folders.
+    test::TempFolder temp;
+    const fs::path src = temp.Path() / "src";
+    size_t files = 0;
+    for (int i = 0; i < 5; ++i) {
+        std::string content((17u << 20) + static_cast<size_t>(i) * 4099, '\0');
+        for (size_t j = 0; j < content.size(); j += 4096)
+            content[j] = static_cast<char>(i * 31 + static_cast<int>(j / 4096));
+        const fs::path path = temp.Write(
+            fs::path(i % 2 == 0 ? "src/Frameworks" : "src/Lib/deep") / ("lib" + std::to_string(i) + ".so"), content);
+        ::chmod(path.c_str(), i % 2 == 0 ? 0755 : 0640);
+        const struct timespec times[2] = {{1100000000 + i, 7}, {1300000000 + i, 987654321}};
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+        ++files;
+    }
+    for (int i = 0; i < 20; ++i, ++files)
+        temp.Write(fs::path("src/Resources") / ("r" + std::to_string(i)), std::string(100 + i, 'r'));
+    ::chmod((src / "Lib/deep").c_str(), 0500);
+    const struct timespec folderTimes[2] = {{1000000000, 1}, {1000000001, 2}};
+    ::utimensat(AT_FDCWD, (src / "Lib/deep").c_str(), folderTimes, 0);
+    ::utimensat(AT_FDCWD, (src / "Frameworks").c_str(), folderTimes, 0);
+    VRefPtr<VFolder> source = Folder(src);
+    VRefPtr<VFolder> dest = Folder(temp.Path() / "dest");
+    fs::create_directory(temp.Path() / "dest");
+
+    EXPECT_EQ(source->CopyTo(*dest, VString("one"), nullptr, kFileOptionReplace), VE_OK);
+    EXPECT_EQ(Describe(src), Describe(temp.Path() / "dest/one"));
+
+    // The one-call copy fails at its last file, with helpers still at work:
+    // what it made is removed, and the item-by-item copy that follows gives
+    // the same tree.
+    size_t seen = 0;
+    platform::SetCopyTreeFaultForTesting([&](const char*) { return ++seen == files ? EIO : 0; });
+    EXPECT_EQ(source->CopyTo(*dest, VString("two"), nullptr, kFileOptionReplace), VE_OK);
+    platform::SetCopyTreeFaultForTesting(nullptr);
+    EXPECT_GT(seen, files);
+    EXPECT_EQ(Describe(src), Describe(temp.Path() / "dest/two"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path() / "dest"), fs::directory_iterator()), 2);
+    ::chmod((src / "Lib/deep").c_str(), 0700);
+}
+
 TEST(VFolderDelete, DeleteContentsAndForced)
 {
     test::TempFolder temp;
@@ -260,6 +304,111 @@ TEST(VFolderDelete, DeleteContentsAndForced)
     EXPECT_EQ(fs::status(temp.Path() / "outside").permissions(), fs::perms(0500));
     EXPECT_EQ(ReadAll(temp.Path() / "outside/keep.txt"), "keep");
     fs::permissions(temp.Path() / "outside", fs::perms(0700));
+}
+
+// Gives a whole tree to the unprivileged user (links themselves).
+void GiveToUnprivilegedUser(const fs::path& root)
+{
+    ::lchown(root.c_str(), test::kUnprivilegedUser, test::kUnprivilegedGroup);
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        ::lchown(it->path().c_str(), test::kUnprivilegedUser, test::kUnprivilegedGroup);
+}
+
+TEST(VFolderDelete, ForcedDeleteOpensTheParentAndPutsItBack)
+{
+    test::TempFolder temp;
+    ::chmod(temp.Path().c_str(), 0755);
+    temp.Write("p/tree/ro/x.txt", "x");
+    temp.Write("p/tree/a.txt", "a");
+    temp.Write("p/stays.txt", "stays");
+    temp.Write("outside/keep.txt", "keep");
+    fs::create_directory_symlink(temp.Path() / "outside", temp.Path() / "p/tree/link");
+    GiveToUnprivilegedUser(temp.Path() / "p");
+    GiveToUnprivilegedUser(temp.Path() / "outside");
+    ::chmod((temp.Path() / "p/tree/ro").c_str(), 0500);
+    ::chmod((temp.Path() / "outside").c_str(), 0500);
+    // The parent lacks its owner's write right: only a forced delete may
+    // take the tree out of it.
+    ::chmod((temp.Path() / "p").c_str(), 0500);
+
+    const std::string answer = test::RunAsUnprivilegedUser([&]() -> std::string {
+        StErrorContextInstaller errors(false, true);
+        VRefPtr<VFolder> tree = Folder(temp.Path() / "p/tree");
+        if (tree->Delete(true) == VE_OK)
+            return "a plain delete went through a read-only parent";
+        if (const VError error = tree->DeleteForced(); error != VE_OK)
+            return "the forced delete failed: " + std::to_string(error);
+        return std::string();
+    });
+    EXPECT_EQ(answer, "");
+    EXPECT_FALSE(fs::exists(temp.Path() / "p/tree"));
+    EXPECT_TRUE(fs::exists(temp.Path() / "p/stays.txt"));
+    struct stat status;
+    ASSERT_EQ(::stat((temp.Path() / "p").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0500u);
+    // The link's target is neither emptied nor opened up.
+    ASSERT_EQ(::stat((temp.Path() / "outside").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0500u);
+    EXPECT_EQ(ReadAll(temp.Path() / "outside/keep.txt"), "keep");
+}
+
+TEST(VFolderDelete, AFailedForcedDeleteStillPutsTheParentBack)
+{
+    test::TempFolder temp;
+    ::chmod(temp.Path().c_str(), 0755);
+    temp.Write("p/tree/theirs/file.txt", "not ours");
+    GiveToUnprivilegedUser(temp.Path() / "p");
+    // A folder of another user, which the caller may not empty.
+    ::chown((temp.Path() / "p/tree/theirs").c_str(), 0, 0);
+    ::chown((temp.Path() / "p/tree/theirs/file.txt").c_str(), 0, 0);
+    ::chmod((temp.Path() / "p/tree/theirs").c_str(), 0755);
+    ::chmod((temp.Path() / "p").c_str(), 0555);
+
+    const std::string answer = test::RunAsUnprivilegedUser([&]() -> std::string {
+        StErrorContextInstaller errors(false, true);
+        VRefPtr<VFolder> tree = Folder(temp.Path() / "p/tree");
+        if (tree->DeleteForced() == VE_OK)
+            return "a folder of another user was removed";
+        return std::string();
+    });
+    EXPECT_EQ(answer, "");
+    EXPECT_TRUE(fs::exists(temp.Path() / "p/tree/theirs/file.txt"));
+    struct stat status;
+    ASSERT_EQ(::stat((temp.Path() / "p").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0555u);
+}
+
+TEST(VFolderQueries, PackagesAndTraversal)
+{
+    test::TempFolder temp;
+    ::chmod(temp.Path().c_str(), 0755);
+    temp.Write("App.app/Contents/Info.plist", "<plist/>");
+    temp.Write("Plain/Contents/readme", "no plist");
+    fs::create_directories(temp.Path() / "Odd/Contents/Info.plist");  // a folder, not the file
+    const struct {
+        const char* name;
+        bool package;
+    } packages[] = {{"App.app", true}, {"Plain", false}, {"Odd", false}, {"missing", false}};
+    for (const auto& c : packages)
+        EXPECT_EQ(Folder(temp.Path() / c.name)->MAC_IsPackage(), c.package) << c.name;
+
+    fs::create_directories(temp.Path() / "open");
+    fs::create_directories(temp.Path() / "closed");
+    GiveToUnprivilegedUser(temp.Path() / "open");
+    GiveToUnprivilegedUser(temp.Path() / "closed");
+    ::chmod((temp.Path() / "open").c_str(), 0100);
+    ::chmod((temp.Path() / "closed").c_str(), 0600);
+    EXPECT_TRUE(Folder(temp.Path() / "closed")->GetImpl().IsTraversable());  // the administrator
+    const std::string answer = test::RunAsUnprivilegedUser([&]() -> std::string {
+        if (!Folder(temp.Path() / "open")->GetImpl().IsTraversable())
+            return "a folder with the search right is not traversable";
+        if (Folder(temp.Path() / "closed")->GetImpl().IsTraversable())
+            return "a folder without the search right is traversable";
+        if (Folder(temp.Path() / "missing")->GetImpl().IsTraversable())
+            return "a missing folder is traversable";
+        return std::string();
+    });
+    EXPECT_EQ(answer, "");
 }
 
 TEST(VFolderRename, ExclusiveRenameAndMove)
@@ -344,12 +493,12 @@ TEST(VFolderIteration, Options)
     VRefPtr<VFolder> s = Folder(root / "s");
     EXPECT_TRUE(Names(*s, 0x12, true).empty());
     size_t visited = 0;
-    EXPECT_TRUE(folder->IterateFiles([&](VFile*, IFileAttributeAccessor*) { return ++visited < 1000; }, 0x13));
+    EXPECT_TRUE(folder->IterateFiles([&](IFile*, IFileAttributeAccessor*) { return ++visited < 1000; }, 0x13));
     EXPECT_LT(visited, 10u);
     // Bit 1 without 0x02 stays in the folder.
     visited = 0;
     folder->IterateFiles(
-        [&](VFile*, IFileAttributeAccessor*) {
+        [&](IFile*, IFileAttributeAccessor*) {
             ++visited;
             return true;
         },

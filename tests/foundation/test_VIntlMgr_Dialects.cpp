@@ -421,6 +421,23 @@ TEST(VIntlMgrDialects, LocalizationFolderNames)
     }
 }
 
+// The POSIX path of a folder or file object, without a folder's final '/'.
+std::string PosixOf(const IFileSystemObject* object)
+{
+    VString text;
+    if (object != nullptr)
+        object->GetPlatformPath(text, FPS_POSIX);
+    std::string out = U8(text);
+    if (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+VRefPtr<VFolder> FolderOf(const std::filesystem::path& path)
+{
+    return VRefPtr<VFolder>(new VFolder(VString((path.string() + "/").c_str()), FPS_POSIX));
+}
+
 TEST(VIntlMgrDialects, LocalizationFoldersAndFiles)
 {
     test::TempFolder temp;
@@ -429,33 +446,33 @@ TEST(VIntlMgrDialects, LocalizationFoldersAndFiles)
     temp.Write("French.lproj/Localizable.strings", "French");
     temp.Write("fr.lproj/Only.strings", "fr only");
     temp.Write("de.lproj/Localizable.strings", "de");
-    const VString folder(root.string().c_str());
+    const VRefPtr<VFolder> folder = FolderOf(root);
 
-    std::vector<VString> folders;
-    EXPECT_TRUE(VIntlMgr::GetLocalizationFoldersWithDialect(3084, folder, folders));
+    std::vector<VRefPtr<IFolder>> folders;
+    EXPECT_TRUE(VIntlMgr::GetLocalizationFoldersWithDialect(3084, folder.Get(), folders));
     ASSERT_EQ(folders.size(), 2u);
-    EXPECT_EQ(U8(folders[0]), (root / "fr.lproj").string());
-    EXPECT_EQ(U8(folders[1]), (root / "French.lproj").string());
+    EXPECT_EQ(PosixOf(folders[0].Get()), (root / "fr.lproj").string());
+    EXPECT_EQ(PosixOf(folders[1].Get()), (root / "French.lproj").string());
 
     // French.lproj is tried before fr.lproj.
-    VString file;
     bool found = false;
-    EXPECT_TRUE(VIntlMgr::GetLocalizationFileWithDialect(folder, VString("Localizable.strings"), 3084, file, &found));
+    VRefPtr<IFile> file(VIntlMgr::RetainLocalizationFile(folder.Get(), VString("Localizable.strings"), 3084, &found));
     EXPECT_TRUE(found);
-    EXPECT_EQ(U8(file), (root / "French.lproj" / "Localizable.strings").string());
-    EXPECT_TRUE(VIntlMgr::GetLocalizationFileWithDialect(folder, VString("Only.strings"), 3084, file, &found));
-    EXPECT_EQ(U8(file), (root / "fr.lproj" / "Only.strings").string());
-    EXPECT_FALSE(VIntlMgr::GetLocalizationFileWithDialect(folder, VString("Missing.strings"), 3084, file, &found));
+    EXPECT_EQ(PosixOf(file.Get()), (root / "French.lproj" / "Localizable.strings").string());
+    file.Adopt(VIntlMgr::RetainLocalizationFile(folder.Get(), VString("Only.strings"), 3084, &found));
+    EXPECT_EQ(PosixOf(file.Get()), (root / "fr.lproj" / "Only.strings").string());
+    file.Adopt(VIntlMgr::RetainLocalizationFile(folder.Get(), VString("Missing.strings"), 3084, &found));
+    EXPECT_FALSE(file);
     EXPECT_TRUE(found);
-    EXPECT_TRUE(file.IsEmpty());
 
     // No folder of the dialect.
     folders.clear();
-    EXPECT_FALSE(VIntlMgr::GetLocalizationFoldersWithDialect(1041, folder, folders));
-    EXPECT_FALSE(VIntlMgr::GetLocalizationFileWithDialect(folder, VString("Localizable.strings"), 1041, file, &found));
+    EXPECT_FALSE(VIntlMgr::GetLocalizationFoldersWithDialect(1041, folder.Get(), folders));
+    EXPECT_FALSE(
+        VRefPtr<IFile>(VIntlMgr::RetainLocalizationFile(folder.Get(), VString("Localizable.strings"), 1041, &found)));
     EXPECT_FALSE(found);
     // A folder that does not exist.
-    EXPECT_FALSE(VIntlMgr::GetLocalizationFoldersWithDialect(3084, VString((root / "none").string().c_str()), folders));
+    EXPECT_FALSE(VIntlMgr::GetLocalizationFoldersWithDialect(3084, FolderOf(root / "none").Get(), folders));
 }
 
 TEST(VIntlMgrDialects, LocalizationFoldersAsFolderObjects)
@@ -496,24 +513,23 @@ TEST(VIntlMgrDialects, LocalizationFolderNamesIgnoreCase)
             const std::string& name = reversed ? created[created.size() - 1 - i] : created[i];
             temp.Write(name + "/Localizable.strings", name);
         }
-        const VString folder(root.string().c_str());
-        std::vector<VString> folders;
-        ASSERT_TRUE(VIntlMgr::GetLocalizationFoldersWithDialect(3084, folder, folders));
+        const VRefPtr<VFolder> folder = FolderOf(root);
+        std::vector<VRefPtr<IFolder>> folders;
+        ASSERT_TRUE(VIntlMgr::GetLocalizationFoldersWithDialect(3084, folder.Get(), folders));
         ASSERT_EQ(folders.size(), 1u);
         // The smallest name in byte order.
-        EXPECT_EQ(U8(folders[0]), (root / "FR-CA.lproj").string());
+        EXPECT_EQ(PosixOf(folders[0].Get()), (root / "FR-CA.lproj").string());
 
         // A folder of exactly the name wins.
         temp.Write("fr-ca.lproj/Localizable.strings", "exact");
         folders.clear();
-        ASSERT_TRUE(VIntlMgr::GetLocalizationFoldersWithDialect(3084, folder, folders));
-        EXPECT_EQ(U8(folders[0]), (root / "fr-ca.lproj").string());
+        ASSERT_TRUE(VIntlMgr::GetLocalizationFoldersWithDialect(3084, folder.Get(), folders));
+        EXPECT_EQ(PosixOf(folders[0].Get()), (root / "fr-ca.lproj").string());
 
         // A file whose name differs in case is found too.
         temp.Write("FRENCH.lproj/localizable.STRINGS", "french");
-        VString file;
-        EXPECT_TRUE(VIntlMgr::GetLocalizationFileWithDialect(folder, VString("Localizable.strings"), 3084, file));
-        EXPECT_EQ(U8(file), (root / "FRENCH.lproj" / "localizable.STRINGS").string());
+        VRefPtr<IFile> file(VIntlMgr::RetainLocalizationFile(folder.Get(), VString("Localizable.strings"), 3084));
+        EXPECT_EQ(PosixOf(file.Get()), (root / "FRENCH.lproj" / "localizable.STRINGS").string());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "toolbox/files/FileSystemObjectPaths.h"
 
+#include "toolbox/files/VFileSystem.h"
 #include "toolbox/files/VFolder.h"
 #include "toolbox/files/VURL.h"
 
@@ -15,17 +16,34 @@ void GetPlatformPath(const VFilePath& path, const char* posixPath, VString& out,
         out.Clear();
 }
 
-VString GetPathWithFileSystem(const char* posixPath)
+VString GetPathWithFileSystem(const VFilePath& path, const char* posixPath, const VFileSystem* fileSystem)
 {
+    VString relative;
+    if (fileSystem != nullptr && path.GetRelativePosixPath(fileSystem->GetRoot(), relative)) {
+        VString out("/");
+        out.AppendString(fileSystem->GetName());
+        out.AppendUniChar(u'/');
+        out.AppendString(relative);
+        return out;
+    }
     return VString(posixPath);
 }
 
-VFolder* RetainParentFolder(const VFilePath& path)
+VFolder* RetainParentFolder(const VFilePath& path, VFileSystem* fileSystem, bool sandboxed)
 {
     VFilePath parent;
     if (!path.GetParent(parent))
         return nullptr;
+    if (fileSystem != nullptr && fileSystem->IsAuthorized(parent))
+        return new VFolder(parent, fileSystem);
+    if (sandboxed && fileSystem != nullptr)
+        return nullptr;
     return new VFolder(parent);
+}
+
+VFileSystem* FileSystemFor(const VFilePath& path, VFileSystem* fileSystem)
+{
+    return fileSystem != nullptr && fileSystem->IsAuthorized(path) ? fileSystem : nullptr;
 }
 
 VError GetURL(const VFilePath& path, VString& out, bool encoded)

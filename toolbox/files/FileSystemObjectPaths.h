@@ -8,16 +8,23 @@
 
 namespace vemo {
 
+class VFileSystem;
 class VFolder;
 
 namespace file_system_object {
 
 // Style 0 the native path, 1 `posixPath`; any other style clears out.
 void GetPlatformPath(const VFilePath& path, const char* posixPath, VString& out, FilePathStyle style);
-// Off any named file system: the POSIX path.
-VString GetPathWithFileSystem(const char* posixPath);
+// "/", the file system's name, "/" and the POSIX path below its root when
+// `path` lies inside the root of `fileSystem`; otherwise `posixPath`.
+VString GetPathWithFileSystem(const VFilePath& path, const char* posixPath, const VFileSystem* fileSystem);
 // The folder holding `path`, one reference for the caller; null without one.
-VFolder* RetainParentFolder(const VFilePath& path);
+// It is on `fileSystem` when that authorizes it; otherwise on none, or null
+// with `sandboxed` and a file system.
+VFolder* RetainParentFolder(const VFilePath& path, VFileSystem* fileSystem, bool sandboxed);
+// `fileSystem` when it authorizes `path`, else null: what a file or folder
+// made at `path` from an object on `fileSystem` keeps.
+VFileSystem* FileSystemFor(const VFilePath& path, VFileSystem* fileSystem);
 // The absolute URL of `path`.
 VError GetURL(const VFilePath& path, VString& out, bool encoded);
 // The URL of `path` without the base folder's URL in front when it begins so.

@@ -10,17 +10,24 @@
 // begin with '.'), kIterateResolveLinks (a link is delivered as its target's
 // real path; a dangling link, or one leading to a folder that holds the
 // listed one, is not delivered). Other bits are ignored.
+//
+// The items are made on the listed folder's named file system, and on one
+// only what lies inside the file system's root (by real paths: a link
+// leading out of the root is not delivered).
 
 #include <memory>
 #include <type_traits>
 #include <string>
 
+#include "platform/FileQueries.h"
 #include "platform/FolderTree.h"
 #include "toolbox/files/IFileAttributeAccessor.h"
 #include "toolbox/files/VFile.h"
+#include "toolbox/files/VFileSystem.h"
 #include "toolbox/files/VFolder.h"
 #include "toolbox/files/mac/XMacFile.h"
 #include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/foundation/VMemory.h"
 #include "toolbox/foundation/VObject.h"
 
 namespace vemo {
@@ -39,11 +46,21 @@ public:
             return;
         fFolder = folder;
         fFolder->Retain();
+        fFileSystem = folder->GetFileSystem();
         platform::FolderListing listing;
         listing.folders = kListsFolders && (options & kIterateFolders) != 0;
         listing.files = !kListsFolders && (options & kIterateFiles) != 0;
         listing.invisible = (options & kIterateInvisible) != 0;
         listing.resolveLinks = (options & kIterateResolveLinks) != 0;
+        if (fFileSystem != nullptr) {
+            fRoot = fFileSystem->GetRoot();
+            if (char* root = XMacFile::AllocatePosixPathFromFilePath(fRoot)) {
+                listing.confinedTo = platform::RealPath(root);
+                VMemory::DisposePtr(root);
+            }
+            if (!listing.confinedTo.empty() && listing.confinedTo.back() != '/')
+                listing.confinedTo += '/';
+        }
         fReader = std::make_unique<platform::FolderReader>(folder->GetImpl().GetPosixPath(), listing);
         if (!fReader->IsOpen()) {
             fReader.reset();
@@ -93,9 +110,12 @@ public:
             }
             if (!(kListsFolders ? path.IsFolder() : path.IsFile()))
                 continue;
+            // A root whose real path is unknown: confined by the paths.
+            if (fFileSystem != nullptr && fReader->Listing().confinedTo.empty() && !path.IsChildOf(fRoot))
+                continue;
             if (entry.folder)
                 entry.path += '/';
-            fCurrent = new T(entry.path.c_str(), path);
+            fCurrent = new T(entry.path.c_str(), path, fFileSystem);
             ++fIndex;
             return;
         }
@@ -116,6 +136,8 @@ private:
     static constexpr bool kListsFolders = std::is_same_v<T, VFolder>;
 
     const VFolder* fFolder = nullptr;
+    VFileSystem* fFileSystem = nullptr;  // the folder's, held by it
+    VFilePath fRoot;
     T* fCurrent = nullptr;
     int32 fIndex = 0;
     uint32 fOptions = 0;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "toolbox/files/FileSystemObjectPaths.h"
+#include "toolbox/files/VFileSystem.h"
 #include "toolbox/files/VFileError.h"
 #include "toolbox/files/VFileKindManager.h"
 #include "toolbox/files/VFolder.h"
@@ -35,8 +36,10 @@ bool IsPlatform(VError result)
 
 }  // namespace
 
-VFile::VFile(const VFile& other) : VObject(other), IFile(other), fPath(other.fPath)
+VFile::VFile(const VFile& other) : VObject(other), IFile(other), fPath(other.fPath), fFileSystem(other.fFileSystem)
 {
+    if (fFileSystem != nullptr)
+        fFileSystem->Retain();
     fImpl.Init(this);
 }
 
@@ -50,14 +53,19 @@ VFile::VFile(const VString& fullPath, FilePathStyle style) : fPath(fullPath, sty
     fImpl.Init(this);
 }
 
-VFile::VFile(const VFilePath& path) : fPath(path)
+VFile::VFile(const VFilePath& path, VFileSystem* fileSystem) : fPath(path), fFileSystem(fileSystem)
 {
+    if (fFileSystem != nullptr)
+        fFileSystem->Retain();
     fImpl.Init(this);
 }
 
 VFile::VFile(const VFolder& folder, const VString& relativePath, FilePathStyle style)
     : fPath(folder.GetPath(), relativePath, style)
 {
+    fFileSystem = file_system_object::FileSystemFor(fPath, folder.GetFileSystem());
+    if (fFileSystem != nullptr)
+        fFileSystem->Retain();
     fImpl.Init(this);
 }
 
@@ -67,8 +75,11 @@ VFile::VFile(const VFilePath& folderPath, const VString& relativePath, FilePathS
     fImpl.Init(this);
 }
 
-VFile::VFile(const char* posixPath, const VFilePath& path) : fImpl(posixPath), fPath(path)
+VFile::VFile(const char* posixPath, const VFilePath& path, VFileSystem* fileSystem)
+    : fImpl(posixPath), fPath(path), fFileSystem(fileSystem)
 {
+    if (fFileSystem != nullptr)
+        fFileSystem->Retain();
     fImpl.Init(this);
 }
 
@@ -76,6 +87,8 @@ VFile::~VFile()
 {
     if (VVolumeInfo* info = fVolumeInfo.exchange(nullptr))
         info->Release();
+    if (fFileSystem != nullptr)
+        fFileSystem->Release();
 }
 
 VError VFile::_Fail(VError result, VError defaultCode) const
@@ -90,17 +103,37 @@ void VFile::GetPlatformPath(VString& out, FilePathStyle style) const
 
 VString VFile::GetPathWithFileSystem() const
 {
-    return file_system_object::GetPathWithFileSystem(fImpl.GetPosixPath());
+    return file_system_object::GetPathWithFileSystem(fPath, fImpl.GetPosixPath(), fFileSystem);
 }
 
-VFolder* VFile::RetainParentFolder(bool /*sandboxed*/) const
+VFolder* VFile::RetainParentFolder(bool sandboxed) const
 {
-    return file_system_object::RetainParentFolder(fPath);
+    return file_system_object::RetainParentFolder(fPath, fFileSystem, sandboxed);
 }
+
+namespace {
+
+const VFileAttributesCache* CacheOf(const VFileSystem* fileSystem)
+{
+    return fileSystem != nullptr ? fileSystem->GetAttributesCache() : nullptr;
+}
+
+// The file system a copy or move to `destination` keeps: the source's when
+// the destination is its root or lies inside it.
+VFileSystem* KeptFileSystem(VFileSystem* fileSystem, const VFilePath& destination)
+{
+    return fileSystem != nullptr && destination.IsSameOrChildOf(fileSystem->GetRoot()) ? fileSystem : nullptr;
+}
+
+}  // namespace
 
 bool VFile::Exists() const
 {
-    return fPath.IsFile() && fImpl.Exists();
+    if (!fPath.IsFile())
+        return false;
+    if (const VFileAttributesCache* cache = CacheOf(fFileSystem); cache != nullptr && cache->FileExists(fPath))
+        return true;
+    return fImpl.Exists();
 }
 
 bool VFile::IsSameFile(const VFile* other) const
@@ -225,7 +258,7 @@ VError VFile::CopyTo(const VFilePath& destination, VFile** out, uint32 options) 
         *out = nullptr;
     if (!fPath.IsValid() || !destination.IsValid())
         return _FailTransfer(fPath, VE_OK, VE_FILE_CANNOT_COPY, destination, options);
-    const VError result = fImpl.Copy(destination, out, options);
+    const VError result = fImpl.Copy(destination, out, options, KeptFileSystem(fFileSystem, destination));
     return result == VE_OK ? VE_OK : _FailTransfer(fPath, result, VE_FILE_CANNOT_COPY, destination, options);
 }
 
@@ -236,7 +269,13 @@ VError VFile::CopyTo(const VFile& destination, uint32 options) const
 
 VError VFile::CopyTo(const VFolder& destination, VFile** out, uint32 options) const
 {
-    return CopyTo(destination.GetPath(), out, options);
+    if (out != nullptr)
+        *out = nullptr;
+    const VFilePath target = destination.GetPath();
+    if (!fPath.IsValid() || !target.IsValid())
+        return _FailTransfer(fPath, VE_OK, VE_FILE_CANNOT_COPY, target, options);
+    const VError result = fImpl.Copy(target, out, options, destination.GetFileSystem());
+    return result == VE_OK ? VE_OK : _FailTransfer(fPath, result, VE_FILE_CANNOT_COPY, target, options);
 }
 
 VError VFile::CopyFrom(const VFile& source, uint32 options) const
@@ -250,7 +289,7 @@ VError VFile::Move(const VFilePath& destination, VFile** out, uint32 options) co
         *out = nullptr;
     if (!fPath.IsValid() || !destination.IsValid())
         return _FailTransfer(fPath, VE_OK, VE_FILE_CANNOT_MOVE, destination, options);
-    const VError result = fImpl.Move(destination, out, options);
+    const VError result = fImpl.Move(destination, out, options, KeptFileSystem(fFileSystem, destination));
     return result == VE_OK ? VE_OK : _FailTransfer(fPath, result, VE_FILE_CANNOT_MOVE, destination, options);
 }
 
@@ -261,7 +300,13 @@ VError VFile::Move(const VFile& destination, uint32 options) const
 
 VError VFile::Move(const VFolder& destination, VFile** out, uint32 options) const
 {
-    return Move(destination.GetPath(), out, options);
+    if (out != nullptr)
+        *out = nullptr;
+    const VFilePath target = destination.GetPath();
+    if (!fPath.IsValid() || !target.IsValid())
+        return _FailTransfer(fPath, VE_OK, VE_FILE_CANNOT_MOVE, target, options);
+    const VError result = fImpl.Move(target, out, options, destination.GetFileSystem());
+    return result == VE_OK ? VE_OK : _FailTransfer(fPath, result, VE_FILE_CANNOT_MOVE, target, options);
 }
 
 VError VFile::GetSize(int64* out) const
@@ -271,6 +316,9 @@ VError VFile::GetSize(int64* out) const
 
 VError VFile::GetTimeAttributes(VTime* modified, VTime* created, VTime* accessed) const
 {
+    if (const VFileAttributesCache* cache = CacheOf(fFileSystem);
+        cache != nullptr && cache->GetTimeAttributes(fPath, modified, created, accessed))
+        return VE_OK;
     return _Fail(XMacFile::GetTimeAttributes(fImpl.GetPosixPath(), false, modified, created, accessed),
                  VE_FILE_CANNOT_GET_ATTRIBUTES);
 }

@@ -32,26 +32,31 @@ class VVolumeInfo;
 
 class VFile : public VObject, public IFile {
 public:
-    // Each constructor leaves one reference for the creator.
+    // Each constructor leaves one reference for the creator; a file system
+    // given is retained.
     VFile(const VFile& other);
     explicit VFile(const VURL& url);
     VFile(const VString& fullPath, FilePathStyle style);
-    explicit VFile(const VFilePath& path);
+    explicit VFile(const VFilePath& path, VFileSystem* fileSystem = nullptr);
+    // On the folder's file system while the path stays inside its root.
     VFile(const VFolder& folder, const VString& relativePath, FilePathStyle style);
     VFile(const VFilePath& folderPath, const VString& relativePath, FilePathStyle style);
     // For walkers that already hold both forms of the path.
-    VFile(const char* posixPath, const VFilePath& path);
+    VFile(const char* posixPath, const VFilePath& path, VFileSystem* fileSystem = nullptr);
     VFile& operator=(const VFile&) = delete;
 
     // ---- Path queries (nothing pushed) -------------------------------------
     VFilePath GetPath() const override { return fPath; }
-    VFileSystem* GetFileSystem() const override { return nullptr; }
+    VFileSystem* GetFileSystem() const override { return fFileSystem; }
     void GetPlatformPath(VString& out, FilePathStyle style) const override;
     VString GetPathWithFileSystem() const override;
     // The containing folder, one reference for the caller; null without one.
+    // It stays on the file system when that authorizes it; otherwise it has
+    // none, or with `sandboxed` it is null.
     VFolder* RetainParentFolder(bool sandboxed = false) const override;
     // A file path with a regular file or a symbolic link (the link itself,
-    // whatever it leads to) at it.
+    // whatever it leads to) at it; a file system's cache of file times is
+    // asked first.
     bool Exists() const override;
     // Both native texts equal, case and diacritics ignored; false for null.
     bool IsSameFile(const VFile* other) const;
@@ -77,7 +82,8 @@ public:
     // Copies to a file path, or into a folder path under this file's name.
     // An existing item there gives "POSX" EEXIST unless kFileOptionReplace,
     // which replaces it once the copy is complete. With `out`, the copy for
-    // the caller.
+    // the caller: on this file's file system when that holds the
+    // destination, on the folder's for a folder destination.
     VError CopyTo(const VFilePath& destination, VFile** out, uint32 options = 0) const;
     VError CopyTo(const VFile& destination, uint32 options = 0) const;
     VError CopyTo(const VFolder& destination, VFile** out, uint32 options = 0) const;
@@ -91,8 +97,9 @@ public:
     // The size (of a symbolic link itself); 0 on failure.
     VError GetSize(int64* out) const override;
 
-    // The times in UTC; a birth time the file system does not keep leaves
-    // `created` untouched. vemo 608 on failure.
+    // The times in UTC (from the file system's cache when it holds them); a
+    // birth time the file system does not keep leaves `created` untouched.
+    // vemo 608 on failure.
     VError GetTimeAttributes(VTime* modified, VTime* created, VTime* accessed) const override;
     // Sets the given times (the creation time cannot be set on Linux).
     VError SetTimeAttributes(const VTime* modified, const VTime* created, const VTime* accessed) const;
@@ -184,6 +191,7 @@ private:
 
     mutable XMacFile fImpl;
     VFilePath fPath;
+    VFileSystem* fFileSystem = nullptr;  // one reference held, or null
     // One reference, or null; only ever exchanged atomically.
     mutable std::atomic<VVolumeInfo*> fVolumeInfo{nullptr};
 };

@@ -42,7 +42,7 @@ std::string RealPathOf(const VFilePath& path)
 
 }  // namespace
 
-VFileSystem* VFileSystem::Create(const VString& name, VFolder* root, uint32 flags, uint64 quota, uint64 used,
+VFileSystem* VFileSystem::Create(const VString& name, IFolder* root, uint32 flags, uint64 quota, uint64 used,
                                  VError* outError)
 {
     if (name.IsEmpty() || name.FindUniChar(u'/', 1, false) > 0 || root == nullptr) {
@@ -58,19 +58,25 @@ VFileSystem* VFileSystem::Create(const VString& name, VFolder* root, uint32 flag
     return new VFileSystem(name, root, flags, quota, used);
 }
 
-VFileSystem::VFileSystem(const VString& name, VFolder* root, uint32 flags, uint64 quota, uint64 used)
+VFileSystem::VFileSystem(const VString& name, IFolder* root, uint32 flags, uint64 quota, uint64 used)
     : fName(name), fRoot(root), fQuota(quota), fFlags(flags), fAvailable(quota - used)
 {
     fRoot->Retain();
-    if ((flags & kFileSystemAttributesCache) != 0)
-        fCache.Adopt(new VFileAttributesCache());
+    if ((flags & kFileSystemAttributesCache) != 0) {
+        if (const VFileSystem* outer = fRoot->GetFileSystem(); outer != nullptr)
+            fCache = outer->fCache;
+        if (!fCache)
+            fCache.Adopt(new VFileAttributesCache());
+    }
 }
 
 VFileSystem::~VFileSystem()
 {
-    if ((fFlags & kFileSystemDeleteRootOnClose) != 0 && fRoot->Exists()) {
-        StErrorContextInstaller quiet(false, false);
-        fRoot->Delete(true);
+    if ((fFlags & kFileSystemDeleteRootOnClose) != 0) {
+        if (const auto* folder = dynamic_cast<const VFolder*>(fRoot); folder != nullptr && folder->Exists()) {
+            StErrorContextInstaller quiet(false, false);
+            folder->Delete(true);
+        }
     }
     fRoot->Release();
 }
@@ -82,7 +88,7 @@ VFilePath VFileSystem::GetRoot() const
 
 VFolder* VFileSystem::RetainRootFolder() const
 {
-    return new VFolder(fRoot->GetPath());
+    return new VFolder(fRoot->GetPath(), const_cast<VFileSystem*>(this));
 }
 
 bool VFileSystem::IsAuthorized(const VFilePath& path) const

@@ -28,15 +28,21 @@ class VFileSystem : public VObject, public IRefCountable {
 public:
     // A new file system with one reference, or null: an empty name, or one
     // that holds '/', pushes VE_FILE_SYSTEM_INVALID_NAME with "name".
-    static VFileSystem* Create(const VString& name, VFolder* root, uint32 flags, uint64 quota, uint64 used,
+    // With kFileSystemAttributesCache the cache of the file system the root
+    // lies on is shared (nested file systems on one tree share one), else a
+    // new one is made.
+    static VFileSystem* Create(const VString& name, IFolder* root, uint32 flags, uint64 quota, uint64 used,
                                VError* outError);
 
     const VString& GetName() const { return fName; }
     uint32 GetFlags() const { return fFlags; }
     // The root folder's path.
     VFilePath GetRoot() const;
-    // A new folder object for the root, one reference for the caller.
+    // A new folder object for the root on this file system, one reference
+    // for the caller.
     VFolder* RetainRootFolder() const;
+    // The root folder as given at construction, not retained.
+    IFolder* GetRootFolder() const { return fRoot; }
     VFileAttributesCache* GetAttributesCache() const { return fCache.Get(); }
     // The path is the root or lies inside it, by real paths compared
     // exactly; a final symbolic link is followed and must stay inside.
@@ -49,12 +55,12 @@ public:
     uint64 GetAvailable() const { return fAvailable; }
 
 protected:
-    VFileSystem(const VString& name, VFolder* root, uint32 flags, uint64 quota, uint64 used);
+    VFileSystem(const VString& name, IFolder* root, uint32 flags, uint64 quota, uint64 used);
     ~VFileSystem() override;
 
 private:
     VString fName;
-    VFolder* fRoot;
+    IFolder* fRoot;
     VRefPtr<VFileAttributesCache> fCache;
     uint64 fQuota;
     uint32 fFlags;

@@ -41,6 +41,24 @@ VString StringProperty(const VJSONValue& object, const char* name)
     return out;
 }
 
+// The object behind an interface answer, which keeps its reference; an
+// object of another kind is released and gives null.
+VFile* AsFile(IFile* file)
+{
+    auto* object = dynamic_cast<VFile*>(file);
+    if (object == nullptr && file != nullptr)
+        file->Release();
+    return object;
+}
+
+VFolder* AsFolder(IFolder* folder)
+{
+    auto* object = dynamic_cast<VFolder*>(folder);
+    if (object == nullptr && folder != nullptr)
+        folder->Release();
+    return object;
+}
+
 }  // namespace
 
 VFileSystemNamespace::VFileSystemNamespace(VFileSystemNamespace* parent) : fParent(parent)
@@ -67,7 +85,7 @@ void VFileSystemNamespace::RegisterFileSystem(VFileSystem* fileSystem)
     fFileSystems[Key(fileSystem->GetName())] = std::move(held);
 }
 
-VError VFileSystemNamespace::RegisterFileSystem(const VString& name, VFolder* root, uint32 flags)
+VError VFileSystemNamespace::RegisterFileSystem(const VString& name, IFolder* root, uint32 flags)
 {
     VError error = VE_OK;
     VFileSystem* fileSystem = VFileSystem::Create(name, root, flags, 0, 0, &error);
@@ -150,7 +168,7 @@ bool VFileSystemNamespace::ParsePathWithFileSystem(const VString& text, VRefPtr<
     return true;
 }
 
-VFile* VFileSystemNamespace::RetainFile(const VString& text, const VFolder* base, uint32 flags, bool allowFullPath)
+VFile* VFileSystemNamespace::RetainFile(const VString& text, const IFolder* base, uint32 flags, bool allowFullPath)
 {
     if (text.IsEmpty())
         return nullptr;
@@ -160,18 +178,12 @@ VFile* VFileSystemNamespace::RetainFile(const VString& text, const VFolder* base
         if (ParsePathWithFileSystem(text, fileSystem, relative, flags) && !relative.IsEmpty() &&
             !EndsWith(relative, u'/')) {
             VRefPtr<VFolder> root(fileSystem->RetainRootFolder());
-            VFile* file = root->RetainRelativeFile(relative, FPS_POSIX);
-            // A link inside the root may lead out of it.
-            if (file != nullptr && !fileSystem->IsAuthorized(file->GetPath())) {
-                file->Release();
-                return nullptr;
-            }
-            return file;
+            return root->RetainRelativeFile(relative, FPS_POSIX);
         }
         if (base != nullptr || !allowFullPath)
             return nullptr;
     } else if (base != nullptr) {
-        return base->RetainRelativeFile(text, FPS_POSIX);
+        return AsFile(base->_RetainRelativeIFile(text, FPS_POSIX));
     } else if (!allowFullPath) {
         return nullptr;
     }
@@ -179,7 +191,7 @@ VFile* VFileSystemNamespace::RetainFile(const VString& text, const VFolder* base
     return path.IsFile() ? new VFile(path) : nullptr;
 }
 
-VFolder* VFileSystemNamespace::RetainFolder(const VString& text, const VFolder* base, uint32 flags, bool allowFullPath)
+VFolder* VFileSystemNamespace::RetainFolder(const VString& text, const IFolder* base, uint32 flags, bool allowFullPath)
 {
     if (text.IsEmpty())
         return nullptr;
@@ -192,20 +204,41 @@ VFolder* VFileSystemNamespace::RetainFolder(const VString& text, const VFolder* 
         if (ParsePathWithFileSystem(copy, fileSystem, relative, flags) &&
             (relative.IsEmpty() || EndsWith(relative, u'/'))) {
             VRefPtr<VFolder> root(fileSystem->RetainRootFolder());
-            VFolder* folder = root->RetainRelativeFolder(relative, FPS_POSIX);
-            if (folder != nullptr && !fileSystem->IsAuthorized(folder->GetPath())) {
-                folder->Release();
-                return nullptr;
-            }
-            return folder;
+            return root->RetainRelativeFolder(relative, FPS_POSIX, nullptr);
         }
         if (base != nullptr || !allowFullPath)
             return nullptr;
     } else if (base != nullptr) {
-        return base->RetainRelativeFolder(text, FPS_POSIX);
+        return AsFolder(base->RetainRelativeFolder(text, FPS_POSIX, nullptr));
     } else if (!allowFullPath) {
         return nullptr;
     }
+    const VFilePath path(text, FPS_POSIX);
+    return path.IsFolder() ? new VFolder(path) : nullptr;
+}
+
+VFile* VFileSystemNamespace::RetainFile(VFileSystemNamespace* ns, const VString& text, const IFolder* base,
+                                        uint32 flags, bool allowFullPath)
+{
+    if (ns != nullptr)
+        return ns->RetainFile(text, base, flags, allowFullPath);
+    if (text.IsEmpty())
+        return nullptr;
+    if (base != nullptr)
+        return AsFile(base->_RetainRelativeIFile(text, FPS_POSIX));
+    const VFilePath path(text, FPS_POSIX);
+    return path.IsFile() ? new VFile(path) : nullptr;
+}
+
+VFolder* VFileSystemNamespace::RetainFolder(VFileSystemNamespace* ns, const VString& text, const IFolder* base,
+                                            uint32 flags, bool allowFullPath)
+{
+    if (ns != nullptr)
+        return ns->RetainFolder(text, base, flags, allowFullPath);
+    if (text.IsEmpty())
+        return nullptr;
+    if (base != nullptr)
+        return AsFolder(base->RetainRelativeFolder(text, FPS_POSIX, nullptr));
     const VFilePath path(text, FPS_POSIX);
     return path.IsFolder() ? new VFolder(path) : nullptr;
 }
@@ -255,7 +288,7 @@ VError VFileSystemNamespace::LoadFromJSONArray(const VJSONArray* array)
             root.Adopt(new VFolder(full));
         } else if (VRefPtr<VFolder> parentRoot(RetainFileSystemRootFolder(parent, kFileSystemSearchParents));
                    parentRoot) {
-            root.Adopt(parentRoot->RetainRelativeFolder(path, FPS_POSIX));
+            root.Adopt(parentRoot->RetainRelativeFolder(path, FPS_POSIX, nullptr));
         }
         (void)name;
         // Entries are read and their roots resolved; none is registered.

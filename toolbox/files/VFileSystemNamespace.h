@@ -29,7 +29,7 @@ public:
 
     // Stores the file system under its name, replacing one of that name.
     void RegisterFileSystem(VFileSystem* fileSystem);
-    VError RegisterFileSystem(const VString& name, VFolder* root, uint32 flags);
+    VError RegisterFileSystem(const VString& name, IFolder* root, uint32 flags);
     void UnregisterFileSystem(const VString& name);
     // One reference for the caller, or null.
     VFileSystem* RetainFileSystem(const VString& name, uint32 flags);
@@ -42,11 +42,19 @@ public:
     // normalised ('..' resolved, a folder path ending with '/').
     bool ParsePathWithFileSystem(const VString& text, VRefPtr<VFileSystem>& outFileSystem, VString& outRelativePath,
                                  uint32 flags);
-    // The file or folder a text names: "/name/relative" on a file system, a
-    // path relative to `base`, or (with allowFullPath and no base) a POSIX
-    // full path; a folder text ends with '/'. One reference, or null.
-    VFile* RetainFile(const VString& text, const VFolder* base, uint32 flags, bool allowFullPath);
-    VFolder* RetainFolder(const VString& text, const VFolder* base, uint32 flags, bool allowFullPath);
+    // The file or folder a text names: "/name/relative" on that file system
+    // (never outside its root), a path relative to `base` (on its file
+    // system), or (with allowFullPath and no base) a POSIX full path; a
+    // folder text ends with '/'. One reference, or null.
+    VFile* RetainFile(const VString& text, const IFolder* base, uint32 flags, bool allowFullPath);
+    VFolder* RetainFolder(const VString& text, const IFolder* base, uint32 flags, bool allowFullPath);
+    // The same through a namespace that may be null: without one, an empty
+    // text gives null, a text relative to `base` its file or folder, and
+    // otherwise the text is a POSIX full path (a folder's ending with '/').
+    static VFile* RetainFile(VFileSystemNamespace* ns, const VString& text, const IFolder* base, uint32 flags,
+                             bool allowFullPath);
+    static VFolder* RetainFolder(VFileSystemNamespace* ns, const VString& text, const IFolder* base, uint32 flags,
+                                 bool allowFullPath);
     // Reads a definition file: a JSON array of objects with "name", "path",
     // "parent" and "writable". A file that does not parse pushes
     // VE_FILE_SYSTEM_INVALID_DEFINITIONS with "path" and answers the

@@ -8,6 +8,7 @@
 #include "platform/SystemFolders.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFileIterator.h"
+#include "toolbox/files/VFileSystem.h"
 #include "toolbox/files/VFolderIterator.h"
 #include "toolbox/values/VUUID.h"
 #include "toolbox/files/FileSystemObjectPaths.h"
@@ -16,13 +17,18 @@
 
 namespace vemo {
 
-VFolder::VFolder(const VFilePath& path) : fPath(path)
+VFolder::VFolder(const VFilePath& path, VFileSystem* fileSystem) : fPath(path), fFileSystem(fileSystem)
 {
+    if (fFileSystem != nullptr)
+        fFileSystem->Retain();
     fImpl.Init(this);
 }
 
-VFolder::VFolder(const VFolder& other) : VObject(other), IFolder(other), fPath(other.fPath)
+VFolder::VFolder(const VFolder& other)
+    : VObject(other), IFolder(other), fPath(other.fPath), fFileSystem(other.fFileSystem)
 {
+    if (fFileSystem != nullptr)
+        fFileSystem->Retain();
     fImpl.Init(this);
 }
 
@@ -37,16 +43,26 @@ VFolder::VFolder(const VFolder& parent, const VString& relativePath, FilePathSty
     VString text = relativePath;
     if (!text.IsEmpty() && text.GetCPointer()[text.GetLength() - 1] != separator)
         text.AppendUniChar(separator);
-    fPath.FromRelativePath(parent.fPath, text, style, false);
+    fPath.FromRelativePath(parent.fPath, text, style, parent.fFileSystem != nullptr);
+    fFileSystem = file_system_object::FileSystemFor(fPath, parent.fFileSystem);
+    if (fFileSystem != nullptr)
+        fFileSystem->Retain();
     fImpl.Init(this);
 }
 
-VFolder::VFolder(const char* posixPath, const VFilePath& path) : fImpl(posixPath), fPath(path)
+VFolder::VFolder(const char* posixPath, const VFilePath& path, VFileSystem* fileSystem)
+    : fImpl(posixPath), fPath(path), fFileSystem(fileSystem)
 {
+    if (fFileSystem != nullptr)
+        fFileSystem->Retain();
     fImpl.Init(this);
 }
 
-VFolder::~VFolder() = default;
+VFolder::~VFolder()
+{
+    if (fFileSystem != nullptr)
+        fFileSystem->Release();
+}
 
 bool VFolder::Exists() const
 {
@@ -60,12 +76,12 @@ void VFolder::GetPlatformPath(VString& out, FilePathStyle style) const
 
 VString VFolder::GetPathWithFileSystem() const
 {
-    return file_system_object::GetPathWithFileSystem(fImpl.GetPosixPath());
+    return file_system_object::GetPathWithFileSystem(fPath, fImpl.GetPosixPath(), fFileSystem);
 }
 
-VFolder* VFolder::RetainParentFolder(bool /*sandboxed*/) const
+VFolder* VFolder::RetainParentFolder(bool sandboxed) const
 {
-    return file_system_object::RetainParentFolder(fPath);
+    return file_system_object::RetainParentFolder(fPath, fFileSystem, sandboxed);
 }
 
 VError VFolder::GetTimeAttributes(VTime* modified, VTime* created, VTime* accessed) const
@@ -441,13 +457,19 @@ void VFolder::GetElements(std::vector<VRefPtr<IFile>>* files, std::vector<VRefPt
     }
 }
 
+bool VFolder::MAC_IsPackage() const
+{
+    return fImpl.IsPackage();
+}
+
 bool VFolder::RevealInFinder(bool /*selectFirstItem*/) const
 {
     return false;
 }
 
-VFolder* VFolder::RetainRelativeFolder(const VString& relativePath, FilePathStyle style) const
+VFolder* VFolder::RetainRelativeFolder(const VString& relativePath, FilePathStyle style, VFileSystem* fileSystem) const
 {
+    VFileSystem* used = fileSystem != nullptr ? fileSystem : fFileSystem;
     const UniChar separator = style == FPS_NATIVE ? u':' : u'/';
     VString text = relativePath;
     if (!text.IsEmpty() && text.GetCPointer()[text.GetLength() - 1] != separator)
@@ -456,15 +478,24 @@ VFolder* VFolder::RetainRelativeFolder(const VString& relativePath, FilePathStyl
     if (text.IsEmpty())
         path = fPath;
     else
-        path.FromRelativePath(fPath, text, style, false);
-    return path.IsFolder() ? new VFolder(path) : nullptr;
+        path.FromRelativePath(fPath, text, style, used != nullptr);
+    if (!path.IsFolder() || (used != nullptr && !used->IsAuthorized(path)))
+        return nullptr;
+    return new VFolder(path, used);
 }
 
 VFile* VFolder::RetainRelativeFile(const VString& relativePath, FilePathStyle style) const
 {
     VFilePath path;
-    path.FromRelativePath(fPath, relativePath, style, false);
-    return path.IsFile() ? new VFile(path) : nullptr;
+    path.FromRelativePath(fPath, relativePath, style, fFileSystem != nullptr);
+    if (!path.IsFile() || (fFileSystem != nullptr && !fFileSystem->IsAuthorized(path)))
+        return nullptr;
+    return new VFile(path, fFileSystem);
+}
+
+IFile* VFolder::_RetainRelativeIFile(const VString& relativePath, FilePathStyle style) const
+{
+    return RetainRelativeFile(relativePath, style);
 }
 
 void VFolder::GetContents(std::vector<VRefPtr<VFile>>* files, std::vector<VRefPtr<VFolder>>* folders) const

@@ -6,7 +6,6 @@
 // already pushed (a platform error becomes a VFileError with the
 // operation's own code, the platform error first).
 
-#include <functional>
 #include <vector>
 
 #include "toolbox/files/IFolder.h"
@@ -41,26 +40,30 @@ class VFile;
 
 class VFolder : public VObject, public IFolder {
 public:
-    // Each constructor leaves one reference for the creator.
-    explicit VFolder(const VFilePath& path);
+    // Each constructor leaves one reference for the creator; a file system
+    // given is retained.
+    explicit VFolder(const VFilePath& path, VFileSystem* fileSystem = nullptr);
     VFolder(const VFolder& other);
+    // No file system.
     VFolder(const VString& fullPath, FilePathStyle style);
-    // A folder at a path relative to the parent; a relative text that does
-    // not end with the style's separator gets one.
+    // A folder at a path relative to the parent, on the parent's file system
+    // while the path stays inside its root (else on none); a relative text
+    // that does not end with the style's separator gets one.
     VFolder(const VFolder& parent, const VString& relativePath, FilePathStyle style);
     // For walkers that already hold both forms of the path.
-    VFolder(const char* posixPath, const VFilePath& path);
+    VFolder(const char* posixPath, const VFilePath& path, VFileSystem* fileSystem = nullptr);
     VFolder& operator=(const VFolder&) = delete;
 
     // ---- Queries -----------------------------------------------------------
     // A folder path with a directory at it, links followed.
     bool Exists() const override;
     VFilePath GetPath() const override { return fPath; }
-    VFileSystem* GetFileSystem() const override { return nullptr; }
+    VFileSystem* GetFileSystem() const override { return fFileSystem; }
     void GetPlatformPath(VString& out, FilePathStyle style) const override;
     VString GetPathWithFileSystem() const override;
     // The parent folder, one reference for the caller; null for a volume
-    // root or an invalid path.
+    // root or an invalid path. It stays on the file system when that
+    // authorizes it; otherwise it has none, or with `sandboxed` it is null.
     VFolder* RetainParentFolder(bool sandboxed = false) const override;
     // The times of the folder (links followed). vemo 654 on failure.
     VError GetTimeAttributes(VTime* modified, VTime* created, VTime* accessed) const override;
@@ -85,8 +88,10 @@ public:
     // Removes the files, with recursive also the sub-folders.
     VError DeleteContents(bool recursive) const;
     // Removes the folder and everything in it, unlocking items on the way;
-    // a symbolic link is removed itself and nothing outside the tree is ever
-    // changed. vemo 653.
+    // a symbolic link is removed itself, never followed. A locked parent, or
+    // one that lacks its owner's rights, is opened for the walk and put back
+    // afterwards (a failure to put it back is pushed as vemo 655); nothing
+    // else outside the tree is changed. vemo 653.
     VError DeleteForced() const;
     // Into the user's Trash; a missing folder is nothing to move. vemo 661.
     VError MoveToTrash() const;
@@ -128,6 +133,9 @@ public:
     // A name that begins with '.' (Linux has no hidden flag); the platform
     // result, nothing pushed.
     VError IsHidden(bool& out) const;
+    // Whether the folder keeps the bundle layout (a Contents/Info.plist
+    // file), which is what makes a folder a package on Linux.
+    bool MAC_IsPackage() const;
     // Replaces a folder path at which a symbolic link stands by the folder
     // it leads to; a link to a file gives vemo 618. With deleteUnresolved
     // such a link is deleted instead.
@@ -141,22 +149,23 @@ public:
 
     // ---- Navigation and listing -------------------------------------------
     // The folder or file at a relative path (a folder text gets its final
-    // separator); null when the path is not of that kind.
-    VFolder* RetainRelativeFolder(const VString& relativePath, FilePathStyle style) const;
+    // separator), on `fileSystem` or this folder's own; null when the path
+    // is not of that kind or the file system does not authorize it.
+    VFolder* RetainRelativeFolder(const VString& relativePath, FilePathStyle style,
+                                  VFileSystem* fileSystem = nullptr) const override;
     VFile* RetainRelativeFile(const VString& relativePath, FilePathStyle style) const;
+    IFile* _RetainRelativeIFile(const VString& relativePath, FilePathStyle style) const override;
     // Appends the visible files and sub-folders; either vector may be null.
     void GetContents(std::vector<VRefPtr<VFile>>* files, std::vector<VRefPtr<VFolder>>* folders) const;
     // The same through the interfaces, invisible items with withInvisible.
     void GetElements(std::vector<VRefPtr<IFile>>* files, std::vector<VRefPtr<IFolder>>* folders,
-                     bool withInvisible) const;
+                     bool withInvisible) const override;
     // Calls the callback for each file (with option bit 1 and 0x02 also in
     // the sub-folders); false when a callback answered false.
-    using FileCallback = std::function<bool(VFile*, IFileAttributeAccessor*)>;
-    using FolderCallback = std::function<bool(VFolder*, IFileAttributeAccessor*)>;
-    bool IterateFiles(const FileCallback& callback, uint32 options) const;
+    bool IterateFiles(const FileCallback& callback, uint32 options) const override;
     // Calls the callback for each sub-folder (with option bit 1, each before
     // its own sub-folders); false when a callback answered false.
-    bool IterateFolders(const FolderCallback& callback, uint32 options) const;
+    bool IterateFolders(const FolderCallback& callback, uint32 options) const override;
 
     const XMacFolder& GetImpl() const { return fImpl; }
 
@@ -170,6 +179,7 @@ protected:
 private:
     XMacFolder fImpl;
     VFilePath fPath;
+    VFileSystem* fFileSystem = nullptr;  // one reference held, or null
 };
 
 }  // namespace vemo

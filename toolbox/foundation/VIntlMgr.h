@@ -200,27 +200,21 @@ public:
     // ---- Localization folders ----------------------------------------------
     // The names of a dialect's localization folders in the order they are
     // tried ("fr-ca.lproj", "fr_ca.lproj", "fr.lproj", "fr_CA.lproj",
-    // "French.lproj" for 3084). Folders are found by their exact names, never
-    // by listing a folder, so the order a folder lists its entries in cannot
-    // change which localization is chosen.
+    // "French.lproj" for 3084).
     static void GetLocalizationFolderNames(uint32 dialect, std::vector<VString>& names);
-    // Appends the POSIX paths of the localization folders of the dialect that
-    // exist inside the folder (a POSIX path); true when folders is not empty
-    // afterwards.
-    static bool GetLocalizationFoldersWithDialect(uint32 dialect, const VString& folder, std::vector<VString>& folders);
-    // The path of the first existing file of that name in those folders,
-    // walked from the last one found back to the first (so French.lproj wins
-    // over fr.lproj); false and an empty path when none has it. found tells
-    // whether any folder was tried.
-    static bool GetLocalizationFileWithDialect(const VString& folder, const VString& fileName, uint32 dialect,
-                                               VString& file, bool* found = nullptr);
-    // The same on folder objects: appends the existing localization folders
-    // inside `folder` (one reference each); true when folders is not empty
-    // afterwards.
+    // Appends the localization folders of the dialect that exist inside
+    // `folder`, in the order above (one reference each); true when folders
+    // is not empty afterwards. A name is looked up exactly first; without
+    // such a folder, one whose name differs from it only in ASCII case is
+    // taken (the smallest such name in byte order), as bundles are named for
+    // volumes that ignore case.
     static bool GetLocalizationFoldersWithDialect(uint32 dialect, const IFolder* folder,
                                                   std::vector<VRefPtr<IFolder>>& folders);
-    // The first existing file of that name in those folders, in the order
-    // above, with one reference for the caller; null when none has it.
+    // The first existing file of that name in those folders, walked from the
+    // last one found back to the first (so French.lproj wins over fr.lproj;
+    // the name found as the folders are), with one reference for the
+    // caller; null when none has it. found tells whether any folder was
+    // tried.
     static IFile* RetainLocalizationFile(const IFolder* folder, const VString& fileName, uint32 dialect,
                                          bool* found = nullptr);
 

@@ -3,7 +3,6 @@
 // of a dialect.
 
 #include <atomic>
-#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -531,36 +530,6 @@ namespace {
 
 constexpr char kLocalizationExtension[] = ".lproj";
 
-bool IsASCIIEqualIgnoringCase(const std::string& a, const std::string& b)
-{
-    return EqualsIgnoringASCIICase(a, b);
-}
-
-// The entry of the folder whose name is the name, ignoring ASCII case as the
-// application bundles' volumes do on macOS: the entry of exactly that name
-// when there is one, else of the names that differ only in case the smallest
-// in byte order, so the choice never depends on the order in which the folder
-// lists its entries. Empty when none (of the kind asked) exists.
-std::filesystem::path FindEntry(const std::filesystem::path& folder, const std::string& name, bool wantFolder)
-{
-    std::error_code error;
-    auto isWanted = [&](const std::filesystem::path& path) {
-        std::error_code ignored;
-        return wantFolder ? std::filesystem::is_directory(path, ignored)
-                          : std::filesystem::is_regular_file(path, ignored);
-    };
-    const std::filesystem::path exact = folder / name;
-    if (isWanted(exact))
-        return exact;
-    std::string best;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string entry = it->path().filename().string();
-        if (IsASCIIEqualIgnoringCase(entry, name) && (best.empty() || entry < best) && isWanted(it->path()))
-            best = entry;
-    }
-    return best.empty() ? std::filesystem::path() : folder / best;
-}
-
 }  // namespace
 
 void VIntlMgr::GetLocalizationFolderNames(uint32 dialect, std::vector<VString>& names)
@@ -601,38 +570,6 @@ void VIntlMgr::GetLocalizationFolderNames(uint32 dialect, std::vector<VString>& 
         fifth.AppendCString(kLocalizationExtension);
         names.push_back(fifth);
     }
-}
-
-bool VIntlMgr::GetLocalizationFoldersWithDialect(uint32 dialect, const VString& folder, std::vector<VString>& folders)
-{
-    std::vector<VString> names;
-    GetLocalizationFolderNames(dialect, names);
-    const std::filesystem::path base(to_string(folder));
-    for (const VString& name : names) {
-        const std::filesystem::path found = FindEntry(base, to_string(name), true);
-        if (!found.empty())
-            folders.emplace_back(found.string().c_str());
-    }
-    return !folders.empty();
-}
-
-bool VIntlMgr::GetLocalizationFileWithDialect(const VString& folder, const VString& fileName, uint32 dialect,
-                                              VString& file, bool* found)
-{
-    file.Clear();
-    std::vector<VString> folders;
-    GetLocalizationFoldersWithDialect(dialect, folder, folders);
-    if (found != nullptr)
-        *found = !folders.empty();
-    const std::string name = to_string(fileName);
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-        const std::filesystem::path path = FindEntry(std::filesystem::path(to_string(*it)), name, false);
-        if (!path.empty()) {
-            file.FromCString(path.string().c_str());
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace vemo

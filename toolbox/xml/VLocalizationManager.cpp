@@ -96,9 +96,8 @@ bool VLocalizationManager::LoadDefaultLocalizationFoldersForComponentOrPlugin(co
 {
     if (bundle == nullptr || !bundle->Exists())
         return false;
-    VFilePath path = bundle->GetPath();
-    path.ToSubFolder(VString("Contents")).ToSubFolder(VString("Resources"));
-    VRefPtr<VFolder> resources(new VFolder(path));
+    VRefPtr<IFolder> resources;
+    resources.Adopt(bundle->RetainRelativeFolder(VString("Contents/Resources/"), FPS_POSIX, nullptr));
     return LoadDefaultLocalizationFolders(resources.Get());
 }
 
@@ -107,18 +106,10 @@ bool VLocalizationManager::LoadDefaultLocalizationFolders(const IFolder* resourc
     if (resources == nullptr || !resources->Exists())
         return false;
     ScanAndLoadFolder(resources, true);
-    VString posix;
-    resources->GetPlatformPath(posix, FPS_POSIX);
-    std::vector<VString> folders;
-    if (!VIntlMgr::GetLocalizationFoldersWithDialect(fDialect, posix, folders))
+    std::vector<VRefPtr<IFolder>> folders;
+    if (!VIntlMgr::GetLocalizationFoldersWithDialect(fDialect, resources, folders))
         return false;
-    fLocalizationFolders.clear();
-    for (const VString& folder : folders) {
-        VString text = folder;
-        if (text.GetUniChar(text.GetLength()) != u'/')
-            text.AppendUniChar(u'/');
-        fLocalizationFolders.emplace_back(new VFolder(text, FPS_POSIX));
-    }
+    fLocalizationFolders = std::move(folders);
     bool scanned = false;
     for (const VRefPtr<IFolder>& folder : fLocalizationFolders) {
         if (ScanAndLoadFolder(folder.Get(), false) == VE_OK)

@@ -189,7 +189,7 @@ VError XMacFile::Rename(const VString& newName, VFile** out) const
         return VE_INVALID_FILE_NAME;
     const VError error = RenamePath(GetPosixPath(), renamed);
     if (error == VE_OK && out != nullptr)
-        *out = new VFile(renamed);
+        *out = new VFile(renamed, fOwner->GetFileSystem());
     return error;
 }
 
@@ -222,7 +222,7 @@ VFilePath TargetOf(const VFilePath& destination, const VFilePath& source)
 
 }  // namespace
 
-VError XMacFile::Copy(const VFilePath& destination, VFile** out, uint32 options) const
+VError XMacFile::Copy(const VFilePath& destination, VFile** out, uint32 options, VFileSystem* fileSystem) const
 {
     if (out != nullptr)
         *out = nullptr;
@@ -233,11 +233,11 @@ VError XMacFile::Copy(const VFilePath& destination, VFile** out, uint32 options)
     const int error = platform::CopyFileItem(GetPosixPath(), to, (options & kFileOptionReplace) != 0);
     VMemory::DisposePtr(to);
     if (error == 0 && out != nullptr)
-        *out = new VFile(target);
+        *out = new VFile(target, fileSystem);
     return Posix(error);
 }
 
-VError XMacFile::Move(const VFilePath& destination, VFile** out, uint32 options) const
+VError XMacFile::Move(const VFilePath& destination, VFile** out, uint32 options, VFileSystem* fileSystem) const
 {
     if (out != nullptr)
         *out = nullptr;
@@ -258,7 +258,7 @@ VError XMacFile::Move(const VFilePath& destination, VFile** out, uint32 options)
         error = platform::MoveFileItem(GetPosixPath(), to, (options & kFileOptionReplace) != 0);
     VMemory::DisposePtr(to);
     if (error == 0 && out != nullptr)
-        *out = new VFile(target);
+        *out = new VFile(target, fileSystem);
     return Posix(error);
 }
 

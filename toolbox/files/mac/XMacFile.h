@@ -23,6 +23,7 @@ class VFile;
 class VFileDesc;
 class VFileKind;
 class VFilePath;
+class VFileSystem;
 class VTime;
 enum class FileAccess : int32;
 
@@ -63,8 +64,9 @@ public:
     // only with kFileOptionReplace, and only once the copy is complete; a
     // move inside one folder replaces it always. With `out`, the new file or
     // null.
-    VError Copy(const VFilePath& destination, VFile** out, uint32 options) const;
-    VError Move(const VFilePath& destination, VFile** out, uint32 options) const;
+    // With `out`, the new file on `fileSystem` (may be null).
+    VError Copy(const VFilePath& destination, VFile** out, uint32 options, VFileSystem* fileSystem = nullptr) const;
+    VError Move(const VFilePath& destination, VFile** out, uint32 options, VFileSystem* fileSystem = nullptr) const;
     // The mode's 0777 bits (of a symbolic link itself); 0 on failure.
     VError GetPermissions(uint16* out) const;
     // mode & 0777; a symbolic link itself cannot take permissions on Linux.

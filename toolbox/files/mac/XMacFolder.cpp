@@ -9,6 +9,8 @@
 #include "platform/Files.h"
 #include "platform/FolderTree.h"
 #include "platform/Trash.h"
+#include "toolbox/files/VFileDesc.h"
+#include "toolbox/files/VFileError.h"
 #include "toolbox/files/VFolder.h"
 #include "toolbox/files/mac/XMacFile.h"
 #include "toolbox/foundation/VErrorBase.h"
@@ -79,7 +81,46 @@ VError XMacFolder::Delete() const
 
 VError XMacFolder::DeleteForced() const
 {
-    return Posix(platform::RemoveTree(GetPosixPath(), true));
+    // The parent must let the caller remove the tree's top: a locked parent
+    // is unlocked and one without its owner's rights gets them for the walk,
+    // and both are put back afterwards.
+    VFilePath parentPath = fOwner->GetPath();
+    parentPath.ToParent();
+    char* parent = XMacFile::AllocatePosixPathFromFilePath(parentPath);
+    if (parent == nullptr)
+        return VE_MEMORY_FULL;
+    VError result = VE_OK;
+    uint32 attributes = 0;
+    bool unlocked = false;
+    bool widened = false;
+    platform::ItemStatus status;
+    result = XMacFile::GetPathAttributes(parent, true, attributes);
+    if (result == VE_OK && (attributes & kFileAttributeLocked) != 0) {
+        result = XMacFile::SetPathAttributes(parent, true, attributes & ~kFileAttributeLocked);
+        unlocked = result == VE_OK;
+    }
+    if (result == VE_OK)
+        result = Posix(platform::ReadItemStatus(parent, true, status));
+    if (result == VE_OK) {
+        const uint32 user = platform::EffectiveUser();
+        if ((status.permissions & 0700) != 0700 && user != 0 && status.owner == user) {
+            result = Posix(platform::SetPermissions(parent, (status.permissions & 07777) | 0700, true));
+            widened = result == VE_OK;
+        }
+    }
+    if (result == VE_OK)
+        result = Posix(platform::RemoveTree(GetPosixPath(), true));
+    // The parent gets its own mode back whether the walk succeeded or not:
+    // a failed delete leaves nothing outside the tree changed.
+    VError restore = VE_OK;
+    if (widened)
+        restore = Posix(platform::SetPermissions(parent, status.permissions & 07777, true));
+    if (unlocked && restore == VE_OK)
+        restore = XMacFile::SetPathAttributes(parent, true, attributes);
+    VMemory::DisposePtr(parent);
+    if (restore != VE_OK)
+        MakeFileError(fOwner->GetPath(), restore, VE_FOLDER_CANNOT_SET_ATTRIBUTES);
+    return result;
 }
 
 VError XMacFolder::MoveToTrash() const
@@ -96,7 +137,7 @@ VError XMacFolder::Rename(const VString& newName, VFolder** out) const
         return VE_INVALID_FILE_NAME;
     const VError result = XMacFile::RenamePath(WithoutSlash(GetPosixPath()).c_str(), path);
     if (result == VE_OK && out != nullptr)
-        *out = new VFolder(path);
+        *out = new VFolder(path, fOwner->GetFileSystem());
     return result;
 }
 
@@ -124,7 +165,7 @@ VError XMacFolder::Move(const VFolder& destination, const VString* newName, VFol
             error = platform::RemoveTree(from.c_str(), false);
     }
     if (error == 0 && out != nullptr)
-        *out = new VFolder(target);
+        *out = new VFolder(target, destination.GetFileSystem());
     return Posix(error);
 }
 
@@ -145,6 +186,17 @@ VError XMacFolder::GetPermissions(uint16* out) const
 VError XMacFolder::SetPermissions(uint16 mode) const
 {
     return Posix(platform::SetPermissions(GetPosixPath(), mode & 0777u, true));
+}
+
+bool XMacFolder::IsTraversable() const
+{
+    uint32 permission = 0;
+    return XMacFile::GetEffectivePermission(GetPosixPath(), permission) == VE_OK && (permission & 1) != 0;
+}
+
+bool XMacFolder::IsPackage() const
+{
+    return platform::IsPackageFolder(GetPosixPath());
 }
 
 VError XMacFolder::GetOwner(uint32& uid, uint32& gid) const

@@ -30,7 +30,10 @@ public:
     bool Exists(bool followLinks) const;
     // Removes the empty folder.
     VError Delete() const;
-    // Removes the tree, unlocking on the way (nothing outside it changed).
+    // Removes the tree, unlocking on the way; a link is removed itself. The
+    // parent folder is unlocked and given its owner's rights for the walk
+    // when it lacks them, then put back, also after a failed walk (a failure
+    // to put it back is pushed, vemo 655, and does not change the result).
     VError DeleteForced() const;
     // The freedesktop.org Trash.
     VError MoveToTrash() const;
@@ -46,6 +49,10 @@ public:
     VError GetPermissions(uint16* out) const;
     VError SetPermissions(uint16 mode) const;
     VError GetOwner(uint32& uid, uint32& gid) const;
+    // Whether the calling user may search the folder.
+    bool IsTraversable() const;
+    // Whether the folder keeps the bundle layout (Contents/Info.plist).
+    bool IsPackage() const;
 
 private:
     VFolder* fOwner = nullptr;
