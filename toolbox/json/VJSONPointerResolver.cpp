@@ -443,8 +443,20 @@ void VJSONPointerResolver::ResolveRecursively(VJSONValue& value, bool patch, std
     while (!context.fPending.empty()) {
         auto pending = std::move(context.fPending);
         context.fPending.clear();
-        for (auto& [resolver, target] : pending)
+        for (auto& [resolver, target] : pending) {
+            const void* identity = target.GetObject() != nullptr ? static_cast<const void*>(target.GetObject())
+                                                                 : static_cast<const void*>(target.GetArray());
+            if (!context.fWalkedPending.insert(identity).second) {
+                // Walked already; met again as a reference, it closes a loop.
+                VString text;
+                if (const VJSONObject* object = target.GetObject())
+                    object->GetProperty(sRefPropertyName).GetString(text);
+                if (!text.IsEmpty())
+                    _ThrowURIError(kErrorCycle, text);
+                continue;
+            }
             resolver->_ResolveRecursively(context, target);
+        }
     }
     if (outFiles != nullptr) {
         for (const auto& entry : context.fFiles)

@@ -6,6 +6,9 @@
 // namespace and kept in a shared VJSONFileCache; an empty document path
 // means the resolver's own document.
 //
+// A chain of references that leads back to itself (across files too) ends
+// with vemo 908 instead of being walked for ever.
+//
 // Document paths: "http:", "https:" and "file:" are refused (vemo 909).
 // With a namespace, a path is looked up through it ("/name/relative" on a
 // named file system, else relative to the folder) and the file must lie in
@@ -58,6 +61,9 @@ public:
     struct Context {
         std::set<const VJSONObject*> fVisited;
         std::set<const VJSONArray*> fVisitedArrays;  // walked by ResolveRecursively
+        // Pending values already walked: a reference that leads back to one
+        // through other references is a cycle.
+        std::set<const void*> fWalkedPending;
         std::vector<const VJSONObject*> fStack;  // the references being resolved, innermost last
         std::vector<std::pair<VRefPtr<VJSONPointerResolver>, VJSONValue>> fPending;
         std::unordered_map<VString, VRefPtr<IFile>, hasher_VString, hasher_VString> fFiles;
