@@ -188,6 +188,11 @@ TEST(VJSONBinary, RoundTripsOfEveryKind)
     VTime time;
     date.GetTime(time);
     EXPECT_EQ(Write(date), Bytes().Tag(8).I64(time.GetMilliseconds()).data);
+    // A date outside the calendar's reach is written as null, as it would
+    // read back.
+    VJSONValue far;
+    far.SetDate(-2716, 4, 15);
+    EXPECT_EQ(Write(far), Bytes().Tag(0).data);
 }
 
 TEST(VJSONBinary, ReadOnlyForms)

@@ -148,6 +148,11 @@ VError VJSONBinaryWriter::_StreamValue(const VJSONValue& value, Buffer& buffer, 
         case JSON_date: {
             VTime time;
             value.GetTime(time);
+            if (time.IsNull()) {
+                // A date the calendar cannot place reads back as null.
+                tag = JSON_null;
+                return _Add(buffer, &tag, 1);
+            }
             const int64 milliseconds = time.GetMilliseconds();
             VError error = _Add(buffer, &tag, 1);
             return error == VE_OK ? _Add(buffer, &milliseconds, sizeof(milliseconds)) : error;
