@@ -373,7 +373,12 @@ TEST(VJSONBinary, TextFallBackThroughBase64)
     VJSONValue object(JSON_object);
     object.SetProperty(VString("self"), object);
     VString text;
-    ASSERT_EQ(object.Stringify(text, 0x801), VE_OK);
+    {
+        // The text writer's refusal does not reach the caller.
+        StErrorContextInstaller errors(true, true);
+        ASSERT_EQ(object.Stringify(text, 0x801), VE_OK);
+        EXPECT_EQ(errors.GetLastError(), VE_OK);
+    }
     const std::vector<uint8> golden = Bytes().Tag(5).Name(u"self").Text(0xFF, u"#").I16(-1).data;
     VString base64;
     base64.EncodeBase64(golden.data(), golden.size());
