@@ -99,9 +99,11 @@ TEST(VJSONWriter, CyclesAndRepeats)
     Write(twice, 0x10001, &error);
     EXPECT_EQ(error, VE_JSON_OBJECT_REPEATED);
 
-    // Stringify's binary fallback flag refuses the repeat too.
+    // Under Stringify's binary fallback flag the repeat goes to the binary
+    // form, wrapped in Base64.
     VString out;
-    EXPECT_EQ(twice.Stringify(out, 0x801), VE_JSON_OBJECT_REPEATED);
+    EXPECT_EQ(twice.Stringify(out, 0x801), VE_OK);
+    EXPECT_EQ(to_string(out).rfind(R"({"__PRIVATE_BINARY_OBJECT":")", 0), 0u) << to_string(out);
     EXPECT_EQ(Parse(R"({"a":1})").Stringify(out, 0x801), VE_OK);
     EXPECT_EQ(to_string(out), R"({"a":1})");
 }

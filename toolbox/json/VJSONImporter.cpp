@@ -6,6 +6,7 @@
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/json/VJSONArray.h"
+#include "toolbox/json/VJSONBinaryImporter.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/values/VTime.h"
@@ -24,6 +25,48 @@ StPackedDictionaryKey NameKey(const VString& name)
     if (name.EqualToStringRaw(VString(kCDataProperty)))
         return VValueBag::CDataAttributeName();
     return StPackedDictionaryKey(name);
+}
+
+// An object that carries the binary form: its Base64 text.
+const VString& BinaryObjectPropertyName()
+{
+    static const VString sName("__PRIVATE_BINARY_OBJECT");
+    return sName;
+}
+
+// The value of the binary form in the Base64 text. A text that is not Base64
+// is left alone: `decoded` is false then.
+VError ReadBinaryObject(const VString& base64, VJSONValue& out, bool& decoded)
+{
+    VMemoryBuffer<> bytes;
+    decoded = base64.DecodeBase64(bytes);
+    if (!decoded)
+        return VE_OK;
+    VJSONBinaryImporter importer(bytes.GetDataPtr(), static_cast<size_t>(bytes.GetDataSize()));
+    return importer.GetValue(out);
+}
+
+// Replaces a parsed object (complete, or partial after `error`) that carries
+// the binary form by the value read from it; the reader's result then
+// replaces the parse's.
+VError ReplaceBinaryObject(VJSONValue& value, VError error)
+{
+    const VJSONObject* object = value.GetObject();
+    if (object == nullptr)
+        return error;
+    const VJSONValue property = object->GetProperty(BinaryObjectPropertyName());
+    if (!property.IsString())
+        return error;
+    VString base64;
+    property.GetString(base64);
+    VJSONValue read;
+    bool decoded = false;
+    const VError readError = ReadBinaryObject(base64, read, decoded);
+    if (!decoded)
+        return error;
+    if (readError == VE_OK)
+        value = std::move(read);
+    return readError;
 }
 
 }  // namespace
@@ -370,7 +413,7 @@ VError VJSONImporter::_ParseValue(VJSONValue& out, int32 depth)
     if (error != VE_OK)
         return error;
     switch (token) {
-        case jsonBeginObject: return _ParseObject(out, depth + 1);
+        case jsonBeginObject: return ReplaceBinaryObject(out, _ParseObject(out, depth + 1));
         case jsonBeginArray: return _ParseArray(out, depth + 1);
         case jsonString: return _StringToValue(text, quoted, out, kExpectedValue);
         default: return _Fail(VE_JSON_INVALID_TOKEN, "found", TokenText(token), "expected", kExpectedValue);
@@ -470,7 +513,7 @@ VError VJSONImporter::_ParseArray(VJSONValue& out, int32 depth)
                 if (index == 0)
                     return VE_OK;
                 return _Fail(VE_JSON_EXTRA_COMMA, "token", VString("]"), nullptr, nullptr);
-            case jsonBeginObject: error = _ParseObject(element, depth + 1); break;
+            case jsonBeginObject: error = ReplaceBinaryObject(element, _ParseObject(element, depth + 1)); break;
             case jsonBeginArray: error = _ParseArray(element, depth + 1); break;
             case jsonString: error = _StringToValue(text, quoted, element, kExpectedFirstElement); break;
             default:
@@ -641,6 +684,16 @@ VError VJSONImporter::_FillBag(VValueBag& bag, int32 depth)
                 // A "[" directly inside the array is passed over: its "]"
                 // ends the list.
             }
+        } else if (token == jsonString && name.EqualToStringRaw(BinaryObjectPropertyName())) {
+            VJSONValue value;
+            bool decoded = false;
+            error = ReadBinaryObject(text, value, decoded);
+            if (error != VE_OK)
+                return error;
+            if (!decoded)
+                _SetBagScalar(bag, key, text, quoted);
+            else if (!value.IsUndefined())
+                bag.FromJSONValue(value);
         } else if (token == jsonString) {
             _SetBagScalar(bag, key, text, quoted);
         } else {

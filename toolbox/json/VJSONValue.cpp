@@ -4,8 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/json/VJSONArray.h"
+#include "toolbox/json/VJSONBinaryWriter.h"
 #include "toolbox/json/VJSONImporter.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONPropertyIterator.h"
@@ -36,6 +38,11 @@ const VString VJSONValue::sObjectString("[object Object]");
 namespace {
 
 constexpr uint32 kStampBlock = 256;
+
+// The text writer's refusals under 0x800 that the binary form can carry.
+constexpr VError kErrorNativeObject = MakeVError(kSIGNATURE_VEMO, 911);
+constexpr VError kErrorClassedObject = MakeVError(kSIGNATURE_VEMO, 914);
+constexpr const char* kBinaryObjectPropertyName = "__PRIVATE_BINARY_OBJECT";
 thread_local uint32 tNextStamp = 0;  // the next stamp of this thread's block
 thread_local uint32 tStampsLeft = 0;
 
@@ -524,10 +531,37 @@ VError VJSONValue::SaveToFile(const IFile* file, uint32 options) const
 
 VError VJSONValue::Stringify(VString& out, uint32 options) const
 {
-    if ((options & 0x800) != 0)
-        options |= 0x18100;
-    VJSONWriter writer(options);
-    return writer.StringifyValue(*this, out);
+    if ((options & 0x800) == 0) {
+        VJSONWriter writer(options);
+        return writer.StringifyValue(*this, out);
+    }
+    // What only the binary form can carry (a container met twice or within
+    // itself, native or classed objects) falls back to it: the Base64 of the
+    // bytes under "__PRIVATE_BINARY_OBJECT", which the parser reads back.
+    VError error = VE_OK;
+    {
+        StErrorContextInstaller fallible(VE_JSON_CIRCULAR, kErrorNativeObject, kErrorClassedObject,
+                                         VE_JSON_OBJECT_REPEATED);
+        VJSONWriter writer(options | 0x18100);
+        error = writer.StringifyValue(*this, out);
+    }
+    if (error != VE_JSON_CIRCULAR && error != kErrorNativeObject && error != kErrorClassedObject &&
+        error != VE_JSON_OBJECT_REPEATED) {
+        return error;
+    }
+    VJSONBinaryWriter binary(64);
+    VJSONBinaryWriter::Buffer bytes;
+    if (error = binary.StreamValue(*this, bytes); error != VE_OK)
+        return error;
+    VString base64;
+    if (!base64.EncodeBase64(bytes.GetDataPtr(), static_cast<size_t>(bytes.GetDataSize()))) {
+        vemo::_ThrowError(VE_MEMORY_FULL);
+        return VE_MEMORY_FULL;
+    }
+    VJSONValue wrapper(JSON_object);
+    wrapper.SetProperty(VString(kBinaryObjectPropertyName), VJSONValue(base64));
+    VJSONWriter writer(options & ~0x800u);
+    return writer.StringifyValue(wrapper, out);
 }
 
 void VJSONValue::CheckAndUpdateJsonStamp(const VJSONValue& value, VJSONStamp* stamp)

@@ -171,8 +171,10 @@ public:
                              DeepEqualVisited& visited);
 
     // The value's JSON text by VJSONWriter with those flags (see
-    // VJSONWriter.h). With 0x800 the writer also refuses what only a binary
-    // form could hold (adding 0x18100) and its error is returned.
+    // VJSONWriter.h). With 0x800 what only the binary form can hold (the
+    // writer's 900, 911, 914 or 916 under the added flags 0x18100) is
+    // written in that form (VJSONBinaryWriter), as the text of an object
+    // whose one property "__PRIVATE_BINARY_OBJECT" holds its Base64.
     VError Stringify(VString& out, uint32 options) const;
 
     // Reads the text with VJSONImporter (see VJSONImporter.h): options 0,

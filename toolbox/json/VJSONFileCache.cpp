@@ -1,0 +1,27 @@
+#include "toolbox/json/VJSONFileCache.h"
+
+#include "toolbox/files/VFilePath.h"
+
+namespace vemo {
+
+VJSONValue VJSONFileCache::GetValue(const VFilePath& path) const
+{
+    VString key;
+    path.GetPosixPath(key);
+    const auto found = fValues.find(key);
+    if (found == fValues.end())
+        return VJSONValue(JSON_undefined);
+    return found->second;
+}
+
+void VJSONFileCache::SetValue(const VFilePath& path, const VJSONValue& value)
+{
+    VString key;
+    path.GetPosixPath(key);
+    if (value.IsUndefined())
+        fValues.erase(key);
+    else
+        fValues.insert_or_assign(key, value);
+}
+
+}  // namespace vemo
