@@ -321,7 +321,9 @@ TEST_F(ComponentRegistry, LibrariesRegisterTheirTypes)
         EXPECT_EQ(VComponentManager::RegisterComponentLibrary(path), Vemo(1002));
         EXPECT_EQ(errors.GetLastError(), Vemo(1002));
     }
-    CComponent* b = VComponentManager::RetainComponent(Code("LIBB"), Code("FAML"));
+    // (Not a shared instance: the library's components must be gone before
+    // its code.)
+    CComponent* b = VComponentManager::RetainUniqueComponent(Code("LIBB"), Code("FAML"));
     ASSERT_NE(b, nullptr);  // its requirement LIBA comes from the library too
     EXPECT_EQ(b->GetComponentFamily(), Code("FAML"));
     b->Release();
@@ -337,12 +339,6 @@ TEST_F(ComponentRegistry, LibrariesRegisterTheirTypes)
     ASSERT_NE(left, nullptr);
     const int leftBefore = left();
     EXPECT_GE(registered(), 1);
-    // Instances of the library's types go before its code does.
-    VComponentManager::DeInit();
-    ASSERT_TRUE(VComponentManager::Init());
-    ASSERT_EQ(VComponentManager::RegisterComponentLibrary(path), VE_OK);
-    Recipes().emplace_back(Code("LIBA"), Recipe());
-    EXPECT_EQ(VComponentManager::RegisterComponentCreator(Code("LIBA"), CreateTestComponent), VE_OK);
     EXPECT_EQ(VComponentManager::UnRegisterComponentLibrary(path), VE_OK);
     EXPECT_EQ(left(), leftBefore + 1);  // told once
     EXPECT_TRUE(VComponentManager::IsComponentAvailable(Code("LIBA")));

@@ -61,7 +61,7 @@ private:
 
 extern "C" {
 
-__attribute__((visibility("default"))) void Main(vemo::uint32 selector, void*)
+__attribute__((visibility("default"))) void Main(vemo::uint32 selector, vemo::VLibrary*)
 {
     if (selector == 0x72656773)  // 'regs'
         ++gRegistered;
