@@ -446,7 +446,8 @@ int32 XPosixProcessLauncher::WaitForData()
     // output pipes does not make this wait for ever.
     entries[2].fd = fRunning ? fProcessHandle : -1;
     entries[2].wantRead = true;
-    _blocksigchild(false);
+    // The process handle wakes the wait when the child ends, so SIGCHLD
+    // need not interrupt it.
     const int ready = platform::PollDescriptors(entries, -1);
     if (ready < 0)
         return IsRunning() ? 0 : 4;
