@@ -182,8 +182,8 @@ TEST(VProcessLauncher, TenMebibytesEachWay)
     ASSERT_TRUE(input.AddData(data.data(), data.size()));
     VMemoryBuffer<> output, error;
     int32 status = -1;
-    EXPECT_EQ(VProcessLauncher::ExecuteCommandLine(VString("/bin/sh -c 'tee /dev/stderr'"), 0, &input, &output,
-                                                   &error, nullptr, nullptr, &status),
+    EXPECT_EQ(VProcessLauncher::ExecuteCommandLine(VString("/bin/sh -c 'tee /dev/stderr'"), 0, &input, &output, &error,
+                                                   nullptr, nullptr, &status),
               0);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(Bytes(output) == data) << "output of " << output.GetDataSize() << " bytes";
@@ -195,9 +195,8 @@ TEST(VProcessLauncher, MuchErrorOutputBeforeTheOutputEnds)
     // Only the output is asked for; the error pipe is served all the same.
     VMemoryBuffer<> output;
     int32 status = -1;
-    EXPECT_EQ(VProcessLauncher::ExecuteCommandLine(
-                  VString("/bin/sh -c 'head -c 4194304 /dev/zero >&2; echo done'"), 0, nullptr, &output, nullptr,
-                  nullptr, nullptr, &status),
+    EXPECT_EQ(VProcessLauncher::ExecuteCommandLine(VString("/bin/sh -c 'head -c 4194304 /dev/zero >&2; echo done'"), 0,
+                                                   nullptr, &output, nullptr, nullptr, nullptr, &status),
               0);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(Bytes(output), "done\n");
@@ -268,10 +267,9 @@ TEST(VProcessLauncher, ReadsThroughHandlersUntilTheEnd)
     ASSERT_EQ(launcher.Start(), 0);
     size_t outputBytes = 0;
     std::string error;
-    EXPECT_EQ(launcher.ReadFromChildAndShutdown([&](const void*, size_t length) { outputBytes += length; },
-                                                [&](const void* data, size_t length) {
-                                                    error.append(static_cast<const char*>(data), length);
-                                                }),
+    EXPECT_EQ(launcher.ReadFromChildAndShutdown(
+                  [&](const void*, size_t length) { outputBytes += length; },
+                  [&](const void* data, size_t length) { error.append(static_cast<const char*>(data), length); }),
               0);
     EXPECT_EQ(outputBytes, 300000u);
     EXPECT_EQ(error, "err\n");
@@ -409,10 +407,10 @@ TEST(VProcessLauncher, KillsTheProcessTree)
 {
     VMemoryBuffer<> output;
     int32 status = -1;
-    EXPECT_EQ(VProcessLauncher::ExecuteCommandLine(VString("/bin/sh -c 'sleep 30 >/dev/null 2>&1 & echo $!'"), 0,
-                                                   nullptr, &output, nullptr, nullptr, nullptr, &status, nullptr,
-                                                   nullptr, true, true),
-              0);
+    EXPECT_EQ(
+        VProcessLauncher::ExecuteCommandLine(VString("/bin/sh -c 'sleep 30 >/dev/null 2>&1 & echo $!'"), 0, nullptr,
+                                             &output, nullptr, nullptr, nullptr, &status, nullptr, nullptr, true, true),
+        0);
     EXPECT_EQ(status, 0);
     const int grandchild = std::atoi(Bytes(output).c_str());
     ASSERT_GT(grandchild, 0);
