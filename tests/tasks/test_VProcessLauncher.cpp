@@ -211,6 +211,18 @@ TEST(VProcessLauncher, MuchErrorOutputBeforeTheOutputEnds)
     EXPECT_EQ(launcher.Shutdown(), 0);
 }
 
+TEST(VProcessLauncher, DestroyingALauncherOfAChattyChildEnds)
+{
+    // Nobody reads: the child fills its output pipe and waits on it.
+    VProcessLauncher* launcher = new VProcessLauncher();
+    launcher->CreateArgumentsFromFullCommandLine(VString("/bin/sh -c 'head -c 1048576 /dev/zero; exit 0'"));
+    ASSERT_EQ(launcher->Start(), 0);
+    const int pid = launcher->GetPid();
+    ASSERT_TRUE(test::WaitUntil([&] { return ProcessState(pid) == 'S' || ProcessState(pid) == 'Z'; }));
+    delete launcher;
+    EXPECT_EQ(ProcessState(pid), 0);
+}
+
 TEST(VProcessLauncher, WritingToAChildThatIsGoneIsAnError)
 {
     VProcessLauncher launcher;

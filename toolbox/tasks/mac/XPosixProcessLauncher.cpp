@@ -144,8 +144,15 @@ XPosixProcessLauncher::XPosixProcessLauncher() : fWatch(std::make_shared<Timeout
 XPosixProcessLauncher::~XPosixProcessLauncher()
 {
     if (fRunning) {
-        if (fPid <= 0 || _CheckChild() == Check::Running)
+        if (fPid <= 0 || _CheckChild() == Check::Running) {
+            // Nobody reads or writes any more: a child blocked on a full pipe
+            // must not keep the wait below from ending.
+            _CloseChannels();
+            platform::CloseDescriptor(fOutput.read);
+            platform::CloseDescriptor(fError.read);
+            CloseStandardInput();
             Shutdown(false, false);
+        }
     }
     _StopTimer();
     _CloseChannels();
