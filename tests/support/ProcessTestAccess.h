@@ -23,6 +23,7 @@ struct VProcessTestAccess {
     }
     static void SetStepObserver(void (*observer)(const char* step)) { VProcess::sStepObserver = observer; }
     static void SetProductVersion(VProcess& process, const VString& version) { process.fProductVersion = version; }
+    static void SetProductFolderName(VProcess& process, const VString& name) { process.fProductFolderName = name; }
     static bool InitAttempted(const VProcess& process) { return process.fInitAttempted; }
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "platform/Bundle.h"
 #include "tests/support/ProcessTestAccess.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestProcess.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFileKindManager.h"
@@ -241,6 +243,33 @@ TEST(VProcess, ProductVersionParts)
         process.GetMainProductVersion(text);
         EXPECT_EQ(to_string(text), row.mainVersion) << row.version;
     }
+}
+
+TEST(VProcess, ProductFolderInAUserFolder)
+{
+    test::TempFolder temp;
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string savedText = saved != nullptr ? saved : "";
+    ::setenv("XDG_DATA_HOME", temp.Path().c_str(), 1);
+    VProcess process;
+    VProcessTestAccess::SetProductFolderName(process, VString("Produit"));
+    const std::string expected = temp.Path().string() + "/Produit/";
+    EXPECT_EQ(Posix(process.RetainProductSystemFolder(eFK_UserApplicationData, false)), "(null)");
+    EXPECT_EQ(Posix(process.RetainProductSystemFolder(eFK_UserApplicationData, true)), expected);
+    EXPECT_TRUE(std::filesystem::is_directory(expected));
+    // A link of the product's name stands for the folder it names.
+    std::filesystem::remove(expected);
+    std::filesystem::create_directory(temp.Path() / "elsewhere");
+    std::filesystem::create_directory_symlink(temp.Path() / "elsewhere", temp.Path() / "Produit");
+    EXPECT_EQ(Posix(process.RetainProductSystemFolder(eFK_UserApplicationData, false)),
+              temp.Path().string() + "/elsewhere/");
+    // Kinds without a product folder answer the system folder itself.
+    EXPECT_EQ(Posix(process.RetainProductSystemFolder(eFK_UserDesktop, false)),
+              Posix(VFolder::RetainSystemFolder(eFK_UserDesktop, false)));
+    if (saved != nullptr)
+        ::setenv("XDG_DATA_HOME", savedText.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST(VProcess, ActivityTokens)
