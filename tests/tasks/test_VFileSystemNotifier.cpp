@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -243,6 +244,29 @@ TEST_F(FileSystemNotifierTest, WatchesAreKeptByExactPathAndHandler)
     Touch(fRoot / "late.txt");
     ASSERT_TRUE(ExecuteUntil([&] { return !fRecorder.fCalls.empty(); }));
     ExecuteFor(150);
+    EXPECT_TRUE(other.fCalls.empty());
+}
+
+TEST_F(FileSystemNotifierTest, NothingArrivesOnceTheWatchStopped)
+{
+    ASSERT_EQ(Watch(kAll, 10), VE_OK);
+    Touch(fRoot / "a.txt");
+    // Whether or not the change's message is queued by now, it is delivered
+    // to nobody once the watch stopped.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(fNotifier.StopWatchingForChanges(*fFolder, &fRecorder), VE_OK);
+    ExecuteFor(200);
+    EXPECT_TRUE(fRecorder.fCalls.empty());
+
+    // The same when the notifier itself is gone.
+    Recorder other;
+    {
+        VFileSystemNotifier notifier;
+        ASSERT_EQ(notifier.StartWatchingForChanges(*fFolder, kAll, &other, 10), VE_OK);
+        Touch(fRoot / "b.txt");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ExecuteFor(200);
     EXPECT_TRUE(other.fCalls.empty());
 }
 

@@ -36,15 +36,15 @@ VFileSystemNotifier::VChangeData::~VChangeData()
         fTask->Release();
 }
 
-VFileSystemNotifier::VChangeMessage::VChangeMessage(VFileSystemNotifier* notifier, VChangeData* watch)
-    : fNotifier(notifier)
+VFileSystemNotifier::VChangeMessage::VChangeMessage(VChangeData* watch)
 {
     fWatch.Set(watch);
 }
 
 void VFileSystemNotifier::VChangeMessage::DoExecute()
 {
-    fNotifier->EventSignaledCallback(fWatch.Get());
+    if (VFileSystemNotifier* notifier = fWatch->fNotifier.load(std::memory_order_acquire))
+        notifier->EventSignaledCallback(fWatch.Get());
 }
 
 VFileSystemNotifier::VFileSystemNotifier() : fPlatform(new XMacFileSystemNotification(this)) {}
@@ -59,6 +59,7 @@ VFileSystemNotifier::~VFileSystemNotifier()
         }
         VRefPtr<VChangeData> watch(std::move(fWatches.back()));
         fWatches.pop_back();
+        watch->fNotifier.store(nullptr, std::memory_order_release);
         const bool last = fWatches.empty();
         fLock.Unlock();
         // Outside the lock: the watch's thread may be waiting for it.
@@ -93,6 +94,7 @@ VError VFileSystemNotifier::StopWatchingForChanges(const VFolder& folder, IEvent
         if ((*it)->fHandler == handler && SamePath((*it)->fFolder, path)) {
             found = std::move(*it);
             fWatches.erase(it);
+            found->fNotifier.store(nullptr, std::memory_order_release);
             break;
         }
     }
@@ -108,6 +110,7 @@ void VFileSystemNotifier::PushChangeData(VChangeData* watch)
     VRefPtr<VChangeData> held;
     held.Set(watch);
     fLock.Lock();
+    watch->fNotifier.store(this, std::memory_order_release);
     fWatches.push_back(std::move(held));
     fLock.Unlock();
 }
@@ -116,7 +119,7 @@ void VFileSystemNotifier::SignalChange(VChangeData* watch)
 {
     if (watch == nullptr || watch->fTask == nullptr)
         return;
-    auto* message = new VChangeMessage(this, watch);
+    auto* message = new VChangeMessage(watch);
     message->PostTo(watch->fTask);
     message->Release();  // the queue keeps its own while it is posted
 }

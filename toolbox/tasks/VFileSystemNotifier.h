@@ -5,6 +5,7 @@
 // The platform half (XMacFileSystemNotification) keeps a snapshot of the
 // tree and compares a changed folder's listing with it.
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
         VTask* fTask;             // one reference
         std::vector<std::pair<VFilePath, EventKind>> fChanges;
         XMacFileSystemNotification* fPlatform = nullptr;
+        // The notifier while the watch is in its list; a message that comes
+        // after the watch stopped finds null and delivers nothing.
+        std::atomic<VFileSystemNotifier*> fNotifier{nullptr};
 
     protected:
         ~VChangeData() override;
@@ -56,14 +60,13 @@ public:
 
     class VChangeMessage : public VMessage {
     public:
-        VChangeMessage(VFileSystemNotifier* notifier, VChangeData* watch);
+        explicit VChangeMessage(VChangeData* watch);
         void DoExecute() override;
 
     protected:
         ~VChangeMessage() override = default;
 
     private:
-        VFileSystemNotifier* fNotifier;
         VRefPtr<VChangeData> fWatch;
     };
 
