@@ -3,7 +3,7 @@
 // told to quit.
 //   process_probe <parse result> [arguments...]
 // Lines: "arg <text>" for each argument the command line hands over,
-// "fs-notifier yes|no", "sleep-notifier yes|no", "ready" before the run,
+// "fs-notifier yes|no", "sleep-notifier yes|no", "ready" as the run begins,
 // "quit" from DoQuit; the exit status is the process's.
 
 #include <cstdio>
@@ -32,6 +32,14 @@ protected:
         std::fflush(stdout);
         return std::atoi(result);
     }
+    // "ready" comes from the run itself, so a signal sent once it is read
+    // finds the run loop going.
+    void DoRun() override
+    {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        VProcessIPC::DoRun();
+    }
     void DoQuit() override
     {
         std::printf("quit\n");
@@ -52,7 +60,6 @@ int main(int argc, char** argv)
         return probe.GetExitStatus();
     std::printf("fs-notifier %s\n", VFileSystemNotifier::Instance() != nullptr ? "yes" : "no");
     std::printf("sleep-notifier %s\n", VSleepNotifier::Instance() != nullptr ? "yes" : "no");
-    std::printf("ready\n");
     std::fflush(stdout);
     probe.Run();
     return probe.GetExitStatus();
