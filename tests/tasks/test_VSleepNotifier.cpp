@@ -73,6 +73,7 @@ TEST(VSleepNotifier, HandlersHearSleepAndWakeUp)
 
 TEST(VSleepNotifier, NullHandlersAreRefused)
 {
+    VTask::FlushErrors();  // what earlier tests of the program left
     VSleepNotifier notifier;
     EXPECT_EQ(notifier.RegisterSleepHandler(nullptr), VE_INVALID_PARAMETER);
     EXPECT_EQ(notifier.UnregisterSleepHandler(nullptr), VE_INVALID_PARAMETER);
