@@ -417,7 +417,10 @@ EJSONStatus VJSONClass::CallConstructor(VJSONObject* instance, IJSONFunctionCont
 {
     if (fConstructor == nullptr || fConstructor->GetImplementation() == nullptr)
         return eJSONStatusNotHandled;
-    VJSONFunctionContext call(instance, nullptr, context);
+    // Without a caller's context (an instance made by the toolbox itself)
+    // the constructor gets a context of its own, without parameters.
+    VJSONFunctionContext own(instance, nullptr, nullptr, nullptr, nullptr);
+    VJSONFunctionContext call(instance, nullptr, context != nullptr ? context : &own);
     call.SetResultIsExpected(false);
     const EJSONStatus status = fConstructor->GetImplementation()->IJSON_CallAsFunction(fConstructor, &call);
     if (status != eJSONStatusDone)
