@@ -9,6 +9,7 @@
 #include "toolbox/foundation/VErrorContext.h"
 #include "toolbox/json/JSONClassErrors.h"
 #include "toolbox/json/JSONClassTools.h"
+#include "toolbox/json/VJSONAlter.h"
 #include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONClass.h"
 #include "toolbox/json/VJSONClassStore.h"
@@ -537,6 +538,18 @@ TEST_F(JSONClassTest, SingletonMapKeepsOneInstancePerClass)
     ASSERT_TRUE(first);
     EXPECT_EQ(first.Get(), second.Get());
     EXPECT_EQ(map.size(), 1u);
+}
+
+TEST_F(JSONClassTest, AlterMakesObjectsOfTheRootObjectClass)
+{
+    VJSONValue target(VString("text"));
+    VJSONAlter(target, "a.b", 1.0);
+    ASSERT_TRUE(target.IsObject());
+    EXPECT_EQ(target.GetObject()->GetClassObject(), fStore->GetRootObjectClass());
+    EXPECT_EQ(target.GetObject()->GetPropertyWithPath("a.b").GetNumber(), 1.0);
+    VString name;
+    target.GetObject()->GetClassName(name);
+    EXPECT_EQ(Text(name), "Object");
 }
 
 }  // namespace
