@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/json/JSONClassFixture.h"
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "tests/support/TempFolder.h"
 #include "toolbox/files/IFile.h"
+#include "toolbox/files/VFile.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/VErrorContext.h"
 #include "toolbox/json/JSONClassErrors.h"
@@ -538,6 +544,49 @@ TEST_F(JSONClassTest, SingletonMapKeepsOneInstancePerClass)
     ASSERT_TRUE(first);
     EXPECT_EQ(first.Get(), second.Get());
     EXPECT_EQ(map.size(), 1u);
+}
+
+TEST_F(JSONClassTest, ClassesOfChangedOrGoneFilesAreRemoved)
+{
+    test::TempFolder folder;
+    const auto makeClass = [&](const char* name) {
+        const std::filesystem::path path = folder.Write(std::string(name) + ".js", "class");
+        VRefPtr<VFile> file(new VFile(VString(path.string().c_str()), FPS_POSIX));
+        VRefPtr<VJSONObject> classObject(VJSONClass::Create(name, nullptr, file.Get(), "ostra", 0));
+        fStore->AddClass(classObject.Get(), 0);
+        return std::make_pair(path, file);
+    };
+    const auto [keptPath, keptFile] = makeClass("Kept");
+    const auto [changedPath, changedFile] = makeClass("Changed");
+    const auto [gonePath, goneFile] = makeClass("Gone");
+    std::filesystem::last_write_time(changedPath,
+                                     std::filesystem::last_write_time(changedPath) + std::chrono::hours(1));
+    std::filesystem::remove(gonePath);
+    EXPECT_FALSE(ClassOf(fStore->GetClassObject("Kept", false))->IsObsolete());
+    EXPECT_TRUE(ClassOf(fStore->GetClassObject("Changed", false))->IsObsolete());
+    EXPECT_TRUE(ClassOf(fStore->GetClassObject("Gone", false))->IsObsolete());
+
+    // The file map names the classes files define: "Object" is now one of
+    // them, and every file class not named goes.
+    std::unordered_map<VString, VRefPtr<IFile>, hasher_VString, hasher_VString> files;
+    const auto held = [](VFile* file) {
+        VRefPtr<IFile> ref;
+        ref.Set(file);
+        return ref;
+    };
+    files.emplace(VString("Kept"), held(keptFile.Get()));
+    files.emplace(VString("Changed"), held(changedFile.Get()));
+    files.emplace(VString("Object"), held(keptFile.Get()));
+    std::vector<VString> removed;
+    fStore->RemoveObsoleteClasses(files, removed);
+    std::vector<std::string> names;
+    for (const VString& name : removed)
+        names.push_back(Text(name));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Changed", "Gone"}));
+    EXPECT_TRUE(fStore->GetClassObject("Kept", false));
+    EXPECT_FALSE(fStore->GetClassObject("Object", false));  // a file now defines it
+    EXPECT_TRUE(fStore->GetClassObject("Class", false));
 }
 
 TEST_F(JSONClassTest, AlterMakesObjectsOfTheRootObjectClass)
