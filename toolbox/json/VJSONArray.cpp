@@ -91,6 +91,12 @@ bool VJSONArray::_LockingCondition() const noexcept
     return fLocker != nullptr || VJSONGraph::NeedsLock(fGraph);
 }
 
+size_t VJSONArray::_LockedCount() const
+{
+    VJSONReadLock lock(fLocker);
+    return fValues.size();
+}
+
 bool VJSONArray::_CheckOwner() const
 {
     if (fLocker == nullptr || fLocker->IsUsedByCurrentTask())
@@ -182,6 +188,7 @@ void VJSONArray::TouchStampAt(size_t index)
 
 VError VJSONArray::GetString(VString& out, std::unordered_set<const VJSONArray*>* seen) const
 {
+    VJSONReadLock lock(fLocker);
     if (fValues.empty()) {
         out.Clear();
         return VE_OK;
@@ -209,7 +216,7 @@ void VJSONArray::JoinAsString(const VString& separator, VString& out, bool keepE
     out.Clear();
     bool first = true;
     VString text;
-    const size_t count = fValues.size();
+    const size_t count = GetCount();
     for (size_t i = 0; i < count; ++i) {
         const VJSONValue value = GetAt(i);
         if (value.IsNullOrUndefined()) {
@@ -239,7 +246,11 @@ bool VJSONArray::_DeepEqualTo(const VJSONArray* other, const VCompareOptions& op
 {
     if (other == this)
         return true;
-    if (other == nullptr || other->fValues.size() != fValues.size())
+    if (other == nullptr)
+        return false;
+    VJSONReadLock lock(fLocker);
+    VJSONReadLock otherLock(other->fLocker);
+    if (other->fValues.size() != fValues.size())
         return false;
     // A pair met again while it is being compared: equal so far.
     if (!visited.emplace(this, other).second)
@@ -259,6 +270,8 @@ VJSONValue VJSONArray::GetSelectedRows(const VJSONValue& selection) const
     const VJSONArray* chosen = selection.GetArray();
     if (chosen == nullptr)
         return result;
+    VJSONUser user(this, false);
+    VJSONUser chosenUser(chosen, false);
     VCompareOptions options;
     options.SetLike(false);
     options.SetDiacritical(false);
@@ -388,9 +401,9 @@ bool VJSONArray::Resize(size_t count, JSONType fill)
 
 void VJSONArray::RemoveAt(size_t index, size_t count)
 {
+    VJSONReadWriteLock lock(_LockingCondition(), fLocker);
     if (index >= fValues.size())
         return;
-    VJSONReadWriteLock lock(_LockingCondition(), fLocker);
     if (!_CheckOwner())
         return;
     const size_t end = index + std::min(count, fValues.size() - index);
@@ -446,7 +459,7 @@ void VJSONArray::SwapValues(std::vector<VJSONValue>& values)
 
 bool VJSONArray::Concatenate(const VJSONArray& other)
 {
-    if (other.fValues.empty())
+    if (other.GetCount() == 0)
         return true;
     VJSONReadWriteLock lock(_LockingCondition() || other.IsSharedGraph(), fLocker);
     if (!_CheckOwner())
@@ -454,7 +467,8 @@ bool VJSONArray::Concatenate(const VJSONArray& other)
     if (fStamp != nullptr)
         ++fStamp->fCounter;
     // Copies first: the other array may be this one.
-    const std::vector<VJSONValue> added(other.fValues);
+    std::vector<VJSONValue> added;
+    other.GetValues(added);
     try {
         fValues.reserve(fValues.size() + added.size());
     } catch (const std::bad_alloc&) {

@@ -56,7 +56,8 @@ public:
     int32 GetStampAt(size_t index) const;
     // Gives the element a fresh stamp.
     void TouchStampAt(size_t index);
-    size_t GetCount() const noexcept { return fValues.size(); }
+    // Under the read lock for a shared array.
+    size_t GetCount() const { return fLocker == nullptr ? fValues.size() : _LockedCount(); }
     // The elements' texts joined with ","; vemo 900 for an array that holds
     // itself, vemo 107 when the text cannot be made (both pushed).
     VError GetString(VString& out, std::unordered_set<const VJSONArray*>* seen = nullptr) const;
@@ -129,6 +130,7 @@ private:
     ~VJSONArray() override;
 
     bool _LockingCondition() const noexcept;
+    size_t _LockedCount() const;
     // The ownership check of changes to a shared array (OSRT -10720).
     bool _CheckOwner() const;
     // The locker's store rule for a container value (VStorageLocker::Assign).

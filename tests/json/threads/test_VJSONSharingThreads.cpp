@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/TaskRunner.h"
+#include "tests/support/WaitUntil.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
@@ -105,6 +106,33 @@ TEST(VJSONSharingThreads, AnotherTaskCannotChangeWhatItDoesNotUse)
     EXPECT_FALSE(changed.load());
     EXPECT_TRUE(read.load());
     EXPECT_FALSE(shared->HasOwnProperty("x"));
+}
+
+TEST(VJSONSharingThreads, ADyingTaskStopsWaitingForTheUse)
+{
+    VRefPtr<VJSONObject> shared(new VJSONObject(nullptr, nullptr, true));
+    VRefPtr<VStorageLocker> locker = shared->GetStorageLocker();
+    ASSERT_TRUE(locker->Use());
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> inUse{true};
+    std::atomic<bool> changed{true};
+    VRefPtr<VTask> task = MakeTask([&] {
+        StErrorContextInstaller errors(false, true);
+        waiting = true;
+        VJSONUser user(shared.Get(), false);
+        inUse = user.IsInUse();
+        changed = shared->SetProperty("x", VJSONValue(1.0));
+    });
+    ASSERT_TRUE(task->Run());
+    ASSERT_TRUE(test::WaitUntil([&] { return waiting.load(); }));
+    VTask::Sleep(20);
+    task->Kill();
+    ASSERT_TRUE(task->WaitForDeath(60000));
+    locker->EndUse();
+    EXPECT_FALSE(inUse.load());
+    EXPECT_FALSE(changed.load());
+    EXPECT_FALSE(shared->HasOwnProperty("x"));
+    EXPECT_EQ(locker->GetOwnerTask(), 0);
 }
 
 }  // namespace
