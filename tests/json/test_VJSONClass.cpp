@@ -158,8 +158,8 @@ TEST_F(JSONClassTest, TheProcessStoreHoldsTheThreeRootClasses)
 TEST_F(JSONClassTest, GettersSettersAndInitFunctions)
 {
     VRefPtr<VJSONObject> sized = fStore->AddClass(
-        "Sized", Descriptors{{"get size", GetSize, 0}, {"set size", SetSize, 0}, {"init count", InitCount, 0}},
-        nullptr, nullptr, VJSONClass::GenericInstantiator, 0);
+        "Sized", Descriptors{{"get size", GetSize, 0}, {"set size", SetSize, 0}, {"init count", InitCount, 0}}, nullptr,
+        nullptr, VJSONClass::GenericInstantiator, 0);
     ASSERT_TRUE(sized);
     VJSONClass* jsonClass = ClassOf(sized);
     VJSONObject* prototype = jsonClass->GetPrototype();
@@ -168,10 +168,10 @@ TEST_F(JSONClassTest, GettersSettersAndInitFunctions)
     EXPECT_NE(jsonClass->FindGetter("size"), nullptr);
     EXPECT_NE(jsonClass->FindSetter("size"), nullptr);
     EXPECT_EQ(jsonClass->GetInitTable().count("count"), 1u);
-    EXPECT_EQ(Text(jsonClass->FindGetter("size")->GetOwnProperty("eventName").GetInlineString().fLength == 3
-                       ? VString("get")
-                       : VString("?")),
-              "get");
+    EXPECT_EQ(
+        Text(jsonClass->FindGetter("size")->GetOwnProperty("eventName").GetInlineString().fLength == 3 ? VString("get")
+                                                                                                       : VString("?")),
+        "get");
 
     VRefPtr<VJSONObject> instance = jsonClass->CreateInstance(sized.Get(), nullptr);
     ASSERT_TRUE(instance);
@@ -198,9 +198,8 @@ TEST_F(JSONClassTest, GettersSettersAndInitFunctions)
 
 TEST_F(JSONClassTest, OnlyAGetterIsReadOnlyAndOnlyASetterReadsUndefined)
 {
-    VRefPtr<VJSONObject> readOnly =
-        fStore->AddClass("ReadOnly", Descriptors{{"get size", GetSize, 0}}, nullptr, nullptr,
-                         VJSONClass::GenericInstantiator, 0);
+    VRefPtr<VJSONObject> readOnly = fStore->AddClass("ReadOnly", Descriptors{{"get size", GetSize, 0}}, nullptr,
+                                                     nullptr, VJSONClass::GenericInstantiator, 0);
     VRefPtr<VJSONObject> instance = ClassOf(readOnly)->CreateInstance(readOnly.Get(), nullptr);
     StErrorContextInstaller errors(false, true);
     EXPECT_FALSE(instance->SetProperty("size", VJSONValue(1.0)));
@@ -210,9 +209,8 @@ TEST_F(JSONClassTest, OnlyAGetterIsReadOnlyAndOnlyASetterReadsUndefined)
                        : VString()),
               "named");
 
-    VRefPtr<VJSONObject> writeOnly =
-        fStore->AddClass("WriteOnly", Descriptors{{"set size", SetSize, 0}}, nullptr, nullptr,
-                         VJSONClass::GenericInstantiator, 0);
+    VRefPtr<VJSONObject> writeOnly = fStore->AddClass("WriteOnly", Descriptors{{"set size", SetSize, 0}}, nullptr,
+                                                      nullptr, VJSONClass::GenericInstantiator, 0);
     VRefPtr<VJSONObject> other = ClassOf(writeOnly)->CreateInstance(writeOnly.Get(), nullptr);
     errors.GetContext()->Flush();
     EXPECT_TRUE(other->GetProperty("size").IsUndefined());
@@ -224,9 +222,8 @@ TEST_F(JSONClassTest, SubclassesInheritFunctionsAndAccessorsButNotInits)
     VRefPtr<VJSONObject> base = fStore->AddClass(
         "Base", Descriptors{{"get size", GetSize, 0}, {"who", WhoAmI, 0}, {"init count", InitCount, 0}}, nullptr,
         nullptr, VJSONClass::GenericInstantiator, 0);
-    VRefPtr<VJSONObject> derived =
-        fStore->AddClass("Derived", Descriptors{{"sum", SumParams, 0}}, base.Get(), nullptr,
-                         VJSONClass::GenericInstantiator, 0);
+    VRefPtr<VJSONObject> derived = fStore->AddClass("Derived", Descriptors{{"sum", SumParams, 0}}, base.Get(), nullptr,
+                                                    VJSONClass::GenericInstantiator, 0);
     VJSONClass* derivedClass = ClassOf(derived);
     EXPECT_EQ(derivedClass->GetDepth(), 2);
     EXPECT_NE(derivedClass->FindFunction("who"), nullptr);
@@ -255,10 +252,10 @@ TEST_F(JSONClassTest, ConstructorsMustCallTheSuperConstructor)
 {
     VRefPtr<VJSONObject> base = fStore->AddClass("Base", Descriptors{{"init count", InitCount, 0}}, nullptr,
                                                  BaseConstructor, VJSONClass::GenericInstantiator, 0);
-    VRefPtr<VJSONObject> good = fStore->AddClass("Good", Descriptors{}, base.Get(), DerivedCallingSuper,
-                                                 VJSONClass::GenericInstantiator, 0);
-    VRefPtr<VJSONObject> bad = fStore->AddClass("Bad", Descriptors{}, base.Get(), DerivedNotCallingSuper,
-                                                VJSONClass::GenericInstantiator, 0);
+    VRefPtr<VJSONObject> good =
+        fStore->AddClass("Good", Descriptors{}, base.Get(), DerivedCallingSuper, VJSONClass::GenericInstantiator, 0);
+    VRefPtr<VJSONObject> bad =
+        fStore->AddClass("Bad", Descriptors{}, base.Get(), DerivedNotCallingSuper, VJSONClass::GenericInstantiator, 0);
     gBaseRuns = 0;
     {
         StErrorContextInstaller errors(false, true);
@@ -376,8 +373,7 @@ TEST_F(JSONClassTest, MemberFunctionsDescribeApplyAndCall)
 
     // A function that does not handle the call.
     VRefPtr<VJSONObject> lazy(VJSONMemberFunction::Create(NotHandled, "lazy", ClassOf(vector), 0));
-    EXPECT_EQ(apply->CallAsFunction(lazy.Get(), nullptr, &parameters, result, nullptr, nullptr),
-              eJSONStatusNotHandled);
+    EXPECT_EQ(apply->CallAsFunction(lazy.Get(), nullptr, &parameters, result, nullptr, nullptr), eJSONStatusNotHandled);
     EXPECT_EQ(errors.GetLastError(), VE_JSON_MEMBER_NOT_FOUND);
 
     // A clone is a shared function object without owner class.
@@ -394,12 +390,12 @@ TEST_F(JSONClassTest, MemberFunctionsDescribeApplyAndCall)
 
 TEST_F(JSONClassTest, SuperMembersFindTheNameUpTheChain)
 {
-    VRefPtr<VJSONObject> top = fStore->AddClass("Top", Descriptors{{"who", WhoAmI, 0}}, nullptr, nullptr,
-                                                VJSONClass::GenericInstantiator, 0);
-    VRefPtr<VJSONObject> middle = fStore->AddClass("Middle", Descriptors{{"sum", SumParams, 0}}, top.Get(),
-                                                   nullptr, VJSONClass::GenericInstantiator, 0);
-    VRefPtr<VJSONObject> bottom = fStore->AddClass("Bottom", Descriptors{{"who", SumParams, 0}}, middle.Get(),
-                                                   nullptr, VJSONClass::GenericInstantiator, 0);
+    VRefPtr<VJSONObject> top =
+        fStore->AddClass("Top", Descriptors{{"who", WhoAmI, 0}}, nullptr, nullptr, VJSONClass::GenericInstantiator, 0);
+    VRefPtr<VJSONObject> middle = fStore->AddClass("Middle", Descriptors{{"sum", SumParams, 0}}, top.Get(), nullptr,
+                                                   VJSONClass::GenericInstantiator, 0);
+    VRefPtr<VJSONObject> bottom = fStore->AddClass("Bottom", Descriptors{{"who", SumParams, 0}}, middle.Get(), nullptr,
+                                                   VJSONClass::GenericInstantiator, 0);
     VRefPtr<VJSONObject> instance = ClassOf(bottom)->CreateInstance(bottom.Get(), nullptr);
     instance->SetProperty("tag", VJSONValue(VString("bottom")));
     VRefPtr<VJSONObject> super(VJSONSuper::CreateObject());

@@ -24,7 +24,6 @@ using JSONSingletonMap = std::map<VJSONClass*, VRefPtr<VJSONObject>>;
 // class (with the context given, or a temporary one whose this is the class
 // object) is kept in the map, even when it is null, and returned.
 VRefPtr<VJSONObject> GetSingletonFromMap(JSONSingletonMap& map, VJSONClass* jsonClass,
-                                         VDBLanguageContext* languageContext,
-                                         IJSONFunctionContext* context = nullptr);
+                                         VDBLanguageContext* languageContext, IJSONFunctionContext* context = nullptr);
 
 }  // namespace vemo

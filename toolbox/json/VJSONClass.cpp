@@ -197,8 +197,7 @@ void VJSONClass::_SetMarked(VJSONObject*& holder, const VString& name, VJSONObje
         table[name] = function;
 }
 
-void VJSONClass::SetFunctions(const FunctionPairs& pairs, VJSONObject* constructorObject,
-                              JSONInstantiator instantiator)
+void VJSONClass::SetFunctions(const FunctionPairs& pairs, VJSONObject* constructorObject, JSONInstantiator instantiator)
 {
     if (fFunctionsSet != 0)
         return;
@@ -397,7 +396,8 @@ EJSONStatus VJSONClass::_CallProperties(VJSONObject* instance, IJSONFunctionCont
             continue;
         if (IJSONObject* implementation = function->GetImplementation()) {
             std::vector<VJSONValue> parameters;
-            VJSONFunctionContext call(nullptr, nullptr, &parameters, context != nullptr ? context->GetBaseContext() : nullptr,
+            VJSONFunctionContext call(nullptr, nullptr, &parameters,
+                                      context != nullptr ? context->GetBaseContext() : nullptr,
                                       context != nullptr ? context->GetLanguageContext() : nullptr);
             const EJSONStatus status = implementation->IJSON_CallAsFunction(instance, &call);
             if (status != eJSONStatusDone)

@@ -220,8 +220,9 @@ void VJSONClassStore::RemoveComponentClassStores()
     removed.swap(fComponents);
 }
 
-void VJSONClassStore::RemoveObsoleteClasses(const std::unordered_map<VString, VRefPtr<IFile>, hasher_VString, hasher_VString>& files,
-                                            std::vector<VString>& removedNames)
+void VJSONClassStore::RemoveObsoleteClasses(
+    const std::unordered_map<VString, VRefPtr<IFile>, hasher_VString, hasher_VString>& files,
+    std::vector<VString>& removedNames)
 {
     std::vector<VRefPtr<VJSONObject>> removed;  // dropped once the lock is given back
     StStoreLock lock(fLock);
@@ -306,8 +307,7 @@ bool VJSONClassStore::IJSON_IsEmpty(const VJSONObject*) const
     return false;
 }
 
-EJSONStatus VJSONClassStore::IJSON_Stringify(const VJSONObject* object, VJSONWriter&, VString& out,
-                                             VError& error) const
+EJSONStatus VJSONClassStore::IJSON_Stringify(const VJSONObject* object, VJSONWriter&, VString& out, VError& error) const
 {
     IJSON_GetDescription(object, out);
     error = VE_OK;

@@ -35,10 +35,7 @@ public:
     // The process store: objects made without class get its "Object", and
     // new classes its "Object" as default superclass and "Class" as class.
     // Null until one is installed.
-    static VJSONClassStore* GetProcessClassStore() noexcept
-    {
-        return sProcessStore.load(std::memory_order_acquire);
-    }
+    static VJSONClassStore* GetProcessClassStore() noexcept { return sProcessStore.load(std::memory_order_acquire); }
     // Installs the store (retained; null uninstalls), releasing the previous.
     static void SetProcessClassStore(VJSONClassStore* store);
     // The start-up of the process: a store named "ostra" becomes the
@@ -103,7 +100,7 @@ private:
     ClassMap fClasses;
     ClassMap fVisible;
     StoreMap fComponents;
-    std::atomic<VJSONObject*> fRootObject{nullptr};    // not held: the classes map holds them
+    std::atomic<VJSONObject*> fRootObject{nullptr};  // not held: the classes map holds them
     std::atomic<VJSONObject*> fRootClass{nullptr};
     std::atomic<VJSONObject*> fRootFunction{nullptr};
 };

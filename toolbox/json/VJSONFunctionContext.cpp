@@ -114,23 +114,16 @@ VJSONClass* IJSONFunctionContext::GetScopeClass() const
 // ---------------------------------------------------------------------------
 // VJSONFunctionContext
 
-VJSONFunctionContext::VJSONFunctionContext(VJSONObject* thisObject, VJSONArray* thisArray,
-                                           IJSONFunctionContext* parent)
-    : fThisObject(thisObject),
-      fThisArray(thisArray),
-      fBaseContext(parent->GetBaseContext()),
-      fLanguageContext(parent->GetLanguageContext()),
-      fParent(parent)
+VJSONFunctionContext::VJSONFunctionContext(VJSONObject* thisObject, VJSONArray* thisArray, IJSONFunctionContext* parent)
+    : fThisObject(thisObject), fThisArray(thisArray), fBaseContext(parent->GetBaseContext()),
+      fLanguageContext(parent->GetLanguageContext()), fParent(parent)
 {
 }
 
 VJSONFunctionContext::VJSONFunctionContext(VJSONObject* thisObject, VJSONArray* thisArray,
                                            std::vector<VJSONValue>* parameters, void* baseContext,
                                            VDBLanguageContext* languageContext)
-    : fThisObject(thisObject),
-      fThisArray(thisArray),
-      fParameters(parameters),
-      fBaseContext(baseContext),
+    : fThisObject(thisObject), fThisArray(thisArray), fParameters(parameters), fBaseContext(baseContext),
       fLanguageContext(languageContext)
 {
 }

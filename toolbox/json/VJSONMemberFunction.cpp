@@ -74,8 +74,7 @@ EJSONStatus VJSONMemberFunction::IJSON_GetProperty(const VJSONObject*, const VSt
     return eJSONStatusDone;
 }
 
-EJSONStatus VJSONMemberFunction::IJSON_SetProperty(VJSONObject*, const VString&, const VJSONValue&,
-                                                   VDBLanguageContext*)
+EJSONStatus VJSONMemberFunction::IJSON_SetProperty(VJSONObject*, const VString&, const VJSONValue&, VDBLanguageContext*)
 {
     _ThrowError(VE_JSON_READ_ONLY_PROPERTY);
     return eJSONStatusFailed;

@@ -17,8 +17,7 @@ public:
 
     // The function object named "<owner class>.<name>", with one reference;
     // the owner class must not be null. 0x1 marks it "final", 0x2 "__hidden".
-    static VJSONObject* Create(JSONNativeFunction function, const VString& name, VJSONClass* ownerClass,
-                               uint32 flags);
+    static VJSONObject* Create(JSONNativeFunction function, const VString& name, VJSONClass* ownerClass, uint32 flags);
     // The bare implementation, named as given.
     VJSONMemberFunction(JSONNativeFunction function, const VString& name, VJSONClass* ownerClass);
 
@@ -36,8 +35,8 @@ public:
     EJSONStatus IJSON_RemoveProperty(VJSONObject* object, const VString& name) override;
     EJSONStatus IJSON_Stringify(const VJSONObject* object, VJSONWriter& writer, VString& out,
                                 VError& error) const override;
-    EJSONStatus IJSON_CloneImpl(const VJSONObject* object, VJSONCloner& cloner, IJSONObject*& outImpl,
-                                bool& outShared, VError& error) const override;
+    EJSONStatus IJSON_CloneImpl(const VJSONObject* object, VJSONCloner& cloner, IJSONObject*& outImpl, bool& outShared,
+                                VError& error) const override;
     EJSONStatus IJSON_GetPropertyNames(std::vector<VString>& names) const override;
     EJSONStatus IJSON_GetDescription(const VJSONObject* object, VString& out) const override;
     EJSONStatus IJSON_CallAsFunction(const VJSONObject* object, IJSONFunctionContext* context) override;

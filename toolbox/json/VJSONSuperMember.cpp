@@ -24,8 +24,7 @@ EJSONStatus VJSONSuperMember::IJSON_CallAsFunction(const VJSONObject*, IJSONFunc
         _ThrowError(VE_JSON_SUPER_OUTSIDE_METHOD);
         return eJSONStatusFailed;
     }
-    for (const VJSONClass* current = scope->GetSuperclass(); current != nullptr;
-         current = current->GetSuperclass()) {
+    for (const VJSONClass* current = scope->GetSuperclass(); current != nullptr; current = current->GetSuperclass()) {
         const VJSONObject* prototype = current->GetPrototype();
         if (prototype == nullptr)
             break;
@@ -44,8 +43,7 @@ EJSONStatus VJSONSuperMember::IJSON_CallAsFunction(const VJSONObject*, IJSONFunc
     return eJSONStatusFailed;
 }
 
-EJSONStatus VJSONSuperMember::IJSON_SetProperty(VJSONObject*, const VString&, const VJSONValue&,
-                                                VDBLanguageContext*)
+EJSONStatus VJSONSuperMember::IJSON_SetProperty(VJSONObject*, const VString&, const VJSONValue&, VDBLanguageContext*)
 {
     _ThrowError(VE_JSON_READ_ONLY_OBJECT);
     return eJSONStatusFailed;
