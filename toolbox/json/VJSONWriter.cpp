@@ -11,6 +11,7 @@
 #include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/IJSONObject.h"
+#include "toolbox/json/VJSONLocks.h"
 #include "toolbox/json/VJSONPropertyIterator.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/values/VReal.h"
@@ -147,6 +148,8 @@ VError VJSONWriter::_AppendArray(const VJSONArray* array, VString& out)
         out.AppendString(VJSONValue::sUndefinedString);
         return VE_OK;
     }
+    // The elements are read in place: a shared array stays locked meanwhile.
+    VJSONReadLock lock(array->_GetStorageLocker());
     if (array->GetCount() == 0) {
         out.AppendCString("[]");
         return VE_OK;

@@ -9,6 +9,7 @@
 #include "tests/support/TaskRunner.h"
 #include "tests/support/WaitUntil.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
+#include "toolbox/foundation/VString.h"
 #include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONUser.h"
@@ -48,6 +49,12 @@ TEST(VJSONSharingThreads, EightTasksUseAndEndUseOfOneSharedGraph)
                     VJSONValue items = root->GetProperty("items");
                     if (items.GetArray() != nullptr && items.GetArray()->GetCount() > 0)
                         (void)items.GetArray()->GetAt(0);
+                    if (round % 60 == 0) {
+                        // The writer reads the shared graph as it is now.
+                        VString text;
+                        if (items.Stringify(text, 0) != VE_OK || text.GetLength() < 2)
+                            ++lostUpdates;
+                    }
                 }
                 VJSONUser user(root.Get(), round % 5 == 4);
                 if (!user.IsInUse()) {
