@@ -5,7 +5,11 @@
 
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/json/VJSONCloner.h"
+#include "toolbox/json/JSONClassErrors.h"
 #include "toolbox/json/VJSONGraph.h"
+#include "toolbox/json/VJSONLocks.h"
+#include "toolbox/json/VJSONUser.h"
+#include "toolbox/json/VStorageLocker.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONStamp.h"
 #include "toolbox/tasks/VTaskMgr.h"
@@ -57,9 +61,25 @@ VJSONArray::VJSONArray()
     }
 }
 
+VJSONArray::VJSONArray(VStorageLocker* locker) : VJSONArray()
+{
+    if (locker != nullptr) {
+        locker->Retain();
+        fLocker = locker;
+    }
+}
+
+VJSONArray::VJSONArray(bool shared) : VJSONArray()
+{
+    if (shared)
+        fLocker = new VStorageLocker();
+}
+
 VJSONArray::~VJSONArray()
 {
     VJSONGraph::Leave(this);
+    if (VStorageLocker* locker = std::exchange(fLocker, nullptr))
+        locker->Release();
     if (fStamp != nullptr)
         fStamp->Release();
     if (fCounted && OnMonitoredTask(sTaskToMonitor.load(std::memory_order_relaxed)))
@@ -68,17 +88,38 @@ VJSONArray::~VJSONArray()
 
 bool VJSONArray::_LockingCondition() const noexcept
 {
-    return VJSONGraph::NeedsLock(fGraph);
+    return fLocker != nullptr || VJSONGraph::NeedsLock(fGraph);
+}
+
+size_t VJSONArray::_LockedCount() const
+{
+    VJSONReadLock lock(fLocker);
+    return fValues.size();
+}
+
+bool VJSONArray::_CheckOwner() const
+{
+    if (fLocker == nullptr || fLocker->IsUsedByCurrentTask())
+        return true;
+    _ThrowError(VE_JSON_ARRAY_NOT_OWNED);
+    return false;
+}
+
+bool VJSONArray::_Assign(const VJSONValue& value)
+{
+    if (fLocker == nullptr || !(value.IsObject() || value.IsArray()))
+        return true;
+    return VStorageLocker::Assign(VStorageLocker::Container(this), fLocker, value);
 }
 
 int32 VJSONArray::Retain(const char* tag) const
 {
-    return VJSONGraph::RetainMember(fGraph, *this, tag);
+    return VJSONGraph::RetainMember(fGraph, *this, tag, fLocker != nullptr);
 }
 
 int32 VJSONArray::Release(const char* tag) const
 {
-    return VJSONGraph::ReleaseMember(fGraph, *this, tag);
+    return VJSONGraph::ReleaseMember(fGraph, *this, tag, fLocker != nullptr);
 }
 
 void VJSONArray::_Unlink(const VJSONValue& value) noexcept
@@ -97,7 +138,7 @@ namespace {
 bool SharedContainer(const VJSONValue& value)
 {
     if (const VJSONObject* object = value.GetObject())
-        return object->IsSharedGraph();
+        return object->IsSharedGraph() || object->IsShared();
     if (const VJSONArray* array = value.GetArray())
         return array->IsSharedGraph();
     return false;
@@ -107,6 +148,7 @@ bool SharedContainer(const VJSONValue& value)
 
 VJSONValue VJSONArray::GetAt(size_t index) const
 {
+    VJSONReadLock lock(fLocker);
     if (index < fValues.size())
         return VJSONValue(fValues[index]);
     return VJSONValue(JSON_undefined);
@@ -114,6 +156,7 @@ VJSONValue VJSONArray::GetAt(size_t index) const
 
 bool VJSONArray::GetAt(size_t index, VJSONValue& out) const
 {
+    VJSONReadLock lock(fLocker);
     if (index < fValues.size()) {
         out = fValues[index];
         return true;
@@ -126,22 +169,26 @@ void VJSONArray::GetValues(std::vector<VJSONValue>& out) const
 {
     if (&out == &fValues)
         return;
+    VJSONReadLock lock(fLocker);
     out.assign(fValues.begin(), fValues.end());
 }
 
 int32 VJSONArray::GetStampAt(size_t index) const
 {
+    VJSONReadLock lock(fLocker);
     return index < fValues.size() ? fValues[index].GetStamp() : 0;
 }
 
 void VJSONArray::TouchStampAt(size_t index)
 {
+    VJSONReadLock lock(fLocker);
     if (index < fValues.size())
         fValues[index].TouchStamp();
 }
 
 VError VJSONArray::GetString(VString& out, std::unordered_set<const VJSONArray*>* seen) const
 {
+    VJSONReadLock lock(fLocker);
     if (fValues.empty()) {
         out.Clear();
         return VE_OK;
@@ -169,7 +216,7 @@ void VJSONArray::JoinAsString(const VString& separator, VString& out, bool keepE
     out.Clear();
     bool first = true;
     VString text;
-    const size_t count = fValues.size();
+    const size_t count = GetCount();
     for (size_t i = 0; i < count; ++i) {
         const VJSONValue value = GetAt(i);
         if (value.IsNullOrUndefined()) {
@@ -199,7 +246,11 @@ bool VJSONArray::_DeepEqualTo(const VJSONArray* other, const VCompareOptions& op
 {
     if (other == this)
         return true;
-    if (other == nullptr || other->fValues.size() != fValues.size())
+    if (other == nullptr)
+        return false;
+    VJSONReadLock lock(fLocker);
+    VJSONReadLock otherLock(other->fLocker);
+    if (other->fValues.size() != fValues.size())
         return false;
     // A pair met again while it is being compared: equal so far.
     if (!visited.emplace(this, other).second)
@@ -219,6 +270,8 @@ VJSONValue VJSONArray::GetSelectedRows(const VJSONValue& selection) const
     const VJSONArray* chosen = selection.GetArray();
     if (chosen == nullptr)
         return result;
+    VJSONUser user(this, false);
+    VJSONUser chosenUser(chosen, false);
     VCompareOptions options;
     options.SetLike(false);
     options.SetDiacritical(false);
@@ -260,7 +313,9 @@ VJSONValue VJSONArray::GetSelectedRows(const VJSONValue& selection) const
 
 bool VJSONArray::Push(const VJSONValue& value)
 {
-    StGraphLocker lock(_LockingCondition() || SharedContainer(value));
+    VJSONReadWriteLock lock(_LockingCondition() || SharedContainer(value), fLocker);
+    if (!_CheckOwner() || !_Assign(value))
+        return false;
     VJSONValue::CheckAndUpdateJsonStamp(value, fStamp);
     try {
         if (fValues.capacity() == 0)
@@ -276,7 +331,9 @@ bool VJSONArray::Push(const VJSONValue& value)
 
 bool VJSONArray::SetAt(size_t index, const VJSONValue& value, bool pad)
 {
-    StGraphLocker lock(_LockingCondition() || SharedContainer(value));
+    VJSONReadWriteLock lock(_LockingCondition() || SharedContainer(value), fLocker);
+    if (!_CheckOwner() || !_Assign(value))
+        return false;
     bool result = true;
     if (pad && index >= fValues.size()) {
         try {
@@ -308,7 +365,9 @@ bool VJSONArray::SetAt(size_t index, const VJSONValue& value, bool pad)
 
 bool VJSONArray::Resize(size_t count, JSONType fill)
 {
-    StGraphLocker lock(_LockingCondition());
+    VJSONReadWriteLock lock(_LockingCondition(), fLocker);
+    if (!_CheckOwner())
+        return false;
     if (fStamp != nullptr)
         ++fStamp->fCounter;
     if (count >= fValues.size()) {
@@ -342,9 +401,11 @@ bool VJSONArray::Resize(size_t count, JSONType fill)
 
 void VJSONArray::RemoveAt(size_t index, size_t count)
 {
+    VJSONReadWriteLock lock(_LockingCondition(), fLocker);
     if (index >= fValues.size())
         return;
-    StGraphLocker lock(_LockingCondition());
+    if (!_CheckOwner())
+        return;
     const size_t end = index + std::min(count, fValues.size() - index);
     for (size_t i = index; i < end; ++i)
         _Unlink(fValues[i]);
@@ -361,7 +422,9 @@ void VJSONArray::RemoveAt(size_t index, size_t count)
 
 void VJSONArray::Clear()
 {
-    StGraphLocker lock(_LockingCondition());
+    VJSONReadWriteLock lock(_LockingCondition(), fLocker);
+    if (!_CheckOwner())
+        return;
     if (fStamp != nullptr)
         ++fStamp->fCounter;
     for (const VJSONValue& value : fValues)
@@ -374,7 +437,9 @@ void VJSONArray::Clear()
 
 void VJSONArray::SwapValues(std::vector<VJSONValue>& values)
 {
-    StGraphLocker lock(_LockingCondition());
+    VJSONReadWriteLock lock(_LockingCondition(), fLocker);
+    if (!_CheckOwner())
+        return;
     if (fStamp != nullptr)
         ++fStamp->fCounter;
     for (const VJSONValue& value : fValues)
@@ -394,19 +459,24 @@ void VJSONArray::SwapValues(std::vector<VJSONValue>& values)
 
 bool VJSONArray::Concatenate(const VJSONArray& other)
 {
-    if (other.fValues.empty())
+    if (other.GetCount() == 0)
         return true;
-    StGraphLocker lock(_LockingCondition() || other.IsSharedGraph());
+    VJSONReadWriteLock lock(_LockingCondition() || other.IsSharedGraph(), fLocker);
+    if (!_CheckOwner())
+        return false;
     if (fStamp != nullptr)
         ++fStamp->fCounter;
     // Copies first: the other array may be this one.
-    const std::vector<VJSONValue> added(other.fValues);
+    std::vector<VJSONValue> added;
+    other.GetValues(added);
     try {
         fValues.reserve(fValues.size() + added.size());
     } catch (const std::bad_alloc&) {
         return false;
     }
     for (const VJSONValue& value : added) {
+        if (!_Assign(value))
+            return false;
         VJSONValue::CheckAndUpdateJsonStamp(value, fStamp);
         fValues.push_back(value);
         if (value.IsObject() || value.IsArray())
@@ -419,6 +489,11 @@ void VJSONArray::Sort(IJSONValueComparator* comparator)
 {
     if (comparator == nullptr)
         return;
+    if (fLocker != nullptr) {
+        VRefPtr<VStorageLocker> locker = GetStorageLocker();
+        if (!_CheckOwner())
+            return;
+    }
     std::vector<size_t> order(fValues.size());
     std::iota(order.begin(), order.end(), size_t{0});
     bool sorted = true;
@@ -430,7 +505,7 @@ void VJSONArray::Sort(IJSONValueComparator* comparator)
         sorted = false;
     }
     if (sorted) {
-        StGraphLocker lock(_LockingCondition());
+        VJSONReadWriteLock lock(_LockingCondition(), fLocker);
         ApplyPermutation(fValues, order);
     }
     if (fStamp != nullptr)
@@ -439,13 +514,22 @@ void VJSONArray::Sort(IJSONValueComparator* comparator)
 
 VError VJSONArray::Clone(VJSONValue& result, VJSONCloner& cloner) const
 {
+    if (cloner.GetSharingMode() == 1 && fLocker != nullptr) {
+        result.SetArray(const_cast<VJSONArray*>(this));
+        return VE_OK;
+    }
     VJSONArray* copy = new VJSONArray();
+    if (cloner.GetSharingMode() == 2)
+        copy->SetStorageLocker(cloner.GetStorageLockerAndAssignIfNecessary());
     result.SetArray(copy);
     copy->Release();  // `result` holds it
     cloner.AddCopy(this, result);
+    std::vector<VJSONValue> values;
+    GetValues(values);  // under this array's read lock
+    VJSONReadWriteLock lock(copy->_LockingCondition(), copy->fLocker);
     try {
-        copy->fValues.reserve(fValues.size());
-        for (const VJSONValue& value : fValues) {
+        copy->fValues.reserve(values.size());
+        for (const VJSONValue& value : values) {
             VJSONValue element(value);
             if (const VError error = cloner.CloneValue(element); error != VE_OK)
                 return error;
@@ -458,6 +542,44 @@ VError VJSONArray::Clone(VJSONValue& result, VJSONCloner& cloner) const
         return VE_MEMORY_FULL;
     }
     return VE_OK;
+}
+
+int32 VJSONArray::GetSharedID() const
+{
+    if (fLocker == nullptr)
+        return 0;
+    VJSONReadLock lock(fLocker);
+    const int32 id = fLocker->GetID();
+    return fLocker->IsRoot() || fLocker->IsProvisional() ? -id : id;
+}
+
+VRefPtr<VStorageLocker> VJSONArray::GetStorageLocker() const
+{
+    VRefPtr<VStorageLocker> locker;
+    if (fLocker == nullptr)
+        return locker;
+    StGraphLocker lock(true);
+    locker.Set(fLocker);
+    return locker;
+}
+
+void VJSONArray::SetStorageLocker(VStorageLocker* locker)
+{
+    StGraphLocker lock(_LockingCondition() || locker != nullptr);
+    _SetStorageLocker(locker);
+}
+
+void VJSONArray::_SetStorageLocker(VStorageLocker* locker)
+{
+    if (locker == fLocker)
+        return;
+    if (locker != nullptr) {
+        locker->Retain();
+        if (fGraph != nullptr)
+            fGraph->MakeShared();  // its members now take the mutex
+    }
+    if (VStorageLocker* old = std::exchange(fLocker, locker))
+        old->Release();
 }
 
 void VJSONArray::SetJSONStamp(VJSONStamp* stamp)
@@ -473,7 +595,7 @@ void VJSONArray::SetJSONStamp(VJSONStamp* stamp)
 
 bool VJSONArray::IsSharedGraph() const noexcept
 {
-    return fGraph != nullptr && fGraph->IsShared();
+    return fLocker != nullptr || (fGraph != nullptr && fGraph->IsShared());
 }
 
 void VJSONArray::MakeGraphShared() noexcept

@@ -4,6 +4,9 @@
 // An array that stores containers, or is stored by one, is a member of a
 // VJSONGraph, which frees groups of containers that only hold one another.
 // Every change keeps the graph counts and the array's stamp record up to date.
+//
+// An array with a storage locker is shared: every access locks, and only the
+// task holding the locker's use may change it (else OSRT -10720).
 
 #include <atomic>
 #include <set>
@@ -12,6 +15,7 @@
 
 #include "toolbox/foundation/IRefCountable.h"
 #include "toolbox/foundation/VObject.h"
+#include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/json/VJSONValue.h"
 
 namespace vemo {
@@ -19,6 +23,7 @@ namespace vemo {
 class VJSONCloner;
 class VJSONGraph;
 class VJSONStamp;
+class VStorageLocker;
 
 // Orders the values of VJSONArray::Sort; supplied by callers.
 class IJSONValueComparator {
@@ -31,6 +36,10 @@ class VJSONArray : public VObject, public IRefCountable {
 public:
     // Empty, with one reference for the creator.
     VJSONArray();
+    // Shared under the locker (retained) when one is given.
+    explicit VJSONArray(VStorageLocker* locker);
+    // `shared` makes a new provisional locker that the array alone holds.
+    explicit VJSONArray(bool shared);
     VJSONArray(const VJSONArray&) = delete;
     VJSONArray& operator=(const VJSONArray&) = delete;
 
@@ -47,7 +56,8 @@ public:
     int32 GetStampAt(size_t index) const;
     // Gives the element a fresh stamp.
     void TouchStampAt(size_t index);
-    size_t GetCount() const noexcept { return fValues.size(); }
+    // Under the read lock for a shared array.
+    size_t GetCount() const { return fLocker == nullptr ? fValues.size() : _LockedCount(); }
     // The elements' texts joined with ","; vemo 900 for an array that holds
     // itself, vemo 107 when the text cannot be made (both pushed).
     VError GetString(VString& out, std::unordered_set<const VJSONArray*>* seen = nullptr) const;
@@ -85,8 +95,18 @@ public:
     void SetJSONStamp(VJSONStamp* stamp);
     VJSONStamp* GetJSONStamp() const noexcept { return fStamp; }
 
-    // Whether the array's graph is shared between tasks; MakeGraphShared
-    // marks it so.
+    // Sharing: the same operations as VJSONObject's.
+    int32 GetSharedID() const;
+    VRefPtr<VStorageLocker> GetStorageLocker() const;
+    void SetStorageLocker(VStorageLocker* locker);
+    void _SetStorageLocker(VStorageLocker* locker);
+    bool _SetStorageLockerDeep(VStorageLocker* locker);
+    bool _CanMakeShared(VStorageLocker* locker) const;
+    VStorageLocker* _GetStorageLocker() const noexcept { return fLocker; }
+    void MakeValueSharedIfNecessary(VJSONValue& value);
+
+    // Whether the array is shared or its graph is shared between tasks;
+    // MakeGraphShared marks the graph so.
     bool IsSharedGraph() const noexcept;
     void MakeGraphShared() noexcept;
     VJSONGraph* GetGraph() const noexcept { return fGraph; }
@@ -110,6 +130,11 @@ private:
     ~VJSONArray() override;
 
     bool _LockingCondition() const noexcept;
+    size_t _LockedCount() const;
+    // The ownership check of changes to a shared array (OSRT -10720).
+    bool _CheckOwner() const;
+    // The locker's store rule for a container value (VStorageLocker::Assign).
+    bool _Assign(const VJSONValue& value);
     void _Unlink(const VJSONValue& value) noexcept;
     void _Link(const VJSONValue& value);
 
@@ -124,7 +149,8 @@ private:
     VJSONArray* fGraphNext = nullptr;
     bool fGraphListed = false;
     int32 fGraphRefCount = 0;
-    VJSONStamp* fStamp = nullptr;  // one reference, or null
+    VJSONStamp* fStamp = nullptr;       // one reference, or null
+    VStorageLocker* fLocker = nullptr;  // one reference, or null
     bool fCounted = false;
 };
 

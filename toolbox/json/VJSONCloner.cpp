@@ -1,36 +1,104 @@
 #include "toolbox/json/VJSONCloner.h"
 
+#include <utility>
+
+#include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
+#include "toolbox/json/VStorageLocker.h"
 
 namespace vemo {
 
+VJSONCloner::~VJSONCloner()
+{
+    fCopies.clear();
+    if (fLocker != nullptr)
+        fLocker->Release();
+}
+
 VError VJSONCloner::CloneValue(VJSONValue& value)
 {
-    const void* source = value.GetObject() != nullptr ? static_cast<const void*>(value.GetObject())
-                                                      : static_cast<const void*>(value.GetArray());
-    if (source == nullptr)
-        return VE_OK;  // scalars stay; text buffers are shared
-    if (const VJSONValue* copy = FindCopy(source)) {
-        value = *copy;
+    if (const VJSONObject* object = value.GetObject()) {
+        VJSONValue copy;
+        const VError error = CloneObject(object, copy);
+        value = std::move(copy);
+        return error;
+    }
+    if (const VJSONArray* array = value.GetArray()) {
+        VJSONValue copy;
+        const VError error = CloneArray(array, copy);
+        value = std::move(copy);
+        return error;
+    }
+    return VE_OK;  // scalars stay; text buffers are shared
+}
+
+template <class T>
+VError VJSONCloner::_Clone(const T* source, VJSONValue& out)
+{
+    if (source == nullptr) {
+        out.SetUndefined();
         return VE_OK;
     }
-    VJSONValue copy;
-    const VError error =
-        value.IsObject() ? value.GetObject()->Clone(copy, *this) : value.GetArray()->Clone(copy, *this);
-    value = std::move(copy);
+    if (const VJSONValue* copy = FindCopy(source)) {
+        out = *copy;
+        return VE_OK;
+    }
+    VJSONValue* entry = nullptr;
+    try {
+        entry = &fCopies.emplace(source, VJSONValue()).first->second;
+    } catch (const std::bad_alloc&) {
+        out.SetUndefined();
+        _ThrowError(VE_MEMORY_FULL);
+        return VE_MEMORY_FULL;
+    }
+    // The entry receives the new container before its members are copied,
+    // so a loop back to the source finds the copy being built.
+    const VError error = source->Clone(*entry, *this);
+    out = *entry;
     return error;
+}
+
+VError VJSONCloner::CloneObject(const VJSONObject* source, VJSONValue& out)
+{
+    return _Clone(source, out);
+}
+
+VError VJSONCloner::CloneArray(const VJSONArray* source, VJSONValue& out)
+{
+    return _Clone(source, out);
 }
 
 const VJSONValue* VJSONCloner::FindCopy(const void* source) const
 {
     const auto found = fCopies.find(source);
-    return found != fCopies.end() ? &found->second : nullptr;
+    return found != fCopies.end() && !found->second.IsUndefined() ? &found->second : nullptr;
 }
 
 void VJSONCloner::AddCopy(const void* source, const VJSONValue& copy)
 {
-    fCopies.emplace(source, copy);
+    auto [position, added] = fCopies.emplace(source, copy);
+    if (!added && position->second.IsUndefined())
+        position->second = copy;
+}
+
+VStorageLocker* VJSONCloner::GetStorageLockerAndAssignIfNecessary()
+{
+    if (fLocker == nullptr)
+        fLocker = new VStorageLocker();
+    if (fLocker->IsProvisional())
+        fLocker->Adopt();
+    return fLocker;
+}
+
+void VJSONCloner::SetStorageLocker(VStorageLocker* locker)
+{
+    if (locker == fLocker)
+        return;
+    if (locker != nullptr)
+        locker->Retain();
+    if (VStorageLocker* old = std::exchange(fLocker, locker))
+        old->Release();
 }
 
 }  // namespace vemo

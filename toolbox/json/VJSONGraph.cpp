@@ -11,8 +11,31 @@ namespace vemo {
 
 VCriticalSection StGraphLocker::sMutex;
 
+namespace {
+
+bool SharedOrSharable(const VJSONObject* object, const VJSONArray* array)
+{
+    if (object != nullptr)
+        return object->IsShared();
+    return array != nullptr && array->_GetStorageLocker() != nullptr;
+}
+
+}  // namespace
+
 void VJSONGraph::Connect(VJSONGraph** ownerSlot, VJSONGraph** valueSlot, const VJSONObject* ownerObject,
                          const VJSONArray* ownerArray, const VJSONObject* valueObject, const VJSONArray* valueArray)
+{
+    _Connect(ownerSlot, valueSlot, ownerObject, ownerArray, valueObject, valueArray);
+    // A graph that holds a shared container is shared: its members take the
+    // mutex from now on.
+    VJSONGraph* graph = *ownerSlot;
+    if (graph != nullptr && graph->fShared == 0 &&
+        (SharedOrSharable(ownerObject, ownerArray) || SharedOrSharable(valueObject, valueArray)))
+        graph->fShared = 1;
+}
+
+void VJSONGraph::_Connect(VJSONGraph** ownerSlot, VJSONGraph** valueSlot, const VJSONObject* ownerObject,
+                          const VJSONArray* ownerArray, const VJSONObject* valueObject, const VJSONArray* valueArray)
 {
     auto* valueO = const_cast<VJSONObject*>(valueObject);
     auto* valueA = const_cast<VJSONArray*>(valueArray);
@@ -129,21 +152,21 @@ bool VJSONGraph::NeedsLock(const VJSONGraph* graph) noexcept
     return graph != nullptr && graph->IsShared();
 }
 
-int32 VJSONGraph::RetainMember(VJSONGraph* const& slot, const IRefCountable& member, const char* tag)
+int32 VJSONGraph::RetainMember(VJSONGraph* const& slot, const IRefCountable& member, const char* tag, bool shared)
 {
-    if (slot == nullptr)
+    if (slot == nullptr && !shared)
         return member.IRefCountable::Retain(tag);
-    StGraphLocker lock(NeedsLock(slot));
+    StGraphLocker lock(shared || NeedsLock(slot));
     if (slot != nullptr)
         slot->fTotalRefCount.fetch_add(1, std::memory_order_relaxed);
     return member.IRefCountable::Retain(tag);
 }
 
-int32 VJSONGraph::ReleaseMember(VJSONGraph* const& slot, const IRefCountable& member, const char* tag)
+int32 VJSONGraph::ReleaseMember(VJSONGraph* const& slot, const IRefCountable& member, const char* tag, bool shared)
 {
-    if (slot == nullptr)
+    if (slot == nullptr && !shared)
         return member.IRefCountable::Release(tag);
-    StGraphLocker lock(NeedsLock(slot));
+    StGraphLocker lock(shared || NeedsLock(slot));
     if (slot != nullptr && slot->HasCycle())
         ReleaseGraphDependenciesIfNecessary(slot);
     if (slot != nullptr)
@@ -170,7 +193,7 @@ void VJSONGraph::LeaveGraph(T* container, const Values& values, Members<T> VJSON
 {
     if (container->fGraph == nullptr)
         return;
-    StGraphLocker lock(NeedsLock(container->fGraph));
+    StGraphLocker lock(container->_LockingCondition());
     for (const auto& held : values)
         Unlink(container->fGraph, HeldValue(held));
     (container->fGraph->*members).Erase(container);

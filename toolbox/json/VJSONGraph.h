@@ -55,8 +55,9 @@ public:
     // count changes, and while it is in a graph the graph's total follows it;
     // Release first runs the whole-graph collection of a graph with a loop.
     // The slot is read again under the lock, as a collection may empty it.
-    static int32 RetainMember(VJSONGraph* const& slot, const IRefCountable& member, const char* tag);
-    static int32 ReleaseMember(VJSONGraph* const& slot, const IRefCountable& member, const char* tag);
+    // A member with a storage locker (`shared`) always takes the mutex.
+    static int32 RetainMember(VJSONGraph* const& slot, const IRefCountable& member, const char* tag, bool shared);
+    static int32 ReleaseMember(VJSONGraph* const& slot, const IRefCountable& member, const char* tag, bool shared);
     // Run by the destructor of a member: unlinks every value it holds, takes
     // it off the member list and drops its graph reference.
     static void Leave(VJSONObject* object) noexcept;
@@ -133,6 +134,8 @@ private:
     // and `members` the graph's list of that kind.
     template <class T, class Values>
     static void LeaveGraph(T* container, const Values& values, Members<T> VJSONGraph::*members) noexcept;
+    static void _Connect(VJSONGraph** ownerSlot, VJSONGraph** valueSlot, const VJSONObject* ownerObject,
+                         const VJSONArray* ownerArray, const VJSONObject* valueObject, const VJSONArray* valueArray);
     static void ReleaseCheck(VJSONGraph* graph, int32 refCount, int32 graphRefCount, const VJSONObject* object,
                              const VJSONArray* array);
 

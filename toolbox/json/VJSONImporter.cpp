@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "toolbox/files/IFile.h"
+#include "toolbox/json/VStorageLocker.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/json/VJSONArray.h"
@@ -93,6 +94,7 @@ constexpr uint32 kOptionStrict = 0x2;
 constexpr uint32 kOptionQuietTokens = 0x4;
 constexpr uint32 kOptionBangDates = 0x40;
 constexpr uint32 kOptionISODates = 0x80;
+constexpr uint32 kOptionSharedGraph = 0x100;
 constexpr int32 kMaxDepth = 512;
 
 // What error reports say was expected.
@@ -413,11 +415,28 @@ VError VJSONImporter::_ParseValue(VJSONValue& out, int32 depth)
     if (error != VE_OK)
         return error;
     switch (token) {
-        case jsonBeginObject: return ReplaceBinaryObject(out, _ParseObject(out, depth + 1));
-        case jsonBeginArray: return _ParseArray(out, depth + 1);
+        case jsonBeginObject: return _Share(ReplaceBinaryObject(out, _ParseObject(out, depth + 1)), out);
+        case jsonBeginArray: return _Share(_ParseArray(out, depth + 1), out);
         case jsonString: return _StringToValue(text, quoted, out, kExpectedValue);
         default: return _Fail(VE_JSON_INVALID_TOKEN, "found", TokenText(token), "expected", kExpectedValue);
     }
+}
+
+VError VJSONImporter::_Share(VError error, const VJSONValue& container)
+{
+    // Under 0x100 every container, once complete (or stopped by an error),
+    // joins the parse's one storage locker: inner ones before their parents.
+    if ((fOptions & kOptionSharedGraph) == 0)
+        return error;
+    if (!fLocker)
+        fLocker.Adopt(new VStorageLocker());
+    else
+        fLocker->Adopt();  // reused: no longer provisional
+    if (VJSONObject* object = container.GetObject())
+        object->SetStorageLocker(fLocker.Get());
+    else if (VJSONArray* array = container.GetArray())
+        array->SetStorageLocker(fLocker.Get());
+    return error;
 }
 
 VError VJSONImporter::_ParseObject(VJSONValue& out, int32 depth)
@@ -513,8 +532,10 @@ VError VJSONImporter::_ParseArray(VJSONValue& out, int32 depth)
                 if (index == 0)
                     return VE_OK;
                 return _Fail(VE_JSON_EXTRA_COMMA, "token", VString("]"), nullptr, nullptr);
-            case jsonBeginObject: error = ReplaceBinaryObject(element, _ParseObject(element, depth + 1)); break;
-            case jsonBeginArray: error = _ParseArray(element, depth + 1); break;
+            case jsonBeginObject:
+                error = _Share(ReplaceBinaryObject(element, _ParseObject(element, depth + 1)), element);
+                break;
+            case jsonBeginArray: error = _Share(_ParseArray(element, depth + 1), element); break;
             case jsonString: error = _StringToValue(text, quoted, element, kExpectedFirstElement); break;
             default:
                 fPath = savedPath;

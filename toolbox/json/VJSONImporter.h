@@ -23,6 +23,8 @@
 //   0x8 keep the map of every property path to its "line" and "offset"
 //   0x40 "!!...!!" strings become dates (with 0x200 only "!!YYYY-MM-DD!!")
 //   0x80 "YYYY-MM-DD" strings become dates
+//   0x100 shared graph: every object and array parsed is shared under one
+//       storage locker made by the importer
 // Failures push 551 (invalid token), 552 (unterminated string), 553
 // (trailing comma) or 554 (unexpected end), then 550 with the "source",
 // "line" and "position" of the offending unit, and answer 550. Containers
@@ -38,6 +40,7 @@ namespace vemo {
 class IFile;
 class VJSONObject;
 class VJSONValue;
+class VStorageLocker;
 class VValueBag;
 
 // Token kinds of the tokenizer.
@@ -89,6 +92,7 @@ private:
     VError _ParseValue(VJSONValue& out, int32 depth);
     VError _FillBag(VValueBag& bag, int32 depth);
     void _SetBagScalar(VValueBag& bag, const StPackedDictionaryKey& key, const VString& text, bool quoted);
+    VError _Share(VError error, const VJSONValue& container);
     VError _ParseObject(VJSONValue& out, int32 depth);
     VError _ParseArray(VJSONValue& out, int32 depth);
     VError _StringToValue(const VString& text, bool quoted, VJSONValue& out, const char* expected);
@@ -105,6 +109,7 @@ private:
     VString fSource;
     VString fPath;
     VRefPtr<VJSONObject> fPathsLines;
+    VRefPtr<VStorageLocker> fLocker;  // under 0x100, made on first need
     int32 fLine = 1;
     const UniChar* fLineStart;
     bool fStrictBangDates;

@@ -11,13 +11,16 @@
 
 namespace vemo {
 
+class IJSONNativeIterator;
+
 class VJSONArray;
 class VJSONObject;
 
 class VJSONIter : public VObject {
 public:
-    // The object's property names; start, end and the flag are for native
-    // iterators, which objects do not have yet.
+    // The values of the native iterator of the object's implementation
+    // (IJSON_MakeIterator with start, end and the flag) when it makes one;
+    // otherwise the object's property names.
     VJSONIter(const VJSONObject* object, int32 start, int32 end, bool flag);
     // The elements from start to end (excluded): a negative start counts
     // from the end and is then raised to 0; with `toEnd` the end is the
@@ -28,6 +31,9 @@ public:
     // Sets `out` to undefined, then to the next element or name: false when
     // there is none left.
     bool NextValue(VJSONValue& out);
+    ~VJSONIter() override;
+    VJSONIter(const VJSONIter&) = delete;
+    VJSONIter& operator=(const VJSONIter&) = delete;
 
 private:
     VJSONValue fContainer;
@@ -35,6 +41,7 @@ private:
     size_t fCursor = 0;
     int32 fEnd = 0;
     int32 fIndex = 0;
+    IJSONNativeIterator* fNative = nullptr;  // one reference, or null
 };
 
 }  // namespace vemo

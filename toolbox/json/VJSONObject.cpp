@@ -1,11 +1,22 @@
 #include "toolbox/json/VJSONObject.h"
 
+#include <unordered_set>
+
 #include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/json/IJSONObject.h"
+#include "toolbox/json/JSONClassErrors.h"
 #include "toolbox/json/VJSONArray.h"
+#include "toolbox/json/VJSONClass.h"
+#include "toolbox/json/VJSONClassStore.h"
 #include "toolbox/json/VJSONCloner.h"
+#include "toolbox/json/VJSONFunctionContext.h"
 #include "toolbox/json/VJSONGraph.h"
+#include "toolbox/json/VJSONLocks.h"
 #include "toolbox/json/VJSONPropertyIterator.h"
 #include "toolbox/json/VJSONStamp.h"
+#include "toolbox/json/VJSONUser.h"
+#include "toolbox/json/VJSONWriter.h"
+#include "toolbox/json/VStorageLocker.h"
 #include "toolbox/tasks/VTaskMgr.h"
 
 namespace vemo {
@@ -15,6 +26,8 @@ std::atomic<int32> VJSONObject::sTaskCounter{0};
 
 namespace {
 
+const VString kLockerID("__LockerID");
+
 bool OnMonitoredTask(uint32 monitored)
 {
     if (monitored == 0)
@@ -23,10 +36,12 @@ bool OnMonitoredTask(uint32 monitored)
     return manager != nullptr && static_cast<uint32>(manager->GetCurrentTaskID()) == monitored;
 }
 
+// Whether storing `value` needs the graph mutex besides the object's own
+// rule: a shared container, or one in a shared graph.
 bool SharedContainer(const VJSONValue& value)
 {
     if (const VJSONObject* object = value.GetObject())
-        return object->IsSharedGraph();
+        return object->IsSharedGraph() || object->IsShared();
     if (const VJSONArray* array = value.GetArray())
         return array->IsSharedGraph();
     return false;
@@ -41,15 +56,61 @@ bool IsContainer(const VJSONValue& value)
 
 VJSONObject::VJSONObject(bool uncounted) : fUncounted(uncounted ? 1 : 0)
 {
-    if (!uncounted && OnMonitoredTask(sTaskToMonitor.load(std::memory_order_relaxed))) {
+    _Construct(nullptr, nullptr, nullptr);
+}
+
+VJSONObject::VJSONObject(VJSONObject* classObject, IJSONObject* implementation, VStorageLocker* locker,
+                         bool uncounted)
+    : fUncounted(uncounted ? 1 : 0)
+{
+    _Construct(classObject, implementation, locker);
+}
+
+VJSONObject::VJSONObject(VJSONObject* classObject, IJSONObject* implementation, bool shared)
+{
+    VStorageLocker* locker = shared ? new VStorageLocker() : nullptr;
+    _Construct(classObject, implementation, locker);
+    if (locker != nullptr)
+        locker->Release();  // the object holds the only reference
+}
+
+void VJSONObject::_Construct(VJSONObject* classObject, IJSONObject* implementation, VStorageLocker* locker)
+{
+    if (fUncounted == 0 && OnMonitoredTask(sTaskToMonitor.load(std::memory_order_relaxed))) {
         fCounted = true;
         ++sTaskCounter;
     }
+    if (implementation != nullptr) {
+        implementation->Retain();
+        fImpl = implementation;
+    }
+    if (locker != nullptr) {
+        locker->Retain();
+        fLocker = locker;
+    }
+    VJSONClass* jsonClass = nullptr;
+    if (classObject != nullptr)
+        jsonClass = VJSONClass::FromClassObject(classObject);
+    else if (VJSONClassStore* store = VJSONClassStore::GetProcessClassStore())
+        jsonClass = VJSONClass::FromClassObject(store->GetRootObjectClass());
+    if (jsonClass != nullptr) {
+        jsonClass->UseClassObject();
+        fClass = jsonClass;
+    }
+    if (fImpl != nullptr)
+        fImpl->IJSON_DoConnectDependencies(this);
 }
 
 VJSONObject::~VJSONObject()
 {
+    if (fImpl != nullptr)
+        fImpl->IJSON_DoDisconnectDependencies(this);
+    _DropClass();
     VJSONGraph::Leave(this);
+    if (IJSONObject* impl = std::exchange(fImpl, nullptr))
+        impl->Release();
+    if (VStorageLocker* locker = std::exchange(fLocker, nullptr))
+        locker->Release();
     if (fStamp != nullptr)
         fStamp->Release();
     if (fCounted && OnMonitoredTask(sTaskToMonitor.load(std::memory_order_relaxed)))
@@ -58,17 +119,25 @@ VJSONObject::~VJSONObject()
 
 bool VJSONObject::_LockingCondition() const noexcept
 {
-    return VJSONGraph::NeedsLock(fGraph);
+    return fLocker != nullptr || VJSONGraph::NeedsLock(fGraph);
+}
+
+bool VJSONObject::_CheckOwner() const
+{
+    if (fLocker == nullptr || fLocker->IsUsedByCurrentTask())
+        return true;
+    _ThrowError(VE_JSON_OBJECT_NOT_OWNED);
+    return false;
 }
 
 int32 VJSONObject::Retain(const char* tag) const
 {
-    return VJSONGraph::RetainMember(fGraph, *this, tag);
+    return VJSONGraph::RetainMember(fGraph, *this, tag, fLocker != nullptr);
 }
 
 int32 VJSONObject::Release(const char* tag) const
 {
-    return VJSONGraph::ReleaseMember(fGraph, *this, tag);
+    return VJSONGraph::ReleaseMember(fGraph, *this, tag, fLocker != nullptr);
 }
 
 void VJSONObject::_Unlink(const VJSONValue& value) noexcept
@@ -83,11 +152,14 @@ void VJSONObject::_Link(const VJSONValue& value)
 
 VJSONValue VJSONObject::GetOwnProperty(const VString& name) const
 {
+    VJSONReadLock lock(fLocker);
     return _GetOwnProperty(name);
 }
 
 VJSONValue VJSONObject::_GetOwnProperty(const VString& name) const
 {
+    if (fLocker != nullptr && name.EqualToStringRaw(kLockerID))
+        return VJSONValue(static_cast<double>(GetSharedID()));
     const ptrdiff_t found = _Find(name);
     if (found < 0)
         return VJSONValue(JSON_undefined);
@@ -96,11 +168,14 @@ VJSONValue VJSONObject::_GetOwnProperty(const VString& name) const
 
 bool VJSONObject::HasOwnProperty(const VString& name) const
 {
+    VJSONReadLock lock(fLocker);
     return _HasOwnProperty(name);
 }
 
 bool VJSONObject::_HasOwnProperty(const VString& name) const
 {
+    if (fLocker != nullptr && name.EqualToStringRaw(kLockerID))
+        return true;
     return _Find(name) >= 0;
 }
 
@@ -110,12 +185,24 @@ bool VJSONObject::SetOwnProperty(const VString& name, const VJSONValue& value)
         RemoveOwnProperty(name);
         return true;
     }
-    StGraphLocker lock(_LockingCondition() || SharedContainer(value));
+    VJSONReadWriteLock lock(_LockingCondition() || SharedContainer(value), fLocker);
     return _SetOwnProperty(name, value);
 }
 
 bool VJSONObject::_SetOwnProperty(const VString& name, const VJSONValue& value)
 {
+    if (fLocker != nullptr) {
+        if (name.EqualToStringRaw(kLockerID))
+            return false;
+        if (!_CheckOwner())
+            return false;
+        if (IsContainer(value) && !VStorageLocker::Assign(VStorageLocker::Container(this), fLocker, value))
+            return false;
+        if (fLocker != nullptr && fLocker->IsRoot() && !IsContainer(value) && !value.IsNullOrUndefined()) {
+            _ThrowError(VE_JSON_ROOT_ONLY_CONTAINERS);
+            return false;
+        }
+    }
     const ptrdiff_t found = _Find(name);
     if (found < 0) {
         try {
@@ -269,12 +356,14 @@ void VJSONObject::_RebuildIndex()
 
 void VJSONObject::RemoveOwnProperty(const VString& name)
 {
-    StGraphLocker lock(_LockingCondition());
+    VJSONReadWriteLock lock(_LockingCondition(), fLocker);
     _RemoveOwnProperty(name);
 }
 
 void VJSONObject::_RemoveOwnProperty(const VString& name)
 {
+    if (!_CheckOwner())
+        return;
     if (fStamp != nullptr)
         ++fStamp->fCounter;
     const ptrdiff_t found = _Find(name);
@@ -300,7 +389,9 @@ void VJSONObject::_RemoveInternalProperty(size_t position)
 
 void VJSONObject::ClearInternalProperties()
 {
-    StGraphLocker lock(_LockingCondition());
+    VJSONReadWriteLock lock(_LockingCondition(), fLocker);
+    if (!_CheckOwner())
+        return;
     std::vector<VJSONValue> removed;
     for (Property& property : fTable) {
         _Unlink(property.fValue);
@@ -317,37 +408,83 @@ void VJSONObject::ClearInternalProperties()
 
 VJSONObject::Table VJSONObject::GetInternalProperties() const
 {
+    VJSONReadLock lock(fLocker);
     return fTable;
 }
 
 bool VJSONObject::IsEmpty() const
 {
-    return fTable.empty();
+    VJSONReadLock lock(fLocker);
+    if (!fTable.empty())
+        return false;
+    if (fImpl != nullptr && !fImpl->IJSON_IsEmpty(this))
+        return false;
+    return fClass == nullptr || !fClass->HasGetters();
 }
 
-VJSONValue VJSONObject::GetProperty(const VString& name, VDBLanguageContext* /*context*/) const
+VJSONValue VJSONObject::GetProperty(const VString& name, VDBLanguageContext* context) const
 {
-    return _GetOwnProperty(name);
+    VJSONValue result;
+    if (fImpl != nullptr && fImpl->IJSON_GetProperty(this, name, result, context) != eJSONStatusNotHandled)
+        return result;
+    result = GetOwnProperty(name);
+    if (result.IsUndefined() && fClass != nullptr) {
+        if (VJSONObject* function = fClass->FindFunction(name)) {
+            result.SetObject(function);
+        } else if (fClass->HasGetters()) {
+            if (VJSONObject* getter = fClass->FindGetter(name))
+                getter->CallAsFunction(const_cast<VJSONObject*>(this), nullptr, nullptr, result, nullptr, context);
+        }
+    }
+    return result;
 }
 
-bool VJSONObject::SetProperty(const VString& name, const VJSONValue& value, VDBLanguageContext* /*context*/)
+bool VJSONObject::SetProperty(const VString& name, const VJSONValue& value, VDBLanguageContext* context)
 {
     if (value.IsUndefined()) {
         RemoveProperty(name);
         return true;
     }
-    StGraphLocker lock(_LockingCondition() || SharedContainer(value));
+    if (fImpl != nullptr) {
+        const EJSONStatus status = fImpl->IJSON_SetProperty(this, name, value, context);
+        if (status != eJSONStatusNotHandled)
+            return status == eJSONStatusDone;
+    }
+    if (fClass != nullptr) {
+        if (VJSONObject* setter = fClass->FindSetter(name)) {
+            std::vector<VJSONValue> parameters{value};
+            VJSONValue scratch;
+            const EJSONStatus status = setter->CallAsFunction(this, nullptr, &parameters, scratch, nullptr, context);
+            if (status != eJSONStatusNotHandled)
+                return status == eJSONStatusDone;
+        }
+    }
+    VJSONReadWriteLock lock(_LockingCondition() || SharedContainer(value), fLocker);
     return _SetOwnProperty(name, value);
 }
 
 void VJSONObject::RemoveProperty(const VString& name)
 {
+    if (fImpl != nullptr && fImpl->IJSON_RemoveProperty(this, name) != eJSONStatusNotHandled)
+        return;
     RemoveOwnProperty(name);
 }
 
-bool VJSONObject::HasProperty(const VString& name, VDBLanguageContext* /*context*/) const
+bool VJSONObject::HasProperty(const VString& name, VDBLanguageContext* context) const
 {
-    return HasOwnProperty(name);
+    bool ownTest = true;
+    if (fImpl != nullptr) {
+        VJSONValue scratch;
+        const EJSONStatus status = fImpl->IJSON_GetProperty(this, name, scratch, context);
+        if (status == eJSONStatusDone && !scratch.IsUndefined())
+            return true;
+        ownTest = status == eJSONStatusNotHandled;
+    }
+    if (ownTest && HasOwnProperty(name))
+        return true;
+    if (VJSONObject* prototype = _GetPrototype())
+        return prototype->HasProperty(name, nullptr);
+    return false;
 }
 
 bool VJSONObject::ClearProperty(const VString& name, VDBLanguageContext* context)
@@ -361,26 +498,74 @@ bool VJSONObject::ClearProperty(const VString& name, VDBLanguageContext* context
 
 void VJSONObject::Clear()
 {
+    if (fImpl != nullptr)
+        fImpl->IJSON_Clear(this);
     ClearInternalProperties();
 }
 
 bool VJSONObject::SetProperties(const std::vector<std::pair<VString, VJSONValue>>& pairs, VDBLanguageContext* context)
 {
-    for (const auto& [name, value] : pairs) {
-        if (!SetProperty(name, value, context))
-            return false;
-    }
-    return true;
+    if (pairs.empty())
+        return true;
+    bool result = true;
+    if (fImpl != nullptr && fImpl->IJSON_BeginChangeProperties() == eJSONStatusFailed)
+        result = false;
+    for (size_t i = 0; result && i < pairs.size(); ++i)
+        result = SetProperty(pairs[i].first, pairs[i].second, context);
+    if (fImpl != nullptr && fImpl->IJSON_EndChangeProperties() == eJSONStatusFailed)
+        result = false;
+    return result;
+}
+
+VJSONValue VJSONObject::GetPropertyByIndex(size_t index, EJSONStatus* status) const
+{
+    VJSONValue result;
+    EJSONStatus answer = eJSONStatusNotHandled;
+    if (fImpl != nullptr)
+        answer = fImpl->IJSON_GetPropertyByIndex(this, index, result);
+    if (status != nullptr)
+        *status = answer;
+    return result;
+}
+
+uint64 VJSONObject::GetCountPropertiesByIndex(EJSONStatus* status) const
+{
+    VJSONReadLock lock(fLocker);
+    uint64 count = 0;
+    EJSONStatus answer = eJSONStatusNotHandled;
+    if (fImpl != nullptr)
+        answer = fImpl->IJSON_GetCountPropertiesByIndex(this, count);
+    if (status != nullptr)
+        *status = answer;
+    return answer == eJSONStatusNotHandled ? 0 : count;
 }
 
 uint32 VJSONObject::GetPropertyStamp(const VString& name) const
 {
-    const ptrdiff_t found = _Find(name);
-    return found >= 0 ? static_cast<uint32>(fTable[static_cast<size_t>(found)].fValue.GetStamp()) : 0;
+    uint32 stamp = 0;
+    if (fImpl != nullptr && fImpl->IJSON_GetPropertyStamp(name, stamp) != eJSONStatusNotHandled)
+        return stamp;
+    {
+        VJSONReadLock lock(fLocker);
+        const ptrdiff_t found = _Find(name);
+        stamp = found >= 0 ? static_cast<uint32>(fTable[static_cast<size_t>(found)].fValue.GetStamp()) : 0;
+    }
+    if (fClass != nullptr && fClass->FindGetter(name) != nullptr) {
+        if (fStamp == nullptr) {
+            auto* record = new VJSONStamp();
+            const_cast<VJSONObject*>(this)->SetJSONStamp(record);
+            record->Release();
+        }
+        stamp = static_cast<uint32>(fStamp->fCounter);
+    }
+    return stamp;
 }
 
 void VJSONObject::TouchPropertyStamp(const VString& name)
 {
+    VJSONReadLock lock(fLocker);
+    if (fImpl != nullptr && fImpl->IJSON_TouchPropertyStamp(name) != eJSONStatusNotHandled)
+        return;
     if (fStamp != nullptr)
         ++fStamp->fCounter;
     const ptrdiff_t found = _Find(name);
@@ -390,23 +575,128 @@ void VJSONObject::TouchPropertyStamp(const VString& name)
 
 void VJSONObject::SetJSONStamp(VJSONStamp* record)
 {
-    StGraphLocker lock(_LockingCondition());
-    if (record == fStamp)
-        return;
-    if (record != nullptr)
-        record->Retain();
-    if (VJSONStamp* old = std::exchange(fStamp, record))
-        old->Release();
+    {
+        StGraphLocker lock(_LockingCondition());
+        if (record != fStamp) {
+            if (record != nullptr)
+                record->Retain();
+            if (VJSONStamp* old = std::exchange(fStamp, record))
+                old->Release();
+        }
+    }
+    if (fImpl != nullptr)
+        fImpl->IJSON_SetJSONStamp(record);
 }
 
 void VJSONObject::GetClassName(VString& out) const
 {
-    out.FromCString("Object");
+    out.Clear();
+    if (fImpl != nullptr && fImpl->IJSON_GetClassName(this, out) != eJSONStatusNotHandled && !out.IsEmpty() &&
+        !out.IsNull())
+        return;
+    out.Clear();
+    if (fClass != nullptr)
+        out.FromString(fClass->GetName());
+    if (out.IsEmpty() || out.IsNull())
+        out.FromCString(fLocker != nullptr ? "Shared Object" : "Object");
+}
+
+bool VJSONObject::IsGenericObject() const noexcept
+{
+    return fClass == nullptr || fClass->GetDepth() == 0;
+}
+
+bool VJSONObject::IsShared() const
+{
+    if (fLocker != nullptr)
+        return true;
+    bool flag = false;
+    return fImpl != nullptr && fImpl->IJSON_IsSharable(this, flag);
 }
 
 void VJSONObject::GetString(VString& out) const
 {
     out.FromString(VJSONValue::sObjectString);
+}
+
+void VJSONObject::GetDescription(VString& out, bool truncate, VDBLanguageContext* context) const
+{
+    if (fImpl != nullptr && fImpl->IJSON_GetDescription(this, out) != eJSONStatusNotHandled)
+        return;
+    VJSONReadLock lock(fLocker);
+    VJSONWriter writer(context, 0x1 | (truncate ? 0x4000u : 0u));
+    writer.StringifyObject(this, out);
+}
+
+VJSONObject* VJSONObject::GetClassObject() const noexcept
+{
+    return fClass != nullptr ? fClass->GetClassObject() : nullptr;
+}
+
+VJSONObject* VJSONObject::_GetPrototype() const noexcept
+{
+    return fClass != nullptr ? fClass->GetPrototype() : nullptr;
+}
+
+void VJSONObject::_SetClass(VJSONClass* newClass)
+{
+    if (newClass == nullptr || newClass == fClass)
+        return;
+    newClass->UseClassObject();
+    if (VJSONClass* old = std::exchange(fClass, newClass))
+        old->UnuseClassObject();
+}
+
+void VJSONObject::_DropClass()
+{
+    if (VJSONClass* old = std::exchange(fClass, nullptr))
+        old->UnuseClassObject();
+}
+
+bool VJSONObject::IsInstanceOf(const VJSONClass* candidate) const noexcept
+{
+    for (const VJSONClass* current = fClass; current != nullptr; current = current->GetSuperclass()) {
+        if (current == candidate)
+            return true;
+    }
+    return false;
+}
+
+bool VJSONObject::IsInstanceOf(const VJSONObject* classObject) const
+{
+    const VJSONClass* candidate = VJSONClass::FromClassObject(classObject);
+    if (candidate == nullptr) {
+        _ThrowError(VE_JSON_NOT_A_CLASS);
+        return false;
+    }
+    return IsInstanceOf(candidate);
+}
+
+EJSONStatus VJSONObject::CallAsFunction(VJSONObject* thisObject, VJSONArray* thisArray,
+                                        std::vector<VJSONValue>* parameters, VJSONValue& result, void* baseContext,
+                                        VDBLanguageContext* context)
+{
+    if (fImpl == nullptr)
+        return eJSONStatusNotHandled;
+    VJSONFunctionContext call(thisObject, thisArray, parameters, baseContext, context);
+    const EJSONStatus status = fImpl->IJSON_CallAsFunction(this, &call);
+    call.GetResult(result);
+    return status;
+}
+
+void VJSONObject::ConnectImplementationProperty(const VJSONValue& value)
+{
+    StGraphLocker lock(_LockingCondition());
+    if (IsContainer(value))
+        VJSONGraph::Connect(&fGraph, value, this, nullptr);
+}
+
+void VJSONObject::DisconnectImplementationProperty(const VJSONValue& value)
+{
+    if (fGraph == nullptr)
+        return;
+    StGraphLocker lock(_LockingCondition());
+    VJSONGraph::Disconnect(fGraph, value);
 }
 
 bool VJSONObject::DeepEqualTo(const VJSONObject* other, const VCompareOptions& options) const
@@ -420,7 +710,17 @@ bool VJSONObject::_DeepEqualTo(const VJSONObject* other, const VCompareOptions& 
 {
     if (other == this)
         return true;
-    if (other == nullptr || other->fTable.size() != fTable.size())
+    if (other == nullptr)
+        return false;
+    VJSONReadLock lock(fLocker);
+    VJSONReadLock otherLock(other->fLocker);
+    if (fImpl != nullptr) {
+        bool equal = false;
+        const EJSONStatus status = fImpl->IJSON_DeepEqualTo(this, other, equal);
+        if (status != eJSONStatusNotHandled || equal)
+            return equal;
+    }
+    if (other->fTable.size() != fTable.size())
         return false;
     // A pair met again while it is being compared: equal so far.
     if (!visited.emplace(this, other).second)
@@ -450,8 +750,34 @@ VError VJSONObject::MergeWith(const VJSONObject* source, bool onlyMissing)
 
 VError VJSONObject::Clone(VJSONValue& value, VJSONCloner& cloner) const
 {
-    auto* clone = new VJSONObject();
+    if (cloner.GetSharingMode() == 1 && IsShared()) {
+        value.SetObject(const_cast<VJSONObject*>(this));
+        return VE_OK;
+    }
+    VJSONObject* clone = nullptr;
+    if (fImpl != nullptr) {
+        IJSONObject* implementation = nullptr;
+        bool shared = false;
+        VError error = VE_OK;
+        const EJSONStatus status = fImpl->IJSON_CloneImpl(this, cloner, implementation, shared, error);
+        if (status == eJSONStatusNotHandled) {
+            if (fImpl->IJSON_Clone(this, cloner, value, error) != eJSONStatusNotHandled) {
+                if (implementation != nullptr)
+                    implementation->Release();
+                return error;
+            }
+        } else if (status == eJSONStatusDone) {
+            clone = new VJSONObject(GetClassObject(), implementation, shared);
+        }
+        if (implementation != nullptr)
+            implementation->Release();  // the clone holds its own
+    }
+    if (clone == nullptr)
+        clone = new VJSONObject(GetClassObject(), nullptr, nullptr, false);
     clone->fConstructionLevel = fConstructionLevel;
+    if (cloner.GetSharingMode() == 2)
+        clone->SetStorageLocker(cloner.GetStorageLockerAndAssignIfNecessary());
+    VJSONUser user(clone, false);
     value.SetObject(clone);
     clone->Release();  // `value` holds it
     cloner.AddCopy(this, value);
@@ -472,9 +798,175 @@ VError VJSONObject::CloneProperties(VJSONCloner& cloner, VJSONObject* target) co
     return VE_OK;
 }
 
+// ---------------------------------------------------------------------------
+// Sharing
+
+int32 VJSONObject::GetSharedID() const
+{
+    if (fLocker == nullptr)
+        return 0;
+    VJSONReadLock lock(fLocker);
+    const int32 id = fLocker->GetID();
+    return fLocker->IsRoot() || fLocker->IsProvisional() ? -id : id;
+}
+
+VRefPtr<VStorageLocker> VJSONObject::GetStorageLocker() const
+{
+    VRefPtr<VStorageLocker> locker;
+    if (fLocker == nullptr)
+        return locker;
+    StGraphLocker lock(true);
+    locker.Set(fLocker);
+    return locker;
+}
+
+void VJSONObject::SetStorageLocker(VStorageLocker* locker)
+{
+    StGraphLocker lock(_LockingCondition() || locker != nullptr);
+    _SetStorageLocker(locker);
+}
+
+void VJSONObject::_SetStorageLocker(VStorageLocker* locker)
+{
+    if (locker == fLocker)
+        return;
+    if (locker != nullptr) {
+        locker->Retain();
+        if (fGraph != nullptr)
+            fGraph->MakeShared();  // its members now take the mutex
+    }
+    if (VStorageLocker* old = std::exchange(fLocker, locker))
+        old->Release();
+}
+
+namespace {
+
+// The deep walks of sharing keep a visited set, so that a loop of unshared
+// containers ends them.
+using Visited = std::unordered_set<const void*>;
+
+bool CanMakeShared(const VJSONValue& value, VStorageLocker* locker, Visited& visited);
+
+bool CanMakeSharedObject(const VJSONObject* object, VStorageLocker* locker, Visited& visited)
+{
+    if (VStorageLocker* own = object->_GetStorageLocker())
+        return own == locker || own->IsProvisional();
+    if (IJSONObject* implementation = object->GetImplementation()) {
+        bool flag = false;
+        return implementation->IJSON_IsSharable(object, flag);
+    }
+    if (!visited.insert(object).second)
+        return true;
+    for (VJSONPropertyConstOrderedIterator it(object, 3); it.IsValid(); ++it) {
+        if (!CanMakeShared(it.GetValue(), locker, visited))
+            return false;
+    }
+    return true;
+}
+
+bool CanMakeSharedArray(const VJSONArray* array, VStorageLocker* locker, Visited& visited)
+{
+    if (VStorageLocker* own = array->_GetStorageLocker())
+        return own == locker || own->IsProvisional();
+    if (!visited.insert(array).second)
+        return true;
+    std::vector<VJSONValue> values;
+    array->GetValues(values);
+    for (const VJSONValue& value : values) {
+        if (!CanMakeShared(value, locker, visited))
+            return false;
+    }
+    return true;
+}
+
+bool CanMakeShared(const VJSONValue& value, VStorageLocker* locker, Visited& visited)
+{
+    if (const VJSONObject* object = value.GetObject())
+        return CanMakeSharedObject(object, locker, visited);
+    if (const VJSONArray* array = value.GetArray())
+        return CanMakeSharedArray(array, locker, visited);
+    return true;
+}
+
+void SetLockerDeep(const VJSONValue& value, VStorageLocker* locker, Visited& visited)
+{
+    if (VJSONObject* object = value.GetObject()) {
+        if (!visited.insert(object).second)
+            return;
+        std::vector<VJSONValue> values;
+        for (VJSONPropertyConstOrderedIterator it(object, 3); it.IsValid(); ++it)
+            values.push_back(it.GetValue());
+        object->_SetStorageLocker(locker);
+        for (const VJSONValue& element : values)
+            SetLockerDeep(element, locker, visited);
+    } else if (VJSONArray* array = value.GetArray()) {
+        if (!visited.insert(array).second)
+            return;
+        array->_SetStorageLocker(locker);
+        std::vector<VJSONValue> values;
+        array->GetValues(values);
+        for (const VJSONValue& element : values)
+            SetLockerDeep(element, locker, visited);
+    }
+}
+
+}  // namespace
+
+bool VJSONObject::_CanMakeShared(VStorageLocker* locker) const
+{
+    Visited visited;
+    return CanMakeSharedObject(this, locker, visited);
+}
+
+bool VJSONObject::_SetStorageLockerDeep(VStorageLocker* locker)
+{
+    Visited visited;
+    SetLockerDeep(VJSONValue(this), locker, visited);
+    return true;
+}
+
+bool VJSONArray::_CanMakeShared(VStorageLocker* locker) const
+{
+    Visited visited;
+    return CanMakeSharedArray(this, locker, visited);
+}
+
+bool VJSONArray::_SetStorageLockerDeep(VStorageLocker* locker)
+{
+    Visited visited;
+    SetLockerDeep(VJSONValue(this), locker, visited);
+    return true;
+}
+
+void VJSONObject::MakeValueSharedIfNecessary(VJSONValue& value)
+{
+    if (fLocker == nullptr || !IsContainer(value))
+        return;
+    StGraphLocker lock(true);
+    Visited visited;
+    if (CanMakeShared(value, fLocker, visited)) {
+        Visited set;
+        SetLockerDeep(value, fLocker, set);
+    }
+    fLocker->Adopt();
+}
+
+void VJSONArray::MakeValueSharedIfNecessary(VJSONValue& value)
+{
+    if (fLocker == nullptr || !IsContainer(value))
+        return;
+    StGraphLocker lock(true);
+    Visited visited;
+    if (CanMakeShared(value, fLocker, visited)) {
+        Visited set;
+        SetLockerDeep(value, fLocker, set);
+    }
+    fLocker->Adopt();
+}
+
 bool VJSONObject::IsSharedGraph() const noexcept
 {
-    return fGraph != nullptr && fGraph->IsShared();
+    return fLocker != nullptr || (fGraph != nullptr && fGraph->IsShared());
 }
 
 void VJSONObject::MakeGraphShared() noexcept
@@ -504,36 +996,109 @@ void VJSONObject::ClearFromGraph()
 // ---------------------------------------------------------------------------
 // Iterators
 
-VJSONPropertyConstIterator::VJSONPropertyConstIterator(const VJSONObject* object) : fObject(object) {}
-
-VJSONValue VJSONPropertyConstIterator::GetValue(VDBLanguageContext* /*context*/) const
+void VJSONPropertyWalk::_Start(const VJSONObject* object, uint32 options)
 {
+    fObject = object;
+    EJSONStatus status = eJSONStatusNotHandled;
+    if ((options & 0x1) == 0 && object->fImpl != nullptr)
+        status = object->fImpl->IJSON_GetPropertyNames(fNames);
+    const bool withGetters = status == eJSONStatusNotHandled && (options & 0x2) == 0 && object->fClass != nullptr;
+    if (!object->IsShared()) {
+        if (withGetters)
+            object->fClass->GetGetterNames(fNames);
+        fEntries = true;
+        return;
+    }
+    // A shared object is read by name, each value under its read lock.
+    VJSONReadLock lock(object->fLocker);
+    std::vector<VString> names;
+    names.reserve(fNames.size() + object->fTable.size());
+    for (const VString& name : fNames) {
+        if (object->_Find(name) < 0)
+            names.push_back(name);
+    }
+    for (const VJSONObject::Property& property : object->fTable)
+        names.push_back(property.GetName());
+    if (withGetters)
+        object->fClass->GetGetterNames(names);
+    fNames.swap(names);
+    fEntries = false;
+}
+
+bool VJSONPropertyWalk::IsValid() const noexcept
+{
+    return fNameCursor < fNames.size() || (fEntries && fCursor < fObject->fTable.size());
+}
+
+void VJSONPropertyWalk::_Next() noexcept
+{
+    if (fNameCursor < fNames.size())
+        ++fNameCursor;
+    else
+        ++fCursor;
+}
+
+VString VJSONPropertyWalk::GetName() const
+{
+    if (fNameCursor < fNames.size())
+        return fNames[fNameCursor];
+    return fObject->fTable[fCursor].GetName();
+}
+
+VJSONValue VJSONPropertyWalk::GetValue(VDBLanguageContext* context) const
+{
+    if (fNameCursor < fNames.size())
+        return fObject->GetProperty(fNames[fNameCursor], context);
     return VJSONValue(fObject->fTable[fCursor].fValue);
 }
 
-VJSONPropertyIterator::VJSONPropertyIterator(VJSONObject* object) : fObject(object) {}
-
-VJSONValue VJSONPropertyIterator::GetValue(VDBLanguageContext* /*context*/) const
+const VJSONValue& VJSONPropertyWalk::GetValueRef() const noexcept
 {
-    return VJSONValue(fObject->fTable[fCursor].fValue);
+    return fObject->fTable[fCursor].fValue;
+}
+
+const VInlineString& VJSONPropertyWalk::GetNameRecord() const noexcept
+{
+    return fObject->fTable[fCursor].fName;
+}
+
+VJSONPropertyConstIterator::VJSONPropertyConstIterator(const VJSONObject* object)
+{
+    _Start(object, 0);
+}
+
+VJSONPropertyIterator::VJSONPropertyIterator(VJSONObject* object) : fUser(new VJSONUser(object, false))
+{
+    fObject = object;
+    EJSONStatus status = eJSONStatusNotHandled;
+    if (object->fImpl != nullptr)
+        status = object->fImpl->IJSON_GetPropertyNames(fNames);
+    if (status == eJSONStatusNotHandled && object->fClass != nullptr)
+        object->fClass->GetGetterNames(fNames);
+    fEntries = true;
+}
+
+VJSONPropertyIterator::~VJSONPropertyIterator()
+{
+    delete fUser;
 }
 
 void VJSONPropertyIterator::SetValue(const VJSONValue& value, VDBLanguageContext* context)
 {
+    VJSONObject* object = const_cast<VJSONObject*>(fObject);
+    if (fNameCursor < fNames.size()) {
+        object->SetProperty(fNames[fNameCursor], value, context);
+        return;
+    }
     if (!value.IsUndefined()) {
         const VString name = fObject->fTable[fCursor].GetName();  // the table may change under the store
-        fObject->SetProperty(name, value, context);
+        object->SetProperty(name, value, context);
     }
 }
 
-VJSONPropertyConstOrderedIterator::VJSONPropertyConstOrderedIterator(const VJSONObject* object, uint32 /*options*/)
-    : fObject(object)
+VJSONPropertyConstOrderedIterator::VJSONPropertyConstOrderedIterator(const VJSONObject* object, uint32 options)
 {
-}
-
-VJSONValue VJSONPropertyConstOrderedIterator::GetValue(VDBLanguageContext* /*context*/) const
-{
-    return VJSONValue(fObject->fTable[fCursor].fValue);
+    _Start(object, options);
 }
 
 }  // namespace vemo

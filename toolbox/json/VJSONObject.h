@@ -8,8 +8,12 @@
 // An object that stores containers, or is stored by one, is a member of a
 // VJSONGraph (see VJSONGraph.h).
 //
-// Objects have no class yet: every object reads and writes its own
-// properties alone and its class name is "Object".
+// Besides its own properties an object may have a class (VJSONClass: member
+// functions, getters and setters), a native implementation (IJSONObject,
+// asked first by most operations) and a storage locker (VStorageLocker,
+// which makes it a shared object: only the task holding the locker's use,
+// through a VJSONUser, may change it). An object made without a class gets
+// the root class "Object" of the process class store when there is one.
 
 #include <atomic>
 #include <utility>
@@ -17,15 +21,21 @@
 
 #include "toolbox/foundation/IRefCountable.h"
 #include "toolbox/foundation/VObject.h"
+#include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/json/VJSONValue.h"
 
 namespace vemo {
 
+class IJSONObject;
 class VDBLanguageContext;
+class VJSONArray;
+class VJSONClass;
 class VJSONCloner;
 class VJSONGraph;
 class VJSONStamp;
+class VStorageLocker;
+enum EJSONStatus : int32;
 
 class VJSONObject : public VObject, public IRefCountable {
 public:
@@ -52,6 +62,12 @@ public:
     // Empty, with one reference for the creator. An uncounted object is left
     // out of the task monitoring.
     explicit VJSONObject(bool uncounted = false);
+    // With the class of `classObject` (null: the process's "Object"), the
+    // implementation and the locker (each retained when given).
+    VJSONObject(VJSONObject* classObject, IJSONObject* implementation, VStorageLocker* locker, bool uncounted);
+    // `shared` makes a new provisional storage locker that the object alone
+    // holds.
+    VJSONObject(VJSONObject* classObject, IJSONObject* implementation, bool shared);
     VJSONObject(const VJSONObject&) = delete;
     VJSONObject& operator=(const VJSONObject&) = delete;
 
@@ -107,12 +123,48 @@ public:
     void SetJSONStamp(VJSONStamp* record);
     VJSONStamp* GetJSONStamp() const noexcept { return fStamp; }
 
-    // "Object".
+    // The implementation's class name, else the class's, else "Shared
+    // Object" for a shared object and "Object" for any other.
     void GetClassName(VString& out) const;
-    bool IsGenericObject() const noexcept { return true; }
-    bool IsShared() const noexcept { return false; }
+    // No class, or a class without superclass.
+    bool IsGenericObject() const noexcept;
+    // A storage locker, or an implementation that answers IJSON_IsSharable.
+    bool IsShared() const;
     // "[object Object]".
     void GetString(VString& out) const;
+    // The implementation's description, else the object's JSON text.
+    void GetDescription(VString& out, bool truncate, VDBLanguageContext* context = nullptr) const;
+
+    // Class and implementation.
+    VJSONClass* GetClass() const noexcept { return fClass; }
+    // The class object of the object's class (not retained), or null.
+    VJSONObject* GetClassObject() const noexcept;
+    VJSONObject* _GetPrototype() const noexcept;
+    // A null class or the current one changes nothing.
+    void _SetClass(VJSONClass* newClass);
+    // Ends the object's use of its class (for the class store's end).
+    void _DropClass();
+    bool IsInstanceOf(const VJSONClass* candidate) const noexcept;
+    // OSRT -10745 and false unless `classObject` is a class object.
+    bool IsInstanceOf(const VJSONObject* classObject) const;
+    IJSONObject* GetImplementation() const noexcept { return fImpl; }
+    int32 GetConstructionLevel() const noexcept { return fConstructionLevel; }
+    void SetConstructionLevel(int32 level) noexcept { fConstructionLevel = level; }
+    bool IsInConstruction() const noexcept { return fInConstruction != 0; }
+    void SetInConstruction(bool on) noexcept { fInConstruction = on ? 1 : 0; }
+
+    // Calls the object's implementation as a function with a context made
+    // of the arguments (see VJSONFunctionContext); 1 and `result` untouched
+    // without implementation.
+    EJSONStatus CallAsFunction(VJSONObject* thisObject, VJSONArray* thisArray, std::vector<VJSONValue>* parameters,
+                               VJSONValue& result, void* baseContext, VDBLanguageContext* context);
+    // A native implementation declares or withdraws a container it keeps.
+    void ConnectImplementationProperty(const VJSONValue& value);
+    void DisconnectImplementationProperty(const VJSONValue& value);
+
+    // Reads by index of a native implementation; undefined and 0 without.
+    VJSONValue GetPropertyByIndex(size_t index, EJSONStatus* status = nullptr) const;
+    uint64 GetCountPropertiesByIndex(EJSONStatus* status = nullptr) const;
 
     // Same own properties, deep-equal values; the order plays no part.
     bool DeepEqualTo(const VJSONObject* other, const VCompareOptions& options) const;
@@ -127,7 +179,21 @@ public:
     // The target's own properties become clones of this object's.
     VError CloneProperties(VJSONCloner& cloner, VJSONObject* target) const;
 
-    // Graph.
+    // Sharing. A locker's shared ID, negated while it is provisional or
+    // root; 0 without locker.
+    int32 GetSharedID() const;
+    VRefPtr<VStorageLocker> GetStorageLocker() const;
+    void SetStorageLocker(VStorageLocker* locker);
+    // Without lock (the caller holds StGraphLocker::sMutex).
+    void _SetStorageLocker(VStorageLocker* locker);
+    bool _SetStorageLockerDeep(VStorageLocker* locker);
+    bool _CanMakeShared(VStorageLocker* locker) const;
+    VStorageLocker* _GetStorageLocker() const noexcept { return fLocker; }
+    // When this object is shared and the value is a container that can
+    // join its locker, the value and what it holds take the locker.
+    void MakeValueSharedIfNecessary(VJSONValue& value);
+
+    // Graph. True with a storage locker, else the graph's shared flag.
     bool IsSharedGraph() const noexcept;
     void MakeGraphShared() noexcept;
     VJSONGraph* GetGraph() const noexcept { return fGraph; }
@@ -145,13 +211,15 @@ public:
 private:
     friend class VJSONGraph;
     friend class VJSONArray;
+    friend class VJSONPropertyWalk;
     friend class VJSONPropertyIterator;
-    friend class VJSONPropertyConstIterator;
-    friend class VJSONPropertyConstOrderedIterator;
 
     ~VJSONObject() override;
 
     bool _LockingCondition() const noexcept;
+    // The ownership check of changes to a shared object (OSRT -10719).
+    bool _CheckOwner() const;
+    void _Construct(VJSONObject* classObject, IJSONObject* implementation, VStorageLocker* locker);
     void _Unlink(const VJSONValue& value) noexcept;
     void _Link(const VJSONValue& value);
     void _RemoveInternalProperty(size_t position);
@@ -174,6 +242,9 @@ private:
     VJSONObject* fGraphNext = nullptr;
     bool fGraphListed = false;
     VJSONStamp* fStamp = nullptr;  // one reference, or null
+    IJSONObject* fImpl = nullptr;       // one reference, or null
+    VStorageLocker* fLocker = nullptr;  // one reference, or null
+    VJSONClass* fClass = nullptr;       // one use of the class, or null
     int32 fConstructionLevel = 0;
     int32 fGraphRefCount = 0;
     uint8 fInConstruction = 0;

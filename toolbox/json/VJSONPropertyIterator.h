@@ -5,75 +5,85 @@
 //     for (VJSONPropertyConstOrderedIterator it(object, 3); it.IsValid(); ++it)
 //         use(it.GetName(), it.GetValue());
 //
-// VJSONPropertyConstOrderedIterator gives the own properties in insertion
-// order; the other two in the table's own order (which is insertion order
-// too, but callers must not count on it). VJSONPropertyIterator may
-// also set the value under the cursor. Options of the ordered walk: 0x1
-// leaves out the native implementation's names, 0x2 the class's getter
-// names; objects have neither yet, so every option walks the own properties.
+// A walk first visits a list of names (the native implementation's, then
+// the class's getters), whose values are read with GetProperty, then the
+// own properties. VJSONPropertyConstOrderedIterator gives the own
+// properties in insertion order; the other two in the table's own order.
+// A shared object's own properties are read by name too, each under the
+// object's read lock. Options of the ordered walk: 0x1 leaves out the
+// native implementation's names, 0x2 the class's getter names.
+
+#include <vector>
 
 #include "toolbox/foundation/VObject.h"
 #include "toolbox/json/VJSONObject.h"
 
 namespace vemo {
 
-class VJSONPropertyConstIterator : public VObject {
+class VJSONUser;
+
+// What the three iterators share.
+class VJSONPropertyWalk : public VObject {
 public:
-    explicit VJSONPropertyConstIterator(const VJSONObject* object);
-
-    bool IsValid() const noexcept { return fCursor < fObject->fTable.size(); }
-    VJSONPropertyConstIterator& operator++() noexcept
-    {
-        ++fCursor;
-        return *this;
-    }
-    VString GetName() const { return fObject->fTable[fCursor].GetName(); }
+    bool IsValid() const noexcept;
+    VString GetName() const;
     VJSONValue GetValue(VDBLanguageContext* context = nullptr) const;
+    // Whether the cursor is on an own property of the table (not a name of
+    // the list): only then do the two references below hold.
+    bool IsOnEntry() const noexcept { return fNameCursor >= fNames.size(); }
+    // The value and the name's text record under the cursor, without copies.
+    const VJSONValue& GetValueRef() const noexcept;
+    const VInlineString& GetNameRecord() const noexcept;
 
-private:
-    const VJSONObject* fObject;  // the object walked, not retained
-    size_t fCursor = 0;
+protected:
+    VJSONPropertyWalk() = default;
+    void _Start(const VJSONObject* object, uint32 options);
+    void _Next() noexcept;
+
+    const VJSONObject* fObject = nullptr;  // the object walked, not retained
+    std::vector<VString> fNames;
+    size_t fNameCursor = 0;
+    size_t fCursor = 0;  // the table is in insertion order
+    bool fEntries = true;
 };
 
-class VJSONPropertyIterator : public VObject {
+class VJSONPropertyConstIterator : public VJSONPropertyWalk {
 public:
-    explicit VJSONPropertyIterator(VJSONObject* object);
-
-    bool IsValid() const noexcept { return fCursor < fObject->fTable.size(); }
-    VJSONPropertyIterator& operator++() noexcept
+    explicit VJSONPropertyConstIterator(const VJSONObject* object);
+    VJSONPropertyConstIterator& operator++() noexcept
     {
-        ++fCursor;
+        _Next();
         return *this;
     }
-    VString GetName() const { return fObject->fTable[fCursor].GetName(); }
-    VJSONValue GetValue(VDBLanguageContext* context = nullptr) const;
-    // An undefined value is ignored (the property stays).
+};
+
+// Holds the use of a shared object's locker for its whole life.
+class VJSONPropertyIterator : public VJSONPropertyWalk {
+public:
+    explicit VJSONPropertyIterator(VJSONObject* object);
+    ~VJSONPropertyIterator() override;
+    VJSONPropertyIterator(const VJSONPropertyIterator&) = delete;
+    VJSONPropertyIterator& operator=(const VJSONPropertyIterator&) = delete;
+    VJSONPropertyIterator& operator++() noexcept
+    {
+        _Next();
+        return *this;
+    }
+    // On an own property an undefined value is ignored (the property stays).
     void SetValue(const VJSONValue& value, VDBLanguageContext* context = nullptr);
 
 private:
-    VJSONObject* fObject;  // the object walked, not retained
-    size_t fCursor = 0;
+    VJSONUser* fUser;  // owned
 };
 
-class VJSONPropertyConstOrderedIterator : public VObject {
+class VJSONPropertyConstOrderedIterator : public VJSONPropertyWalk {
 public:
     VJSONPropertyConstOrderedIterator(const VJSONObject* object, uint32 options);
-
-    bool IsValid() const noexcept { return fCursor < fObject->fTable.size(); }
     VJSONPropertyConstOrderedIterator& operator++() noexcept
     {
-        ++fCursor;
+        _Next();
         return *this;
     }
-    VString GetName() const { return fObject->fTable[fCursor].GetName(); }
-    VJSONValue GetValue(VDBLanguageContext* context = nullptr) const;
-    // The value and the name's text record under the cursor, without copies.
-    const VJSONValue& GetValueRef() const noexcept { return fObject->fTable[fCursor].fValue; }
-    const VInlineString& GetNameRecord() const noexcept { return fObject->fTable[fCursor].fName; }
-
-private:
-    const VJSONObject* fObject;  // the object walked, not retained
-    size_t fCursor = 0;          // the table is in insertion order
 };
 
 }  // namespace vemo

@@ -10,6 +10,8 @@
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
+#include "toolbox/json/IJSONObject.h"
+#include "toolbox/json/VJSONLocks.h"
 #include "toolbox/json/VJSONPropertyIterator.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/values/VReal.h"
@@ -23,6 +25,8 @@ constexpr uint32 kLocalDates = 0x80;
 constexpr uint32 kCircularText = 0x2000;
 constexpr uint32 kCut = 0x4000;
 constexpr uint32 kOnlyOnce = 0x10000;
+constexpr uint32 kNoBinaryNatives = 0x100;
+constexpr uint32 kOnlyGeneric = 0x8000;
 constexpr uint32 kCutLength = 512;
 constexpr int32 kMaxDepth = 512;
 
@@ -144,6 +148,8 @@ VError VJSONWriter::_AppendArray(const VJSONArray* array, VString& out)
         out.AppendString(VJSONValue::sUndefinedString);
         return VE_OK;
     }
+    // The elements are read in place: a shared array stays locked meanwhile.
+    VJSONReadLock lock(array->_GetStorageLocker());
     if (array->GetCount() == 0) {
         out.AppendCString("[]");
         return VE_OK;
@@ -200,7 +206,27 @@ VError VJSONWriter::_AppendObject(const VJSONObject* object, VString& out)
         _ThrowError(VE_JSON_OBJECT_REPEATED);
         return VE_JSON_OBJECT_REPEATED;
     }
-    if (object->GetOwnPropertyCount() == 0) {
+    if ((fFlags & kOnlyGeneric) != 0 && !object->IsGenericObject()) {
+        const VError error = MakeVError(kSIGNATURE_VEMO, 914);
+        _ThrowError(error);
+        return error;
+    }
+    if (const IJSONObject* implementation = object->GetImplementation()) {
+        if ((fFlags & kNoBinaryNatives) != 0 && implementation->IJSON_GetBinarySignature() != 0) {
+            const VError error = MakeVError(kSIGNATURE_VEMO, 911);
+            _ThrowError(error);
+            return error;
+        }
+        // A native object may write itself.
+        VString text;
+        VError error = VE_OK;
+        if (implementation->IJSON_Stringify(object, *this, text, error) != eJSONStatusNotHandled) {
+            out.AppendString(text);
+            return error;
+        }
+    }
+    VJSONPropertyConstOrderedIterator it(object, 0);
+    if (!it.IsValid()) {
         out.AppendCString("{}");
         return VE_OK;
     }
@@ -214,19 +240,25 @@ VError VJSONWriter::_AppendObject(const VJSONObject* object, VString& out)
     VError error = VE_OK;
     bool cut = false;
     bool first = true;
-    for (VJSONPropertyConstOrderedIterator it(object, 0); it.IsValid(); ++it) {
+    for (; it.IsValid(); ++it) {
+        const bool onEntry = it.IsOnEntry();
+        // Names of the list (a shared object's, getters') are read by value.
+        const VJSONValue read = onEntry ? VJSONValue() : it.GetValue(fContext);
+        if (!onEntry && read.IsUndefined())
+            continue;
         if (!first)
             out.AppendUniChar(u',');
         first = false;
         const int32 before = out.GetLength();
         AppendIndentString(out);
         // Every name is escaped, whatever the flags ask of strings.
-        VString(it.GetNameRecord(), true).GetJSONString(fScratch, fFlags & ~static_cast<uint32>(kJSONOptionRaw));
+        (onEntry ? VString(it.GetNameRecord(), true) : it.GetName())
+            .GetJSONString(fScratch, fFlags & ~static_cast<uint32>(kJSONOptionRaw));
         out.AppendString(fScratch);
         out.AppendUniChar(u':');
         if (_Pretty())
             out.AppendUniChar(u' ');
-        error = _AppendValue(it.GetValueRef(), out);
+        error = _AppendValue(onEntry ? it.GetValueRef() : read, out);
         if (error != VE_OK)
             break;
         if (_CutAfter(out.GetLength() - before)) {

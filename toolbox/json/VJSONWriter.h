@@ -70,7 +70,7 @@ private:
     bool _CutAfter(int32 length);
     void _Close(bool cut, UniChar close, VString& out);
 
-    [[maybe_unused]] VDBLanguageContext* fContext;  // for the reads of class getters, once objects have classes
+    VDBLanguageContext* fContext;  // for the reads of class getters
     uint32 fFlags;
     int32 fLevel = 0;
     VString fIndentUnit;
