@@ -8,6 +8,7 @@
 // aligned, the first block's data lies 80 bytes into its chunk, and every
 // block and slot size is a multiple of 16.
 
+#include <atomic>
 #include <cstring>
 
 #include "toolbox/foundation/VTypes.h"
@@ -41,12 +42,38 @@ struct BlockTail {
     OsType fTag;
 };
 
+// The eight bytes in front of a block may be read or written without the
+// manager's lock: a thread reads the word of a block it frees into its thread
+// cache (while a neighbour's release may rewrite a large block's
+// previous-size word under the lock), and rewrites the header of a small
+// block it takes from its cache (while the statistics may read it under the
+// lock). Those accesses are relaxed atomic ones, plain moves on common
+// processors.
+inline int32 LoadRelaxed(const int32& field)
+{
+    return std::atomic_ref<int32>(const_cast<int32&>(field)).load(std::memory_order_relaxed);
+}
+
+inline void StoreRelaxed(int32& field, int32 value)
+{
+    std::atomic_ref<int32>(field).store(value, std::memory_order_relaxed);
+}
+
+inline BlockTail& TailInFrontOf(const void* user)
+{
+    return *reinterpret_cast<BlockTail*>(const_cast<char*>(static_cast<const char*>(user)) - kSmallHeaderSize);
+}
+
 // Reads the discriminating word in front of a user pointer.
 inline int32 WordInFrontOf(const void* user)
 {
-    int32 word;
-    std::memcpy(&word, static_cast<const char*>(user) - kSmallHeaderSize, sizeof word);
-    return word;
+    return LoadRelaxed(TailInFrontOf(user).fWord);
+}
+
+// The tag in front of a user pointer.
+inline OsType TagInFrontOf(const void* user)
+{
+    return LoadRelaxed(TailInFrontOf(user).fTag);
 }
 
 // A large block: its header, then the user data. A free block keeps the links

@@ -83,10 +83,8 @@ void VPageAllocationImpl::GetStats(VMemStats& stats, bool& full) const
         ++stats.fNbUsedSmallBlocks;
         stats.fFreeMem -= slotSize;
         stats.fUsedMem += slotSize;
-        memheap::BlockTail tail;
-        std::memcpy(&tail, user - memheap::kSmallHeaderSize, sizeof tail);
-        const bool isObject = (-static_cast<int64>(tail.fWord) & memheap::kObjectFlag) != 0;
-        stats.AddUsedBlock(user, slotSize, isObject, tail.fTag);
+        const bool isObject = (-static_cast<int64>(memheap::WordInFrontOf(user)) & memheap::kObjectFlag) != 0;
+        stats.AddUsedBlock(user, slotSize, isObject, memheap::TagInFrontOf(user));
     }
 }
 
