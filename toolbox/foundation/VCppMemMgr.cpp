@@ -154,13 +154,24 @@ void* VCppMemMgr::Malloc(size_t size, bool isObject, OsType tag, int32 preferred
         return fSystemImpl->Malloc(size, false, isObject, tag);
 
     // Small requests without a preferred heap: the thread's cache first.
+    VMemThreadCache* cache = nullptr;
     if (size < VMemCppImpl::kSmallestLargeRequest && !_IsValidHeap(preferredHeap)) {
-        if (VMemThreadCache* cache = VMemThreadCache::Of(this)) {
+        cache = VMemThreadCache::Of(this);
+        if (cache != nullptr) {
             if (void* block = cache->Pop(size, isObject, tag, fCacheHeap.load(std::memory_order_relaxed)))
                 return block;
-            if (void* block = _MallocThroughCache(*cache, size, isObject, tag))
-                return block;
         }
+    }
+    return _MallocUncached(size, isObject, tag, preferredHeap, cache);
+}
+
+// Out of line, so that the cached path of Malloc stays short.
+[[gnu::noinline]] void* VCppMemMgr::_MallocUncached(size_t size, bool isObject, OsType tag, int32 preferredHeap,
+                                                    VMemThreadCache* cache)
+{
+    if (cache != nullptr) {
+        if (void* block = _MallocThroughCache(*cache, size, isObject, tag))
+            return block;
     }
 
     fAllocationLock.lock();
@@ -397,19 +408,26 @@ void VCppMemMgr::Free(void* block)
         fSystemImpl->Free(block);
         return;
     }
-    if (VMemThreadCache* cache = VMemThreadCache::Of(this)) {
-        const VMemThreadCache::EPush pushed = cache->Push(block);
-        if (pushed == VMemThreadCache::EPush::ePushed)
+    VMemThreadCache* cache = VMemThreadCache::Of(this);
+    const VMemThreadCache::EPush pushed =
+        cache != nullptr ? cache->Push(block) : VMemThreadCache::EPush::eNotCached;
+    if (pushed != VMemThreadCache::EPush::ePushed)
+        _FreeUncached(block, pushed == VMemThreadCache::EPush::eNeedsLock ? cache : nullptr);
+}
+
+// Out of line, so that the cached path of Free stays short.
+[[gnu::noinline]] void VCppMemMgr::_FreeUncached(void* block, VMemThreadCache* cache)
+{
+    if (cache != nullptr) {
+        // The cache needs the lock: to bind itself to the current heap, to
+        // drain a full list, or because another thread stopped it.
+        std::lock_guard lock(fAllocationLock);
+        VMemThreadCache::Range ranges[VMemThreadCache::kRangeCount];
+        const int32 count = fFastHeap != nullptr && cache->GetHeap() == nullptr
+                                ? _RangesOf(fFastHeap, ranges, VMemThreadCache::kRangeCount)
+                                : 0;
+        if (cache->PushLocked(block, fFastHeap, ranges, count, fChunkVersion))
             return;
-        if (pushed == VMemThreadCache::EPush::eNeedsLock) {
-            std::lock_guard lock(fAllocationLock);
-            VMemThreadCache::Range ranges[VMemThreadCache::kRangeCount];
-            const int32 count = fFastHeap != nullptr && cache->GetHeap() == nullptr
-                                    ? _RangesOf(fFastHeap, ranges, VMemThreadCache::kRangeCount)
-                                    : 0;
-            if (cache->PushLocked(block, fFastHeap, ranges, count, fChunkVersion))
-                return;
-        }
     }
     // The word in front of the block is read first thing under the lock;
     // asking for its cache line now lets the fetch overlap taking the lock.

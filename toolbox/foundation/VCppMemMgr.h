@@ -212,6 +212,10 @@ private:
     };
 
     void _ChooseAllocator(EAllocatorKind kind);
+    // Malloc and Free past the thread's cache: `cache` is the calling
+    // thread's cache, for Free only when it needs the lock, else null.
+    void* _MallocUncached(size_t size, bool isObject, OsType tag, int32 preferredHeap, VMemThreadCache* cache);
+    void _FreeUncached(void* block, VMemThreadCache* cache);
     // A small request that the calling thread's cache could not serve from
     // its lists: under the lock, binds the cache to the current heap and
     // fills the request's list. Null when the current heap cannot serve (the

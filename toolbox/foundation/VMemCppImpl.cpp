@@ -337,7 +337,7 @@ bool VMemCppImpl::CheckPtr(const void* user)
         const LargeBlock* block = LargeBlock::FromUser(user);
         return block->fChunk == chunk && !block->IsFree();
     }
-    const auto offset = static_cast<size_t>(-static_cast<int64>(word)) & ~size_t{1};
+    const size_t offset = memheap::SmallOffset(word);
     if (offset == 0)
         return false;
     const VPageAllocationImpl* page = VPageAllocationImpl::FromUser(user);

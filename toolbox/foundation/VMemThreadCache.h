@@ -243,9 +243,13 @@ private:
         bool inside = false;
         for (int32 i = 0; i < fRangeCount && !inside; ++i)
             inside = at - fRanges[i].begin < fRanges[i].end - fRanges[i].begin;
-        if (!inside || memheap::WordInFrontOf(user) >= 0)
+        if (!inside)
             return -1;
-        return ClassOfRequest(static_cast<size_t>(VPageAllocationImpl::FromUser(user)->fSlotSize));
+        const int32 word = memheap::WordInFrontOf(user);
+        if (word >= 0)
+            return -1;
+        const int32 sizeClass = memheap::SmallClass(word);
+        return sizeClass > 0 && sizeClass < kClassCount ? sizeClass : -1;
     }
     void _AddCached(int64 bytes)
     {
@@ -264,8 +268,9 @@ private:
     static void _WriteHeader(void* user, bool isObject, OsType tag)
     {
         memheap::BlockTail& tail = memheap::TailInFrontOf(user);
-        const int64 offset = -static_cast<int64>(memheap::LoadRelaxed(tail.fWord)) & ~int64{1};
-        memheap::StoreRelaxed(tail.fWord, static_cast<int32>(-(offset + (isObject ? memheap::kObjectFlag : 0))));
+        // Minus the word, its object flag cleared: the offset and the class.
+        const int64 kept = -static_cast<int64>(memheap::LoadRelaxed(tail.fWord)) & ~int64{memheap::kObjectFlag};
+        memheap::StoreRelaxed(tail.fWord, static_cast<int32>(-(kept + (isObject ? memheap::kObjectFlag : 0))));
         memheap::StoreRelaxed(tail.fTag, tag);
     }
 
