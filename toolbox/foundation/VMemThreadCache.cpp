@@ -47,6 +47,7 @@ struct ThreadCacheReaper {
     ~ThreadCacheReaper()
     {
         tCaches.fEnded = true;
+        VMemThreadCache::ForgetRecent();
         for (VMemThreadCache*& cache : tCaches.fCaches) {
             if (cache != nullptr)
                 GiveBack(cache);

@@ -106,6 +106,9 @@ public:
     // Ends the caches of a manager that is going away (with the registry
     // held): their threads drop them without giving their blocks back.
     static void Orphan(VMemThreadCache* const* caches, size_t count);
+    // Makes the calling thread look its caches up again (its last one is
+    // about to go).
+    static void ForgetRecent() { tRecent = nullptr; }
     // The lock that a thread holds while it binds a cache to a manager or
     // unbinds it; taken before the manager's lock.
     static void LockRegistry();

@@ -106,6 +106,38 @@ TEST(VMemThreadCache, AThreadsEndGivesItsCacheBack)
         EXPECT_EQ(HeapAccess::Verify(Manager::Heap(manager, i)), "") << "heap " << i;
 }
 
+// A thread-local object that frees its block when its thread ends; made
+// before the thread's first cache, it goes after the caches went back.
+struct FreedAtThreadEnd {
+    VCppMemMgr* manager = nullptr;
+    void* blocks[3] = {};
+    ~FreedAtThreadEnd()
+    {
+        for (void* block : blocks)
+            if (manager != nullptr)
+                manager->Free(block);
+        if (manager != nullptr)
+            manager->Free(manager->Malloc(40, false, kTag));
+    }
+};
+
+thread_local FreedAtThreadEnd tFreedAtEnd;
+
+TEST(VMemThreadCache, BlocksFreedAfterTheThreadsCachesWentGoToTheirHeap)
+{
+    VCppMemMgr manager(VCppMemMgr::eAllocatorToolboxHeaps);
+    std::thread worker([&] {
+        tFreedAtEnd.manager = &manager;
+        CacheSomeBlocks(manager);
+        tFreedAtEnd.blocks[0] = manager.Malloc(24, false, kTag);
+        tFreedAtEnd.blocks[1] = manager.Malloc(700, false, kTag);
+        tFreedAtEnd.blocks[2] = manager.Malloc(20000, false, kTag);
+    });
+    worker.join();
+    EXPECT_EQ(Manager::CacheCount(manager), 0u) << "no cache made after the thread's caches went";
+    ExpectAllGiveBack(manager, "after the worker ended");
+}
+
 TEST(VMemThreadCache, UsageReportsCachedBlocksAsFree)
 {
     VCppMemMgr manager(VCppMemMgr::eAllocatorToolboxHeaps);
