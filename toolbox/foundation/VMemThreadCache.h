@@ -10,10 +10,10 @@
 // full one, half its capacity at a time.
 //
 // For the heap, a block in a cache is in use; the manager reports it as a
-// free block of its heap (it drains the caches before it gathers statistics,
-// and subtracts what they hold from the bytes in use), drains them before a
-// heap is declared unable to serve and before a purge, and takes a thread's
-// caches back when the thread ends.
+// free block of its heap (it drains the caches before it gathers statistics
+// or counts the bytes in use), drains them before a heap is declared unable
+// to serve and before a purge, and takes a thread's caches back when the
+// thread ends.
 //
 // The lists are changed by the owning thread without any lock, or by any
 // thread that holds the manager's lock. A thread that holds the lock and
@@ -29,7 +29,6 @@
 
 #include "toolbox/foundation/VMemBlockHeader.h"
 #include "toolbox/foundation/VMemThreadImpl.h"
-#include "toolbox/foundation/VPageAllocationImpl.h"
 
 namespace vemo {
 
