@@ -267,6 +267,31 @@ TEST(VMemThreadCache, PurgesEmptyEveryThreadsCacheFirst)
     ExpectAllGiveBack(manager, "after the worker ended");
 }
 
+TEST(VMemThreadCache, AHeapGetsItsCachedBlocksBackBeforeItIsFoundFull)
+{
+    // The worker's cached blocks keep pages alive in heap 0's chunk; a block
+    // that needs the whole chunk is still served by heap 0, the current heap,
+    // once the worker's cache gave them back.
+    VCppMemMgr manager(VCppMemMgr::eAllocatorToolboxHeaps);
+    manager.SetHeapsOnly(true);
+    std::latch cached(1), served(1);
+    std::thread worker([&] {
+        CacheSomeBlocks(manager);
+        cached.count_down();
+        served.wait();
+        CacheSomeBlocks(manager);
+    });
+    cached.wait();
+    ASSERT_GT(HeapAccess::UsedBytes(Manager::Heap(manager, 0)), 0u);
+    void* whole = manager.Malloc(16 * kMB - 88, false, kTag);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(manager.GetAllocationBlockNumber(whole), 0);
+    served.count_down();
+    worker.join();
+    manager.Free(whole);
+    ExpectAllGiveBack(manager, "after the worker ended");
+}
+
 TEST(VMemThreadCache, StatisticsCountCachedBlocksAsFree)
 {
     VCppMemMgr manager(VCppMemMgr::eAllocatorToolboxHeaps);
