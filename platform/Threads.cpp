@@ -5,12 +5,15 @@
 #include <pthread.h>
 #include <sched.h>
 #include <semaphore.h>
+#include <linux/membarrier.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -172,6 +175,22 @@ std::size_t StackLimit()
 void YieldProcessor()
 {
     ::sched_yield();
+}
+
+bool EnableProcessBarrier()
+{
+    const long commands = ::syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+    if (commands < 0 || (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0)
+        return false;
+    return ::syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+
+void ProcessBarrier()
+{
+    // After a successful registration the call cannot fail; if it ever did,
+    // the callers' protocol would no longer hold, so stop rather than go on.
+    if (::syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
+        std::abort();
 }
 
 namespace {

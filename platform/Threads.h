@@ -44,6 +44,14 @@ std::size_t StackLimit();
 // Lets another thread run.
 void YieldProcessor();
 
+// A memory barrier run at once on every thread of the process (membarrier),
+// for protocols whose frequent side then needs only a compiler barrier and
+// whose rare side pays for both. EnableProcessBarrier registers the process,
+// once, before the first ProcessBarrier; false when the system offers no such
+// barrier (the protocol must then put a full fence on both sides).
+bool EnableProcessBarrier();
+void ProcessBarrier();
+
 // The system and user times of the thread with the given kernel ID, in
 // seconds; false when the thread is not found.
 bool GetThreadCPUTimes(int32_t threadID, double* systemSeconds, double* userSeconds);

@@ -3,24 +3,31 @@
 // Each thread keeps 1024 live blocks of 8 to 512 bytes; every step frees one
 // at random and puts a block of a random size in its place, writing its first
 // byte. All threads of the heap-mode runs share one manager, as the process
-// manager is shared. Run from an optimised build and read the ratios:
-//   build/release/bench/foundation/bench_foundation --benchmark_filter=Churn --benchmark_repetitions=5
+// manager is shared. After the run the program prints heap mode's time over
+// each peer's (ratios of medians; under 1 heap mode is faster). Run from an
+// optimised build:
+//   build/release/bench/foundation/bench_heaps --benchmark_repetitions=5
 //
 // jemalloc and mimalloc export malloc and free of their own, so linking them
 // would replace the process allocator for every benchmark of the program.
 // They are loaded privately instead (dlopen without global symbols), and only
 // their own entry points (mallocx/dallocx, mi_malloc/mi_free) are called.
 // Debian's jemalloc needs more static TLS than a library loaded late gets by
-// default; run with GLIBC_TUNABLES=glibc.rtld.optional_static_tls=65536, else
-// its runs are skipped.
+// default: the program starts itself again with
+// GLIBC_TUNABLES=glibc.rtld.optional_static_tls=65536 when that is not set.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench/support/RunRecorder.h"
 #include "toolbox/foundation/VCppMemMgr.h"
 
 namespace {
@@ -215,20 +222,89 @@ void BM_mimalloc(benchmark::State& state)
         state, [&](size_t size) { return peer.mallocOnly(size); }, [&](void* block) { peer.freeOnly(block); });
 }
 
-#define VEMO_CHURN_BENCHMARK(function, pattern) \
-    BENCHMARK_TEMPLATE(function, pattern)->Threads(1)->Threads(4)->Threads(8)->UseRealTime()
+// The runs, by pattern, allocator and thread count.
+const char* const kPatterns[] = {"Random", "Batch"};
+const int kThreadCounts[] = {1, 4, 8};
 
-// Random replacement among 1024 live blocks.
-VEMO_CHURN_BENCHMARK(BM_glibc, kRandom)->Name("Churn/Random/glibc");
-VEMO_CHURN_BENCHMARK(BM_SystemMode, kRandom)->Name("Churn/Random/SystemMode");
-VEMO_CHURN_BENCHMARK(BM_HeapMode, kRandom)->Name("Churn/Random/HeapMode");
-VEMO_CHURN_BENCHMARK(BM_jemalloc, kRandom)->Name("Churn/Random/jemalloc");
-VEMO_CHURN_BENCHMARK(BM_mimalloc, kRandom)->Name("Churn/Random/mimalloc");
-// Batches of 256 blocks.
-VEMO_CHURN_BENCHMARK(BM_glibc, kBatched)->Name("Churn/Batch/glibc");
-VEMO_CHURN_BENCHMARK(BM_SystemMode, kBatched)->Name("Churn/Batch/SystemMode");
-VEMO_CHURN_BENCHMARK(BM_HeapMode, kBatched)->Name("Churn/Batch/HeapMode");
-VEMO_CHURN_BENCHMARK(BM_jemalloc, kBatched)->Name("Churn/Batch/jemalloc");
-VEMO_CHURN_BENCHMARK(BM_mimalloc, kBatched)->Name("Churn/Batch/mimalloc");
+std::string RunName(const char* pattern, const char* allocator, int threads)
+{
+    return std::string("Churn/") + pattern + "/" + allocator + "/t" + std::to_string(threads);
+}
+
+void RegisterAll()
+{
+    using Function = void (*)(benchmark::State&);
+    const struct {
+        const char* name;
+        Function random;
+        Function batch;
+    } allocators[] = {
+        {"glibc", BM_glibc<kRandom>, BM_glibc<kBatched>},
+        {"SystemMode", BM_SystemMode<kRandom>, BM_SystemMode<kBatched>},
+        {"HeapMode", BM_HeapMode<kRandom>, BM_HeapMode<kBatched>},
+        {"jemalloc", BM_jemalloc<kRandom>, BM_jemalloc<kBatched>},
+        {"mimalloc", BM_mimalloc<kRandom>, BM_mimalloc<kBatched>},
+    };
+    // Each thread count under a name of its own, so that the recorder keeps
+    // their times apart.
+    for (const char* pattern : kPatterns)
+        for (const auto& allocator : allocators)
+            for (const int threads : kThreadCounts)
+                benchmark::RegisterBenchmark(RunName(pattern, allocator.name, threads).c_str(),
+                                             std::strcmp(pattern, "Random") == 0 ? allocator.random : allocator.batch)
+                    ->Threads(threads)
+                    ->UseRealTime();
+}
+
+// Debian's jemalloc cannot be loaded late without more static TLS; the
+// tunable must be set before the program starts.
+void RestartWithStaticTLS(char** argv)
+{
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (tunables != nullptr && std::strstr(tunables, "optional_static_tls") != nullptr)
+        return;
+    std::string value = "glibc.rtld.optional_static_tls=65536";
+    if (tunables != nullptr && *tunables != '\0')
+        value = std::string(tunables) + ":" + value;
+    ::setenv("GLIBC_TUNABLES", value.c_str(), 1);
+    ::execv("/proc/self/exe", argv);
+    // Not restarted: jemalloc's runs are skipped.
+}
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    RestartWithStaticTLS(argv);
+    RegisterAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    vemo::bench::RunRecorder reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\nheap mode's time over each peer's (medians; goal: at most 1.0 against glibc)\n");
+    std::printf("%-8s %7s %8s %10s %10s %11s\n", "pattern", "threads", "glibc", "jemalloc", "mimalloc", "SystemMode");
+    for (const char* pattern : kPatterns) {
+        for (const int threads : kThreadCounts) {
+            const double heap = reporter.MedianTime(RunName(pattern, "HeapMode", threads));
+            if (heap <= 0)
+                continue;
+            std::printf("%-8s %7d", pattern, threads);
+            const struct {
+                const char* name;
+                int width;
+            } peers[] = {{"glibc", 8}, {"jemalloc", 10}, {"mimalloc", 10}, {"SystemMode", 11}};
+            for (const auto& peer : peers) {
+                const double ratio = reporter.Ratio(heap, reporter.MedianTime(RunName(pattern, peer.name, threads)));
+                if (ratio > 0)
+                    std::printf(" %*.2f", peer.width, ratio);
+                else
+                    std::printf(" %*s", peer.width, "-");
+            }
+            std::printf("\n");
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}

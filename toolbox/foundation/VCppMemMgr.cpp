@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -12,6 +13,7 @@
 #include "toolbox/foundation/VMemCppImpl.h"
 #include "toolbox/foundation/VMemCppImpl_stdlib.h"
 #include "toolbox/foundation/VMemStats.h"
+#include "toolbox/foundation/VMemThreadCache.h"
 #include "toolbox/foundation/VObject.h"
 #include "toolbox/foundation/VSyncEvent.h"
 #include "toolbox/foundation/VSystem.h"
@@ -51,6 +53,11 @@ VCppMemMgr::VCppMemMgr(EAllocatorKind kind, bool reserved1, bool reserved2)
 
 VCppMemMgr::~VCppMemMgr()
 {
+    // The threads still holding caches of this manager drop them.
+    VMemThreadCache::LockRegistry();
+    VMemThreadCache::Orphan(fThreadCaches.data(), fThreadCaches.size());
+    fThreadCaches.clear();
+    VMemThreadCache::UnlockRegistry();
     for (VMemCppImpl* heap : fHeaps)
         delete heap;
     delete fSystemImpl;
@@ -125,8 +132,15 @@ void* VCppMemMgr::_TryEachHeap(size_t size, bool isObject, OsType tag, int32 pre
     int32 index = fCurrentHeap;
     for (int32 step = 0; step < fHeapCount; ++step) {
         if ((!hasPreferred || index != preferredHeap) && index != fHeapUnderPurge) {
-            if (void* block = fHeaps[static_cast<size_t>(index)]->Malloc(size, false, isObject, tag))
+            VMemCppImpl* heap = fHeaps[static_cast<size_t>(index)];
+            if (void* block = heap->Malloc(size, false, isObject, tag))
                 return block;
+            // A heap whose free blocks sit in the threads' caches gets them
+            // back before it is found unable to serve.
+            if (_DrainThreadCaches(heap)) {
+                if (void* block = heap->Malloc(size, false, isObject, tag))
+                    return block;
+            }
         }
         if (++index == fHeapCount)
             index = 0;
@@ -138,6 +152,27 @@ void* VCppMemMgr::Malloc(size_t size, bool isObject, OsType tag, int32 preferred
 {
     if (fSystemMode)
         return fSystemImpl->Malloc(size, false, isObject, tag);
+
+    // Small requests without a preferred heap: the thread's cache first.
+    VMemThreadCache* cache = nullptr;
+    if (size < VMemCppImpl::kSmallestLargeRequest && !_IsValidHeap(preferredHeap)) {
+        cache = VMemThreadCache::Of(this);
+        if (cache != nullptr) {
+            if (void* block = cache->Pop(size, isObject, tag, fCacheHeap.load(std::memory_order_relaxed)))
+                return block;
+        }
+    }
+    return _MallocUncached(size, isObject, tag, preferredHeap, cache);
+}
+
+// Out of line, so that the cached path of Malloc stays short.
+[[gnu::noinline]] void* VCppMemMgr::_MallocUncached(size_t size, bool isObject, OsType tag, int32 preferredHeap,
+                                                    VMemThreadCache* cache)
+{
+    if (cache != nullptr) {
+        if (void* block = _MallocThroughCache(*cache, size, isObject, tag))
+            return block;
+    }
 
     fAllocationLock.lock();
     // The common case, kept short: a small block when no heap is preferred.
@@ -160,6 +195,96 @@ void VCppMemMgr::_UpdateFastHeap()
     fFastHeap = smallFits && _IsValidHeap(fCurrentHeap) && fCurrentHeap != fHeapUnderPurge
                     ? fHeaps[static_cast<size_t>(fCurrentHeap)]
                     : nullptr;
+    fCacheHeap.store(fFastHeap, std::memory_order_relaxed);
+}
+
+void* VCppMemMgr::_MallocThroughCache(VMemThreadCache& cache, size_t size, bool isObject, OsType tag)
+{
+    std::lock_guard lock(fAllocationLock);
+    if (fFastHeap == nullptr)
+        return nullptr;
+    VMemThreadCache::Range ranges[VMemThreadCache::kRangeCount];
+    if (cache.GetHeap() != fFastHeap) {
+        // The current heap moved: the cache's blocks go back to their heap,
+        // and the cache serves the current heap from now on.
+        cache.DrainAll();
+        cache.Bind(fFastHeap, ranges, _RangesOf(fFastHeap, ranges, VMemThreadCache::kRangeCount), fChunkVersion);
+    } else if (cache.GetRangesVersion() != fChunkVersion) {
+        cache.SetRanges(ranges, _RangesOf(fFastHeap, ranges, VMemThreadCache::kRangeCount), fChunkVersion);
+    }
+    const int32 sizeClass = VMemThreadCache::ClassOfRequest(size + memheap::kSmallHeaderSize);
+    if (void* block = cache.PopLocked(sizeClass, isObject, tag))
+        return block;
+    if (cache.Fill(sizeClass) == 0)
+        return nullptr;
+    return cache.PopLocked(sizeClass, isObject, tag);
+}
+
+bool VCppMemMgr::_DrainThreadCaches(const VMemCppImpl* heap, bool forgetRanges)
+{
+    VMemThreadCache* targets[64];
+    bool drained = false;
+    // In rounds of at most 64 caches.
+    for (size_t next = 0; next < fThreadCaches.size();) {
+        size_t count = 0;
+        for (; next < fThreadCaches.size() && count < std::size(targets); ++next) {
+            VMemThreadCache* cache = fThreadCaches[next];
+            if ((heap == nullptr || cache->GetHeap() == heap) && (forgetRanges || !cache->IsEmpty()))
+                targets[count++] = cache;
+        }
+        if (count == 0)
+            continue;
+        for (size_t i = 0; i < count; ++i)
+            targets[i]->Stop();
+        VMemThreadCache::StopBarrier();
+        for (size_t i = 0; i < count; ++i) {
+            VMemThreadCache* cache = targets[i];
+            cache->WaitUntilStopped();
+            drained = drained || !cache->IsEmpty();
+            cache->DrainAll();
+            if (forgetRanges)
+                cache->ForgetRanges();
+        }
+        for (size_t i = 0; i < count; ++i)
+            targets[i]->Resume();
+    }
+    return drained;
+}
+
+int32 VCppMemMgr::_RangesOf(const VMemCppImpl* heap, void* ranges, int32 capacity) const
+{
+    auto* out = static_cast<VMemThreadCache::Range*>(ranges);
+    int32 count = 0;
+    for (const HeapChunk& chunk : fHeapChunks) {
+        if (chunk.heap != heap)
+            continue;
+        if (count == capacity)
+            break;
+        out[count++] = {chunk.begin, chunk.end};
+    }
+    return count;
+}
+
+bool VCppMemMgr::AttachThreadCache(VMemThreadCache* cache)
+{
+    std::lock_guard lock(fAllocationLock);
+    if (fSystemMode)
+        return false;
+    try {
+        fThreadCaches.push_back(cache);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void VCppMemMgr::DetachThreadCache(VMemThreadCache* cache)
+{
+    std::lock_guard lock(fAllocationLock);
+    cache->DrainAll();
+    const auto found = std::find(fThreadCaches.begin(), fThreadCaches.end(), cache);
+    if (found != fThreadCaches.end())
+        fThreadCaches.erase(found);
 }
 
 void* VCppMemMgr::_MallocSlow(size_t size, bool isObject, OsType tag, int32 preferredHeap)
@@ -183,6 +308,9 @@ void* VCppMemMgr::_MallocSlow(size_t size, bool isObject, OsType tag, int32 pref
             const int32 purgedHeap = fCurrentHeap;
             fHeapUnderPurge = purgedHeap;
             _UpdateFastHeap();
+            // What the threads' caches hold goes back before the application
+            // is asked for memory.
+            _DrainThreadCaches(nullptr);
             const PurgeHandlerProc handler = fPurgeHandler;
             lock.unlock();
             if (handler != nullptr)
@@ -221,6 +349,12 @@ void* VCppMemMgr::_ServeBeyondHeaps(std::unique_lock<AllocationLock>& lock, size
     if (VMemCppImpl::FitsInFreshChunk(size, share) && AddVirtualAllocation(kHeapMemoryStep, nullptr, false)) {
         if (void* block = _TryEachHeap(size, isObject, tag, -1))
             return block;
+    }
+    if (fCachesMustForgetRanges) {
+        // A system block may lie where a chunk was: no cache may take it
+        // for a small block of its heap.
+        _DrainThreadCaches(nullptr, true);
+        fCachesMustForgetRanges = false;
     }
     lock.unlock();
     return fSystemImpl->Malloc(size, false, isObject, tag);
@@ -274,6 +408,27 @@ void VCppMemMgr::Free(void* block)
         fSystemImpl->Free(block);
         return;
     }
+    VMemThreadCache* cache = VMemThreadCache::Of(this);
+    const VMemThreadCache::EPush pushed =
+        cache != nullptr ? cache->Push(block) : VMemThreadCache::EPush::eNotCached;
+    if (pushed != VMemThreadCache::EPush::ePushed)
+        _FreeUncached(block, pushed == VMemThreadCache::EPush::eNeedsLock ? cache : nullptr);
+}
+
+// Out of line, so that the cached path of Free stays short.
+[[gnu::noinline]] void VCppMemMgr::_FreeUncached(void* block, VMemThreadCache* cache)
+{
+    if (cache != nullptr) {
+        // The cache needs the lock: to bind itself to the current heap, to
+        // drain a full list, or because another thread stopped it.
+        std::lock_guard lock(fAllocationLock);
+        VMemThreadCache::Range ranges[VMemThreadCache::kRangeCount];
+        const int32 count = fFastHeap != nullptr && cache->GetHeap() == nullptr
+                                ? _RangesOf(fFastHeap, ranges, VMemThreadCache::kRangeCount)
+                                : 0;
+        if (cache->PushLocked(block, fFastHeap, ranges, count, fChunkVersion))
+            return;
+    }
     // The word in front of the block is read first thing under the lock;
     // asking for its cache line now lets the fetch overlap taking the lock.
     __builtin_prefetch(static_cast<char*>(block) - memheap::kSmallHeaderSize);
@@ -295,6 +450,10 @@ size_t VCppMemMgr::GetPtrSize(const void* block)
         return fSystemImpl->GetPtrSize(block);
     if (block == nullptr)
         return 0;
+    if (VMemThreadCache* cache = VMemThreadCache::Of(this)) {
+        if (const size_t size = cache->SizeOfOwnBlock(block))
+            return size;
+    }
     {
         std::lock_guard lock(fAllocationLock);
         if (FindHeapOf(block) != nullptr)
@@ -320,6 +479,9 @@ void VCppMemMgr::PurgeMem(int32 heapIndex)
     fPurgeEvent = event;
     fHeapUnderPurge = heapIndex == -1 ? 0 : heapIndex;
     _UpdateFastHeap();
+    // What the threads' caches hold goes back before the application is
+    // asked for memory.
+    _DrainThreadCaches(nullptr);
     const PurgeHandlerProc handler = fPurgeHandler;
     lock.unlock();
     if (handler != nullptr)
@@ -411,6 +573,9 @@ void VCppMemMgr::GetMemUsageInfo(uint64& total, uint64& used) const
     total = 0;
     used = 0;
     std::lock_guard lock(fAllocationLock);
+    // A block in a thread's cache is a free block of its heap: the caches
+    // give their blocks back first (a page they kept alive goes with them).
+    const_cast<VCppMemMgr*>(this)->_DrainThreadCaches(nullptr);
     for (const VMemCppImpl* heap : fHeaps) {
         uint64 heapTotal = 0, heapUsed = 0;
         heap->GetMemUsageInfo(heapTotal, heapUsed);
@@ -459,6 +624,9 @@ void VCppMemMgr::GetStatistics(VMemStats& stats, int32 heapIndex)
         fSystemImpl->GetStats(stats, 0);
         return;
     }
+    // A block in a thread's cache is a free block of its heap: the caches
+    // give their blocks back first.
+    _DrainThreadCaches(nullptr);
     if (_IsValidHeap(heapIndex)) {
         fHeaps[static_cast<size_t>(heapIndex)]->GetStats(stats, static_cast<int16>(heapIndex));
         return;
@@ -533,6 +701,7 @@ bool VCppMemMgr::AddHeapChunk(const void* memory, uint64 size, VMemCppImpl* heap
     } catch (const std::bad_alloc&) {
         return false;
     }
+    ++fChunkVersion;
     return true;
 }
 
@@ -544,6 +713,8 @@ void VCppMemMgr::RemoveHeapChunk(const void* memory)
     if (found != fHeapChunks.end())
         fHeapChunks.erase(found);
     fLastChunk = HeapChunk{0, 0, nullptr};
+    ++fChunkVersion;
+    fCachesMustForgetRanges = true;
 }
 
 VMemCppImpl* VCppMemMgr::_FindHeapInIndex(std::uintptr_t at) const

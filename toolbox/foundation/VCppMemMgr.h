@@ -15,6 +15,13 @@
 // manager tells the two kinds of blocks apart by an index of the heaps'
 // chunks. A manager set to heaps only (SetHeapsOnly) never grows and never
 // uses the system allocator: what the heaps cannot serve answers null.
+//
+// In heap mode each thread keeps a small cache of free small blocks of the
+// current heap in front of the heaps (VMemThreadCache), filled and drained in
+// batches under the lock, so that most small requests and releases take no
+// lock. The statistics report a block in a cache as a free block of its heap,
+// the caches are emptied before a heap is found unable to serve and before a
+// purge, and a thread's caches are given back when the thread ends.
 
 #include <atomic>
 #include <cstdint>
@@ -30,6 +37,7 @@ class VCriticalSection;
 class VMemCppImpl;
 class VMemCppImpl_stdlib;
 class VMemStats;
+class VMemThreadCache;
 class VSyncEvent;
 
 // A task that registered itself as a heavy user of memory.
@@ -140,6 +148,12 @@ public:
     // address (null for any other address).
     bool AddHeapChunk(const void* memory, uint64 size, VMemCppImpl* heap);
     void RemoveHeapChunk(const void* memory);
+    // The caches of the threads: bound to this manager when a thread makes
+    // one (false when the list cannot grow), taken back, drained into their
+    // heap, when the thread ends. Called with the caches' registry held.
+    bool AttachThreadCache(VMemThreadCache* cache);
+    void DetachThreadCache(VMemThreadCache* cache);
+
     VMemCppImpl* FindHeapOf(const void* address) const
     {
         // Most blocks come from the chunk of the last look-up.
@@ -150,6 +164,8 @@ public:
     }
 
 private:
+    friend struct VCppMemMgrTestAccess;
+
     // The allocation lock: recursive, one holder at a time. Taking a free lock
     // costs one compare-and-swap and giving it back one release store, so that
     // a thread that allocates alone pays little for it; a thread that finds it
@@ -196,6 +212,21 @@ private:
     };
 
     void _ChooseAllocator(EAllocatorKind kind);
+    // Malloc and Free past the thread's cache: `cache` is the calling
+    // thread's cache, for Free only when it needs the lock, else null.
+    void* _MallocUncached(size_t size, bool isObject, OsType tag, int32 preferredHeap, VMemThreadCache* cache);
+    void _FreeUncached(void* block, VMemThreadCache* cache);
+    // A small request that the calling thread's cache could not serve from
+    // its lists: under the lock, binds the cache to the current heap and
+    // fills the request's list. Null when the current heap cannot serve (the
+    // full pass follows).
+    void* _MallocThroughCache(VMemThreadCache& cache, size_t size, bool isObject, OsType tag);
+    // Drains the threads' caches bound to one heap (every cache for null)
+    // into their heaps; called with the lock held. Answers whether any held
+    // a block. With `forgetRanges` every cache also forgets its chunks.
+    bool _DrainThreadCaches(const VMemCppImpl* heap, bool forgetRanges = false);
+    // The chunks of a heap whose small blocks a cache bound to it may take.
+    int32 _RangesOf(const VMemCppImpl* heap, void* ranges, int32 capacity) const;
     // Malloc after the fast path: the passes, the purges and what lies beyond
     // the heaps. Called with the lock held; releases it.
     void* _MallocSlow(size_t size, bool isObject, OsType tag, int32 preferredHeap);
@@ -219,6 +250,11 @@ private:
     };
 
     mutable AllocationLock fAllocationLock;
+    // Keeps the lock's word, written by every locked operation, off the
+    // cache line of what the threads read without the lock.
+    char fLockPadding[64] = {};
+    // The fast heap, for the threads' caches to read without the lock.
+    std::atomic<VMemCppImpl*> fCacheHeap{nullptr};
     VMemCppImpl_stdlib* fSystemImpl = nullptr;  // in heap mode, for what the heaps cannot serve
     std::vector<VMemCppImpl*> fHeaps;
     int32 fHeapCount = 0;
@@ -236,6 +272,11 @@ private:
     bool fSystemMode = true;
     bool fHeapsOnly = false;
     std::vector<HeapChunk> fHeapChunks;  // sorted by address
+    uint64 fChunkVersion = 0;            // raised whenever the chunks change
+    // A chunk was given back: the caches must forget their chunks before the
+    // system allocator serves a block that could lie where it was.
+    bool fCachesMustForgetRanges = false;
+    std::vector<VMemThreadCache*> fThreadCaches;
     mutable HeapChunk fLastChunk{0, 0, nullptr};
     bool fFlag1 = false;
     bool fFlag2 = false;

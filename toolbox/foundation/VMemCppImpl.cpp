@@ -143,7 +143,7 @@ void* VMemCppImpl::_TakeFreeBlock(LargeBlock* block, int32 list, size_t total, i
         // A free block never ends at the carve end, so a block follows.
         LargeBlock* after = reinterpret_cast<LargeBlock*>(rest->Address() + restSize);
         if (reinterpret_cast<const char*>(after) != block->fChunk->CarveEnd())
-            after->fTail.fWord = static_cast<int32>(restSize);
+            memheap::StoreRelaxed(after->fTail.fWord, static_cast<int32>(restSize));
         _PushFree(rest, restSize);
         blockSize = total;
     }
@@ -215,7 +215,7 @@ size_t VMemCppImpl::MergeContiguousFreeBlock(LargeBlock*& block, size_t blockSiz
     block->fSize = -static_cast<int32>(merged);
     auto* after = reinterpret_cast<LargeBlock*>(block->Address() + merged);
     if (reinterpret_cast<const char*>(after) != block->fChunk->CarveEnd())
-        after->fTail.fWord = static_cast<int32>(merged);
+        memheap::StoreRelaxed(after->fTail.fWord, static_cast<int32>(merged));
     return merged;
 }
 
@@ -337,7 +337,7 @@ bool VMemCppImpl::CheckPtr(const void* user)
         const LargeBlock* block = LargeBlock::FromUser(user);
         return block->fChunk == chunk && !block->IsFree();
     }
-    const auto offset = static_cast<size_t>(-static_cast<int64>(word)) & ~size_t{1};
+    const size_t offset = memheap::SmallOffset(word);
     if (offset == 0)
         return false;
     const VPageAllocationImpl* page = VPageAllocationImpl::FromUser(user);

@@ -30,16 +30,7 @@ public:
     // steps of 16 bytes up to 1024, of 64 up to 4096, of 256 above.
     static constexpr int32 GetStepFromSize(size_t request, size_t& slotSize)
     {
-        if (request <= 1024) {
-            slotSize = memheap::RoundUp(request, 16);
-            return static_cast<int32>((request + 15) / 16);
-        }
-        if (request <= 4096) {
-            slotSize = memheap::RoundUp(request, 64);
-            return static_cast<int32>((request - 961) / 64 + 65);
-        }
-        slotSize = memheap::RoundUp(request, 256);
-        return static_cast<int32>((request - 3841) / 256 + 114);
+        return memheap::SmallSizeClass(request, slotSize);
     }
     // The page size for a slot size; with the large-block header the page
     // blocks take 8, 16, 64 or 128 KB.

@@ -42,6 +42,8 @@ bool VPageAllocationImpl::Check() const
         return false;
     const char* begin = Address() + kHeaderSize;
     const char* end = Address() + fPageSize;
+    size_t classSlot = 0;
+    const int32 sizeClass = memheap::SmallSizeClass(static_cast<size_t>(fSlotSize), classSlot);
     int32 links = 0;
     for (const char* link = fFirstFree; link != nullptr; link = NextFree(link)) {
         // A link outside the page, or met twice (more links than slots),
@@ -55,7 +57,7 @@ bool VPageAllocationImpl::Check() const
     for (uint64 offset = kHeaderSize; offset + static_cast<uint64>(fSlotSize) <= fCarveOffset;
          offset += static_cast<uint64>(fSlotSize)) {
         const int32 word = memheap::WordInFrontOf(Address() + offset + memheap::kSmallHeaderSize);
-        if ((static_cast<int64>(-static_cast<int64>(word)) & ~int64{1}) != static_cast<int64>(offset))
+        if (memheap::SmallOffset(word) != offset || memheap::SmallClass(word) != sizeClass)
             return false;
     }
     return true;
@@ -83,10 +85,8 @@ void VPageAllocationImpl::GetStats(VMemStats& stats, bool& full) const
         ++stats.fNbUsedSmallBlocks;
         stats.fFreeMem -= slotSize;
         stats.fUsedMem += slotSize;
-        memheap::BlockTail tail;
-        std::memcpy(&tail, user - memheap::kSmallHeaderSize, sizeof tail);
-        const bool isObject = (-static_cast<int64>(tail.fWord) & memheap::kObjectFlag) != 0;
-        stats.AddUsedBlock(user, slotSize, isObject, tail.fTag);
+        const bool isObject = (-static_cast<int64>(memheap::WordInFrontOf(user)) & memheap::kObjectFlag) != 0;
+        stats.AddUsedBlock(user, slotSize, isObject, memheap::TagInFrontOf(user));
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A page of small blocks of one size class: the user data of a large block,
 // a 56-byte header, then equal slots carved one after the other. Each slot has
-// an 8-byte header (minus its offset in the page plus the object flag, then
-// the tag) in front of the user data. Freed slots are linked through the
+// an 8-byte header (minus its offset in the page plus the object flag and the
+// size class, see memheap::SmallWord, then the tag) in front of the user data. Freed slots are linked through the
 // first 8 bytes of their user data.
 //
 // The page only manages its slots; the small-block allocator that owns it
@@ -43,9 +43,10 @@ public:
             fCarveOffset += slotSize;
         }
         ++fUsedCount;
-        const auto offset = static_cast<int32>(slot - Address());
+        const auto offset = static_cast<size_t>(slot - Address());
+        size_t classSlot = 0;
         auto* tail = new (slot) memheap::BlockTail;
-        tail->fWord = -(offset + (isObject ? memheap::kObjectFlag : 0));
+        tail->fWord = memheap::SmallWord(offset, memheap::SmallSizeClass(slotSize, classSlot), isObject);
         tail->fTag = tag;
         return slot + memheap::kSmallHeaderSize;
     }
@@ -75,8 +76,7 @@ public:
     // The page of a small block's user pointer.
     static VPageAllocationImpl* FromUser(const void* user)
     {
-        const int32 word = memheap::WordInFrontOf(user);
-        const auto offset = static_cast<size_t>(-static_cast<int64>(word)) & ~size_t{1};
+        const size_t offset = memheap::SmallOffset(memheap::WordInFrontOf(user));
         return reinterpret_cast<VPageAllocationImpl*>(const_cast<char*>(static_cast<const char*>(user)) -
                                                       memheap::kSmallHeaderSize - offset);
     }
