@@ -529,12 +529,11 @@ size_t VPackedDictionary_with_backstore::_RecordEnd(size_t index) const
     return index + 1 < fSlots.size() ? fSlots[index + 1].fValueOffset : fBackstore.size();
 }
 
-void VPackedDictionary_with_backstore::Reserve(size_t slots, size_t keyBytes, size_t units)
+void VPackedDictionary_with_backstore::Reserve(size_t slots, size_t keyBytes)
 {
     try {
         fSlots.reserve(fSlots.size() + slots);
         fKeys.reserve(fKeys.size() + keyBytes);
-        fBackstore.reserve(fBackstore.size() + units);
     } catch (const std::bad_alloc&) {
         // the appends grow the vectors as they go
     }

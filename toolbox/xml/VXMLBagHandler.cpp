@@ -26,20 +26,19 @@ void VXMLBagHandler::_Flush(const VString* text)
         return;
     }
     using Key = StPackedDictionaryKey;
+    // Room for the keys only; the values' store grows as it always does.
+    // Sized exactly, the value stores of a large document made the system
+    // allocator give the whole freed bag back to the system, so that the next
+    // read of such a document had to fault every page in again.
     size_t keyBytes = 0;
-    size_t units = 0;
-    for (size_t i = 0; i < fAttributeCount; ++i) {
+    for (size_t i = 0; i < fAttributeCount; ++i)
         keyBytes += fAttributes[i].fKeyLength + 1;
-        units += VPackedValue_VValueSingle::GetUnitsFor(fAttributes[i].fValue);
-    }
     const Key& cdata = VValueBag::CDataAttributeName();
     const bool newText = text != nullptr && !current->AttributeExists(cdata);
-    if (newText) {
+    if (newText)
         keyBytes += cdata.GetKeyLength() + 1;
-        units += VPackedValue_VValueSingle::GetUnitsFor(*text);
-    }
     if (fAttributeCount > 0 || newText)
-        current->GetAttributes().Reserve(fAttributeCount + (newText ? 1 : 0), keyBytes, units);
+        current->GetAttributes().Reserve(fAttributeCount + (newText ? 1 : 0), keyBytes);
     for (size_t i = 0; i < fAttributeCount; ++i) {
         const Key key(fAttributes[i].fKey, fAttributes[i].fKeyLength, Key::NoCopy{});
         current->SetString(key, fAttributes[i].fValue);

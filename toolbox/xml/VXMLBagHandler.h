@@ -5,9 +5,9 @@
 // bag's CDATA attribute "<>".
 //
 // The attributes of the open element are held back until its first text,
-// child or end, then stored in one go in room reserved for them all (and for
-// the text that comes first); the bag ends up as if they had been stored one
-// by one.
+// child or end, then stored in one go after room for all their keys (and the
+// key of the text that comes first) was reserved; the bag ends up as if they
+// had been stored one by one.
 
 #include <vector>
 
