@@ -371,7 +371,8 @@ TEST(VMessage, CancelledMessagesEndTheirSendersWait)
     });
     ASSERT_TRUE(sender->Run());
     ASSERT_TRUE(WaitUntil([&] { return holder->IsAnyMessagePending(); }));
-    EXPECT_EQ(sender->GetWaitReason(), eWaitReasonAnswer);
+    // The sender queues the message, then enters its wait.
+    EXPECT_TRUE(WaitUntil([&] { return sender->GetWaitReason() == eWaitReasonAnswer; }));
     holder->CancelMessages(recorder);
     ASSERT_TRUE(sender->WaitForDeath(60000));
     EXPECT_EQ(result.load(), 0);
