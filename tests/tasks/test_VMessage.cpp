@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <thread>
 #include <vector>
@@ -298,6 +299,57 @@ TEST(VMessageQueue, SetEventWakesTheNextWaitOnly)
     EXPECT_TRUE(timedOut);
 }
 
+TEST(VMessageQueue, AQueueEmptiedByTakingWaitsItsTimeThenWakesForTheNextAdd)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto elapsedMs = [](Clock::time_point start) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    };
+    // Each row empties the queue by taking its message, then waits on it.
+    struct Row {
+        const char* what;
+        bool retain;  // RetainMessageWithTimeout, else Wait
+    };
+    const Row rows[] = {{"RetainMessageWithTimeout", true}, {"Wait", false}};
+    for (const Row& row : rows) {
+        VRefPtr<VMessageQueue> queue(new VMessageQueue());
+        VRefPtr<VMessage> first(new VMessage());
+        ASSERT_TRUE(queue->AddMessage(first.Get())) << row.what;
+        VMessage* got = queue->RetainMessage();
+        ASSERT_EQ(got, first.Get()) << row.what;
+        got->Release();
+        // Nothing is queued: the wait lasts its whole time.
+        const auto start = Clock::now();
+        bool timedOut = false;
+        if (row.retain) {
+            EXPECT_EQ(queue->RetainMessageWithTimeout(40, &timedOut), nullptr) << row.what;
+            EXPECT_TRUE(timedOut) << row.what;
+        } else {
+            queue->Wait(40);
+        }
+        EXPECT_GE(elapsedMs(start), 30) << row.what;
+        // A message added while the task waits ends the wait at once.
+        VRefPtr<VMessage> second(new VMessage());
+        std::thread adder([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            queue->AddMessage(second.Get());
+        });
+        const auto again = Clock::now();
+        if (row.retain) {
+            got = queue->RetainMessageWithTimeout(20000, &timedOut);
+            EXPECT_EQ(got, second.Get()) << row.what;
+            EXPECT_FALSE(timedOut) << row.what;
+            if (got != nullptr)
+                got->Release();
+        } else {
+            queue->Wait(20000);
+            EXPECT_EQ(queue->CountMessages(), 1) << row.what;
+        }
+        EXPECT_LT(elapsedMs(again), 10000) << row.what;
+        adder.join();
+    }
+}
+
 TEST(VMessage, CancelledMessagesEndTheirSendersWait)
 {
     std::atomic<bool> made{false};
@@ -319,7 +371,8 @@ TEST(VMessage, CancelledMessagesEndTheirSendersWait)
     });
     ASSERT_TRUE(sender->Run());
     ASSERT_TRUE(WaitUntil([&] { return holder->IsAnyMessagePending(); }));
-    EXPECT_EQ(sender->GetWaitReason(), eWaitReasonAnswer);
+    // The sender queues the message, then enters its wait.
+    EXPECT_TRUE(WaitUntil([&] { return sender->GetWaitReason() == eWaitReasonAnswer; }));
     holder->CancelMessages(recorder);
     ASSERT_TRUE(sender->WaitForDeath(60000));
     EXPECT_EQ(result.load(), 0);

@@ -371,6 +371,67 @@ TEST(ValueBagXML, HostileDocumentsGiveErrorsNeverTheirContent)
     }
 }
 
+// A bag as text: its attributes in order, then each element list with its
+// bags, e.g. {a=1 <>=t c:[{} {k=v}]}.
+std::string Describe(const VValueBag& bag)
+{
+    std::string text = "{";
+    VString name;
+    for (int32 n = 1; static_cast<size_t>(n) <= bag.GetAttributesCount(); ++n) {
+        const VValueSingle* value = bag.GetNthAttribute(n, &name);
+        VString valueText;
+        if (value != nullptr)
+            value->GetString(valueText);
+        text += (n > 1 ? " " : "") + UTF8(name) + "=" + UTF8(valueText);
+    }
+    for (int32 n = 1; static_cast<size_t>(n) <= bag.GetElementNamesCount(); ++n) {
+        const VBagArray* list = bag.GetNthElementName(n, &name);
+        text += (text.size() > 1 ? " " : "") + UTF8(name) + ":[";
+        for (int32 i = 1; list != nullptr && i <= list->GetCount(); ++i)
+            text += (i > 1 ? " " : "") + Describe(*list->GetNth(i));
+        text += "]";
+    }
+    return text + "}";
+}
+
+TEST(ValueBagXML, AttributesTextAndChildrenLandInOrder)
+{
+    struct Row {
+        const char* xml;
+        const char* bag;
+    };
+    const Row rows[] = {
+        {"<r a=\"1\" b=\"2\">t1<c x=\"y\"/>t2</r>", "{a=1 b=2 <>=t1t2 c:[{x=y}]}"},
+        {"<r><c/><c k=\"v\">in</c></r>", "{c:[{} {k=v <>=in}]}"},
+        {"<r><c a=\"1\" b=\"2\"/>tail</r>", "{<>=tail c:[{a=1 b=2}]}"},
+        {"<r a=\"1\">x&amp;y<![CDATA[<z>]]></r>", "{a=1 <>=x&y<z>}"},
+        {"<r \xC3\xA9=\"\xC3\xBC\"><\xC3\xB1 n=\"1\"/></r>", "{\xC3\xA9=\xC3\xBC \xC3\xB1:[{n=1}]}"},
+        {"<r><c><d a=\"1\"/></c><c/></r>", "{c:[{d:[{a=1}]} {}]}"},
+    };
+    for (const Row& row : rows) {
+        auto bag = NewBag();
+        ASSERT_EQ(LoadBagFromXML(FromUTF8(row.xml), VString("r"), *bag, 0), VE_OK) << row.xml;
+        EXPECT_EQ(Describe(*bag), row.bag) << row.xml;
+    }
+}
+
+TEST(ValueBagXML, ReadingIntoAFilledBagReplacesValuesInPlace)
+{
+    auto bag = NewBag();
+    bag->SetLong("a", 7);
+    bag->SetString("z", VString("kept"));
+    ASSERT_EQ(LoadBagFromXML(FromUTF8("<r a=\"new\" b=\"2\">t</r>"), VString("r"), *bag, 0), VE_OK);
+    EXPECT_EQ(Describe(*bag), "{a=new z=kept b=2 <>=t}");
+}
+
+TEST(ValueBagXML, AParseThatFailsKeepsWhatWasRead)
+{
+    auto bag = NewBag();
+    StErrorContextInstaller errors(false, true);
+    EXPECT_NE(LoadBagFromXML(FromUTF8("<r a=\"1\"><c b=\"2\"/><d e=\"3\">"), VString("r"), *bag, 0), VE_OK);
+    EXPECT_EQ(Describe(*bag), "{a=1 c:[{b=2}] d:[{e=3}]}");
+}
+
 TEST(ValueBagXML, ModerateNestingIsRead)
 {
     auto bag = NewBag();

@@ -8,9 +8,28 @@ namespace vemo {
 
 namespace {
 
+// The queue's sections are short (a push, a pop). A task that finds the
+// section taken by the other end of the queue tries again for a little while
+// before it waits on the section's event: that wait would cost both tasks a
+// sleep and a wake-up for every message while they contend.
+constexpr int32 kTriesBeforeWait = 32;
+constexpr int32 kPausesBetweenTries = 8;
+
 class StSectionLocker {
 public:
-    explicit StSectionLocker(VCriticalSection& section) : fSection(section) { fSection.Lock(); }
+    explicit StSectionLocker(VCriticalSection& section) : fSection(section)
+    {
+        for (int32 tries = 0; tries < kTriesBeforeWait; ++tries) {
+            if (fSection.TryToLock())
+                return;
+            for (int32 i = 0; i < kPausesBetweenTries; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+            }
+        }
+        fSection.Lock();
+    }
     ~StSectionLocker() { fSection.Unlock(); }
     StSectionLocker(const StSectionLocker&) = delete;
     StSectionLocker& operator=(const StSectionLocker&) = delete;
@@ -48,11 +67,15 @@ bool VMessageQueue::AddMessage(VMessage* message)
         if (queued && !queued->DoCoalesce(*message))
             return false;
     }
-    bool wasEmpty = false;
+    bool signal = false;
     {
         StSectionLocker lock(fLock);
-        wasEmpty = fMessages.empty();
-        fStamp.fetch_add(1, std::memory_order_relaxed);
+        // A queue that holds messages has its event set already, and so has
+        // one whose last message was taken while no wait reset the event
+        // since: only the first add after a reset signals.
+        signal = !fEventSet;
+        fEventSet = true;
+        _RaiseStamp();
         message->Retain();
         fMessages.emplace_back(message);
     }
@@ -60,15 +83,25 @@ bool VMessageQueue::AddMessage(VMessage* message)
     // to wait for the lock. The task may meanwhile have taken the message and
     // reset the event: the waits below tell such an empty signal from a
     // wake-up.
-    if (wasEmpty)
+    if (signal)
         fEvent->Signal();
     return true;
 }
 
 void VMessageQueue::_ResetEventIfIdle()
 {
-    if (!fWoken && fMessages.empty())
+    if (!fWoken && fMessages.empty()) {
         fEvent->Reset();
+        fEventSet = false;
+    }
+}
+
+VMessage* VMessageQueue::_TakeFront()
+{
+    // The queue's reference passes to the caller.
+    VMessage* message = fMessages.front().Forget();
+    fMessages.pop_front();
+    return message;
 }
 
 VMessage* VMessageQueue::RetainMessage()
@@ -76,16 +109,48 @@ VMessage* VMessageQueue::RetainMessage()
     StSectionLocker lock(fLock);
     if (fMessages.empty())
         return nullptr;
-    VRefPtr<VMessage> front = std::move(fMessages.front());
-    fMessages.pop_front();
-    _ResetEventIfIdle();
-    VMessage* message = front.Get();
-    message->Retain();
-    return message;
+    // The event stays set when this was the last message: the next wait
+    // resets it before it sleeps, and an add meanwhile need not signal.
+    return _TakeFront();
+}
+
+bool VMessageQueue::_TakeWokenOrPrepareWait(bool* outTaken)
+{
+    *outTaken = false;
+    if (fWoken) {
+        fWoken = false;
+        _ResetEventIfIdle();
+        *outTaken = true;
+        return true;
+    }
+    if (!fMessages.empty())
+        return true;
+    if (fEventSet) {
+        fEvent->Reset();  // left set by the taking of the last message
+        fEventSet = false;
+    }
+    return false;
+}
+
+bool VMessageQueue::RetainMessageIfReady(VMessage** outMessage)
+{
+    StSectionLocker lock(fLock);
+    bool woken = false;
+    if (!_TakeWokenOrPrepareWait(&woken))
+        return false;
+    *outMessage = woken ? nullptr : _TakeFront();
+    return true;
 }
 
 VMessage* VMessageQueue::RetainMessageWithTimeout(int32 milliseconds, bool* outTimedOut)
 {
+    // What is there already is answered without a wait.
+    VMessage* ready = nullptr;
+    if (RetainMessageIfReady(&ready)) {
+        if (outTimedOut != nullptr)
+            *outTimedOut = false;
+        return ready;
+    }
     const uint32 start = VSystem::GetCurrentTime();
     const uint32 limit = milliseconds > 0 ? static_cast<uint32>(milliseconds) : 0;
     for (;;) {
@@ -94,8 +159,7 @@ VMessage* VMessageQueue::RetainMessageWithTimeout(int32 milliseconds, bool* outT
         StSectionLocker lock(fLock);
         if (fWoken) {
             fWoken = false;
-            if (fMessages.empty())
-                fEvent->Reset();
+            _ResetEventIfIdle();
             if (outTimedOut != nullptr)
                 *outTimedOut = false;
             return nullptr;
@@ -108,35 +172,35 @@ VMessage* VMessageQueue::RetainMessageWithTimeout(int32 milliseconds, bool* outT
         if (!fMessages.empty()) {
             if (outTimedOut != nullptr)
                 *outTimedOut = false;
-            VMessage* message = fMessages.front().Get();
-            message->Retain();
-            fMessages.pop_front();  // drops the queue's reference; the caller has one
-            _ResetEventIfIdle();
-            return message;
+            return _TakeFront();
         }
         // Set for a message that was taken meanwhile: no wake-up, wait on.
         fEvent->Reset();
+        fEventSet = false;
     }
 }
 
 void VMessageQueue::Wait(int32 milliseconds)
 {
+    {
+        StSectionLocker lock(fLock);
+        bool woken = false;
+        if (_TakeWokenOrPrepareWait(&woken))
+            return;
+    }
     fEvent->Lock(milliseconds);
     StSectionLocker lock(fLock);
-    if (fWoken) {
+    if (fWoken)
         fWoken = false;
-        if (fMessages.empty())
-            fEvent->Reset();
-    } else if (fMessages.empty()) {
-        fEvent->Reset();  // an empty signal
-    }
+    _ResetEventIfIdle();  // after a wake-up, or an empty signal
 }
 
 void VMessageQueue::SetEvent()
 {
     StSectionLocker lock(fLock);
-    fStamp.fetch_add(1, std::memory_order_relaxed);
+    _RaiseStamp();
     fWoken = true;
+    fEventSet = true;
     fEvent->Signal();
 }
 

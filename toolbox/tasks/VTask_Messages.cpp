@@ -51,12 +51,26 @@ bool VTask::_ExecuteMessages(VMessage* message, bool allowIdle)
     }
     if (!given && allowIdle)
         _CheckIdleEvents();
-    fLastLoopTime.store(VSystem::GetCurrentTime(), std::memory_order_relaxed);
+    // Written only when the millisecond changed: senders touch the task's
+    // reference count nearby for every message.
+    const uint32 now = VSystem::GetCurrentTime();
+    if (fLastLoopTime.load(std::memory_order_relaxed) != now)
+        fLastLoopTime.store(now, std::memory_order_relaxed);
     return given;
 }
 
 VMessage* VTask::_RetainMessageWithTimeout(int32 milliseconds, bool* outTimedOut)
 {
+    // A queued message or a pending wake-up is answered without a wait, so
+    // without the wait's bookkeeping.
+    if (VMessageQueue* queue = fMessageQueue.load(std::memory_order_acquire)) {
+        VMessage* message = nullptr;
+        if (queue->RetainMessageIfReady(&message)) {
+            if (outTimedOut != nullptr)
+                *outTimedOut = false;
+            return message;
+        }
+    }
     IFiberScheduler* scheduler = fIsFiber ? fManager->RetainFiberScheduler() : nullptr;
     if (scheduler != nullptr)
         scheduler->SetDirectUpdateAllowedEvenIfWaitingForFlag(true);

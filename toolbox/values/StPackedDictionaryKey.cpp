@@ -41,8 +41,24 @@ StPackedDictionaryKey::StPackedDictionaryKey(const wchar_t* text)
 StPackedDictionaryKey::StPackedDictionaryKey(const VString& text)
 {
     char buffer[kTextBufferSize];
-    size_t written = 0;
+    _OwnUTF8(buffer, ConvertToUTF8(text, buffer));
+}
+
+size_t StPackedDictionaryKey::ConvertToUTF8(const VString& text, char* buffer)
+{
     const int32 units = text.GetLength();
+    const UniChar* source = text.GetCPointer();
+    // Names are mostly ASCII: their bytes are their code units.
+    if (units >= 0 && static_cast<size_t>(units) <= kMaxLength) {
+        int32 i = 0;
+        while (i < units && source[i] < 0x80) {
+            buffer[i] = static_cast<char>(source[i]);
+            ++i;
+        }
+        if (i == units)
+            return static_cast<size_t>(units);
+    }
+    size_t written = 0;
     // A high surrogate at the end has no pair to complete: the conversion
     // stops there, which leaves the key empty.
     const UniChar last = units > 0 ? text.GetCPointer()[units - 1] : 0;
@@ -53,7 +69,7 @@ StPackedDictionaryKey::StPackedDictionaryKey(const VString& text)
         if (!ok || read != units)
             written = 0;
     }
-    _OwnUTF8(buffer, written);
+    return written;
 }
 
 StPackedDictionaryKey& StPackedDictionaryKey::operator=(const StPackedDictionaryKey& other)

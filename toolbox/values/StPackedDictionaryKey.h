@@ -40,6 +40,10 @@ public:
     explicit StPackedDictionaryKey(const wchar_t* text);
     // UTF-8 of the text; empty when the UTF-8 form is longer than 255 bytes.
     explicit StPackedDictionaryKey(const VString& text);
+    // The bytes the constructor above would own, written into `buffer`
+    // (room for kMaxLength bytes, no terminator); answers their count. Lets a
+    // caller that makes many keys keep them in a buffer of its own.
+    static size_t ConvertToUTF8(const VString& text, char* buffer);
     // An owning key is copied deeply, a referring key as a reference.
     StPackedDictionaryKey(const StPackedDictionaryKey& other) { _CopyFrom(other); }
     StPackedDictionaryKey& operator=(const StPackedDictionaryKey& other);

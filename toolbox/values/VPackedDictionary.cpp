@@ -328,6 +328,10 @@ typename VPackedDictionary_base<Slot>::iterator VPackedDictionary_base<Slot>::_A
         return fSlots.end();
     const size_t keyOffset = fKeys.size();
     try {
+        // One growth for the length byte and the key bytes together.
+        const size_t needed = keyOffset + 1 + key.GetKeyLength();
+        if (fKeys.capacity() < needed)
+            fKeys.reserve(std::max(needed, 2 * fKeys.capacity()));
         fKeys.push_back(static_cast<uint8>(key.GetKeyLength()));
         fKeys.insert(fKeys.end(), reinterpret_cast<const uint8*>(key.GetKey()),
                      reinterpret_cast<const uint8*>(key.GetKey()) + key.GetKeyLength());
@@ -523,6 +527,16 @@ void VPackedDictionary_with_backstore::ClearAll()
 size_t VPackedDictionary_with_backstore::_RecordEnd(size_t index) const
 {
     return index + 1 < fSlots.size() ? fSlots[index + 1].fValueOffset : fBackstore.size();
+}
+
+void VPackedDictionary_with_backstore::Reserve(size_t slots, size_t keyBytes)
+{
+    try {
+        fSlots.reserve(fSlots.size() + slots);
+        fKeys.reserve(fKeys.size() + keyBytes);
+    } catch (const std::bad_alloc&) {
+        // the appends grow the vectors as they go
+    }
 }
 
 bool VPackedDictionary_with_backstore::Append(const StPackedDictionaryKey& key, const VValueSingle& value)

@@ -155,6 +155,10 @@ public:
     VPackedDictionary_with_backstore& operator=(const VPackedDictionary_with_backstore& other);
     ~VPackedDictionary_with_backstore() override;
 
+    // Room for that many more keys and key bytes (length bytes included), so
+    // that the appends that follow grow neither. A hint: nothing happens when
+    // memory runs out.
+    void Reserve(size_t slots, size_t keyBytes);
     // True when the key exists (its value is then replaced).
     bool SetExistingValue(const StPackedDictionaryKey& key, const VValueSingle& value);
     // Adds the key without looking for it; false when the key is not

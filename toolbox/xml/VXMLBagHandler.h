@@ -3,10 +3,17 @@
 // attributes become string attributes of the bag, child elements child bags
 // in the list of their name, and every piece of text is appended to the
 // bag's CDATA attribute "<>".
+//
+// The attributes of the open element are held back until its first text,
+// child or end, then stored in one go after room for all their keys (and the
+// key of the text that comes first) was reserved; the bag ends up as if they
+// had been stored one by one.
+
+#include <vector>
 
 #include "toolbox/foundation/VObject.h"
-#include "toolbox/foundation/VRefPtr.h"
-#include "toolbox/values/VBagArray.h"
+#include "toolbox/foundation/VString.h"
+#include "toolbox/values/StPackedDictionaryKey.h"
 #include "toolbox/xml/IXMLHandler.h"
 
 namespace vemo {
@@ -27,10 +34,25 @@ public:
     void SetText(const VString& text) override;
 
 private:
-    VValueBag* _Current() const;
+    // A waiting attribute: its key's UTF-8 bytes and its value.
+    struct Attribute {
+        char fKey[StPackedDictionaryKey::kMaxLength];
+        size_t fKeyLength = 0;
+        VStr63 fValue;
+    };
 
-    // The bag the handler was built on, then one bag per open element.
-    VBagArray* fBagStack;
+    VValueBag* _Current() const { return fBagStack.empty() ? nullptr : fBagStack.back(); }
+    // Stores the waiting attributes in the current bag, then appends the
+    // text when there is one.
+    void _Flush(const VString* text);
+
+    // The bag the handler was built on (retained), then one bag per open
+    // element (each held by its parent's list).
+    std::vector<VValueBag*> fBagStack;
+    // The waiting attributes are the first fAttributeCount entries; the
+    // entries are kept for the next element.
+    std::vector<Attribute> fAttributes;
+    size_t fAttributeCount = 0;
 };
 
 }  // namespace vemo
