@@ -261,19 +261,6 @@ int64 VString::ComputeProgressiveResize(int32 currentLength, int32 n)
     return size;
 }
 
-bool VString::_CanWriteInPlace() const
-{
-    if (_IsInline())
-        return true;
-    if ((fFlags & kFlagReadOnly) != 0)
-        return false;
-    if ((fFlags & kFlagUncounted) != 0)
-        return true;  // an owned block without count, or a caller's buffer
-    if ((fFlags & kFlagNotOwned) != 0)
-        return false;  // a block borrowed from a VInlineString record
-    return _BlockRefCount(fString, fMaxLength) < 2;
-}
-
 bool VString::_ReallocBuffer(int32 n, bool keep)
 {
     if (n < 0) {
@@ -376,19 +363,6 @@ void VString::_Clear()
     fLength = 0;
     fMaxLength = fInlineCapacity;
     fString[0] = 0;
-}
-
-void VString::_SetText(int32 length)
-{
-    fLength = length;
-    fString[length] = 0;
-}
-
-void VString::_Changed()
-{
-    if (IsNull())
-        SetNull(false);
-    fFlags |= kValueFlagDirty;
 }
 
 UniChar* VString::GetCPointerForWrite(int32 capacity)
