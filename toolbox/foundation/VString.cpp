@@ -61,7 +61,11 @@ void VString::_RetainBlock(UniChar* block, int32 capacity)
 
 void VString::_ReleaseBlock(UniChar* block, int32 capacity)
 {
-    if (std::atomic_ref<int32>(*_CountSlot(block, capacity)).fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // A count of 1 is this holder alone: nobody else can take a reference
+    // any more, so the block is freed without an atomic decrement. (The
+    // acquire read orders the reads of holders that let go before.)
+    std::atomic_ref<int32> count(*_CountSlot(block, capacity));
+    if (count.load(std::memory_order_acquire) == 1 || count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         // Without a memory manager nothing is ever freed.
         if (VCppMemMgr* manager = VObject::GetMainMemMgr())
             manager->Free(block);
