@@ -165,8 +165,10 @@ constinit const Base64Coder::InverseTable Base64Coder::sBase64URLInverse = MakeI
 
 namespace {
 
-constinit const GroupTables sGroupTables = MakeGroupTables(Base64Coder::sBase64Inverse);
-constinit const GroupTables sURLGroupTables = MakeGroupTables(Base64Coder::sBase64URLInverse);
+// Made from the alphabets, as the inverse tables are (a constant
+// expression may not read those).
+constinit const GroupTables sGroupTables = MakeGroupTables(MakeInverse(Base64Coder::sBase64Alphabet));
+constinit const GroupTables sURLGroupTables = MakeGroupTables(MakeInverse(Base64Coder::sBase64URLAlphabet));
 
 }  // namespace
 
