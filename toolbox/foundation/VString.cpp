@@ -284,7 +284,8 @@ bool VString::_ReallocBuffer(int32 n, bool keep)
         }
         return true;
     }
-    if (VObject::GetMainMemMgr() == nullptr) {
+    VCppMemMgr* const manager = VObject::GetMainMemMgr();
+    if (manager == nullptr) {
         // Before the memory manager exists or after it is gone: a block from
         // the system allocator that the string never frees.
         auto* block = static_cast<UniChar*>(std::malloc((static_cast<size_t>(n) + 1) * sizeof(UniChar)));
@@ -299,7 +300,12 @@ bool VString::_ReallocBuffer(int32 n, bool keep)
         return true;
     }
     const int64 size = ComputeProgressiveResize(fLength, n);
-    UniChar* block = size == 0 ? nullptr : _NewBlock(static_cast<size_t>(size), kStringTag);
+    // _NewBlock and _ReleaseBuffer with the manager at hand: growth is the
+    // hot path of appends.
+    UniChar* block = size == 0 || (sFailBlockAllocation != nullptr && sFailBlockAllocation())
+                         ? nullptr
+                         : static_cast<UniChar*>(
+                               manager->Malloc(static_cast<size_t>(size) * sizeof(UniChar), false, kStringTag));
     if (block == nullptr) {
         _ThrowError(VE_STRING_ALLOC_FAILED);
         // The string keeps its buffer; it serves only when it is the
@@ -307,7 +313,10 @@ bool VString::_ReallocBuffer(int32 n, bool keep)
         return fMaxLength >= n && _CanWriteInPlace();
     }
     std::memcpy(block, fString, static_cast<size_t>(kept) * sizeof(UniChar));
-    _ReleaseBuffer();
+    if (!_IsInline() && (fFlags & (kFlagNotOwned | kFlagUncounted)) == 0 && _BlockRefCount(fString, fMaxLength) == 1)
+        manager->Free(fString);  // a block this string alone holds
+    else
+        _ReleaseBuffer();
     fFlags = static_cast<uint8>(fFlags & ~kBufferFlags);
     fString = block;
     fMaxLength = static_cast<int32>(size - 3);
