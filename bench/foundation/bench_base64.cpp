@@ -1,11 +1,16 @@
-// Base64 throughput on 1 MB of random bytes, both directions and both forms.
-// Run from an optimised build:
+// Base64 throughput on 1 MB of random bytes, both directions and both forms,
+// beside OpenSSL's one-shot coder (EVP_EncodeBlock / EVP_DecodeBlock, on the
+// standard form without line breaks, which is all it reads). Run from an
+// optimised build:
 //   build/release/bench/foundation/bench_foundation --benchmark_filter=Base64 --benchmark_repetitions=5
 
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <string>
+#include <vector>
+
+#include <openssl/evp.h>
 
 #include "toolbox/foundation/Base64Coder.h"
 
@@ -62,7 +67,37 @@ void BM_Base64_Decode(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kBytes));
 }
 
+void BM_Base64_Encode_OpenSSL(benchmark::State& state)
+{
+    const std::string& bytes = RandomBytes();
+    std::vector<unsigned char> text(4 * ((bytes.size() + 2) / 3) + 1);
+    for (auto _ : state) {
+        const int length = EVP_EncodeBlock(text.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                                           static_cast<int>(bytes.size()));
+        benchmark::DoNotOptimize(length);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kBytes));
+}
+
+void BM_Base64_Decode_OpenSSL(benchmark::State& state)
+{
+    const std::string& bytes = RandomBytes();
+    std::vector<unsigned char> text(4 * ((bytes.size() + 2) / 3) + 1);
+    const int textLength = EVP_EncodeBlock(text.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                                           static_cast<int>(bytes.size()));
+    std::vector<unsigned char> decoded(3 * (static_cast<size_t>(textLength) / 4));
+    for (auto _ : state) {
+        const int length = EVP_DecodeBlock(decoded.data(), text.data(), textLength);
+        benchmark::DoNotOptimize(length);
+        benchmark::DoNotOptimize(decoded.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kBytes));
+}
+
 BENCHMARK(BM_Base64_Encode)->Args({0, 0})->Args({0, 19})->Args({1, 0});
 BENCHMARK(BM_Base64_Decode)->Args({0, 0})->Args({0, 19})->Args({1, 0});
+BENCHMARK(BM_Base64_Encode_OpenSSL);
+BENCHMARK(BM_Base64_Decode_OpenSSL);
 
 }  // namespace

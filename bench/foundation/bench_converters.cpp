@@ -1,7 +1,7 @@
 // UTF-8 to UTF-16 and back: the toolbox's paths (the string's block
 // conversions and the registry's converters) beside ICU's own (ucnv and
-// u_strFromUTF8 / u_strToUTF8), on ASCII, Latin and CJK text. Read the
-// results as ratios between neighbours of the same text.
+// u_strFromUTF8 / u_strToUTF8), on 1 MB of English, French and Chinese
+// text. Read the results as ratios between neighbours of the same text.
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,7 @@ namespace {
 
 using namespace vemo;
 
-// About 64 KB of UTF-8 of one kind.
+// About 1 MB of UTF-8 of one kind: English, French or Chinese prose.
 std::string Sample(int kind)
 {
     const char* piece = nullptr;
@@ -28,24 +28,23 @@ std::string Sample(int kind)
         case 0: piece = "The quick brown fox jumps over the lazy dog, 0123456789. "; break;
         case 1:
             piece =
-                "D\xC3\xA9j\xC3\xA0 vu: \xC3\xA9t\xC3\xA9, na\xC3\xAFve fa\xC3\xA7"
-                "ade, \xC3\xBC"
-                "ber Stra\xC3\x9F"
-                "e. ";
+                "D\xC3\xA9j\xC3\xA0 l'\xC3\xA9t\xC3\xA9 : une fa\xC3\xA7"
+                "ade na\xC3\xAF"
+                "ve, o\xC3\xB9 l'on go\xC3\xBBte des cr\xC3\xAApes \xC3\xA0 No\xC3\xABl. ";
             break;
         default:
             piece =
-                "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x81\xA8\xE4\xB8\xAD\xE6"
-                "\x96\x87\xE3\x80\x82";
+                "\xE6\x88\x91\xE4\xBB\xAC\xE7\x94\xA8\xE4\xB8\xAD\xE6\x96\x87\xE5\x86\x99\xE6\x96\x87\xE7\xAB\xA0"
+                "\xEF\xBC\x8C\xE4\xB9\x9F\xE8\xAF\xBB\xE4\xB9\xA6\xE5\x92\x8C\xE5\xAD\xA6\xE4\xB9\xA0\xE3\x80\x82";
             break;
     }
     std::string text;
-    while (text.size() < 65536)
+    while (text.size() < (1u << 20))
         text += piece;
     return text;
 }
 
-const char* const kNames[] = {"ASCII", "Latin", "CJK"};
+const char* const kNames[] = {"ASCII", "French", "Chinese"};
 
 void SetLabel(benchmark::State& state, size_t bytes)
 {

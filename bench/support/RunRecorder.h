@@ -21,19 +21,14 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred)
                 continue;
-            Record& record = fRecords[run.run_name.function_name];
-            const auto rate = run.counters.find("items_per_second");
-            if (run.run_type == Run::RT_Iteration) {
-                record.times.push_back(run.GetAdjustedRealTime());
-                if (rate != run.counters.end())
-                    record.rate = rate->second.value;
-            } else if (run.aggregate_name == "mean") {
-                record.meanTime = run.GetAdjustedRealTime();
-                if (rate != run.counters.end())
-                    record.meanRate = rate->second.value;
-            } else if (run.aggregate_name == "median") {
-                record.medianTime = run.GetAdjustedRealTime();
-            }
+            // Each run is filed under its function's name and under its whole
+            // name with arguments and thread count ("BM_Lock/real_time/threads:4"),
+            // so that cases of one function with several arguments can be told
+            // apart.
+            Add(fRecords[run.run_name.function_name], run);
+            const std::string fullName = run.run_name.str();
+            if (fullName != run.run_name.function_name)
+                Add(fRecords[fullName], run);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -87,6 +82,22 @@ private:
         double meanRate = 0;
         double medianTime = 0;
     };
+
+    static void Add(Record& record, const Run& run)
+    {
+        const auto rate = run.counters.find("items_per_second");
+        if (run.run_type == Run::RT_Iteration) {
+            record.times.push_back(run.GetAdjustedRealTime());
+            if (rate != run.counters.end())
+                record.rate = rate->second.value;
+        } else if (run.aggregate_name == "mean") {
+            record.meanTime = run.GetAdjustedRealTime();
+            if (rate != run.counters.end())
+                record.meanRate = rate->second.value;
+        } else if (run.aggregate_name == "median") {
+            record.medianTime = run.GetAdjustedRealTime();
+        }
+    }
 
     const Record* Find(const std::string& name) const
     {

@@ -265,6 +265,57 @@ TEST(Base64Coder, StandardDecodingSkipsSpacesTabsAndLineEnds)
     }
 }
 
+// Long texts decode group by group straight from the text until a space or
+// a character outside the alphabet comes; what follows must give the same
+// result as the text without its spaces, wherever they lie.
+TEST(Base64Coder, LongTextsDecodeTheSameWhereverTheirSpacesLie)
+{
+    std::mt19937 random(38);
+    std::string bytes(600, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(random());
+    const std::string plain = ReferenceEncode(bytes, false);
+    ASSERT_EQ(plain.size(), 800u);
+    const std::string lines = ReferenceEncode(bytes, false, 19);
+    auto inserted = [&](std::string text, size_t at, const char* what) { return text.insert(at, what); };
+    auto replaced = [&](std::string text, size_t at, char c) {
+        text[at] = c;
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        bool decoded;
+        size_t kept;  // bytes kept on failure
+    } rows[] = {
+        {"no spaces", plain, true, 600},
+        {"lines of 19 groups", lines, true, 600},
+        {"a space between groups far from the start", inserted(plain, 700, " "), true, 600},
+        {"a tab inside a group far from the start", inserted(plain, 701, "\t"), true, 600},
+        {"spaces inside the last group", inserted(inserted(plain, 799, " "), 797, "\n"), true, 600},
+        {"a space in the first line only", inserted(plain, 3, " "), true, 600},
+        {"an outside character in group 100", replaced(plain, 400, '!'), false, 300},
+        {"an outside character, then a space", inserted(replaced(plain, 400, '!'), 700, " "), false, 300},
+        {"an outside character, then spaces and a length that is not whole",
+         inserted(replaced(plain, 400, '!') + "A", 700, " "), false, 0},
+        {"a text whose spaces leave a length that is not whole", inserted(plain, 700, " A"), false, 0},
+        {"an outside character in the fifth line", replaced(lines, 4 * 78 + 10, '*'), false, 4 * 57 + 6},
+        {"padding in the middle of the lines", replaced(lines, 78 + 3, '='), false, 57},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Buffer out;
+        FillWithGarbage(out);
+        const bool decoded = Base64Coder::Decode(row.text.data(), row.text.size(), out, false, true);
+        EXPECT_EQ(decoded, row.decoded);
+        EXPECT_EQ(Contents(out), bytes.substr(0, row.kept));
+        if (decoded) {
+            // Three bytes a group of the text without spaces, and one more.
+            EXPECT_EQ(out.GetAllocatedSize(), 601u);
+        }
+    }
+}
+
 TEST(Base64Coder, KeepPartialDoesNotChangeASuccess)
 {
     const std::string text = "Zm9vYmFyZm9vYg==";

@@ -108,6 +108,36 @@ TEST_F(VStringBuffer, GrowthCapacities)
     EXPECT_EQ(fresh.GetCPointer(), before);
 }
 
+// Unit by unit, a plain string grows only when full, each time to the block
+// the growth rule gives for one more unit, and writes in place in between.
+TEST_F(VStringBuffer, AppendingUnitByUnitFollowsTheGrowthRule)
+{
+    VString s;
+    std::u16string expected;
+    int32 growths = 0;
+    for (int32 i = 0; i < 4000; ++i) {
+        const auto c = static_cast<UniChar>(u'a' + i % 26);
+        const int32 length = s.GetLength();
+        const int32 capacity = s.GetCapacity();
+        const UniChar* before = s.GetCPointer();
+        s.AppendUniChar(c);
+        expected.push_back(static_cast<char16_t>(c));
+        if (length < capacity) {
+            ASSERT_EQ(s.GetCPointer(), before) << "at length " << length;
+            ASSERT_EQ(s.GetCapacity(), capacity);
+        } else {
+            ++growths;
+            ASSERT_EQ(s.GetCapacity(), VString::ComputeProgressiveResize(length, length + 1) - 3)
+                << "at length " << length;
+        }
+        ASSERT_EQ(s.GetLength(), i + 1);
+    }
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(s.GetCPointer())), expected);
+    // 8, 16 and then about a fifth more each time.
+    EXPECT_GT(growths, 20);
+    EXPECT_EQ(VStringTestAccess::RefCount(s), 1);
+}
+
 TEST_F(VStringBuffer, NegativeOrHugeRequestPushes107AndKeepsText)
 {
     VString s("abc");

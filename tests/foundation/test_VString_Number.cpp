@@ -60,6 +60,56 @@ TEST(VStringNumber, IntegersToText)
     }
 }
 
+// Every digit count, at both ends, signed and unsigned, replacing and
+// appending: the digits are rendered in groups whose edges lie at these
+// lengths.
+TEST(VStringNumber, IntegersOfEveryLength)
+{
+    std::vector<uint64> values = {0, 1, 9};
+    for (uint64 power = 10;; power *= 10) {
+        values.push_back(power - 1);
+        values.push_back(power);
+        values.push_back(power + 1);
+        if (power > std::numeric_limits<uint64>::max() / 10)
+            break;
+    }
+    values.push_back(std::numeric_limits<uint64>::max());
+    values.push_back(static_cast<uint64>(std::numeric_limits<int64>::max()));
+    for (const uint64 value : values) {
+        VString s("some longer previous text that lives in a heap block");
+        s.FromULong8(value);
+        EXPECT_EQ(Text(s), std::to_string(value));
+        VStr<4> small;
+        small.FromULong8(value);
+        EXPECT_EQ(Text(small), std::to_string(value));
+        if (value > static_cast<uint64>(std::numeric_limits<int64>::max()))
+            continue;
+        const auto positive = static_cast<int64>(value);
+        for (const int64 signedValue : {positive, -positive}) {
+            s.FromLong8(signedValue);
+            EXPECT_EQ(Text(s), std::to_string(signedValue));
+            VString appended("n=");
+            appended.AppendLong8(signedValue);
+            EXPECT_EQ(Text(appended), "n=" + std::to_string(signedValue));
+        }
+    }
+}
+
+// A number never writes into text that the string does not own.
+TEST(VStringNumber, NumbersLeaveForeignBuffersAlone)
+{
+    static const UniChar kLiteral[] = u"constant";
+    CVSTR_struct constant(kLiteral);
+    constant.FromLong8(-123456789012345);
+    EXPECT_EQ(Text(constant), "-123456789012345");
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(kLiteral)), u"constant");
+    UniChar outside[4] = {u'a', u'b', u'c', 0};
+    VString laid(outside, 3, sizeof outside);
+    laid.FromReal(0.125);
+    EXPECT_EQ(Text(laid), "0.125");
+    EXPECT_EQ(outside[0], u'a');
+}
+
 TEST(VStringNumber, ReplacingKeepsSmallBuffers)
 {
     VString s;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -284,6 +285,117 @@ TEST(VTextConverters, FailuresAreReported)
     EXPECT_TRUE(Registry().ConvertToVString("", 0, static_cast<CharSet>(5000), text));
     EXPECT_TRUE(text.IsEmpty());
     EXPECT_EQ(VTask::GetLastError(), VE_OK);
+}
+
+// UTF-8 read one byte at a time: each well-formed character, and U+FFFD for
+// each longest run of bytes that begins a character but cannot end it.
+Units ReferenceUTF8(const Bytes& in)
+{
+    Units out;
+    size_t i = 0;
+    while (i < in.size()) {
+        const uint8 lead = in[i];
+        if (lead < 0x80) {
+            out += static_cast<char16_t>(lead);
+            ++i;
+            continue;
+        }
+        int trailing = 0;
+        uint8 low = 0x80;
+        uint8 high = 0xBF;
+        char32_t value = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            trailing = 1;
+            value = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            trailing = 2;
+            value = lead & 0x0F;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            trailing = 3;
+            value = lead & 0x07;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        bool whole = true;
+        for (int k = 0; k < trailing; ++k, ++j) {
+            if (j >= in.size() || in[j] < low || in[j] > high) {
+                whole = false;
+                break;
+            }
+            value = value << 6 | (in[j] & 0x3F);
+            low = 0x80;
+            high = 0xBF;
+        }
+        i = j;
+        if (!whole) {
+            out += u'\uFFFD';
+        } else if (value >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(value);
+        }
+    }
+    return out;
+}
+
+// Random mixes of runs of ASCII, well-formed characters of every length and
+// the malformed sequences at their edges, long enough for the decoder's
+// word-at-a-time steps and cut at every kind of place: the string and the
+// converter must read them as the byte-by-byte reference does.
+TEST(VTextConverters, UTF8DecodingAgreesWithAByteByByteReading)
+{
+    const Bytes pieces[] = {
+        {'a'}, {'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'}, {' '}, {0x7F},
+        {0xC3, 0xA9}, {0xC2, 0x80}, {0xDF, 0xBF},
+        {0xE4, 0xB8, 0xAD}, {0xE6, 0x96, 0x87}, {0xE0, 0xA0, 0x80}, {0xEF, 0xBF, 0xBD}, {0xED, 0x9F, 0xBF},
+        {0xEE, 0x80, 0x80}, {0xE3, 0x80, 0x82},
+        {0xF0, 0x9F, 0x98, 0x80}, {0xF4, 0x8F, 0xBF, 0xBF},
+        // Malformed: overlong, surrogates, beyond U+10FFFF, lone and cut.
+        {0xC0, 0xAF}, {0xC1, 0xBF}, {0xE0, 0x80, 0x80}, {0xE0, 0x9F, 0xBF}, {0xED, 0xA0, 0x80}, {0xED, 0xBF, 0xBF},
+        {0xF0, 0x8F, 0xBF, 0xBF}, {0xF4, 0x90, 0x80, 0x80}, {0xF5, 0x80}, {0xFF}, {0x80}, {0xBF},
+        {0xE4, 0xB8}, {0xE4}, {0xC3}, {0xF0, 0x9F, 0x98},
+    };
+    std::mt19937 random(38);
+    VRefPtr<VToUnicodeConverter> converter(Registry().RetainToUnicodeConverter(VTC_UTF_8));
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bytes;
+        const size_t count = random() % 40;
+        for (size_t k = 0; k < count; ++k) {
+            const Bytes& piece = pieces[random() % std::size(pieces)];
+            // Runs of one kind, as in real text.
+            const size_t repeat = 1 + random() % 4;
+            for (size_t r = 0; r < repeat; ++r)
+                bytes.insert(bytes.end(), piece.begin(), piece.end());
+        }
+        std::string shown;
+        for (const uint8 byte : bytes)
+            shown += std::to_string(byte) + " ";
+        SCOPED_TRACE(shown);
+        const Units expected = ReferenceUTF8(bytes);
+        const VString text(bytes.data(), bytes.size(), VTC_UTF_8);
+        ASSERT_EQ(UnitsOf(text), expected);
+
+        std::vector<UniChar> units(bytes.size() + 1);
+        size_t read = 0;
+        int32 written = 0;
+        converter->Convert(bytes.data(), bytes.size(), &read, units.data(), static_cast<int32>(units.size()),
+                           &written);
+        // A converter sees its input in pieces: a character cut by the end
+        // stays unread for the next piece.
+        ASSERT_LE(read, bytes.size());
+        ASSERT_LT(bytes.size() - read, 4u);
+        const Bytes readBytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(read));
+        ASSERT_EQ(Units(reinterpret_cast<const char16_t*>(units.data()), static_cast<size_t>(written)),
+                  ReferenceUTF8(readBytes));
+    }
 }
 
 TEST(VTextConverters, ConvertToAndFromVString)

@@ -8,6 +8,28 @@
 
 namespace vemo {
 
+namespace {
+
+// The section's lock word holds nothing but the lock bit. Taking it tries
+// the free word once in line and leaves contention to the configured
+// spin-lock routine; releasing it is a plain store by its holder, which
+// leaves bits 0 to 30 as they were (all 0). An uncontended Lock and Unlock
+// thus cost one atomic exchange of the word each.
+inline void TakeWord(std::atomic<int32>& word)
+{
+    int32 free = 0;
+    if (!word.compare_exchange_strong(free, SpinLock::kLockedBit, std::memory_order_acquire,
+                                      std::memory_order_relaxed))
+        SpinLock::Lock(&word);
+}
+
+inline void ReleaseWord(std::atomic<int32>& word)
+{
+    word.store(0, std::memory_order_release);
+}
+
+}  // namespace
+
 VCriticalSection::~VCriticalSection()
 {
     while (fDepth > 0)
@@ -17,11 +39,11 @@ VCriticalSection::~VCriticalSection()
 bool VCriticalSection::Lock()
 {
     const int32 caller = VTaskMgr::Get()->GetCurrentTaskID();
-    SpinLock::Lock(&fLockWord);
+    TakeWord(fLockWord);
     while (fOwner != 0) {
         if (fOwner == caller) {
             ++fDepth;
-            SpinLock::Unlock(&fLockWord);
+            ReleaseWord(fLockWord);
             return true;
         }
 
@@ -30,22 +52,22 @@ bool VCriticalSection::Lock()
             // keeps the event alive after the owner has detached and dropped it.
             VSyncEvent* event = fEvent;
             event->Retain();
-            SpinLock::Unlock(&fLockWord);
+            ReleaseWord(fLockWord);
             event->Lock();
             event->Release();
-            SpinLock::Lock(&fLockWord);
+            TakeWord(fLockWord);
             continue;
         }
 
         // Nobody waits yet: make the event with the lock word released, then
         // look at the section again.
-        SpinLock::Unlock(&fLockWord);
+        ReleaseWord(fLockWord);
         VSyncEvent* fresh = new VSyncEvent;
-        SpinLock::Lock(&fLockWord);
+        TakeWord(fLockWord);
         if (fOwner == 0) {
             fOwner = caller;
             fDepth = 1;
-            SpinLock::Unlock(&fLockWord);
+            ReleaseWord(fLockWord);
             fresh->Release();
             return true;
         }
@@ -54,42 +76,42 @@ bool VCriticalSection::Lock()
             continue;
         }
         // Another task installed its event first.
-        SpinLock::Unlock(&fLockWord);
+        ReleaseWord(fLockWord);
         fresh->Release();
         if (SpinLock::GetYieldAfterCheckEvent())
             std::this_thread::yield();
-        SpinLock::Lock(&fLockWord);
+        TakeWord(fLockWord);
     }
     fOwner = caller;
     ++fDepth;
-    SpinLock::Unlock(&fLockWord);
+    ReleaseWord(fLockWord);
     return true;
 }
 
 bool VCriticalSection::TryToLock()
 {
     const int32 caller = VTaskMgr::Get()->GetCurrentTaskID();
-    SpinLock::Lock(&fLockWord);
+    TakeWord(fLockWord);
     const bool taken = fOwner == 0 || fOwner == caller;
     if (taken) {
         fOwner = caller;
         ++fDepth;
     }
-    SpinLock::Unlock(&fLockWord);
+    ReleaseWord(fLockWord);
     return taken;
 }
 
 bool VCriticalSection::Unlock()
 {
-    SpinLock::Lock(&fLockWord);
+    TakeWord(fLockWord);
     if (--fDepth > 0) {
-        SpinLock::Unlock(&fLockWord);
+        ReleaseWord(fLockWord);
         return true;
     }
     VSyncEvent* event = fEvent;
     fEvent = nullptr;
     fOwner = 0;
-    SpinLock::Unlock(&fLockWord);
+    ReleaseWord(fLockWord);
     if (event != nullptr) {
         // Every waiter wakes and competes again; one that finds the section
         // taken again installs a fresh event.

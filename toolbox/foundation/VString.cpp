@@ -61,7 +61,11 @@ void VString::_RetainBlock(UniChar* block, int32 capacity)
 
 void VString::_ReleaseBlock(UniChar* block, int32 capacity)
 {
-    if (std::atomic_ref<int32>(*_CountSlot(block, capacity)).fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // A count of 1 is this holder alone: nobody else can take a reference
+    // any more, so the block is freed without an atomic decrement. (The
+    // acquire read orders the reads of holders that let go before.)
+    std::atomic_ref<int32> count(*_CountSlot(block, capacity));
+    if (count.load(std::memory_order_acquire) == 1 || count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         // Without a memory manager nothing is ever freed.
         if (VCppMemMgr* manager = VObject::GetMainMemMgr())
             manager->Free(block);
@@ -261,19 +265,6 @@ int64 VString::ComputeProgressiveResize(int32 currentLength, int32 n)
     return size;
 }
 
-bool VString::_CanWriteInPlace() const
-{
-    if (_IsInline())
-        return true;
-    if ((fFlags & kFlagReadOnly) != 0)
-        return false;
-    if ((fFlags & kFlagUncounted) != 0)
-        return true;  // an owned block without count, or a caller's buffer
-    if ((fFlags & kFlagNotOwned) != 0)
-        return false;  // a block borrowed from a VInlineString record
-    return _BlockRefCount(fString, fMaxLength) < 2;
-}
-
 bool VString::_ReallocBuffer(int32 n, bool keep)
 {
     if (n < 0) {
@@ -293,7 +284,8 @@ bool VString::_ReallocBuffer(int32 n, bool keep)
         }
         return true;
     }
-    if (VObject::GetMainMemMgr() == nullptr) {
+    VCppMemMgr* const manager = VObject::GetMainMemMgr();
+    if (manager == nullptr) {
         // Before the memory manager exists or after it is gone: a block from
         // the system allocator that the string never frees.
         auto* block = static_cast<UniChar*>(std::malloc((static_cast<size_t>(n) + 1) * sizeof(UniChar)));
@@ -308,7 +300,12 @@ bool VString::_ReallocBuffer(int32 n, bool keep)
         return true;
     }
     const int64 size = ComputeProgressiveResize(fLength, n);
-    UniChar* block = size == 0 ? nullptr : _NewBlock(static_cast<size_t>(size), kStringTag);
+    // _NewBlock and _ReleaseBuffer with the manager at hand: growth is the
+    // hot path of appends.
+    UniChar* block = size == 0 || (sFailBlockAllocation != nullptr && sFailBlockAllocation())
+                         ? nullptr
+                         : static_cast<UniChar*>(
+                               manager->Malloc(static_cast<size_t>(size) * sizeof(UniChar), false, kStringTag));
     if (block == nullptr) {
         _ThrowError(VE_STRING_ALLOC_FAILED);
         // The string keeps its buffer; it serves only when it is the
@@ -316,7 +313,10 @@ bool VString::_ReallocBuffer(int32 n, bool keep)
         return fMaxLength >= n && _CanWriteInPlace();
     }
     std::memcpy(block, fString, static_cast<size_t>(kept) * sizeof(UniChar));
-    _ReleaseBuffer();
+    if (!_IsInline() && (fFlags & (kFlagNotOwned | kFlagUncounted)) == 0 && _BlockRefCount(fString, fMaxLength) == 1)
+        manager->Free(fString);  // a block this string alone holds
+    else
+        _ReleaseBuffer();
     fFlags = static_cast<uint8>(fFlags & ~kBufferFlags);
     fString = block;
     fMaxLength = static_cast<int32>(size - 3);
@@ -376,19 +376,6 @@ void VString::_Clear()
     fLength = 0;
     fMaxLength = fInlineCapacity;
     fString[0] = 0;
-}
-
-void VString::_SetText(int32 length)
-{
-    fLength = length;
-    fString[length] = 0;
-}
-
-void VString::_Changed()
-{
-    if (IsNull())
-        SetNull(false);
-    fFlags |= kValueFlagDirty;
 }
 
 UniChar* VString::GetCPointerForWrite(int32 capacity)

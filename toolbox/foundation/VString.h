@@ -483,9 +483,39 @@ private:
     // A counted block that may be shared by reference.
     bool _IsCountedBlock() const { return !_IsInline() && (fFlags & kFlagUncounted) == 0; }
     // Whether the buffer may be written without copying it first.
-    bool _CanWriteInPlace() const;
-    // Replaces the text by rendered digits, keeping a small writable buffer.
-    void _ReplaceByRendered(const UniChar* units, int32 count);
+    bool _CanWriteInPlace() const
+    {
+        if (_IsInline())
+            return true;
+        if ((fFlags & kFlagReadOnly) != 0)
+            return false;
+        if ((fFlags & kFlagUncounted) != 0)
+            return true;  // an owned block without count, or a caller's buffer
+        if ((fFlags & kFlagNotOwned) != 0)
+            return false;  // a block borrowed from a VInlineString record
+        return _BlockRefCount(fString, fMaxLength) < 2;
+    }
+    // The buffer that the text of a number is rendered into, writable for
+    // `count` code units: a small buffer this string may write is kept,
+    // anything else goes back to the inline buffer first. Null, the string
+    // unchanged, when the room cannot be had. The caller writes the units,
+    // then calls _SetRendered.
+    UniChar* _RenderTarget(int32 count)
+    {
+        if (count <= fMaxLength && (fLength == 0 || _IsInline() || fMaxLength <= kRenderKeptCapacity) &&
+            _CanWriteInPlace())
+            return fString;
+        return _RenderTargetSlow(count);
+    }
+    UniChar* _RenderTargetSlow(int32 count);
+    // Buffers of up to this many code units are kept when a number replaces
+    // the text, so that the common case needs no allocation.
+    static constexpr int32 kRenderKeptCapacity = 32;
+    void _SetRendered(int32 count)
+    {
+        _SetText(count);
+        _Changed();
+    }
     // Back on the empty inline buffer without releasing the buffer, which
     // another string has taken over.
     void _ForgetBuffer();
@@ -493,8 +523,17 @@ private:
     // and holds at least n code units (with `keep`, the text too). False, the
     // string unchanged, when that cannot be had.
     bool _MakeWritable(int32 n, bool keep);
-    void _SetText(int32 length);
-    void _Changed();
+    void _SetText(int32 length)
+    {
+        fLength = length;
+        fString[length] = 0;
+    }
+    void _Changed()
+    {
+        if (IsNull())
+            SetNull(false);
+        fFlags |= kValueFlagDirty;
+    }
     bool _AppendUnits(const UniChar* units, int32 count);
     bool _AppendDecoded(const void* bytes, size_t size, CharSet charSet, size_t* used);
 

@@ -1,6 +1,7 @@
 // VString: decimal, real and hexadecimal text of numbers and back, booleans,
 // four-character codes and the text of other single values.
 
+#include <bit>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -19,57 +20,83 @@ namespace vemo {
 
 namespace {
 
-// Buffers of up to this many code units are kept when a number replaces the
-// text, so that the common case needs no allocation.
-constexpr int32 kKeptCapacity = 32;
-
-// Writes the decimal digits of `value` backwards ending at `end`; returns
-// the first digit.
-// "00" to "99", so that the digits are rendered two at a time.
+// "00" to "99" in code units, so that the digits are rendered two at a time
+// with one copy each.
 constexpr auto kDigitPairs = [] {
     struct Pairs {
-        char text[200];
+        UniChar units[200];
     } pairs{};
     for (int i = 0; i < 100; ++i) {
-        pairs.text[2 * i] = static_cast<char>('0' + i / 10);
-        pairs.text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        pairs.units[2 * i] = static_cast<UniChar>(u'0' + i / 10);
+        pairs.units[2 * i + 1] = static_cast<UniChar>(u'0' + i % 10);
     }
     return pairs;
 }();
 
+inline void RenderPair(uint32 pair, UniChar* at)
+{
+    std::memcpy(at, &kDigitPairs.units[2 * pair], 2 * sizeof(UniChar));
+}
+
+// Writes the decimal digits of `value` backwards ending at `end`; returns
+// the first digit.
 inline UniChar* RenderDigits(uint64 value, UniChar* end)
 {
     UniChar* p = end;
-    while (value >= 100) {
-        const auto pair = static_cast<size_t>(value % 100) * 2;
-        value /= 100;
-        *--p = static_cast<UniChar>(kDigitPairs.text[pair + 1]);
-        *--p = static_cast<UniChar>(kDigitPairs.text[pair]);
+    // Eight digits at a time in 32-bit arithmetic, as two halves whose pairs
+    // do not wait on each other.
+    while (value >= 100000000) {
+        const auto chunk = static_cast<uint32>(value % 100000000);
+        value /= 100000000;
+        const uint32 high = chunk / 10000;
+        const uint32 low = chunk % 10000;
+        p -= 8;
+        RenderPair(high / 100, p);
+        RenderPair(high % 100, p + 2);
+        RenderPair(low / 100, p + 4);
+        RenderPair(low % 100, p + 6);
     }
-    if (value >= 10) {
-        const auto pair = static_cast<size_t>(value) * 2;
-        *--p = static_cast<UniChar>(kDigitPairs.text[pair + 1]);
-        *--p = static_cast<UniChar>(kDigitPairs.text[pair]);
+    auto rest = static_cast<uint32>(value);
+    if (rest >= 10000) {
+        const uint32 low = rest % 10000;
+        rest /= 10000;
+        p -= 4;
+        RenderPair(low / 100, p);
+        RenderPair(low % 100, p + 2);
+    }
+    while (rest >= 100) {
+        p -= 2;
+        RenderPair(rest % 100, p);
+        rest /= 100;
+    }
+    if (rest >= 10) {
+        p -= 2;
+        RenderPair(rest, p);
     } else {
-        *--p = static_cast<UniChar>(u'0' + value);
+        *--p = static_cast<UniChar>(u'0' + rest);
     }
     return p;
 }
 
-// The "%.14G" text of a value, as the C library writes it in the C locale.
+// The "%.14G" text of a value in the C locale, in lower case: to_chars
+// writes the exponent letter, inf and nan in small letters, which
+// WidenUpper turns into the capitals of %G.
 size_t RenderReal(double value, char* buffer, size_t size)
 {
     const std::to_chars_result result = std::to_chars(buffer, buffer + size, value, std::chars_format::general, 14);
-    if (result.ec != std::errc()) {
+    if (result.ec != std::errc())
         return 0;
-    }
-    const auto length = static_cast<size_t>(result.ptr - buffer);
-    // %G writes the exponent letter, inf and nan in capitals.
+    return static_cast<size_t>(result.ptr - buffer);
+}
+
+// Widens a rendered real into code units with its letters in capitals (the
+// text holds no other letters).
+inline void WidenUpper(const char* text, size_t length, UniChar* out)
+{
     for (size_t i = 0; i < length; ++i) {
-        if (buffer[i] >= 'a' && buffer[i] <= 'z')
-            buffer[i] = static_cast<char>(buffer[i] - 'a' + 'A');
+        const auto c = static_cast<unsigned char>(text[i]);
+        out[i] = static_cast<UniChar>(c >= 'a' ? c - ('a' - 'A') : c);
     }
-    return length;
 }
 
 // The first code unit of the current intl manager's decimal separator; '.'
@@ -121,34 +148,48 @@ VString& VString::AppendReal(double value)
     char buffer[64];
     const size_t length = RenderReal(value, buffer, sizeof buffer);
     UniChar units[64];
-    for (size_t i = 0; i < length; ++i)
-        units[i] = static_cast<unsigned char>(buffer[i]);
+    WidenUpper(buffer, length, units);
     return AppendUniChars(units, static_cast<int32>(length));
 }
 
-// Replaces the text by rendered units: a small buffer this string may write
-// is kept, anything else goes back to the inline buffer first.
-void VString::_ReplaceByRendered(const UniChar* units, int32 count)
+UniChar* VString::_RenderTargetSlow(int32 count)
 {
-    if (fLength != 0 && !_IsInline() && !(_CanWriteInPlace() && fMaxLength <= kKeptCapacity))
+    if (fLength != 0 && !_IsInline() && !(_CanWriteInPlace() && fMaxLength <= kRenderKeptCapacity))
         _Clear();
-    if (!_MakeWritable(count, false))
-        return;
-    std::memcpy(fString, units, static_cast<size_t>(count) * sizeof(UniChar));
-    _SetText(count);
-    _Changed();
+    return _MakeWritable(count, false) ? fString : nullptr;
 }
 
 namespace {
 
-// Renders a signed value into `digits` (24 units); answers the first unit.
-inline UniChar* RenderSigned(int64 value, UniChar* end)
+// How many decimal digits `value` has: the count that its bit length
+// gives, one more when the value reaches the next power of ten.
+inline int32 DigitCount(uint64 value)
 {
-    const uint64 magnitude = value < 0 ? 0 - static_cast<uint64>(value) : static_cast<uint64>(value);
-    UniChar* first = RenderDigits(magnitude, end);
-    if (value < 0)
-        *--first = u'-';
-    return first;
+    static constexpr uint64 kPowers[] = {1ull,
+                                         10ull,
+                                         100ull,
+                                         1000ull,
+                                         10000ull,
+                                         100000ull,
+                                         1000000ull,
+                                         10000000ull,
+                                         100000000ull,
+                                         1000000000ull,
+                                         10000000000ull,
+                                         100000000000ull,
+                                         1000000000000ull,
+                                         10000000000000ull,
+                                         100000000000000ull,
+                                         1000000000000000ull,
+                                         10000000000000000ull,
+                                         100000000000000000ull,
+                                         1000000000000000000ull,
+                                         10000000000000000000ull};
+    // 1233 / 4096 is just above log10(2). Zero counts as one digit; the low
+    // bit changes no comparison with a power of ten above 1.
+    const uint64 odd = value | 1;
+    const int32 guess = ((64 - std::countl_zero(odd)) * 1233) >> 12;
+    return guess + (odd >= kPowers[guess] ? 1 : 0);
 }
 
 }  // namespace
@@ -170,29 +211,38 @@ void VString::FromByte(char value)
 
 void VString::FromLong8(int64 value)
 {
-    UniChar digits[24];
-    UniChar* first = RenderSigned(value, digits + 24);
-    const auto count = static_cast<int32>(digits + 24 - first);
-    _ReplaceByRendered(first, count);
+    // The magnitude of the minimum value fits an unsigned value.
+    const uint64 magnitude = value < 0 ? 0 - static_cast<uint64>(value) : static_cast<uint64>(value);
+    const int32 sign = value < 0 ? 1 : 0;
+    const int32 count = sign + DigitCount(magnitude);
+    UniChar* out = _RenderTarget(count);
+    if (out == nullptr)
+        return;
+    RenderDigits(magnitude, out + count);
+    if (sign != 0)
+        out[0] = u'-';
+    _SetRendered(count);
 }
 
 void VString::FromULong8(uint64 value)
 {
-    UniChar digits[24];
-    UniChar* first = RenderDigits(value, digits + 24);
-    const auto count = static_cast<int32>(digits + 24 - first);
-    _ReplaceByRendered(first, count);
+    const int32 count = DigitCount(value);
+    UniChar* out = _RenderTarget(count);
+    if (out == nullptr)
+        return;
+    RenderDigits(value, out + count);
+    _SetRendered(count);
 }
 
 void VString::FromReal(double value)
 {
     char buffer[64];
-    const size_t length = RenderReal(value, buffer, sizeof buffer);
-    UniChar units[64];
-    for (size_t i = 0; i < length; ++i)
-        units[i] = static_cast<unsigned char>(buffer[i]);
-    const auto count = static_cast<int32>(length);
-    _ReplaceByRendered(units, count);
+    const auto count = static_cast<int32>(RenderReal(value, buffer, sizeof buffer));
+    UniChar* out = _RenderTarget(count);
+    if (out == nullptr)
+        return;
+    WidenUpper(buffer, static_cast<size_t>(count), out);
+    _SetRendered(count);
 }
 
 void VString::FromBoolean(uint8 value)

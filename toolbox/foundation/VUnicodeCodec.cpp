@@ -64,6 +64,79 @@ inline size_t WidenASCII(const uint8* in, size_t size, UniChar* out, size_t room
     return i;
 }
 
+// Decodes the common well-formed forms (ASCII, eight bytes at a time when
+// they come so, and the two- and three-byte forms) while at least eight
+// bytes and eight units of room are left, so that no step needs a bound
+// test of its own. Stops before anything else: a four-byte form, a
+// malformed sequence or the end zone, which the caller's general steps
+// decode.
+inline void DecodeCommonUTF8(const uint8* in, size_t size, UniChar* out, size_t room, size_t& i, size_t& o)
+{
+    while (size - i >= 8 && room - o >= 8) {
+        uint64 word;
+        std::memcpy(&word, in + i, 8);
+        if ((word & kHighBits) == 0) {
+            for (size_t k = 0; k < 8; ++k)
+                out[o + k] = in[i + k];
+            i += 8;
+            o += 8;
+            continue;
+        }
+        const uint32 lead = in[i];
+        if (lead < 0x80) {
+            // The ASCII bytes before the first one with its high bit set.
+            size_t ascii = 1;
+            if constexpr (std::endian::native == std::endian::little)
+                ascii = static_cast<size_t>(std::countr_zero(word & kHighBits)) / 8;
+            for (size_t k = 0; k < ascii; ++k)
+                out[o + k] = in[i + k];
+            i += ascii;
+            o += ascii;
+            continue;
+        }
+        if constexpr (std::endian::native == std::endian::little) {
+            // Two three-byte forms in a row, the run of CJK text: one test
+            // of the word's lead and trailing bits for both.
+            constexpr uint64 kTwoThreeMask = 0x0000C0C0F0C0C0F0ULL;
+            constexpr uint64 kTwoThreeForms = 0x00008080E08080E0ULL;
+            if ((word & kTwoThreeMask) == kTwoThreeForms) {
+                const auto first = static_cast<uint32>(((word & 0x0F) << 12) | ((word >> 2) & 0x0FC0) |
+                                                       ((word >> 16) & 0x3F));
+                const auto second = static_cast<uint32>(((word >> 12) & 0xF000) | ((word >> 26) & 0x0FC0) |
+                                                        ((word >> 40) & 0x3F));
+                if (first >= 0x800 && second >= 0x800 && (first & 0xF800) != 0xD800 &&
+                    (second & 0xF800) != 0xD800) {
+                    out[o] = static_cast<UniChar>(first);
+                    out[o + 1] = static_cast<UniChar>(second);
+                    i += 6;
+                    o += 2;
+                    continue;
+                }
+            }
+        }
+        const uint32 b1 = in[i + 1];
+        if ((lead & 0xF0) == 0xE0) {
+            // Valid unless overlong (below U+0800) or a surrogate, which
+            // the E0 and ED leads would otherwise let through.
+            const uint32 b2 = in[i + 2];
+            const uint32 value = ((lead & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+            if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80 || value < 0x800 || (value & 0xF800) == 0xD800)
+                return;
+            out[o++] = static_cast<UniChar>(value);
+            i += 3;
+            continue;
+        }
+        if ((lead & 0xE0) == 0xC0) {
+            if (lead < 0xC2 || (b1 & 0xC0) != 0x80)
+                return;
+            out[o++] = static_cast<UniChar>(((lead & 0x1F) << 6) | (b1 & 0x3F));
+            i += 2;
+            continue;
+        }
+        return;
+    }
+}
+
 size_t DecodeUTF8Impl(const uint8* in, size_t size, UniChar* out, size_t room, bool final, size_t* written,
                       bool* malformed)
 {
@@ -71,6 +144,12 @@ size_t DecodeUTF8Impl(const uint8* in, size_t size, UniChar* out, size_t room, b
     size_t o = 0;
     bool replaced = false;
     while (i < size && o < room) {
+        if (size - i >= 8 && room - o >= 8) {
+            const size_t before = i;
+            DecodeCommonUTF8(in, size, out, room, i, o);
+            if (i != before)
+                continue;
+        }
         const uint8 lead = in[i];
         if (lead < 0x80) {
             const size_t run = WidenASCII(in + i, size - i, out + o, room - o);
