@@ -22,6 +22,7 @@
 #include "toolbox/files/VPtrStream.h"
 #include "toolbox/foundation/VIntlMgr.h"
 #include "toolbox/foundation/VString.h"
+#include "toolbox/tasks/VProcessIPC.h"
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/tasks/VTaskMgr.h"
 #include "toolbox/values/VArrayLong.h"
@@ -52,9 +53,18 @@ private:
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    VTaskMgr::Init(nullptr);
+    // The toolbox starts as in any program: the process object's start-up
+    // makes the task manager with this thread as the main task, and its end
+    // shuts everything down again.
+    sProcessCommandLineArgc = argc;
+    sProcessCommandLineArgv = argv;
+    VProcessIPC process;
+    if (!process.Init(VProcess::kLoggerFlag)) {
+        std::printf("The toolbox did not start.\n");
+        return process.GetExitStatus();
+    }
 
     std::printf("Machine\n");
     std::printf("  processors: %u logical, %u physical\n", VSystem::GetNumberOfLogicalProcessors(),
@@ -176,6 +186,5 @@ int main()
           "a bag reads back from its stream form");
 
     std::printf("%s\n", sFailures == 0 ? "All checks passed." : "Some checks failed.");
-    VTaskMgr::DeInit();
     return sFailures == 0 ? 0 : 1;
 }

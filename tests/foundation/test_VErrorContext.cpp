@@ -462,8 +462,9 @@ TEST(VErrorContext, SavedAndRestored)
 
 TEST(VErrorContext, BuildErrorStack)
 {
-    RecordingLogger logger;
-    OnFreshThread(logger, [] {
+    // Without a process logger: the pushed errors are reported to nobody,
+    // so the stack holds exactly what was pushed.
+    test::RunInTask([] {
         VRefPtr<VValueBag> bag(new VValueBag());
         VErrorTaskContext::BuildErrorStack(*bag);
         EXPECT_EQ(bag->GetElementNamesCount(), 0u);

@@ -10,7 +10,7 @@
 #include "tests/support/MemoryFile.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/VErrorBase.h"
-#include "toolbox/tasks/VTaskMgr.h"
+#include "toolbox/tasks/VProcess.h"
 #include "toolbox/xml/VLocalizationManager.h"
 #include "toolbox/xml/VXMLParser.h"
 
@@ -40,9 +40,11 @@ void ReadOnce(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Errors are kept by the calling task: without a task manager the main
-    // thread is no task and every pushed error would be lost.
-    VTaskMgr::Init(nullptr);
+    // Errors are kept by the calling task once a process object exists: its
+    // start-up makes the task manager with this thread as the main task.
+    // It lasts for the whole run.
+    static VProcess* process = new VProcess();
+    process->Init(0);
     VXMLParser::Init();
     gManager = new VLocalizationManager(3084);
     // What the library and the toolbox make once per process is made here,

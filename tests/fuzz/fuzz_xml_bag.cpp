@@ -11,7 +11,7 @@
 #include "toolbox/files/VPtrStream.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/VErrorBase.h"
-#include "toolbox/tasks/VTaskMgr.h"
+#include "toolbox/tasks/VProcess.h"
 #include "toolbox/values/VValueBag.h"
 #include "toolbox/xml/ValueBagXML.h"
 #include "toolbox/xml/VXMLBagHandler_UniqueElement.h"
@@ -40,9 +40,11 @@ void ParseOnce(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Errors are kept by the calling task: without a task manager the main
-    // thread is no task and every pushed error would be lost.
-    VTaskMgr::Init(nullptr);
+    // Errors are kept by the calling task once a process object exists: its
+    // start-up makes the task manager with this thread as the main task.
+    // It lasts for the whole run.
+    static VProcess* process = new VProcess();
+    process->Init(0);
     VXMLParser::Init();
     // What the library and the toolbox make once per process (transcoders,
     // the thread's error contexts) is made here, so that the leak checks

@@ -16,6 +16,7 @@
 
 #include "tests/logging/LoggingTestSupport.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestProcess.h"
 #include "toolbox/files/VFolder.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VRefPtr.h"
@@ -87,6 +88,7 @@ protected:
     }
 
     test::TempFolder fTemp;
+    test::StOwnProcess fOwn;
     VProcess fProcess;
     VRefPtr<VFolder> fFolder;
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/logging/LoggingTestSupport.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/WaitUntil.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VRefPtr.h"
@@ -303,6 +304,7 @@ TEST(VLogger, CleanedCrawlText)
 
 TEST(VProcess, LoggerFlagMakesAStartedLogger)
 {
+    test::StOwnProcess own;
     VProcess process;
     ASSERT_TRUE(process.Init(VProcess::kLoggerFlag));
     ASSERT_NE(process.GetLogger(), nullptr);

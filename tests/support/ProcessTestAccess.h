@@ -1,6 +1,7 @@
 #pragma once
-// White-box access to the process object for the tests: a bare process
-// object registered with a logger of the test's choice.
+// White-box access to the process object for the tests: which logger the
+// registered process object has, and the names of its start-up and
+// shut-down steps as they begin.
 
 #include "toolbox/logging/VLogger.h"
 #include "toolbox/tasks/VProcess.h"
@@ -8,21 +9,22 @@
 namespace vemo {
 
 struct VProcessTestAccess {
-    // Registers a new process object without intl manager whose logger is
-    // `logger` (retained); null when another one is registered.
-    static VProcess* Install(VLogger* logger)
+    // Makes `logger` (retained; null for none) the logger of the registered
+    // process object and hands the one it had to the caller (with its
+    // reference). Null when no process object is registered.
+    static VLogger* SwapLogger(VLogger* logger)
     {
-        auto* process = new VProcess();
-        VProcess* expected = nullptr;
-        if (!VProcess::sInstance.compare_exchange_strong(expected, process)) {
-            delete process;
+        VProcess* process = VProcess::Get();
+        if (process == nullptr)
             return nullptr;
-        }
+        VLogger* previous = process->fLogger.Forget();
         process->fLogger.Set(logger);
-        return process;
+        return previous;
     }
-    // Shuts the process object down (its logger is stopped) and deletes it.
-    static void Remove(VProcess* process) { delete process; }
+    static void SetStepObserver(void (*observer)(const char* step)) { VProcess::sStepObserver = observer; }
+    static void SetProductVersion(VProcess& process, const VString& version) { process.fProductVersion = version; }
+    static void SetProductFolderName(VProcess& process, const VString& name) { process.fProductFolderName = name; }
+    static bool InitAttempted(const VProcess& process) { return process.fInitAttempted; }
 };
 
 }  // namespace vemo

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "platform/Threads.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/WaitUntil.h"
 #include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/tasks/VProcess.h"
@@ -49,18 +50,10 @@ TEST(Fibers, DefaultSchedulerWaitsReturnAtOnce)
 // becomes a fiber, and style 3 gets fiber platform tasks.
 class FiberProcess : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        VTaskMgr::DeInit();
-        ASSERT_TRUE(fProcess.Init(VProcess::kFibersFlag));
-        ASSERT_TRUE(VTaskMgr::Init(&fProcess));
-    }
-    void TearDown() override
-    {
-        VTaskMgr::DeInit();
-        fProcess.DeInit();
-        ASSERT_TRUE(VTaskMgr::Init(nullptr));
-    }
+    // The start-up makes the task manager with the main thread as a fiber.
+    void SetUp() override { ASSERT_TRUE(fProcess.Init(VProcess::kFibersFlag)); }
+    void TearDown() override { fProcess.DeInit(); }
+    test::StOwnProcess fOwn;
     VProcess fProcess;
 };
 

@@ -6,11 +6,12 @@
 #include <iterator>
 #include <limits>
 
-#include "platform/Bundle.h"
 #include "toolbox/foundation/VSystem.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/json/VJSONImporter.h"
 #include "toolbox/json/VJSONValue.h"
+#include "toolbox/files/VFile.h"
+#include "toolbox/tasks/VProcess.h"
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/tasks/VTaskMgr.h"
 #include "toolbox/foundation/VASCII.h"
@@ -188,12 +189,18 @@ void SpinLock::Configure()
 {
     if (VTaskMgr::Get()->GetTaskCount(false) != 1)
         return;
-    const std::string& folder = platform::ExecutableFolder();
-    // Without a known folder there is no file to look for (and "/spinlock.prm"
-    // at the root of the disk is not ours).
-    if (folder.empty())
+    // Only the executable's own folder is looked in; without a process object
+    // there is no file.
+    const VProcess* process = VProcess::Get();
+    if (process == nullptr)
         return;
-    ConfigureFromFile(folder + "/spinlock.prm");
+    VFile* file = process->RetainFile(VProcess::kFolderExecutable, VString("spinlock.prm"), 0);
+    if (file == nullptr)
+        return;
+    VString path;
+    file->GetPlatformPath(path, FPS_POSIX);
+    file->Release();
+    ConfigureFromFile(to_string(path));
 }
 
 void SpinLock::ConfigureFromFile(const std::string& path)

@@ -12,6 +12,7 @@
 #include "toolbox/foundation/VErrorTaskContext.h"
 #include "toolbox/json/VJSONCloner.h"
 #include "toolbox/json/VJSONObject.h"
+#include "toolbox/tasks/VProcess.h"
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/values/VValueBag.h"
 #include "toolbox/xml/ILocalizer.h"
@@ -133,9 +134,7 @@ bool (*VErrorBase::sProcessExistsOverride)() = nullptr;
 
 bool VErrorBase::ProcessExists()
 {
-    // The process object is not part of the toolbox yet; until it is, the
-    // toolbox behaves as it does once the process runs.
-    return sProcessExistsOverride != nullptr ? sProcessExistsOverride() : true;
+    return sProcessExistsOverride != nullptr ? sProcessExistsOverride() : VProcess::Get() != nullptr;
 }
 
 VErrorBase::VErrorBase() : fParameters(new VJSONObject()) {}

@@ -5,8 +5,10 @@
 #include "toolbox/foundation/VCollator.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VString.h"
+#include "toolbox/tasks/VProcess.h"
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/values/VCompareOptions.h"
+#include "toolbox/xml/ILocalizer.h"
 
 namespace vemo {
 
@@ -141,12 +143,12 @@ int32 VIntlMgr::CompareString(const UniChar* a, int32 aLength, const UniChar* b,
     return CompareString(a, aLength, b, bLength, options.IsDiacritical());
 }
 
-VString LocalizeString(const VString& /*key*/, const char* defaultText)
+VString LocalizeString(const VString& key, const char* defaultText)
 {
-    // The process localizer comes with the process object; until it exists
-    // no key is known and the default text is the answer.
     VString text;
-    if (defaultText != nullptr)
+    const VProcess* process = VProcess::Get();
+    ILocalizer* localizer = process != nullptr ? process->GetLocalizer() : nullptr;
+    if ((localizer == nullptr || !localizer->LocalizeStringWithKey(key, text)) && defaultText != nullptr)
         text.FromCString(defaultText);
     return text;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestProcess.h"
 #include "toolbox/logging/VMetricsManager.h"
 #include "toolbox/logging/VProgressManager.h"
 #include "toolbox/tasks/VProcess.h"
@@ -21,6 +22,7 @@ protected:
     }
     VMetricsManager& Metrics() { return *fProcess.GetMetricsManager(); }
 
+    StOwnProcess fOwn;
     VProcess fProcess;
 };
 
