@@ -113,4 +113,20 @@ std::optional<std::string> MainBundleInfoValue(std::string_view key)
     return info->GetString(key);
 }
 
+std::optional<std::string> BundleExecutablePath(const std::string& bundleFolder)
+{
+    const std::optional<PropertyList> info = PropertyList::ReadFile(bundleFolder + "/Contents/Info.plist");
+    if (!info)
+        return std::nullopt;
+    const std::optional<std::string> name = info->GetString("CFBundleExecutable");
+    // The name stays inside Contents/MacOS.
+    if (!name || name->empty() || *name == "." || *name == ".." || name->find('/') != std::string::npos ||
+        name->find('\0') != std::string::npos)
+        return std::nullopt;
+    std::string path = bundleFolder + "/Contents/MacOS/" + *name;
+    if (!IsRegularFile(path))
+        return std::nullopt;
+    return path;
+}
+
 }  // namespace vemo::platform

@@ -37,4 +37,10 @@ const PropertyList* MainBundleInfo();
 // One scalar value of the bundle's Info.plist.
 std::optional<std::string> MainBundleInfoValue(std::string_view key);
 
+// The executable of any bundle: Contents/MacOS/<CFBundleExecutable> of its
+// Info.plist, when that is a plain name (no '/', not "." or "..") naming a
+// regular file. Nullopt when the Info.plist cannot be read, lacks the key, or
+// the file is not there.
+std::optional<std::string> BundleExecutablePath(const std::string& bundleFolder);
+
 }  // namespace vemo::platform

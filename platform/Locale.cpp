@@ -1,9 +1,14 @@
 #include "platform/Locale.h"
 
+#include <dirent.h>
 #include <unicode/uloc.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <new>
+
+#include "platform/Bundle.h"
 
 namespace vemo::platform {
 
@@ -173,6 +178,60 @@ std::vector<std::string> PreferredLanguages()
     }
     add(messages);
     return languages;
+}
+
+namespace {
+
+// A language tag in one spelling: lower case, '-' between its parts.
+std::string NormalTag(std::string_view tag)
+{
+    std::string normal;
+    for (const char c : tag)
+        normal += c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return normal;
+}
+
+std::string LanguageOf(const std::string& normalTag)
+{
+    return normalTag.substr(0, normalTag.find('-'));
+}
+
+}  // namespace
+
+std::optional<std::string> MainBundlePreferredLocalization()
+{
+    if (!IsInsideBundle())
+        return std::nullopt;
+    const std::string resources = MainBundleFolder() + "/Contents/Resources";
+    std::vector<std::string> names;
+    if (DIR* folder = ::opendir(resources.c_str())) {
+        while (const struct dirent* entry = ::readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 6 && NormalTag(name.substr(name.size() - 6)) == ".lproj")
+                names.push_back(name.substr(0, name.size() - 6));
+        }
+        ::closedir(folder);
+    }
+    if (names.empty())
+        return std::nullopt;
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> preferred = PreferredLanguages();
+    for (const std::string& language : preferred) {
+        const std::string wanted = NormalTag(language);
+        for (const std::string& name : names) {
+            if (NormalTag(name) == wanted)
+                return name;
+        }
+        for (const std::string& name : names) {
+            if (NormalTag(name) == LanguageOf(wanted))
+                return name;
+        }
+    }
+    for (const std::string& name : names) {
+        if (name == "en" || name == "English")
+            return name;
+    }
+    return names.front();
 }
 
 }  // namespace vemo::platform

@@ -10,6 +10,7 @@
 // locale itself.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,5 +53,14 @@ std::string CanonicalLanguageIdentifier(std::string_view identifier);
 // The user's preferred interface languages, most preferred first, each in
 // canonical form (see above); empty when the environment names none.
 std::vector<std::string> PreferredLanguages();
+
+
+// The localization of the running program's bundle that suits the user's
+// preferred languages best: among the names of the "*.lproj" folders in
+// Contents/Resources (without the extension), the first preferred language
+// found as it is, else as a language without its region; when none fits,
+// "en" or "English" when the bundle has it, else the first name in byte
+// order. Nullopt outside a real bundle or when it has no localization.
+std::optional<std::string> MainBundlePreferredLocalization();
 
 }  // namespace vemo::platform

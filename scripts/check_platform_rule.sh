@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-folders=(toolbox tools updater pagelens photodock taskroster plugin_api)
+folders=(toolbox tools updater open pagelens photodock taskroster plugin_api)
 
 # Files that still include a system header, each with the reason.
 allowed=(

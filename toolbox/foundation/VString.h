@@ -599,6 +599,12 @@ public:
     ~CVSTR_struct() override = default;
 };
 
+// Strict order of strings for ordered containers: CompareToString with case
+// and diacritics significant.
+struct VStringLessCompareStrict {
+    bool operator()(const VString& a, const VString& b) const { return a.CompareToString(b, true) == CR_SMALLER; }
+};
+
 // Hash and equality of strings by their exact code units (no case folding,
 // no normalisation), for hashed containers keyed by VString:
 // std::unordered_map<VString, T, hasher_VString, hasher_VString>.

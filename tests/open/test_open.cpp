@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/Bundle.h"
+#include "platform/Processes.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WaitUntil.h"
+#include "toolbox/foundation/VString.h"
+#include "toolbox/tasks/VProcessLauncher.h"
+
+namespace vemo {
+namespace {
+
+VString Text(const std::string& utf8)
+{
+    VString text;
+    text.FromBlock(utf8.data(), utf8.size(), VTC_UTF_8);
+    return text;
+}
+
+// A path in double quotes for a command line, its quotes and backslashes
+// escaped.
+std::string Quoted(const std::filesystem::path& path)
+{
+    std::string quoted = "\"";
+    for (const char c : path.string()) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string ReadWhole(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A bundle in a temporary folder whose executable records its arguments.
+class OpenProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fBundle = fTemp.Path() / "Appli d'été \"β\".app";
+        fRecord = fTemp.Path() / "record";
+        MakeBundle(fBundle, "Relance é", "<key>CFBundleExecutable</key><string>Relance é</string>\n");
+        ::setenv("VEMO_OPEN_TEST_RECORD", fRecord.c_str(), 1);
+        ::setenv("VEMO_OPEN_PROGRAM", VEMO_TEST_OPEN_PROGRAM, 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("VEMO_OPEN_TEST_RECORD");
+        ::unsetenv("VEMO_OPEN_PROGRAM");
+    }
+
+    void MakeBundle(const std::filesystem::path& bundle, const std::string& executable, const std::string& plistBody)
+    {
+        std::filesystem::create_directories(bundle / "Contents" / "MacOS");
+        std::ofstream(bundle / "Contents" / "Info.plist") << test::InfoPlist(plistBody);
+        if (!executable.empty())
+            std::filesystem::copy_file(VEMO_TEST_RECORDER, bundle / "Contents" / "MacOS" / executable);
+    }
+
+    // Runs the open program with these arguments; its exit status.
+    static int Run(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> all = {VEMO_TEST_OPEN_PROGRAM};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        platform::SpawnRequest request;
+        request.binary = VEMO_TEST_OPEN_PROGRAM;
+        request.arguments = all;
+        int pid = 0;
+        if (platform::SpawnProcess(request, pid) != 0)
+            return -1;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // What the bundle's executable recorded: its arguments, then
+    // "detached" or "attached".
+    std::vector<std::string> Recorded() const
+    {
+        if (!test::WaitUntil([&] { return std::filesystem::exists(fRecord); }))
+            return {"(nothing recorded)"};
+        const std::string content = ReadWhole(fRecord);
+        std::vector<std::string> parts;
+        size_t start = 0;
+        for (size_t nul; (nul = content.find('\0', start)) != std::string::npos; start = nul + 1)
+            parts.push_back(content.substr(start, nul - start));
+        parts.push_back(content.substr(start));
+        return parts;
+    }
+
+    test::TempFolder fTemp;
+    std::filesystem::path fBundle;
+    std::filesystem::path fRecord;
+};
+
+TEST_F(OpenProgram, StartsTheBundleDetachedWithItsArguments)
+{
+    const std::vector<std::string> arguments = {"/a folder/with \"quotes\" and 'apostrophes'", "été ñ 日本 😀", "",
+                                                "  two  blanks ", "--args", "-a"};
+    std::vector<std::string> command = {"-a", fBundle.string(), "--args"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    EXPECT_EQ(Run(command), 0);
+    std::vector<std::string> expected = arguments;
+    expected.push_back("detached");
+    EXPECT_EQ(Recorded(), expected);
+}
+
+TEST_F(OpenProgram, WithoutArguments)
+{
+    EXPECT_EQ(Run({"-a", fBundle.string()}), 0);
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{"detached"}));
+    std::filesystem::remove(fRecord);
+    EXPECT_EQ(Run({"-a", fBundle.string(), "--args"}), 0);
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{"detached"}));
+}
+
+TEST_F(OpenProgram, RelaunchThroughTheLauncher)
+{
+    // As the updater relaunches: "open -a" with the bundle in quotes, the
+    // arguments handed whole beside the command line.
+    const std::vector<VString> extra = {Text("--args"), Text("/chemin/à bord/fichier \"x\".txt"), Text("it's")};
+    int32 status = -1;
+    EXPECT_EQ(VProcessLauncher::ExecuteCommandLine(Text("open -a " + Quoted(fBundle)), 0, nullptr, nullptr,
+                                                   nullptr, nullptr, nullptr, &status, nullptr, &extra),
+              0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Recorded(),
+              (std::vector<std::string>{"/chemin/à bord/fichier \"x\".txt", "it's", "detached"}));
+}
+
+TEST_F(OpenProgram, RelaunchDoesNotWaitForTheApplication)
+{
+    // The application keeps running; the call returns once open has started
+    // it, even when the output is collected.
+    std::filesystem::path bundle = fTemp.Path() / "Lente.app";
+    MakeBundle(bundle, "lente", "<key>CFBundleExecutable</key><string>lente</string>\n");
+    std::filesystem::remove(bundle / "Contents" / "MacOS" / "lente");
+    const std::filesystem::path pidFile = fTemp.Path() / "lente.pid";
+    std::ofstream(bundle / "Contents" / "MacOS" / "lente")
+        << "#!/bin/sh\necho busy\necho $$ > '" << pidFile.string() << ".part'\nmv '" << pidFile.string() << ".part' '"
+        << pidFile.string() << "'\nexec sleep 30\n";
+    std::filesystem::permissions(bundle / "Contents" / "MacOS" / "lente", std::filesystem::perms::owner_all);
+    VMemoryBuffer<> output;
+    int32 status = -1;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(VProcessLauncher::ExecuteCommandLine(Text("open -a " + Quoted(bundle)), 0, nullptr, &output,
+                                                   nullptr, nullptr, nullptr, &status),
+              0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(output.GetDataSize(), 0u);
+    EXPECT_LT(test::MillisecondsSince(start), 20000);
+    ASSERT_TRUE(test::WaitUntil([&] { return std::filesystem::exists(pidFile); }));
+    const int pid = std::atoi(ReadWhole(pidFile).c_str());
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, SIGKILL), 0);  // it was still running
+}
+
+struct FailureRow {
+    const char* text;
+    std::vector<std::string> arguments;
+    int status;
+};
+
+TEST_F(OpenProgram, RefusesWhatItCannotStart)
+{
+    MakeBundle(fTemp.Path() / "NoKey.app", "", "<key>CFBundleName</key><string>x</string>\n");
+    MakeBundle(fTemp.Path() / "Escape.app", "", "<key>CFBundleExecutable</key><string>../../x</string>\n");
+    MakeBundle(fTemp.Path() / "Missing.app", "", "<key>CFBundleExecutable</key><string>gone</string>\n");
+    const FailureRow rows[] = {
+        {"no arguments", {}, 1},
+        {"no bundle", {"-a"}, 1},
+        {"unknown option", {"-b", fBundle.string()}, 1},
+        {"stray argument", {"-a", fBundle.string(), "x"}, 1},
+        {"no such folder", {"-a", (fTemp.Path() / "none.app").string()}, 2},
+        {"no CFBundleExecutable", {"-a", (fTemp.Path() / "NoKey.app").string()}, 2},
+        {"executable outside the bundle", {"-a", (fTemp.Path() / "Escape.app").string()}, 2},
+        {"executable missing", {"-a", (fTemp.Path() / "Missing.app").string()}, 2},
+    };
+    for (const FailureRow& row : rows)
+        EXPECT_EQ(Run(row.arguments), row.status) << row.text;
+    EXPECT_FALSE(std::filesystem::exists(fRecord));
+}
+
+TEST(OpenProgramPath, SettingOrBesideTheExecutable)
+{
+    ::setenv("VEMO_OPEN_PROGRAM", "/opt/somewhere/open", 1);
+    EXPECT_EQ(platform::OpenProgramPath(), "/opt/somewhere/open");
+    // A relative setting would depend on the current folder: not taken.
+    ::setenv("VEMO_OPEN_PROGRAM", "open", 1);
+    EXPECT_EQ(platform::OpenProgramPath(), platform::ExecutableFolder() + "/open");
+    ::unsetenv("VEMO_OPEN_PROGRAM");
+    EXPECT_EQ(platform::OpenProgramPath(), platform::ExecutableFolder() + "/open");
+}
+
+}  // namespace
+}  // namespace vemo
