@@ -74,8 +74,8 @@ struct FolderWatch::Impl {
     int inotify = -1;
     int wake[2] = {-1, -1};
     std::thread thread;
-    std::map<int, std::string> folders;  // watch descriptor -> folder path
-    int waitDescriptor = -1;             // the ancestor watched while the root is missing
+    std::map<int, std::string> folders;   // watch descriptor -> folder path
+    int waitDescriptor = -1;              // the ancestor watched while the root is missing
     std::map<std::string, bool> pending;  // folder -> subtree
 
     ~Impl()

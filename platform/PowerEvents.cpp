@@ -46,8 +46,7 @@ struct PowerWatch::Impl {
             }
             if (r < 0)
                 return;  // the bus went away: silent from now on
-            pollfd fds[2] = {{sd_bus_get_fd(bus), static_cast<short>(sd_bus_get_events(bus)), 0},
-                             {wake[0], POLLIN, 0}};
+            pollfd fds[2] = {{sd_bus_get_fd(bus), static_cast<short>(sd_bus_get_events(bus)), 0}, {wake[0], POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0)
                 continue;
             if ((fds[1].revents & POLLIN) != 0)
@@ -98,8 +97,7 @@ std::unique_ptr<PowerWatch> PowerWatch::Start(Handler handler)
         return std::unique_ptr<PowerWatch>(new PowerWatch(std::move(impl)));
     }
     if (sd_bus_match_signal(impl->bus, &impl->slot, "org.freedesktop.login1", "/org/freedesktop/login1",
-                            "org.freedesktop.login1.Manager", "PrepareForSleep", &OnPrepareForSleep,
-                            impl.get()) < 0 ||
+                            "org.freedesktop.login1.Manager", "PrepareForSleep", &OnPrepareForSleep, impl.get()) < 0 ||
         ::pipe2(impl->wake, O_CLOEXEC) != 0)
         return nullptr;
     Impl* raw = impl.get();

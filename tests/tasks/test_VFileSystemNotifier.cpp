@@ -123,8 +123,8 @@ protected:
     VRefPtr<VFolder> fFolder;
 };
 
-const Kind kAll = VFileSystemNotifier::kFileModified | VFileSystemNotifier::kFileAdded |
-                  VFileSystemNotifier::kFileDeleted;
+const Kind kAll =
+    VFileSystemNotifier::kFileModified | VFileSystemNotifier::kFileAdded | VFileSystemNotifier::kFileDeleted;
 
 TEST_F(FileSystemNotifierTest, CreatedOnlyWatchReportsNothingElse)
 {
@@ -214,8 +214,10 @@ TEST_F(FileSystemNotifierTest, FilesInANewSubfolderAndABurstAreAllSeen)
         Touch(fRoot / relative);
         expected.insert(fs::path(P(relative)).lexically_normal().string());
     }
-    ASSERT_TRUE(ExecuteUntil([&] { return fRecorder.Paths(VFileSystemNotifier::kFileAdded).size() >= expected.size(); }))
-        << fRecorder.Paths(VFileSystemNotifier::kFileAdded).size() << " of " << expected.size();
+    ASSERT_TRUE(ExecuteUntil([&] {
+        return fRecorder.Paths(VFileSystemNotifier::kFileAdded).size() >= expected.size();
+    })) << fRecorder.Paths(VFileSystemNotifier::kFileAdded).size()
+        << " of " << expected.size();
     ExecuteFor(200);
     EXPECT_EQ(fRecorder.Paths(VFileSystemNotifier::kFileAdded), expected);
     // Each was reported once.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,7 +94,8 @@ TEST(VProcess, StartsAndStopsTheToolboxInOrder)
         EXPECT_TRUE(process.IsRunning());
     }
     VProcessTestAccess::SetStepObserver(nullptr);
-    EXPECT_EQ(Names(started, sSteps.size()), "logger,debug manager,task manager,file kinds,progress manager,intl manager");
+    EXPECT_EQ(Names(started, sSteps.size()),
+              "logger,debug manager,task manager,file kinds,progress manager,intl manager");
     // Shut-down unregisters first: no step sees the process object, and the
     // logger is gone before anything else stops.
     for (size_t i = started; i < sSteps.size(); ++i)
@@ -163,9 +165,9 @@ TEST(VProcess, FoldersOfTheProgram)
     const std::string executable = platform::ExecutableFolder() + "/";
     // In a bundle (heap-mode runs) the executable lies in Contents/MacOS;
     // outside one its folder stands for the bundle and its Contents folder.
-    const std::string contents =
-        platform::IsInsideBundle() ? std::filesystem::path(executable).parent_path().parent_path().string() + "/"
-                                   : executable;
+    const std::string contents = platform::IsInsideBundle()
+                                     ? std::filesystem::path(executable).parent_path().parent_path().string() + "/"
+                                     : executable;
     const std::string bundle = platform::IsInsideBundle() ? platform::MainBundleFolder() + "/" : executable;
     struct Row {
         uint32 kind;
@@ -304,6 +306,32 @@ TEST(VProcess, BootLogListenerKeepsTheNewestEntriesOnly)
     EXPECT_EQ(first, 500);
     for (const VValueBag* bag : kept)
         bag->Release();
+}
+
+class CountingListener : public VObject, public ILogListener {
+public:
+    void Put(const std::vector<const VValueBag*>& entries) override { fCount += static_cast<int>(entries.size()); }
+    std::atomic<int> fCount{0};
+};
+
+TEST(VProcess, CleanBootLogListenerHandsTheEntriesOnce)
+{
+    test::StOwnProcess own;
+    VProcess process;
+    ASSERT_TRUE(process.Init(VProcess::kLoggerFlag));
+    VLogger* logger = process.GetLogger();
+    ASSERT_NE(logger, nullptr);
+    logger->LogMessage(EML_Information, VString("one"), VString("test"));
+    logger->Flush();  // the boot listener keeps it
+    VRefPtr<CountingListener> later(new CountingListener());
+    logger->AddLogListener(later.Get());
+    process.CleanBootLogListener();  // hands it to the logger again
+    logger->Flush();
+    EXPECT_EQ(later->fCount.load(), 1);
+    process.CleanBootLogListener();  // the boot listener is gone
+    logger->Flush();
+    EXPECT_EQ(later->fCount.load(), 1);
+    logger->RemoveLogListener(later.Get());
 }
 
 TEST(VProcess, LoggerIsGoneOnceTheShutDownBegan)

@@ -76,8 +76,7 @@ bool ProductFolderKind(ESystemFolderKind kind, ESystemFolderKind& fallback)
 }  // namespace
 
 VProcess::VProcess()
-    : fIdleSince(VSystem::GetCurrentTime()),
-      fFileSystemNamespace(new VFileSystemNamespace(nullptr)),
+    : fIdleSince(VSystem::GetCurrentTime()), fFileSystemNamespace(new VFileSystemNamespace(nullptr)),
       fMetricsMgr(new VMetricsManager())
 {
     _ReadProductName(fProductName);
@@ -218,7 +217,7 @@ bool VProcess::DoCheckSystemVersion(SystemVersion version)
     if (VSystem::IsSystemVersionOrAbove(version))
         return true;
     const char* message = version == SystemVersion_MacOS_10_12 ? "This application needs at least OS X 10.12"
-                                                                : "This application needs at least OS X 10.7";
+                                                               : "This application needs at least OS X 10.7";
     VSystem::DisplayNotification(VString("Initialization failed"), VString(message), 0, nullptr);
     return false;
 }
@@ -255,8 +254,8 @@ bool VProcess::_CheckCaseInsensitiveInstallFolder() const
     VRefPtr<VFolder> other(new VFolder(otherPath));
     if (resources->Exists() != other->Exists()) {
         VSystem::DisplayNotification(VString("Initialization failed"),
-                                     VString("Please install the application on a case insensitive file system."),
-                                     0, nullptr);
+                                     VString("Please install the application on a case insensitive file system."), 0,
+                                     nullptr);
         return false;
     }
     return true;
@@ -381,17 +380,24 @@ VFolder* VProcess::RetainFolder(uint32 kind) const
         case kFolderBundle: path = bundle; break;
         case kFolderExecutable: path = executable; break;
         case kFolderContents: path = contents; break;
-        case kFolderResources: path = contents; path.ToSubFolder(VString("Resources")); break;
-        case kFolderNativeComponents: path = contents; path.ToSubFolder(VString("Native Components")); break;
+        case kFolderResources:
+            path = contents;
+            path.ToSubFolder(VString("Resources"));
+            break;
+        case kFolderNativeComponents:
+            path = contents;
+            path.ToSubFolder(VString("Native Components"));
+            break;
         case kFolderDTDs:
         case kFolderJSONSchemas:
         case kFolderXSDs:
         case kFolderXSLs: {
             path = contents;
             path.ToSubFolder(VString("Resources"));
-            const char* name = kind == kFolderDTDs ? "DTD" : kind == kFolderJSONSchemas ? "JSONSchemas"
-                                                         : kind == kFolderXSDs       ? "XSD"
-                                                                                     : "XSL";
+            const char* name = kind == kFolderDTDs          ? "DTD"
+                               : kind == kFolderJSONSchemas ? "JSONSchemas"
+                               : kind == kFolderXSDs        ? "XSD"
+                                                            : "XSL";
             path.ToSubFolder(VString(name));
             break;
         }

@@ -51,7 +51,7 @@ private:
 
     bool fIPCInitAttempted = false;
     bool fIPCInitResult = false;
-    XPosixProcessIPC* fSignals = nullptr;               // owned
+    XPosixProcessIPC* fSignals = nullptr;                // owned
     VFileSystemNotifier* fFileSystemNotifier = nullptr;  // owned
     VSleepNotifier* fSleepNotifier = nullptr;            // owned
     int32 fExitStatus = 1;

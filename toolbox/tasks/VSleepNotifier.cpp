@@ -86,11 +86,12 @@ void VSleepNotifier::_Dispatch(bool sleep)
 {
     if (VProcess* process = VProcess::Get()) {
         if (VLogger* logger = process->GetLogger())
-            logger->LogMessage(EML_Information, VString(sleep ? "System is going to sleep" : "System woke up from sleep"),
+            logger->LogMessage(EML_Information,
+                               VString(sleep ? "System is going to sleep" : "System woke up from sleep"),
                                VString("sleepNotifications"));
     }
-    if (IFiberScheduler* scheduler = VTaskMgr::sInstanceInited.load() ? VTaskMgr::Get()->RetainFiberScheduler()
-                                                                      : nullptr) {
+    if (IFiberScheduler* scheduler =
+            VTaskMgr::sInstanceInited.load() ? VTaskMgr::Get()->RetainFiberScheduler() : nullptr) {
         scheduler->SetSystemCallCFRunloop(sleep);
         scheduler->Release();
     }

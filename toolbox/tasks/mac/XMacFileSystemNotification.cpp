@@ -84,8 +84,7 @@ VError XMacFileSystemNotification::StopWatchingForChanges(VFileSystemNotifier::V
     return VE_OK;
 }
 
-void XMacFileSystemNotification::CreateDirectorySnapshot(const std::string& folder, Snapshot& snapshot,
-                                                         bool recursive)
+void XMacFileSystemNotification::CreateDirectorySnapshot(const std::string& folder, Snapshot& snapshot, bool recursive)
 {
     bool readable = false;
     std::unique_ptr<FolderMap> map = ListFolder(folder, &readable);
