@@ -110,8 +110,8 @@ protected:
 
 TEST_F(OpenProgram, StartsTheBundleDetachedWithItsArguments)
 {
-    const std::vector<std::string> arguments = {"/a folder/with \"quotes\" and 'apostrophes'", "été ñ 日本 😀", "",
-                                                "  two  blanks ", "--args", "-a"};
+    const std::vector<std::string> arguments = {
+        "/a folder/with \"quotes\" and 'apostrophes'", "été ñ 日本 😀", "", "  two  blanks ", "--args", "-a"};
     std::vector<std::string> command = {"-a", fBundle.string(), "--args"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     EXPECT_EQ(Run(command), 0);
@@ -135,12 +135,11 @@ TEST_F(OpenProgram, RelaunchThroughTheLauncher)
     // arguments handed whole beside the command line.
     const std::vector<VString> extra = {Text("--args"), Text("/chemin/à bord/fichier \"x\".txt"), Text("it's")};
     int32 status = -1;
-    EXPECT_EQ(VProcessLauncher::ExecuteCommandLine(Text("open -a " + Quoted(fBundle)), 0, nullptr, nullptr,
-                                                   nullptr, nullptr, nullptr, &status, nullptr, &extra),
+    EXPECT_EQ(VProcessLauncher::ExecuteCommandLine(Text("open -a " + Quoted(fBundle)), 0, nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr, &status, nullptr, &extra),
               0);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(Recorded(),
-              (std::vector<std::string>{"/chemin/à bord/fichier \"x\".txt", "it's", "detached"}));
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{"/chemin/à bord/fichier \"x\".txt", "it's", "detached"}));
 }
 
 TEST_F(OpenProgram, RelaunchDoesNotWaitForTheApplication)
@@ -158,8 +157,8 @@ TEST_F(OpenProgram, RelaunchDoesNotWaitForTheApplication)
     VMemoryBuffer<> output;
     int32 status = -1;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(VProcessLauncher::ExecuteCommandLine(Text("open -a " + Quoted(bundle)), 0, nullptr, &output,
-                                                   nullptr, nullptr, nullptr, &status),
+    EXPECT_EQ(VProcessLauncher::ExecuteCommandLine(Text("open -a " + Quoted(bundle)), 0, nullptr, &output, nullptr,
+                                                   nullptr, nullptr, &status),
               0);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(output.GetDataSize(), 0u);

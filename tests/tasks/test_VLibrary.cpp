@@ -142,7 +142,8 @@ protected:
 TEST_F(FrameworkRepair, PlainFilesBecomeLinksAgain)
 {
     fTemp.Write("Kit.framework/Versions/Current", "A");
-    fTemp.Write("Kit.framework/Resources", "XSym\n0025\nd41d8cd98f00b204e9800998ecf8427e\nVersions/Current/Resources\n");
+    fTemp.Write("Kit.framework/Resources",
+                "XSym\n0025\nd41d8cd98f00b204e9800998ecf8427e\nVersions/Current/Resources\n");
     fTemp.Write("Kit.framework/Kit", "Versions/Current/Kit");
     VLibrary* library = new VLibrary(PathOf(fFramework, true));
     EXPECT_TRUE(library->Load());

@@ -182,8 +182,8 @@ TEST(VProcessLauncher, TenMebibytesEachWay)
     ASSERT_TRUE(input.AddData(data.data(), data.size()));
     VMemoryBuffer<> output, error;
     int32 status = -1;
-    EXPECT_EQ(VProcessLauncher::ExecuteCommandLine(VString("/bin/sh -c 'tee /dev/stderr'"), 0, &input, &output,
-                                                   &error, nullptr, nullptr, &status),
+    EXPECT_EQ(VProcessLauncher::ExecuteCommandLine(VString("/bin/sh -c 'tee /dev/stderr'"), 0, &input, &output, &error,
+                                                   nullptr, nullptr, &status),
               0);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(Bytes(output) == data) << "output of " << output.GetDataSize() << " bytes";
@@ -195,9 +195,8 @@ TEST(VProcessLauncher, MuchErrorOutputBeforeTheOutputEnds)
     // Only the output is asked for; the error pipe is served all the same.
     VMemoryBuffer<> output;
     int32 status = -1;
-    EXPECT_EQ(VProcessLauncher::ExecuteCommandLine(
-                  VString("/bin/sh -c 'head -c 4194304 /dev/zero >&2; echo done'"), 0, nullptr, &output, nullptr,
-                  nullptr, nullptr, &status),
+    EXPECT_EQ(VProcessLauncher::ExecuteCommandLine(VString("/bin/sh -c 'head -c 4194304 /dev/zero >&2; echo done'"), 0,
+                                                   nullptr, &output, nullptr, nullptr, nullptr, &status),
               0);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(Bytes(output), "done\n");
@@ -210,6 +209,18 @@ TEST(VProcessLauncher, MuchErrorOutputBeforeTheOutputEnds)
     EXPECT_EQ(Bytes(first), "done\n");
     EXPECT_EQ(second.GetDataSize(), 1048576u);
     EXPECT_EQ(launcher.Shutdown(), 0);
+}
+
+TEST(VProcessLauncher, DestroyingALauncherOfAChattyChildEnds)
+{
+    // Nobody reads: the child fills its output pipe and waits on it.
+    VProcessLauncher* launcher = new VProcessLauncher();
+    launcher->CreateArgumentsFromFullCommandLine(VString("/bin/sh -c 'head -c 1048576 /dev/zero; exit 0'"));
+    ASSERT_EQ(launcher->Start(), 0);
+    const int pid = launcher->GetPid();
+    ASSERT_TRUE(test::WaitUntil([&] { return ProcessState(pid) == 'S' || ProcessState(pid) == 'Z'; }));
+    delete launcher;
+    EXPECT_EQ(ProcessState(pid), 0);
 }
 
 TEST(VProcessLauncher, WritingToAChildThatIsGoneIsAnError)
@@ -268,10 +279,9 @@ TEST(VProcessLauncher, ReadsThroughHandlersUntilTheEnd)
     ASSERT_EQ(launcher.Start(), 0);
     size_t outputBytes = 0;
     std::string error;
-    EXPECT_EQ(launcher.ReadFromChildAndShutdown([&](const void*, size_t length) { outputBytes += length; },
-                                                [&](const void* data, size_t length) {
-                                                    error.append(static_cast<const char*>(data), length);
-                                                }),
+    EXPECT_EQ(launcher.ReadFromChildAndShutdown(
+                  [&](const void*, size_t length) { outputBytes += length; },
+                  [&](const void* data, size_t length) { error.append(static_cast<const char*>(data), length); }),
               0);
     EXPECT_EQ(outputBytes, 300000u);
     EXPECT_EQ(error, "err\n");
@@ -409,10 +419,10 @@ TEST(VProcessLauncher, KillsTheProcessTree)
 {
     VMemoryBuffer<> output;
     int32 status = -1;
-    EXPECT_EQ(VProcessLauncher::ExecuteCommandLine(VString("/bin/sh -c 'sleep 30 >/dev/null 2>&1 & echo $!'"), 0,
-                                                   nullptr, &output, nullptr, nullptr, nullptr, &status, nullptr,
-                                                   nullptr, true, true),
-              0);
+    EXPECT_EQ(
+        VProcessLauncher::ExecuteCommandLine(VString("/bin/sh -c 'sleep 30 >/dev/null 2>&1 & echo $!'"), 0, nullptr,
+                                             &output, nullptr, nullptr, nullptr, &status, nullptr, nullptr, true, true),
+        0);
     EXPECT_EQ(status, 0);
     const int grandchild = std::atoi(Bytes(output).c_str());
     ASSERT_GT(grandchild, 0);

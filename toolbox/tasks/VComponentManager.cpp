@@ -294,7 +294,8 @@ VError VComponentManager::RegisterComponentLibrary(const VFilePath& path)
         return kCannotLoadLibrary;
     }
     const auto main = reinterpret_cast<VComponentLibraryMain>(library->GetProcAddress(VString("Main")));
-    const auto nth = reinterpret_cast<VComponentLibraryGetNthType>(library->GetProcAddress(VString("GetNthComponentType")));
+    const auto nth =
+        reinterpret_cast<VComponentLibraryGetNthType>(library->GetProcAddress(VString("GetNthComponentType")));
     const auto create = reinterpret_cast<VComponentLibraryCreate>(library->GetProcAddress(VString("CreateComponent")));
     VError result = VE_OK;
     if (main == nullptr || nth == nullptr || create == nullptr) {

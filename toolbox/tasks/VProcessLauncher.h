@@ -31,7 +31,10 @@ public:
     void AddArgument(const VString& argument, bool quote = false) { fImpl->AddArgument(argument, quote); }
     void ClearArguments() { fImpl->ClearArguments(); }
     void SetDefaultDirectory(const VFilePath& folder) { fImpl->SetDefaultDirectory(folder); }
-    void SetEnvironmentVariable(const VString& name, const VString& value) { fImpl->SetEnvironmentVariable(name, value); }
+    void SetEnvironmentVariable(const VString& name, const VString& value)
+    {
+        fImpl->SetEnvironmentVariable(name, value);
+    }
     void SetEnvironmentVariables(const VProcessEnvironment& variables) { fImpl->SetEnvironmentVariables(variables); }
     // 0: Shutdown waits for nothing; 2147483647 (the default): it waits for
     // the child's end; in between, the child's process group is killed after

@@ -225,20 +225,15 @@ VFolder* XMacLibrary::RetainFolder(const VFilePath& path, BundleFolderKind kind)
     const std::string folder = PosixOf(path);
     const std::string base = HasContents(folder) ? folder + "/Contents" : folder;
     switch (kind) {
-    case kBF_BUNDLE_FOLDER:
-        return new VFolder(path);
-    case kBF_EXECUTABLE_FOLDER:
-        if (fExecutablePath.empty())
-            return nullptr;
-        return NewFolder(fExecutablePath.substr(0, fExecutablePath.find_last_of('/')));
-    case kBF_RESOURCES_FOLDER:
-        return NewFolder(base + "/Resources");
-    case kBF_PLUGINS_FOLDER:
-        return NewFolder(base + "/PlugIns");
-    case kBF_PRIVATE_FRAMEWORKS_FOLDER:
-        return NewFolder(base + "/Frameworks");
-    case kBF_PRIVATE_SUPPORT_FOLDER:
-        return NewFolder(base);
+        case kBF_BUNDLE_FOLDER: return new VFolder(path);
+        case kBF_EXECUTABLE_FOLDER:
+            if (fExecutablePath.empty())
+                return nullptr;
+            return NewFolder(fExecutablePath.substr(0, fExecutablePath.find_last_of('/')));
+        case kBF_RESOURCES_FOLDER: return NewFolder(base + "/Resources");
+        case kBF_PLUGINS_FOLDER: return NewFolder(base + "/PlugIns");
+        case kBF_PRIVATE_FRAMEWORKS_FOLDER: return NewFolder(base + "/Frameworks");
+        case kBF_PRIVATE_SUPPORT_FOLDER: return NewFolder(base);
     }
     return nullptr;
 }

@@ -45,8 +45,8 @@ private:
     void _dlopen_RTLD_GLOBAL(const VFilePath& path);
 
     bool fIsBundle = false;
-    std::string fBundleFolder;     // POSIX, without a final '/'
-    std::string fExecutablePath;   // POSIX; empty when the bundle has none
+    std::string fBundleFolder;    // POSIX, without a final '/'
+    std::string fExecutablePath;  // POSIX; empty when the bundle has none
     void* fHandle = nullptr;
 };
 

@@ -144,8 +144,15 @@ XPosixProcessLauncher::XPosixProcessLauncher() : fWatch(std::make_shared<Timeout
 XPosixProcessLauncher::~XPosixProcessLauncher()
 {
     if (fRunning) {
-        if (fPid <= 0 || _CheckChild() == Check::Running)
+        if (fPid <= 0 || _CheckChild() == Check::Running) {
+            // Nobody reads or writes any more: a child blocked on a full pipe
+            // must not keep the wait below from ending.
+            _CloseChannels();
+            platform::CloseDescriptor(fOutput.read);
+            platform::CloseDescriptor(fError.read);
+            CloseStandardInput();
             Shutdown(false, false);
+        }
     }
     _StopTimer();
     _CloseChannels();
@@ -544,7 +551,8 @@ void XPosixProcessLauncher::ReadStd(VMemoryBuffer<>* output, VMemoryBuffer<>* er
 
 int32 XPosixProcessLauncher::ReadFromChildAndShutdown(VProcessDataHandler onOutput, VProcessDataHandler onError)
 {
-    const auto open = [](platform::PipeEnds& pipe, int& channel, VProcessDataHandler& slot, VProcessDataHandler& handler) {
+    const auto open = [](platform::PipeEnds& pipe, int& channel, VProcessDataHandler& slot,
+                         VProcessDataHandler& handler) {
         if (pipe.read < 0) {
             platform::WriteSystemLogError("Channel creation failed");
             return;
@@ -563,7 +571,8 @@ void XPosixProcessLauncher::_WaitForEndAndChannels()
     char block[kReadBlock];
     std::vector<platform::PollEntry> entries(3);
     for (;;) {
-        const bool childRunning = fRunning && fPid > 0 && fProcessHandle >= 0 && !platform::ProcessHandleEnded(fProcessHandle);
+        const bool childRunning =
+            fRunning && fPid > 0 && fProcessHandle >= 0 && !platform::ProcessHandleEnded(fProcessHandle);
         if (!childRunning && fOutputChannel < 0 && fErrorChannel < 0)
             break;
         entries[0].fd = childRunning ? fProcessHandle : -1;
@@ -648,8 +657,8 @@ void XPosixProcessLauncher::_Watch(int32 pid)
 bool XPosixProcessLauncher::_TerminateIndependantChildProcess(platform::ProcessSignal signal, int32 limitMilliseconds,
                                                               bool wholeGroup)
 {
-    const int error = wholeGroup ? platform::SignalProcessGroup(-fProcessGroup, signal)
-                                 : platform::SignalProcess(fPid, signal);
+    const int error =
+        wholeGroup ? platform::SignalProcessGroup(-fProcessGroup, signal) : platform::SignalProcess(fPid, signal);
     if (error != 0)
         return error == ESRCH;
     if (!fRunning)
