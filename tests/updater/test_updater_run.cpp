@@ -2,6 +2,9 @@
 // the wait for the caller, the swap, the relaunch, the Trash, each failing
 // stage, and the failure alert.
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <regex>
 #include <thread>
@@ -296,6 +299,52 @@ TEST_F(UpdaterRun, EachFailingStageKeepsTheInstalledBundle)
     // A client-information path naming a folder is passed over.
     const RunResult passed = RunProgram({"--silent", "--client-info=" + folderInfo.string(), a, b}, Options());
     EXPECT_EQ(passed.status, 0);
+}
+
+// Sets or clears the immutable flag of a folder: nothing in it can then be
+// renamed, even by root. False when the file system has no such flag.
+bool SetImmutable(const fs::path& folder, bool immutable)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+TEST_F(UpdaterRun, ARenameThatSucceedsOnARetryInstallsButReportsTheRunAsFailed)
+{
+    fInstalled = fTemp.Path() / "apps" / "Appli.app";
+    MakeBundle(fInstalled, "old");
+    MakeBundle(fUpdate, "new");
+    const TreeSnapshot before = Snapshot(fInstalled);
+    const TreeSnapshot update = Snapshot(fUpdate);
+    if (!SetImmutable(fInstalled.parent_path(), true))
+        GTEST_SKIP() << "no immutable flag on this file system";
+    // The first rename fails; the flag goes before the first retry, three
+    // seconds later.
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        SetImmutable(fInstalled.parent_path(), false);
+    });
+    const RunResult result = RunProgram(
+        {"--silent", "--log-dir=" + fLogs.string(), fInstalled.string(), fUpdate.string()}, Options());
+    release.join();
+    EXPECT_EQ(result.status, 2);
+    EXPECT_GE(result.seconds, 3.0);
+    EXPECT_EQ(Difference(update, Snapshot(fInstalled)), "");
+    EXPECT_EQ(Difference(before, Snapshot(fTemp.Path() / "apps" / "Appli_old0001.app")), "");
+    EXPECT_FALSE(fs::exists(fRecord));
+    EXPECT_EQ(MissingInOrder(Messages(LogLines(fLogs)),
+                             {"Proceeding with up-to-date application install\\.\\.\\.",
+                              "Up-to-date application install failed", "Update failed - .+"}),
+              "");
 }
 
 TEST_F(UpdaterRun, AFailedRelaunchKeepsTheBackupBesideTheNewBundle)
