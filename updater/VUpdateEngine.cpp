@@ -50,8 +50,10 @@ VUpdateEngine::~VUpdateEngine()
 
 bool VUpdateEngine::Init(uint32 flags)
 {
+    // Run calls Init again and gets the stored answer: the localization is
+    // loaded once.
     const bool result = VProcessIPC::Init(flags);
-    if (result)
+    if (result && fLocalizationManager == nullptr)
         _InitLocalizationManager();
     return result;
 }
