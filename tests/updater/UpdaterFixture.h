@@ -40,10 +40,17 @@ struct TreeItem {
 };
 using TreeSnapshot = std::map<std::string, TreeItem>;
 
+// The file's bytes, read in one block; empty when it cannot be read.
 inline std::string ReadFile(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return std::string();
+    std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 inline void WriteFile(const fs::path& path, const std::string& bytes)

@@ -138,11 +138,14 @@ TEST_F(UpdaterFaults, AKillDuringTheSwapNeverLeavesAPartialBundle)
     const fs::path backup = fScratch.Path() / "Appli_old0001.app";
     const std::vector<std::string> arguments = {"--silent", fInstalled.string(), fUpdate.string()};
 
-    // A whole run, to know how long the kills may wait.
+    // A whole run, and a run that only starts and stops, to aim the kills
+    // at the time in between.
     const RunResult whole = RunProgram(arguments, Options());
     ASSERT_EQ(whole.status, 0) << whole.err;
+    const RunResult startAndStop = RunProgram({"--version"}, Options());
     const int span = std::max(1, static_cast<int>(whole.seconds * 1000));
-    std::uniform_int_distribution<int> instant(0, span);
+    const int start = std::min(span - 1, static_cast<int>(startAndStop.seconds * 1000 / 2));
+    std::uniform_int_distribution<int> instant(start, span);
 
     int seenOld = 0, seenNew = 0, seenNothing = 0;
     for (int run = 0; run < kRuns; ++run) {
