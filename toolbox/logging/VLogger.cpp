@@ -58,6 +58,8 @@ bool VLogger::Stop()
     if (task == nullptr)
         return false;
     task->Kill();
+    // The task sees the mark at once instead of after its current pause.
+    task->WakeUp();
     const bool dead = task->WaitForDeath(kReaderDeathWait);
     // The last flush: what was logged after the task's last round still
     // reaches the listeners before the process goes on to end.
