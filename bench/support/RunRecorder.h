@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -107,5 +109,35 @@ private:
 
     std::map<std::string, Record> fRecords;
 };
+
+// A toolbox case and the peer it is measured against.
+struct RatioPair {
+    const char* own;
+    const char* peer;
+};
+
+// The main of a benchmark program: runs the selected benchmarks, then prints
+// "ratio OWN / PEER: R" for each pair that ran, from the medians (or the
+// means) of their real times.
+enum class RatioOf { kMedians, kMeans };
+
+inline int RunAndPrintRatios(int argc, char** argv, std::initializer_list<RatioPair> pairs,
+                             RatioOf statistic = RatioOf::kMedians)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RunRecorder reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const RatioPair& pair : pairs) {
+        const double ratio = statistic == RatioOf::kMedians
+                                 ? RunRecorder::Ratio(reporter.MedianTime(pair.own), reporter.MedianTime(pair.peer))
+                                 : RunRecorder::Ratio(reporter.MeanTime(pair.own), reporter.MeanTime(pair.peer));
+        if (ratio > 0)
+            std::printf("ratio %s / %s: %.2f\n", pair.own, pair.peer, ratio);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
 
 }  // namespace vemo::bench

@@ -94,8 +94,8 @@ Trees& Source()
 void BM_updater_WholeUpdate(benchmark::State& state)
 {
     const Trees& trees = Source();
-    const std::string command = std::string(VEMO_UPDATER_PROGRAM) + " --silent '" + trees.installed.string() +
-                                "' '" + trees.update.string() + "'";
+    const std::string command = std::string(VEMO_UPDATER_PROGRAM) + " --silent '" + trees.installed.string() + "' '" +
+                                trees.update.string() + "'";
     for (auto _ : state) {
         state.PauseTiming();
         trees.Reset();
@@ -109,8 +109,7 @@ void BM_updater_WholeUpdate(benchmark::State& state)
 void BM_cp_a_WholeTree(benchmark::State& state)
 {
     const Trees& trees = Source();
-    const std::string command =
-        "cp -a '" + trees.update.string() + "' '" + (trees.root / "copy").string() + "'";
+    const std::string command = "cp -a '" + trees.update.string() + "' '" + (trees.root / "copy").string() + "'";
     for (auto _ : state) {
         state.PauseTiming();
         trees.Reset();
@@ -131,15 +130,6 @@ BENCHMARK(BM_cp_a_WholeTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    vemo::bench::RunRecorder reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ratio =
-        reporter.Ratio(reporter.MeanTime("BM_updater_WholeUpdate"), reporter.MeanTime("BM_cp_a_WholeTree"));
-    if (ratio > 0)
-        std::printf("ratio BM_updater_WholeUpdate / BM_cp_a_WholeTree: %.2f\n", ratio);
-    benchmark::Shutdown();
-    return 0;
+    return vemo::bench::RunAndPrintRatios(argc, argv, {{"BM_updater_WholeUpdate", "BM_cp_a_WholeTree"}},
+                                          vemo::bench::RatioOf::kMeans);
 }
