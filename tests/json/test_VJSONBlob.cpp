@@ -314,8 +314,8 @@ TEST(VJSONBlob, FunctionContextsHandBlobsOver)
         EXPECT_EQ(param.fFound, row.found) << row.index;
         EXPECT_EQ(errors.GetLastError(), row.error) << row.index;
         const auto* bytes = static_cast<const uint8*>(param.fData);
-        const std::vector<uint8> seen = bytes != nullptr ? std::vector<uint8>(bytes, bytes + param.fSize)
-                                                         : std::vector<uint8>();
+        const std::vector<uint8> seen =
+            bytes != nullptr ? std::vector<uint8>(bytes, bytes + param.fSize) : std::vector<uint8>();
         EXPECT_EQ(seen, row.bytes) << row.index;
         if (!row.found || row.bytes.empty()) {
             EXPECT_EQ(param.fData, nullptr) << row.index;

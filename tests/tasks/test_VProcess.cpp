@@ -108,7 +108,7 @@ TEST(VProcess, StartsAndStopsTheToolboxInOrder)
             const char* name;
             bool found;
         } lookups[] = {
-            {"ostra", "Object", true}, {"ostra", "Class", true},   {"ostra", "Function", true},
+            {"ostra", "Object", true},  {"ostra", "Class", true},   {"ostra", "Function", true},
             {"ostra", "object", false}, {"Ostra", "Object", false}, {"", "Object", false},
         };
         for (const auto& row : lookups) {

@@ -264,8 +264,8 @@ VError VJSONBinaryImporter::_GetObjectContents(VJSONObject* object, int32 depth)
     }
     VError error = VE_OK;
     // No creator for the signature: the object stays plain.
-    if (IJSONObject* native = VJSONObjectFactory::Get()->CreateForSignature(object, signature, payload,
-                                                                            payloadLength, classObject, &error)) {
+    if (IJSONObject* native = VJSONObjectFactory::Get()->CreateForSignature(object, signature, payload, payloadLength,
+                                                                            classObject, &error)) {
         object->_SetImplementation(native);
         native->Release();  // the object holds it
     }

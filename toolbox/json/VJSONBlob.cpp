@@ -122,8 +122,7 @@ EJSONStatus VJSONBlob::do_slice(const VJSONObject* /*object*/, IJSONFunctionCont
     // A bound of another type than number or undefined pushes OSRT 7 and
     // takes its default.
     const int64 start = context->GetNumberOptParam(1, &number) ? SliceBound(number) : 0;
-    const int64 end =
-        context->GetNumberOptParam(2, &number) ? SliceBound(number) : static_cast<int64>(blob->GetSize());
+    const int64 end = context->GetNumberOptParam(2, &number) ? SliceBound(number) : static_cast<int64>(blob->GetSize());
     VRefPtr<VJSONObject> slice(blob->CreateSlice(start, end));
     context->SetResult(VJSONValue(slice.Get()), 5);
     return eJSONStatusDone;

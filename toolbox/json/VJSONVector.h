@@ -125,8 +125,8 @@ public:
     EJSONStatus IJSON_GetCountPropertiesByIndex(const VJSONObject* object, uint64& count) const override;
     EJSONStatus IJSON_WriteToBuffer(Buffer& buffer, VError& error) const override;
     // A new vector sharing the values; the clone is not shared.
-    EJSONStatus IJSON_CloneImpl(const VJSONObject* object, VJSONCloner& cloner, IJSONObject*& outImpl,
-                                bool& outShared, VError& error) const override;
+    EJSONStatus IJSON_CloneImpl(const VJSONObject* object, VJSONCloner& cloner, IJSONObject*& outImpl, bool& outShared,
+                                VError& error) const override;
     EJSONStatus IJSON_Stringify(const VJSONObject* object, VJSONWriter& writer, VString& out,
                                 VError& error) const override;
     EJSONStatus IJSON_GetDescription(const VJSONObject* object, VString& out) const override;

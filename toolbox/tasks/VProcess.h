@@ -218,7 +218,7 @@ private:
     VString fProductFolderName;
     VRefPtr<VLogger> fLogger;
     VRefPtr<VBootLogListener> fBootLogListener;
-    VMetricsManager* fMetricsMgr;  // owned
+    VMetricsManager* fMetricsMgr;                        // owned
     std::atomic<VJSONClassStore*> fClassStore{nullptr};  // one reference, or null
 };
 
