@@ -19,6 +19,7 @@
 #include "toolbox/json/VJSONImporter.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONObjectFactory.h"
+#include "toolbox/json/VJSONUser.h"
 #include "toolbox/json/VJSONVector.h"
 #include "toolbox/json/VVectorData.h"
 #include "toolbox/values/VCompareOptions.h"
@@ -538,6 +539,22 @@ TEST(VJSONBinary, BlobsAndVectorsTravelWithTheirPayloads)
     const std::vector<uint8> twelve = Bytes().Tag(5).I16(-3).U32(kVectorSignature).I64(12).I64(0).I32(0).data;
     EXPECT_EQ(Read(twelve, read), VE_INVALID_PARAMETER);
     EXPECT_EQ(VJSONVector::CastJSONObject(read.GetObject()), nullptr);
+}
+
+TEST(VJSONBinary, SharedObjectsWriteEachOfTheirValues)
+{
+    // A shared object is walked by name: each name with its own value.
+    VRefPtr<VJSONObject> shared(new VJSONObject(nullptr, nullptr, true));
+    {
+        VJSONUser user(shared.Get(), false);
+        ASSERT_TRUE(shared->SetProperty(VString("a"), VJSONValue(1.0)));
+        ASSERT_TRUE(shared->SetProperty(VString("b"), VJSONValue(VString("two"))));
+    }
+    const std::vector<uint8> bytes = Write(VJSONValue(shared.Get()));
+    EXPECT_EQ(bytes, Bytes().Tag(5).Name(u"a").Tag(4).Put(1.0).Name(u"b").Text(3, u"two").I16(-1).data);
+    VJSONValue read;
+    ASSERT_EQ(Read(bytes, read), VE_OK);
+    EXPECT_EQ(test::JSONText(read), "{\"a\":1,\"b\":\"two\"}");
 }
 
 TEST(VJSONBinary, TextCarriesBlobsThroughTheBinaryForm)
