@@ -8,13 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/json/JSONClassFixture.h"
 #include "tests/json/JSONTestText.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/json/VJSONArray.h"
+#include "toolbox/json/VJSONBlob.h"
+#include "toolbox/json/VJSONClass.h"
+#include "toolbox/json/VJSONClassStore.h"
 #include "toolbox/json/VJSONImporter.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONObjectFactory.h"
+#include "toolbox/json/VJSONUser.h"
+#include "toolbox/json/VJSONVector.h"
+#include "toolbox/json/VVectorData.h"
 #include "toolbox/values/VCompareOptions.h"
 #include "toolbox/values/VTime.h"
 #include "toolbox/values/VValueBag.h"
@@ -290,6 +297,9 @@ TEST(VJSONBinary, NativePayloadsGoToTheFactory)
     gSeen = PayloadSeen();
     EXPECT_EQ(Read(bytes, read), VE_OK);
     EXPECT_EQ(gSeen.calls, 0);
+    EXPECT_EQ(test::JSONText(read), "[{},true]");  // no creator: a plain object
+    // The blobs' own creator, for the tests that follow.
+    factory->RegisterSignature(kBlob, VJSONBlob::CreateIJSONObject);
 }
 
 TEST(VJSONBinary, DamagedDataIsRefused)
@@ -453,6 +463,234 @@ TEST(VJSONBinary, BagReadsTheWrapper)
     int32 count = 0;
     EXPECT_TRUE(bag->GetLong("count", count));
     EXPECT_EQ(count, 3);
+}
+
+constexpr uint32 kBlobSignature = 0x4A426C62;    // 'JBlb'
+constexpr uint32 kVectorSignature = 0x4A566563;  // 'JVec'
+constexpr uint32 kClassSignature = 0x2A2A2A2A;   // '****'
+
+std::vector<uint8> BlobBytes(const VJSONObject* object)
+{
+    const VJSONBlob* blob = VJSONBlob::CastJSONObject(object);
+    if (blob == nullptr)
+        return {99};
+    const uint8* bytes = blob->GetBytes();
+    return bytes != nullptr ? std::vector<uint8>(bytes, bytes + blob->GetSize()) : std::vector<uint8>();
+}
+
+TEST(VJSONBinary, BlobsAndVectorsTravelWithTheirPayloads)
+{
+    const uint8 three[] = {1, 2, 3};
+    VRefPtr<VJSONObject> blob(VJSONBlob::Create(three, sizeof(three)));
+    const std::vector<uint8> blobBytes = Bytes().Tag(5).I16(-3).U32(kBlobSignature).I64(3).Tag(1).Tag(2).Tag(3).data;
+    EXPECT_EQ(Write(VJSONValue(blob.Get())), blobBytes);
+    // A slice writes the bytes of its view only.
+    VRefPtr<VJSONObject> slice(VJSONBlob::CastJSONObject(blob.Get())->CreateSlice(1, 3));
+    EXPECT_EQ(Write(VJSONValue(slice.Get())), Bytes().Tag(5).I16(-3).U32(kBlobSignature).I64(2).Tag(2).Tag(3).data);
+
+    VRefPtr<VJSONObject> vector(VJSONVector::Create({1, -2.5}));
+    const std::vector<uint8> vectorBytes = Bytes().Tag(5).I16(-3).U32(kVectorSignature).I64(16).Put(1.0).Put(-2.5).data;
+    EXPECT_EQ(Write(VJSONValue(vector.Get())), vectorBytes);
+
+    // Read back: objects of their classes, with their native parts.
+    VJSONValue read;
+    ASSERT_EQ(Read(blobBytes, read), VE_OK);
+    ASSERT_TRUE(read.IsObject());
+    EXPECT_EQ(BlobBytes(read.GetObject()), (std::vector<uint8>{1, 2, 3}));
+    EXPECT_EQ(read.GetObject()->GetClassObject(), VJSONBlob::GetClass().Get());
+    EXPECT_EQ(read.GetProperty(VString("size")).GetNumber(), 3);
+    ASSERT_EQ(Read(vectorBytes, read), VE_OK);
+    const VJSONVector* readVector = VJSONVector::CastJSONObject(read.GetObject());
+    ASSERT_NE(readVector, nullptr);
+    EXPECT_EQ(readVector->GetData()->GetValues(), (std::vector<double>{1, -2.5}));
+    EXPECT_EQ(read.GetObject()->GetClassObject(), VJSONVector::GetClass().Get());
+
+    // In a graph: met twice, the second is a reference to the first.
+    VRefPtr<VJSONObject> empty(VJSONBlob::Create(nullptr, 0));
+    VRefPtr<VJSONObject> none(VJSONVector::Create({}));
+    VJSONValue graph(JSON_object);
+    VJSONValue list(JSON_array);
+    list.GetArray()->Push(VJSONValue(blob.Get()));
+    list.GetArray()->Push(VJSONValue(vector.Get()));
+    list.GetArray()->Push(VJSONValue(blob.Get()));
+    graph.SetProperty(VString("list"), list);
+    graph.SetProperty(VString("empty"), VJSONValue(empty.Get()));
+    graph.SetProperty(VString("none"), VJSONValue(none.Get()));
+    graph.SetProperty(VString("n"), VJSONValue(4.0));
+    const std::vector<uint8> bytes = Write(graph);
+    const std::vector<uint8> reference = Bytes().Text(0xFF, u"#/list/0").data;
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), reference.begin(), reference.end()), bytes.end());
+    ASSERT_EQ(Read(bytes, read), VE_OK);
+    const VJSONArray* readList = read.GetProperty(VString("list")).GetArray();
+    ASSERT_NE(readList, nullptr);
+    ASSERT_EQ(readList->GetCount(), 3u);
+    EXPECT_EQ(BlobBytes(readList->GetAt(0).GetObject()), (std::vector<uint8>{1, 2, 3}));
+    EXPECT_EQ(readList->GetAt(0).GetObject(), readList->GetAt(2).GetObject());
+    ASSERT_NE(VJSONVector::CastJSONObject(readList->GetAt(1).GetObject()), nullptr);
+    EXPECT_EQ(VJSONVector::CastJSONObject(readList->GetAt(1).GetObject())->GetLength(), 2u);
+    EXPECT_EQ(BlobBytes(read.GetProperty(VString("empty")).GetObject()), std::vector<uint8>());
+    ASSERT_NE(VJSONVector::CastJSONObject(read.GetProperty(VString("none")).GetObject()), nullptr);
+    EXPECT_EQ(VJSONVector::CastJSONObject(read.GetProperty(VString("none")).GetObject())->GetLength(), 0u);
+    EXPECT_EQ(read.GetProperty(VString("n")).GetNumber(), 4);
+    EXPECT_EQ(Write(read), bytes);
+
+    // A vector payload that is no whole number of doubles.
+    StErrorContextInstaller errors(false, true);
+    const std::vector<uint8> twelve = Bytes().Tag(5).I16(-3).U32(kVectorSignature).I64(12).I64(0).I32(0).data;
+    EXPECT_EQ(Read(twelve, read), VE_INVALID_PARAMETER);
+    EXPECT_EQ(VJSONVector::CastJSONObject(read.GetObject()), nullptr);
+}
+
+TEST(VJSONBinary, SharedObjectsWriteEachOfTheirValues)
+{
+    // A shared object is walked by name: each name with its own value.
+    VRefPtr<VJSONObject> shared(new VJSONObject(nullptr, nullptr, true));
+    {
+        VJSONUser user(shared.Get(), false);
+        ASSERT_TRUE(shared->SetProperty(VString("a"), VJSONValue(1.0)));
+        ASSERT_TRUE(shared->SetProperty(VString("b"), VJSONValue(VString("two"))));
+    }
+    const std::vector<uint8> bytes = Write(VJSONValue(shared.Get()));
+    EXPECT_EQ(bytes, Bytes().Tag(5).Name(u"a").Tag(4).Put(1.0).Name(u"b").Text(3, u"two").I16(-1).data);
+    VJSONValue read;
+    ASSERT_EQ(Read(bytes, read), VE_OK);
+    EXPECT_EQ(test::JSONText(read), "{\"a\":1,\"b\":\"two\"}");
+}
+
+TEST(VJSONBinary, TextCarriesBlobsThroughTheBinaryForm)
+{
+    const uint8 bytes[] = {0, 255, 7};
+    VRefPtr<VJSONObject> blob(VJSONBlob::Create(bytes, sizeof(bytes)));
+    VJSONValue holder(JSON_object);
+    holder.SetProperty(VString("data"), VJSONValue(blob.Get()));
+    VString text;
+    ASSERT_EQ(holder.Stringify(text, 0x801), VE_OK);
+    EXPECT_EQ(to_string(text).rfind("{\"__PRIVATE_BINARY_OBJECT\":\"", 0), 0u) << to_string(text);
+    VJSONValue parsed;
+    ASSERT_EQ(VJSONImporter::ParseString(text, parsed, 0), VE_OK);
+    const VJSONValue data = parsed.GetProperty(VString("data"));
+    EXPECT_EQ(BlobBytes(data.GetObject()), (std::vector<uint8>{0, 255, 7}));
+    EXPECT_EQ(data.GetObject()->GetClassObject(), VJSONBlob::GetClass().Get());
+}
+
+// Native parts of the tests' own.
+class ReplacedNative : public IJSONObject {
+public:
+    void IJSON_GetValueToWriteToBuffer(VJSONValue& value) const override { value.SetString(VString("instead")); }
+};
+
+class SilentNative : public IJSONObject {
+public:
+    uint32 IJSON_GetBinarySignature() const override { return 0x54737473; }  // 'Tsts'
+};
+
+class UnhandledNative : public SilentNative {
+public:
+    EJSONStatus IJSON_WriteToBuffer(Buffer&, VError&) const override { return eJSONStatusNotHandled; }
+};
+
+VJSONValue WithNative(IJSONObject* native)
+{
+    VRefPtr<VJSONObject> object(new VJSONObject(nullptr, native, false));
+    native->Release();  // the object holds it
+    VJSONValue value(object.Get());
+    return value;
+}
+
+TEST(VJSONBinary, NativePartsDecideTheirForm)
+{
+    // Another value in the object's place.
+    VJSONValue holder(JSON_array);
+    holder.GetArray()->Push(WithNative(new ReplacedNative()));
+    EXPECT_EQ(Write(holder), Bytes().Tag(6).I32(1).Text(3, u"instead").data);
+    // A part that does not handle its payload: an empty one.
+    const std::vector<uint8> empty = Bytes().Tag(5).I16(-3).U32(0x54737473).I64(0).data;
+    EXPECT_EQ(Write(WithNative(new UnhandledNative())), empty);
+    // No creator for the signature: read back as a plain object.
+    VJSONValue read;
+    ASSERT_EQ(Read(empty, read), VE_OK);
+    ASSERT_TRUE(read.IsObject());
+    EXPECT_EQ(read.GetObject()->GetImplementation(), nullptr);
+    // A signature without a payload writer fails.
+    StErrorContextInstaller errors(false, true);
+    VError error = VE_OK;
+    Write(WithNative(new SilentNative()), &error);
+    EXPECT_EQ(error, MakeVError(kSIGNATURE_VEMO, 915));
+    EXPECT_EQ(errors.GetLastError(), MakeVError(kSIGNATURE_VEMO, 915));
+}
+
+class VJSONBinaryClasses : public test::JSONClassTest {};
+
+TEST_F(VJSONBinaryClasses, ClassedObjectsNameTheirClass)
+{
+    // A class of a store named "store": the class payload of the form.
+    VRefPtr<VJSONObject> person(VJSONClass::Create(VString("Person"), nullptr, nullptr, VString("store"), 0));
+    ASSERT_TRUE(person);
+    VRefPtr<VJSONObject> object(new VJSONObject(person.Get(), nullptr, false));
+    object->SetProperty(VString("a"), VJSONValue(1.0));
+    const std::vector<uint8> golden = Bytes()
+                                          .Tag(5)
+                                          .Name(u"a")
+                                          .Tag(4)
+                                          .Put(1.0)
+                                          .I16(-3)
+                                          .U32(kClassSignature)
+                                          .I64(26)
+                                          .Name(u"store")
+                                          .Name(u"Person")
+                                          .data;
+    EXPECT_EQ(Write(VJSONValue(object.Get())), golden);
+    // The process knows no store of that name: a plain object, no error.
+    StErrorContextInstaller errors(true, true);
+    VJSONValue read;
+    ASSERT_EQ(Read(golden, read), VE_OK);
+    EXPECT_EQ(errors.GetLastError(), VE_OK);
+    ASSERT_TRUE(read.IsObject());
+    EXPECT_EQ(read.GetObject()->GetClassObject(), fStore->GetRootObjectClass());
+    EXPECT_EQ(read.GetProperty(VString("a")).GetNumber(), 1);
+
+    // Classes of the process store come back, built as deep as they go.
+    VRefPtr<VJSONObject> base = fStore->AddClass(VString("Base"), {}, nullptr, nullptr, nullptr, 0);
+    VRefPtr<VJSONObject> derived = fStore->AddClass(VString("Derived"), {}, base.Get(), nullptr, nullptr, 0);
+    ASSERT_TRUE(base && derived);
+    VJSONValue list(JSON_array);
+    for (VJSONObject* classObject : {base.Get(), derived.Get()}) {
+        VRefPtr<VJSONObject> instance(new VJSONObject(classObject, nullptr, false));
+        instance->SetProperty(VString("n"), VJSONValue(2.0));
+        list.GetArray()->Push(VJSONValue(instance.Get()));
+    }
+    // A class the process store does not hold (a store of the same name).
+    VRefPtr<VJSONObject> stranger(VJSONClass::Create(VString("Stranger"), nullptr, nullptr, VString("ostra"), 0));
+    VRefPtr<VJSONObject> unknown(new VJSONObject(stranger.Get(), nullptr, false));
+    list.GetArray()->Push(VJSONValue(unknown.Get()));
+    // Plain objects of the root class carry no class payload.
+    list.GetArray()->Push(VJSONValue(JSON_object));
+    const std::vector<uint8> bytes = Write(list);
+    ASSERT_EQ(Read(bytes, read), VE_OK);
+    EXPECT_EQ(errors.GetLastError(), VE_OK);
+    const VJSONArray* readList = read.GetArray();
+    ASSERT_NE(readList, nullptr);
+    ASSERT_EQ(readList->GetCount(), 4u);
+    const struct {
+        const char* what;
+        VJSONObject* classObject;
+        int32 level;
+    } rows[] = {
+        {"Base", base.Get(), 1},
+        {"Derived", derived.Get(), 2},
+        {"Stranger", fStore->GetRootObjectClass(), 0},
+        {"plain", fStore->GetRootObjectClass(), 0},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const VJSONObject* instance = readList->GetAt(i).GetObject();
+        ASSERT_NE(instance, nullptr) << rows[i].what;
+        EXPECT_EQ(instance->GetClassObject(), rows[i].classObject) << rows[i].what;
+        EXPECT_EQ(instance->GetConstructionLevel(), rows[i].level) << rows[i].what;
+    }
+    EXPECT_EQ(readList->GetAt(1).GetProperty(VString("n")).GetNumber(), 2);
+    // Written again, the same bytes but for the stranger, which lost its
+    // class: its signature, length and payload of 4 + 2 × (5 + 8) bytes.
+    EXPECT_EQ(Write(read).size(), bytes.size() - (4 + 8 + 4 + 2 * (5 + 8)));
 }
 
 }  // namespace

@@ -7,12 +7,21 @@
 #include <limits>
 #include <vector>
 
+#include "tests/json/JSONMemberCall.h"
 #include "tests/json/JSONTestText.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VRefPtr.h"
+#include "toolbox/json/JSONClassErrors.h"
 #include "toolbox/json/VJSONArray.h"
+#include "toolbox/json/VJSONClass.h"
+#include "toolbox/json/VJSONClassStore.h"
+#include "toolbox/json/VJSONCloner.h"
+#include "toolbox/json/VJSONFunctionContext.h"
 #include "toolbox/json/VJSONImporter.h"
+#include "toolbox/json/VJSONObject.h"
+#include "toolbox/json/VJSONWriter.h"
+#include "toolbox/json/VStorageLocker.h"
 #include "toolbox/json/VVectorData.h"
 
 namespace vemo {
@@ -163,6 +172,191 @@ TEST(VJSONVector, Payload)
     StErrorContextInstaller errors(false, true);
     EXPECT_EQ(VJSONVector::CreateFromPayload(bytes, 12, &error), nullptr);
     EXPECT_EQ(error, VE_INVALID_PARAMETER);
+}
+
+using test::CallMember;
+
+VJSONValue Collection(const char* text)
+{
+    VJSONValue value;
+    EXPECT_EQ(VJSONImporter::ParseString(VString(text), value, 0x3), VE_OK) << text;
+    return value;
+}
+
+// "new" on the class "Vector" with the parameters; null when it made none.
+VRefPtr<VJSONObject> New(std::vector<VJSONValue> parameters)
+{
+    VRefPtr<VJSONObject> classObject = VJSONVector::GetClass();
+    VJSONValue result;
+    EXPECT_EQ(CallMember(classObject.Get(), "new", std::move(parameters), result), eJSONStatusDone);
+    return VRefPtr<VJSONObject>(result.RetainObject());
+}
+
+TEST(VJSONVector, NewOnTheClass)
+{
+    VRefPtr<VJSONObject> classObject = VJSONVector::GetClass();
+    ASSERT_TRUE(classObject);
+    EXPECT_EQ(VJSONClassStore::GetProcessClassStore()->GetClassObject(VString("Vector"), false), classObject);
+    // No superclass given: "Object".
+    const VJSONClass* jsonClass = VJSONClass::FromClassObject(classObject.Get());
+    ASSERT_NE(jsonClass, nullptr);
+    ASSERT_NE(jsonClass->GetSuperclass(), nullptr);
+    EXPECT_EQ(to_string(jsonClass->GetSuperclass()->GetName()), "Object");
+
+    VRefPtr<VJSONObject> vector = New({Collection("[3, 4, 5.5]")});
+    ASSERT_TRUE(vector);
+    EXPECT_EQ(vector->GetClassObject(), classObject.Get());
+    EXPECT_EQ(VJSONVector::CastJSONObject(vector.Get())->GetData()->GetValues(), (std::vector<double>{3, 4, 5.5}));
+    VRefPtr<VJSONObject> empty = New({Collection("[]")});
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(VJSONVector::CastJSONObject(empty.Get())->GetLength(), 0u);
+
+    const struct {
+        const char* what;
+        std::vector<VJSONValue> parameters;
+    } refused[] = {
+        {"a string element", {Collection("[1, \"2\"]")}},
+        {"no parameter", {}},
+        {"two parameters", {Collection("[1]"), Collection("[2]")}},
+        {"an object", {VJSONValue(JSON_object)}},
+        {"a number", {VJSONValue(1.0)}},
+    };
+    for (const auto& row : refused) {
+        StErrorContextInstaller errors(false, true);
+        EXPECT_FALSE(New(row.parameters)) << row.what;
+        EXPECT_EQ(errors.GetLastError(), VE_INVALID_PARAMETER) << row.what;
+    }
+}
+
+TEST(VJSONVector, MemberFunctions)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        double distance;
+        double dot;
+        double cosine;
+    } rows[] = {
+        {"[3, 4]", "[0, 0]", 5, 0, 0},
+        {"[1, 0]", "[1, 0]", 0, 1, 1},
+        {"[1, 0]", "[-1, 0]", 2, -1, -1},
+        {"[1, 2]", "[2, 4]", std::sqrt(5.0), 10, 10 / std::sqrt(20.0 * 5.0)},
+        {"[]", "[]", 0, 0, 0},
+    };
+    for (const auto& row : rows) {
+        VRefPtr<VJSONObject> a = New({Collection(row.a)});
+        VRefPtr<VJSONObject> b = New({Collection(row.b)});
+        ASSERT_TRUE(a && b) << row.a << " " << row.b;
+        const struct {
+            const char* function;
+            double expected;
+        } calls[] = {{"euclideanDistance", row.distance}, {"dotSimilarity", row.dot}, {"cosineSimilarity", row.cosine}};
+        for (const auto& call : calls) {
+            VJSONValue result;
+            EXPECT_EQ(CallMember(a.Get(), call.function, {VJSONValue(b.Get())}, result), eJSONStatusDone)
+                << call.function << " " << row.a << " " << row.b;
+            EXPECT_TRUE(result.IsNumber()) << call.function;
+            EXPECT_EQ(result.GetNumber(), call.expected) << call.function << " " << row.a << " " << row.b;
+        }
+    }
+
+    // "toCollection" gives a new array each time, apart from the vector.
+    VRefPtr<VJSONObject> vector = New({Collection("[1.5, 2, 3]")});
+    VJSONValue first;
+    VJSONValue second;
+    ASSERT_EQ(CallMember(vector.Get(), "toCollection", {}, first), eJSONStatusDone);
+    ASSERT_EQ(CallMember(vector.Get(), "toCollection", {}, second), eJSONStatusDone);
+    EXPECT_EQ(test::JSONText(first), "[1.5,2,3]");
+    ASSERT_TRUE(first.IsArray() && second.IsArray());
+    EXPECT_NE(first.GetArray(), second.GetArray());
+    first.GetArray()->SetAt(0, VJSONValue(9.0), false);
+    EXPECT_EQ(vector->GetPropertyByIndex(0).GetNumber(), 1.5);
+}
+
+TEST(VJSONVector, MemberFunctionsRefuseWhatIsNoVectorOfTheSameLength)
+{
+    VRefPtr<VJSONObject> two = New({Collection("[1, 2]")});
+    VRefPtr<VJSONObject> other = New({Collection("[3, 4]")});
+    VRefPtr<VJSONObject> empty = New({Collection("[]")});
+    VRefPtr<VJSONObject> plain(new VJSONObject());
+    const struct {
+        const char* what;
+        VJSONObject* self;
+        const char* function;
+        std::vector<VJSONValue> parameters;
+    } rows[] = {
+        {"other length", two.Get(), "dotSimilarity", {VJSONValue(empty.Get())}},
+        {"empty against two", empty.Get(), "cosineSimilarity", {VJSONValue(two.Get())}},
+        {"no parameter", two.Get(), "euclideanDistance", {}},
+        {"two parameters", two.Get(), "euclideanDistance", {VJSONValue(other.Get()), VJSONValue(other.Get())}},
+        {"plain object", two.Get(), "cosineSimilarity", {VJSONValue(plain.Get())}},
+        {"an array", two.Get(), "dotSimilarity", {Collection("[3, 4]")}},
+        {"collection with a parameter", two.Get(), "toCollection", {VJSONValue(1.0)}},
+    };
+    for (const auto& row : rows) {
+        StErrorContextInstaller errors(false, true);
+        VJSONValue result;
+        EXPECT_EQ(CallMember(row.self, row.function, row.parameters, result), eJSONStatusFailed) << row.what;
+        EXPECT_EQ(errors.GetLastError(), VE_INVALID_PARAMETER) << row.what;
+    }
+    // On a this that is no vector.
+    StErrorContextInstaller errors(false, true);
+    std::vector<VJSONValue> parameters = {VJSONValue(two.Get())};
+    VJSONFunctionContext context(plain.Get(), nullptr, &parameters, nullptr, nullptr);
+    EXPECT_EQ(VJSONVector::do_dotSimilarity(nullptr, &context), eJSONStatusFailed);
+    EXPECT_EQ(errors.GetLastError(), VE_INVALID_PARAMETER);
+}
+
+TEST(VJSONVector, ObjectsAreReadOnlyAndShareTheirValues)
+{
+    VRefPtr<VJSONObject> vector(VJSONVector::Create({1, 2, 3}));
+    EXPECT_EQ(vector->GetClassObject(), VJSONVector::GetClass().Get());
+    EXPECT_EQ(vector->GetProperty(VString("length")).GetNumber(), 3);
+    EXPECT_EQ(vector->GetCountPropertiesByIndex(), 3u);
+    EXPECT_EQ(vector->GetPropertyByIndex(2).GetNumber(), 3);
+    EXPECT_TRUE(vector->GetProperty(VString("euclideanDistance")).IsObject());  // through the class
+    {
+        StErrorContextInstaller errors(false, true);
+        EJSONStatus status = eJSONStatusDone;
+        vector->GetPropertyByIndex(3, &status);
+        EXPECT_EQ(status, eJSONStatusFailed);
+        EXPECT_EQ(errors.GetLastError(), MakeVError(kSIGNATURE_OSRT, -10713));
+    }
+    {
+        StErrorContextInstaller errors(false, true);
+        EXPECT_FALSE(vector->SetProperty(VString("length"), VJSONValue(7.0)));
+        EXPECT_EQ(errors.GetLastError(), VE_JSON_READ_ONLY_PROPERTY);
+    }
+    {
+        StErrorContextInstaller errors(false, true);
+        vector->RemoveProperty(VString("length"));
+        EXPECT_EQ(errors.GetLastError(), VE_JSON_READ_ONLY_PROPERTY);
+        EXPECT_EQ(vector->GetProperty(VString("length")).GetNumber(), 3);
+    }
+    VString text;
+    vector->GetDescription(text, false);
+    EXPECT_EQ(to_string(text), "Vector, length: 3");
+    // Shared containers may hold it.
+    EXPECT_TRUE(vector->IsShared());
+
+    // A clone is a new vector object over the same values.
+    VJSONValue copy;
+    VJSONCloner cloner;
+    ASSERT_EQ(cloner.CloneObject(vector.Get(), copy), VE_OK);
+    ASSERT_TRUE(copy.IsObject());
+    EXPECT_NE(copy.GetObject(), vector.Get());
+    EXPECT_EQ(copy.GetObject()->GetClassObject(), vector->GetClassObject());
+    ASSERT_NE(VJSONVector::CastJSONObject(copy.GetObject()), nullptr);
+    EXPECT_EQ(VJSONVector::CastJSONObject(copy.GetObject())->GetData(),
+              VJSONVector::CastJSONObject(vector.Get())->GetData());
+    EXPECT_FALSE(copy.GetObject()->GetStorageLocker());
+
+    // Its text is the JSON string "[object Vector]".
+    VJSONValue holder(JSON_object);
+    holder.SetProperty(VString("v"), VJSONValue(vector.Get()));
+    ASSERT_EQ(holder.Stringify(text, 0), VE_OK);
+    const std::string written = to_string(text);
+    EXPECT_EQ(written.substr(written.find(':')), ":\"[object Vector]\"}") << written;
 }
 
 }  // namespace

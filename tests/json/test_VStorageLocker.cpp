@@ -10,11 +10,13 @@
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/json/JSONClassErrors.h"
 #include "toolbox/json/VJSONArray.h"
+#include "toolbox/json/VJSONClassStore.h"
 #include "toolbox/json/VJSONCloner.h"
 #include "toolbox/json/VJSONImporter.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONUser.h"
 #include "toolbox/json/VStorageLocker.h"
+#include "toolbox/tasks/VProcess.h"
 
 namespace vemo {
 namespace {
@@ -118,10 +120,20 @@ TEST(VStorageLocker, ChangesNeedTheUseWhileReadsDoNot)
 TEST(VStorageLocker, GetClassNameOfSharedAndUnsharedObjects)
 {
     VString name;
+    // The process's class store gives every object the class "Object".
+    NewShared()->GetClassName(name);
+    EXPECT_EQ(to_string(name), "Object");
+    // Without one, objects have no class: a shared one says so.
+    VProcess* process = VProcess::Get();
+    ASSERT_NE(process, nullptr);
+    VRefPtr<VJSONClassStore> store;
+    store.Set(process->GetClassStore());
+    process->SetClassStore(nullptr);
     NewShared()->GetClassName(name);
     EXPECT_EQ(to_string(name), "Shared Object");
     VRefPtr<VJSONObject>(new VJSONObject())->GetClassName(name);
     EXPECT_EQ(to_string(name), "Object");
+    process->SetClassStore(store.Get());
 }
 
 TEST(VStorageLocker, NestedUsesMustAllEndBeforeAnotherTaskGetsTheUse)

@@ -25,6 +25,8 @@
 #include "toolbox/foundation/VDebugMgr.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VIntlMgr.h"
+#include "toolbox/json/VJSONClassStore.h"
+#include "toolbox/json/VJSONObject.h"
 #include "toolbox/logging/VLogger.h"
 #include "toolbox/logging/VProgressManager.h"
 #include "toolbox/tasks/VActivityToken.h"
@@ -48,6 +50,7 @@ struct StepRecord {
     bool taskMgr;
     bool progress;
     bool logger;
+    bool classStore;
 };
 
 std::vector<StepRecord> sSteps;
@@ -57,7 +60,8 @@ void RecordStep(const char* step)
 {
     sSteps.push_back({step, VProcess::Get() == sWatched, sWatched->GetIntlManager() != nullptr,
                       VFileKindManager::sManager != nullptr, VTaskMgr::sInstanceInited.load(),
-                      VProgressManager::Get() != nullptr, sWatched->GetLogger() != nullptr});
+                      VProgressManager::Get() != nullptr, sWatched->GetLogger() != nullptr,
+                      sWatched->GetClassStore() != nullptr});
 }
 
 std::string Names(size_t from, size_t to)
@@ -82,20 +86,44 @@ TEST(VProcess, StartsAndStopsTheToolboxInOrder)
         started = sSteps.size();
         EXPECT_EQ(Names(0, started),
                   "system version,intl manager,file kinds,install folder,task manager,debug manager,"
-                  "progress manager,file systems,logger");
+                  "progress manager,file systems,class store,logger");
         // Each step finds the ones before it done and the ones after it not.
         const StepRecord& taskStep = sSteps[4];
         EXPECT_TRUE(taskStep.registered && taskStep.intl && taskStep.fileKinds);
-        EXPECT_FALSE(taskStep.taskMgr || taskStep.progress || taskStep.logger);
+        EXPECT_FALSE(taskStep.taskMgr || taskStep.progress || taskStep.logger || taskStep.classStore);
         EXPECT_TRUE(sSteps[7].taskMgr && sSteps[7].progress);
+        EXPECT_FALSE(sSteps[8].classStore || sSteps[8].logger);
+        EXPECT_TRUE(sSteps[9].classStore);  // the logger comes after the class store
+        EXPECT_FALSE(sSteps[9].logger);
         EXPECT_FALSE(sSteps[0].registered);  // the version check comes first
         EXPECT_TRUE(process.GetLogger()->IsStarted());
+        // The store "ostra" with its root classes, the JSON class model's.
+        VJSONClassStore* store = process.GetClassStore();
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(VJSONClassStore::GetProcessClassStore(), store);
+        EXPECT_EQ(to_string(store->GetName()), "ostra");
+        EXPECT_EQ(store->GetCount(), 3u);
+        const struct {
+            const char* store;
+            const char* name;
+            bool found;
+        } lookups[] = {
+            {"ostra", "Object", true},  {"ostra", "Class", true},   {"ostra", "Function", true},
+            {"ostra", "object", false}, {"Ostra", "Object", false}, {"", "Object", false},
+        };
+        for (const auto& row : lookups) {
+            VRefPtr<VJSONObject> found = process.GetClassObject(VString(row.store), VString(row.name));
+            EXPECT_EQ(found.Get() != nullptr, row.found) << row.store << " " << row.name;
+            if (row.found) {
+                EXPECT_EQ(found, store->GetClassObject(VString(row.name), false)) << row.name;
+            }
+        }
         EXPECT_EQ(VTask::GetCurrent(), VTaskMgr::Get()->GetMainTask());
         EXPECT_TRUE(process.IsRunning());
     }
     VProcessTestAccess::SetStepObserver(nullptr);
     EXPECT_EQ(Names(started, sSteps.size()),
-              "logger,debug manager,task manager,file kinds,progress manager,intl manager");
+              "logger,debug manager,task manager,file kinds,progress manager,intl manager,class store");
     // Shut-down unregisters first: no step sees the process object, and the
     // logger is gone before anything else stops.
     for (size_t i = started; i < sSteps.size(); ++i)
@@ -103,7 +131,12 @@ TEST(VProcess, StartsAndStopsTheToolboxInOrder)
     EXPECT_FALSE(sSteps[started + 1].logger);
     EXPECT_TRUE(sSteps[started + 2].taskMgr);
     EXPECT_FALSE(sSteps[started + 3].taskMgr);
+    // The class store outlives every other subsystem, so that the objects
+    // they release still find their classes.
+    for (size_t i = started; i < sSteps.size(); ++i)
+        EXPECT_TRUE(sSteps[i].classStore) << sSteps[i].step;
     EXPECT_EQ(VProcess::Get(), nullptr);
+    EXPECT_EQ(VJSONClassStore::GetProcessClassStore(), nullptr);
     EXPECT_FALSE(VTaskMgr::sInstanceInited.load());
     EXPECT_EQ(VFileKindManager::sManager, nullptr);
     EXPECT_EQ(VProgressManager::Get(), nullptr);

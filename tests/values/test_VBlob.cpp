@@ -13,6 +13,8 @@
 #include "toolbox/files/VPtrStream.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VString.h"
+#include "toolbox/json/VJSONBlob.h"
+#include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/values/VBlobWithPtr.h"
 #include "toolbox/values/VLong.h"
@@ -375,6 +377,58 @@ TEST(VBlob, JSONValuesWithoutBlobsEmptyTheBlob)
     EXPECT_EQ(blob.FromJSONValue(VJSONValue(VString("text"))), VE_OK);
     EXPECT_EQ(blob.GetSize(), 0u);
     EXPECT_TRUE(blob.IsNull());
+}
+
+std::string BlobObjectBytes(const VJSONValue& value)
+{
+    const VJSONBlob* blob = VJSONBlob::CastJSONObject(value.GetObject());
+    if (blob == nullptr)
+        return "<no blob>";
+    return blob->GetSize() == 0 ? std::string()
+                                : std::string(reinterpret_cast<const char*>(blob->GetBytes()), blob->GetSize());
+}
+
+TEST(VBlob, JSONBlobObjects)
+{
+    VBlobWithPtr blob("abc", 3);
+    VJSONValue json;
+    ASSERT_EQ(blob.GetJSONValue(json, 0), VE_OK);
+    EXPECT_EQ(BlobObjectBytes(json), "abc");
+    VString className;
+    json.GetObject()->GetClassName(className);
+    EXPECT_EQ(to_string(className), "Blob");
+    // A copy: later edits of the blob leave it alone.
+    ASSERT_EQ(blob.PutData("X", 1, 0), VE_OK);
+    EXPECT_EQ(BlobObjectBytes(json), "abc");
+
+    // The null flag is not looked at: an empty blob object.
+    VBlobWithPtr null;
+    null.SetNull(true);
+    ASSERT_EQ(null.GetJSONValue(json, 0), VE_OK);
+    EXPECT_EQ(BlobObjectBytes(json), "");
+
+    VJSONValue source;
+    ASSERT_EQ(VBlobWithPtr("de\0f", 4).GetJSONValue(source, 0), VE_OK);
+    VJSONValue empty;
+    ASSERT_EQ(VBlobWithPtr().GetJSONValue(empty, 0), VE_OK);
+    const struct {
+        const char* what;
+        VJSONValue json;
+        std::string bytes;
+        bool null;
+    } rows[] = {
+        {"blob object", source, std::string("de\0f", 4), false},
+        {"empty blob object", empty, "", false},
+        {"plain object", VJSONValue(JSON_object), "", true},
+        {"JSON null", VJSONValue(JSON_null), "", true},
+        {"string", VJSONValue(VString("text")), "", true},
+    };
+    for (const auto& row : rows) {
+        VBlobWithPtr target("old", 3);
+        EXPECT_EQ(target.FromJSONValue(row.json), VE_OK) << row.what;
+        EXPECT_EQ(Bytes(target), row.bytes) << row.what;
+        EXPECT_EQ(target.IsNull(), row.null) << row.what;
+    }
 }
 
 TEST(VBlob, RegistryMakesBlobsWithPointers)

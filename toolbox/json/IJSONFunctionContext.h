@@ -44,8 +44,8 @@ public:
     virtual int32 GetParamCount() const = 0;
     // Counted from 1; undefined when there is none.
     virtual VJSONValue GetParam(int32 index) const = 0;
-    // A blob's bytes; blobs are not native objects of this build, so every
-    // parameter is refused (OSRT 54 unless optional).
+    // The bytes of a parameter that is a blob object (see VJSONBlob); any
+    // other parameter gives none, and OSRT 54 unless optional.
     virtual BlobParam GetBlobParam(int32 index, bool optional) const;
     virtual VJSONObject* GetScopeThisObject() const = 0;
     virtual VJSONObject* GetScopeFunctionObject() const = 0;

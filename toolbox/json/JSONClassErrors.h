@@ -11,6 +11,7 @@ inline constexpr VError VE_JSON_PARAM_NOT_NUMBER = MakeVError(kSIGNATURE_OSRT, 7
 inline constexpr VError VE_JSON_PARAM_NOT_STRING = MakeVError(kSIGNATURE_OSRT, 8);
 inline constexpr VError VE_JSON_PARAM_NOT_OBJECT = MakeVError(kSIGNATURE_OSRT, 54);
 inline constexpr VError VE_JSON_PARAM_NOT_BOOL = MakeVError(kSIGNATURE_OSRT, 55);
+inline constexpr VError VE_JSON_TOO_MANY_PARAMS = MakeVError(kSIGNATURE_OSRT, 58);
 
 // Classes, functions and shared containers.
 inline constexpr VError VE_JSON_READ_ONLY_PROPERTY = MakeVError(kSIGNATURE_OSRT, -10702);

@@ -38,4 +38,29 @@ VRefPtr<VJSONObject> GetSingletonFromMap(JSONSingletonMap& map, VJSONClass* json
     return instance;
 }
 
+JSONNativeClass::JSONNativeClass(const char* name, std::vector<VJSONClass::FunctionDescriptor> descriptors,
+                                 JSONInstantiator instantiator)
+    : fName(name), fDescriptors(std::move(descriptors)), fInstantiator(instantiator)
+{
+}
+
+VRefPtr<VJSONObject> JSONNativeClass::Get()
+{
+    VJSONClassStore* store = VJSONClassStore::GetProcessClassStore();
+    if (store == nullptr)
+        return {};
+    fLock.Lock();
+    // Class identifiers are never given twice, so a store made later at the
+    // same address cannot pass for the one the class was registered in.
+    VRefPtr<VJSONObject> classObject = store->GetClassObject(fName, false);
+    const VJSONClass* found = VJSONClass::FromClassObject(classObject.Get());
+    if (found == nullptr || found->GetIdentifier() != fIdentifier) {
+        classObject = store->AddClass(fName, fDescriptors, nullptr, nullptr, fInstantiator, 0);
+        if (const VJSONClass* made = VJSONClass::FromClassObject(classObject.Get()))
+            fIdentifier = made->GetIdentifier();
+    }
+    fLock.Unlock();
+    return classObject;
+}
+
 }  // namespace vemo

@@ -6,10 +6,12 @@
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONBinaryWriter.h"
+#include "toolbox/json/VJSONClass.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONObjectFactory.h"
 #include "toolbox/json/VJSONPointerResolver.h"
 #include "toolbox/json/VJSONStamp.h"
+#include "toolbox/tasks/VProcess.h"
 #include "toolbox/tasks/VTaskMgr.h"
 #include "toolbox/values/VTime.h"
 
@@ -24,6 +26,16 @@ constexpr int16 kEndPlain = -1;
 constexpr int16 kUndefinedMark = -2;
 constexpr int16 kEndWithPayload = -3;
 constexpr uint32 kSignatureClass = 0x2A2A2A2A;  // '****'
+
+// The object takes the class of the class object (when it is one), built
+// as far as the class's depth.
+void TakeClass(VJSONObject* object, const VJSONObject* classObject)
+{
+    if (VJSONClass* jsonClass = VJSONClass::FromClassObject(classObject)) {
+        object->_SetClass(jsonClass);
+        object->SetConstructionLevel(jsonClass->GetDepth());
+    }
+}
 
 }  // namespace
 
@@ -251,11 +263,13 @@ VError VJSONBinaryImporter::_GetObjectContents(VJSONObject* object, int32 depth)
         return VE_OK;
     }
     VError error = VE_OK;
-    IJSONObject* native = VJSONObjectFactory::Get()->CreateForSignature(object, signature, payload, payloadLength,
-                                                                        classObject, &error);
-    // Objects take no native part yet: a creator registered today answers
-    // null, and only its error counts.
-    (void)native;
+    // No creator for the signature: the object stays plain.
+    if (IJSONObject* native = VJSONObjectFactory::Get()->CreateForSignature(object, signature, payload, payloadLength,
+                                                                            classObject, &error)) {
+        object->_SetImplementation(native);
+        native->Release();  // the object holds it
+    }
+    TakeClass(object, classObject.Get());
     return error;
 }
 
@@ -278,7 +292,7 @@ VError VJSONBinaryImporter::_GetArrayContents(VJSONArray* array, int32 depth)
     return VE_OK;
 }
 
-void VJSONBinaryImporter::_CreateObjectWithClass(VJSONObject* /*object*/, const uint8* payload, size_t length,
+void VJSONBinaryImporter::_CreateObjectWithClass(VJSONObject* object, const uint8* payload, size_t length,
                                                  VRefPtr<VJSONObject>& outClassObject)
 {
     // The store's name, then the class name; a count that is negative or
@@ -300,8 +314,11 @@ void VJSONBinaryImporter::_CreateObjectWithClass(VJSONObject* /*object*/, const 
             name.AppendUniChar(unit);
         }
     }
-    // No class store answers for the names yet: the object stays plain.
+    // A class the process does not know leaves the object plain.
     outClassObject.Clear();
+    if (const VProcess* process = VProcess::Get())
+        outClassObject = process->GetClassObject(names[0], names[1]);
+    TakeClass(object, outClassObject.Get());
 }
 
 }  // namespace vemo

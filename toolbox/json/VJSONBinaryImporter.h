@@ -14,8 +14,12 @@
 //
 // Native payloads after an end mark -3: '****' names the class of the
 // object (int16 count and units of the class store's name, then of the class
-// name); any other signature goes to VJSONObjectFactory. A payload whose
-// signature no creator handles leaves the object plain, without error.
+// name), looked up through VProcess::GetClassObject; any other signature
+// goes to VJSONObjectFactory, whose creator makes the object's native part
+// and may name its class. The object takes the class found, constructed as
+// far as the class's depth. A class the process does not know, or a payload
+// whose signature no creator handles, leaves the object plain, without
+// error.
 //
 // Every count, length and size is checked against the bytes left before
 // anything is sized from it, and the element counts of all the arrays being
@@ -66,8 +70,8 @@ private:
     VError _GetValueContents(VJSONValue& value, int32 depth);
     VError _GetObjectContents(VJSONObject* object, int32 depth);
     VError _GetArrayContents(VJSONArray* array, int32 depth);
-    // The '****' payload: the store and class names. No class object can be
-    // found yet: the object stays plain.
+    // The '****' payload: the store and class names, and the class object
+    // they name (null when the process knows none).
     void _CreateObjectWithClass(VJSONObject* object, const uint8* payload, size_t length,
                                 VRefPtr<VJSONObject>& outClassObject);
 

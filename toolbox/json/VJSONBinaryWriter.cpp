@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/json/IJSONObject.h"
 #include "toolbox/json/VJSONArray.h"
+#include "toolbox/json/VJSONClass.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONPropertyIterator.h"
 #include "toolbox/tasks/VTaskMgr.h"
@@ -19,6 +21,14 @@ constexpr VError kErrorNoStack = MakeVError(kSIGNATURE_VEMO, 108);
 constexpr uint64 kMinimumFreeStack = 10239;
 constexpr uint8 kTagReference = 0xFF;
 constexpr int16 kEndPlain = -1;
+constexpr int16 kEndWithPayload = -3;
+constexpr uint32 kSignatureClass = 0x2A2A2A2A;  // '****'
+
+// The root class "Object": its objects need no class payload.
+bool IsRootClass(const VJSONClass& jsonClass)
+{
+    return jsonClass.GetDepth() == 0 && jsonClass.GetName().EqualToStringRaw(VString("Object"));
+}
 
 }  // namespace
 
@@ -194,12 +204,26 @@ VError VJSONBinaryWriter::_StreamObject(const VJSONObject* object, Buffer& buffe
         const uint8 tag = JSON_null;
         return _Add(buffer, &tag, 1);
     }
+    const IJSONObject* native = object->GetImplementation();
+    if (native != nullptr) {
+        // A native part may have another value written in its object's
+        // place; one level deeper, so that a chain of such values ends.
+        VJSONValue replacement(const_cast<VJSONObject*>(object));
+        native->IJSON_GetValueToWriteToBuffer(replacement);
+        if (replacement.GetObject() != object) {
+            if (const VError error = _CheckStack(depth + 1); error != VE_OK)
+                return error;
+            return _StreamValue(replacement, buffer, path, depth + 1);
+        }
+    }
     if (const VError error = _CheckStack(depth + 1); error != VE_OK)
         return error;
     const uint8 tag = JSON_object;
     VError error = _Add(buffer, &tag, 1);
-    // Own properties in insertion order, without the class's getter names.
-    for (VJSONPropertyConstOrderedIterator it(object, 2); error == VE_OK && it.IsValid(); ++it) {
+    // With a payload the native part writes its own data: only the own
+    // properties go as members. Getter names never do.
+    const uint32 signature = native != nullptr ? native->IJSON_GetBinarySignature() : 0;
+    for (VJSONPropertyConstOrderedIterator it(object, signature != 0 ? 3 : 2); error == VE_OK && it.IsValid(); ++it) {
         const VString name = it.GetName();
         if (name.GetLength() > 32767) {
             _ThrowError(VE_INVALID_PARAMETER);
@@ -209,16 +233,66 @@ VError VJSONBinaryWriter::_StreamObject(const VJSONObject* object, Buffer& buffe
         error = _Add(buffer, &length, sizeof(length));
         if (error == VE_OK && length > 0)
             error = _Add(buffer, name.GetCPointer(), static_cast<size_t>(length) * sizeof(UniChar));
-        if (error == VE_OK) {
-            const PathPart step{path, &name, 0};
+        if (error != VE_OK)
+            break;
+        const PathPart step{path, &name, 0};
+        if (it.IsOnEntry()) {
             error = _StreamValue(it.GetValueRef(), buffer, &step, depth + 1);
+            continue;
         }
+        // A name of the walk's list (a shared object's, or the native
+        // part's): an own property is taken as it is, any other is read.
+        VJSONValue value = object->GetOwnProperty(name);
+        if (value.IsUndefined())
+            value = it.GetValue();
+        error = _StreamValue(value, buffer, &step, depth + 1);
     }
     if (error != VE_OK)
         return error;
-    // Objects carry no native part nor class other than "Object" yet: every
-    // object ends with the plain mark.
+    if (signature != 0) {
+        error = _Add(buffer, &kEndWithPayload, sizeof(kEndWithPayload));
+        if (error == VE_OK)
+            error = _Add(buffer, &signature, sizeof(signature));
+        if (error != VE_OK)
+            return error;
+        VError nativeError = VE_OK;
+        switch (native->IJSON_WriteToBuffer(buffer, nativeError)) {
+            case eJSONStatusDone: return VE_OK;
+            case eJSONStatusNotHandled: {
+                const int64 empty = 0;
+                return _Add(buffer, &empty, sizeof(empty));
+            }
+            default: return nativeError != VE_OK ? nativeError : VE_UNKNOWN_ERROR;
+        }
+    }
+    const VJSONClass* jsonClass = object->GetClass();
+    if (native == nullptr && jsonClass != nullptr && !IsRootClass(*jsonClass))
+        return _StreamClassPayload(*jsonClass, buffer);
     return _Add(buffer, &kEndPlain, sizeof(kEndPlain));
+}
+
+VError VJSONBinaryWriter::_StreamClassPayload(const VJSONClass& jsonClass, Buffer& buffer)
+{
+    const VString& store = jsonClass.GetOwnerStoreName();
+    const VString& name = jsonClass.GetName();
+    if (store.GetLength() > 32767 || name.GetLength() > 32767) {
+        _ThrowError(VE_INVALID_PARAMETER);
+        return VE_INVALID_PARAMETER;
+    }
+    const int64 length = 4 + 2 * (static_cast<int64>(store.GetLength()) + name.GetLength());
+    VError error = _Add(buffer, &kEndWithPayload, sizeof(kEndWithPayload));
+    if (error == VE_OK)
+        error = _Add(buffer, &kSignatureClass, sizeof(kSignatureClass));
+    if (error == VE_OK)
+        error = _Add(buffer, &length, sizeof(length));
+    for (const VString* text : {&store, &name}) {
+        const int16 count = static_cast<int16>(text->GetLength());
+        if (error == VE_OK)
+            error = _Add(buffer, &count, sizeof(count));
+        if (error == VE_OK && count > 0)
+            error = _Add(buffer, text->GetCPointer(), static_cast<size_t>(count) * sizeof(UniChar));
+    }
+    return error;
 }
 
 }  // namespace vemo

@@ -17,14 +17,25 @@
 //                     '~' written "~0", '/' "~1" and '%' "%25", since the
 //                     reader percent-decodes reference texts)
 //
+// An object with a native part (IJSONObject) may have another value written
+// in its place (IJSON_GetValueToWriteToBuffer). One whose native part has a
+// binary signature writes its own properties only, then the end mark -3,
+// the signature and what IJSON_WriteToBuffer appends (the int64 length and
+// the payload; an empty payload when the part does not handle it). An
+// object of a class other than the root "Object", without native part, ends
+// with -3, '****' and its class: int16 count and units of the class's store
+// name, then of the class name.
+//
 // A writer serves one value: the pointer texts of first occurrences only
 // grow. Failures are pushed and returned; the buffer then holds what was
 // written so far:
 //   vemo 108 too little stack left (10239 bytes or less) or nesting deeper
 //            than kMaxDepth
-//   vemo 3   a property name longer than 32767 code units (its length field
-//            is a signed 16-bit count)
+//   vemo 3   a property, class or store name longer than 32767 code units
+//            (its length field is a signed 16-bit count)
 //   vemo 100 the buffer cannot grow
+//   vemo 915 a native part with a signature that writes no payload
+//   the error of a native part's payload writer
 
 #include <unordered_map>
 
@@ -35,6 +46,7 @@
 namespace vemo {
 
 class VJSONArray;
+class VJSONClass;
 class VJSONObject;
 class VJSONValue;
 
@@ -71,6 +83,8 @@ private:
     bool _StreamReference(const void* container, Buffer& buffer, const PathPart* path, VError& error);
     VError _StreamObject(const VJSONObject* object, Buffer& buffer, const PathPart* path, int32 depth);
     VError _StreamArray(const VJSONArray* array, Buffer& buffer, const PathPart* path, int32 depth);
+    // The end mark of a classed object: -3, '****' and the names.
+    VError _StreamClassPayload(const VJSONClass& jsonClass, Buffer& buffer);
     static void BuildPathPointerString(const PathPart* path, VString& out);
     VError _Add(Buffer& buffer, const void* bytes, size_t size);
     VError _CheckStack(int32 depth);

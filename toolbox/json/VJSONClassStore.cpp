@@ -4,10 +4,9 @@
 #include "toolbox/json/JSONClassErrors.h"
 #include "toolbox/json/VJSONMemberFunction.h"
 #include "toolbox/json/VJSONObject.h"
+#include "toolbox/tasks/VProcess.h"
 
 namespace vemo {
-
-std::atomic<VJSONClassStore*> VJSONClassStore::sProcessStore{nullptr};
 
 namespace {
 
@@ -52,18 +51,21 @@ VJSONClassStore::~VJSONClassStore()
         root->_DropClass();
 }
 
-void VJSONClassStore::SetProcessClassStore(VJSONClassStore* store)
+VJSONClassStore* VJSONClassStore::GetProcessClassStore() noexcept
 {
-    if (store != nullptr)
-        store->Retain();
-    if (VJSONClassStore* old = sProcessStore.exchange(store, std::memory_order_acq_rel))
-        old->Release();
+    const VProcess* process = VProcess::Get();
+    return process != nullptr ? process->GetClassStore() : nullptr;
 }
 
 void VJSONClassStore::MakeProcessClassStore()
 {
+    VProcess* process = VProcess::Get();
+    if (process == nullptr)
+        return;
     auto* store = new VJSONClassStore(VString("ostra"));
-    SetProcessClassStore(store);
+    // The store is the process's before its root classes are made, so that
+    // their own objects find these roots and no other store's.
+    process->SetClassStore(store);
     store->Release();
     store->AddRootClasses();
 }

@@ -32,14 +32,15 @@ public:
     // Empty, with one reference for the creator.
     explicit VJSONClassStore(const VString& name);
 
-    // The process store: objects made without class get its "Object", and
-    // new classes its "Object" as default superclass and "Class" as class.
-    // Null until one is installed.
-    static VJSONClassStore* GetProcessClassStore() noexcept { return sProcessStore.load(std::memory_order_acquire); }
-    // Installs the store (retained; null uninstalls), releasing the previous.
-    static void SetProcessClassStore(VJSONClassStore* store);
-    // The start-up of the process: a store named "ostra" becomes the
-    // process store, then gets its root classes.
+    // The process store, the class store of the registered process object
+    // (VProcess::GetClassStore): objects made without class get its
+    // "Object", and new classes its "Object" as default superclass and
+    // "Class" as class. Null without process object or before its start-up
+    // made the store.
+    static VJSONClassStore* GetProcessClassStore() noexcept;
+    // The process start-up's step: a store named "ostra" becomes the class
+    // store of the registered process object (the previous one released),
+    // then gets its root classes. Nothing without process object.
     static void MakeProcessClassStore();
 
     void AddRootClasses();
@@ -92,8 +93,6 @@ private:
     ~VJSONClassStore() override;
 
     VRefPtr<VJSONObject> _Lookup(const ClassMap& map, const VString& name, bool ignoreCase) const;
-
-    static std::atomic<VJSONClassStore*> sProcessStore;
 
     mutable VCriticalSection fLock;
     VString fName;

@@ -5,6 +5,7 @@
 #include "toolbox/json/IJSONObject.h"
 #include "toolbox/json/JSONClassErrors.h"
 #include "toolbox/json/VJSONArray.h"
+#include "toolbox/json/VJSONBlob.h"
 #include "toolbox/json/VJSONObject.h"
 
 namespace vemo {
@@ -17,8 +18,12 @@ int32 IJSONFunctionContext::GetParameterList(void**, int*, void**, bool*)
     return 1;
 }
 
-IJSONFunctionContext::BlobParam IJSONFunctionContext::GetBlobParam(int32 /*index*/, bool optional) const
+IJSONFunctionContext::BlobParam IJSONFunctionContext::GetBlobParam(int32 index, bool optional) const
 {
+    const VJSONValue value = GetParam(index);
+    // The bytes stay valid while the parameter holds the blob object.
+    if (const VJSONBlob* blob = VJSONBlob::CastJSONObject(value.GetObject()))
+        return BlobParam{true, blob->GetBytes(), blob->GetSize()};
     if (!optional)
         _Reject(VE_JSON_PARAM_NOT_OBJECT);
     return BlobParam{};

@@ -117,6 +117,21 @@ VJSONObject::~VJSONObject()
         --sTaskCounter;
 }
 
+void VJSONObject::_SetImplementation(IJSONObject* implementation)
+{
+    if (implementation == fImpl)
+        return;
+    if (implementation != nullptr)
+        implementation->Retain();
+    if (fImpl != nullptr)
+        fImpl->IJSON_DoDisconnectDependencies(this);
+    IJSONObject* old = std::exchange(fImpl, implementation);
+    if (fImpl != nullptr)
+        fImpl->IJSON_DoConnectDependencies(this);
+    if (old != nullptr)
+        old->Release();
+}
+
 bool VJSONObject::_LockingCondition() const noexcept
 {
     return fLocker != nullptr || VJSONGraph::NeedsLock(fGraph);

@@ -148,6 +148,9 @@ public:
     // OSRT -10745 and false unless `classObject` is a class object.
     bool IsInstanceOf(const VJSONObject* classObject) const;
     IJSONObject* GetImplementation() const noexcept { return fImpl; }
+    // Gives the object its native implementation (retained; null for none),
+    // for a reader that learns it after the object is made.
+    void _SetImplementation(IJSONObject* implementation);
     int32 GetConstructionLevel() const noexcept { return fConstructionLevel; }
     void SetConstructionLevel(int32 level) noexcept { fConstructionLevel = level; }
     bool IsInConstruction() const noexcept { return fInConstruction != 0; }

@@ -1,5 +1,8 @@
 #include "toolbox/json/VJSONObjectFactory.h"
 
+#include "toolbox/json/VJSONBlob.h"
+#include "toolbox/json/VJSONVector.h"
+
 namespace vemo {
 
 namespace {
@@ -16,6 +19,12 @@ private:
 };
 
 }  // namespace
+
+VJSONObjectFactory::VJSONObjectFactory()
+{
+    fCreators[VJSONBlob::kSignature] = VJSONBlob::CreateIJSONObject;
+    fCreators[VJSONVector::kSignature] = VJSONVector::CreateIJSONObject;
+}
 
 VJSONObjectFactory* VJSONObjectFactory::Get()
 {

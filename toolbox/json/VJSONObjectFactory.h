@@ -6,10 +6,9 @@
 // A creator gets the object being read, the signature, the payload and its
 // length, a reference to fill with the class object the native part belongs
 // to, and an error to set; it answers the new native implementation (one
-// reference for the caller) or null. The blob and vector data read their
-// payloads with VJSONBlob::CreateFromPayload and
-// VJSONVector::CreateFromPayload; their creators join the table with the
-// native implementations of objects.
+// reference for the caller) or null. The factory starts with the creators
+// of blobs ('JBlb', VJSONBlob::CreateIJSONObject) and vectors ('JVec',
+// VJSONVector::CreateIJSONObject).
 
 #include <map>
 
@@ -45,7 +44,7 @@ public:
     VJSONObjectFactory& operator=(const VJSONObjectFactory&) = delete;
 
 private:
-    VJSONObjectFactory() = default;
+    VJSONObjectFactory();
     ~VJSONObjectFactory() override = default;
 
     VCriticalSection fLock;

@@ -14,6 +14,8 @@
 #include "toolbox/foundation/VDebugMgr.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VIntlMgr.h"
+#include "toolbox/json/VJSONClassStore.h"
+#include "toolbox/json/VJSONObject.h"
 #include "toolbox/logging/VLogger.h"
 #include "toolbox/logging/VMetricsManager.h"
 #include "toolbox/logging/VProgressManager.h"
@@ -87,6 +89,7 @@ VProcess::VProcess()
 VProcess::~VProcess()
 {
     DeInit();
+    SetClassStore(nullptr);
     delete fMetricsMgr;
     fBootLogListener.Clear();
     fLogger.Clear();
@@ -157,6 +160,9 @@ bool VProcess::_Init(uint32 flags)
     if (!_Init_FileSystems())
         return false;
 
+    Step(observer, "class store");
+    VJSONClassStore::MakeProcessClassStore();
+
     if ((flags & kLoggerFlag) != 0) {
         Step(observer, "logger");
         fLogger.Adopt(new VLogger());
@@ -209,6 +215,12 @@ void VProcess::_DeInit()
     if (fIntlMgr != nullptr) {
         fIntlMgr->Release();
         fIntlMgr = nullptr;
+    }
+    // Last: the objects that the stopped subsystems released have used
+    // their classes until now.
+    if (GetClassStore() != nullptr) {
+        Step(observer, "class store");
+        SetClassStore(nullptr);
     }
 }
 
@@ -319,6 +331,22 @@ bool VProcess::IsRunning() const
 }
 
 // ---- Shared services ---------------------------------------------------------
+
+void VProcess::SetClassStore(VJSONClassStore* store)
+{
+    if (store != nullptr)
+        store->Retain();
+    if (VJSONClassStore* old = fClassStore.exchange(store, std::memory_order_acq_rel))
+        old->Release();
+}
+
+VRefPtr<VJSONObject> VProcess::GetClassObject(const VString& storeName, const VString& className) const
+{
+    VJSONClassStore* store = GetClassStore();
+    if (store == nullptr || !store->GetName().EqualToStringRaw(storeName))
+        return {};
+    return store->GetClassObject(className, false);
+}
 
 VLogger* VProcess::GetLogger(EMessageLevel level) const
 {

@@ -2,14 +2,15 @@
 // The process object: the one object per program that starts the toolbox,
 // runs the application and shuts the toolbox down again. It holds what the
 // whole process shares: the process logger, the process localizer, the
-// default intl manager, the named file systems, the metrics manager, the
-// product name and version read from the main bundle, and the activity
-// tokens of the running tasks. Applications derive from it.
+// default intl manager, the named file systems, the JSON class store, the
+// metrics manager, the product name and version read from the main bundle,
+// and the activity tokens of the running tasks. Applications derive from it.
 //
 // Start-up (Init) makes, in this order: the intl manager of the system
 // language, the file kinds, the task manager with the calling thread as main
-// task, the debug manager, the progress manager, the named file systems and,
-// with kLoggerFlag, the process logger. Shut-down runs in reverse. A
+// task, the debug manager, the progress manager, the named file systems, the
+// JSON class store "ostra" with its root classes and, with kLoggerFlag, the
+// process logger. Shut-down runs in reverse, the class store last. A
 // subsystem that was already running when Init reached it is left running
 // by the shut-down, so a program (or a test) that started it keeps it.
 
@@ -34,6 +35,8 @@ class VFilePath;
 class VFileSystemNamespace;
 class VFolder;
 class VIntlMgr;
+class VJSONClassStore;
+class VJSONObject;
 class VLogger;
 class VMetricsManager;
 enum EMessageLevel : int32;
@@ -112,6 +115,19 @@ public:
     void SetLocalizer(ILocalizer* localizer) { fLocalizer.store(localizer, std::memory_order_release); }
     // The process's named file systems (borrowed).
     VFileSystemNamespace* GetFileSystemNamespace() const { return fFileSystemNamespace.Get(); }
+
+    // The JSON class store (borrowed), null before the start-up made it and
+    // after the shut-down released it. The JSON class model reaches it
+    // through VJSONClassStore::GetProcessClassStore.
+    VJSONClassStore* GetClassStore() const { return fClassStore.load(std::memory_order_acquire); }
+    // Makes the store (retained; null for none) the class store, releasing
+    // the previous one. The start-up sets its own (see
+    // VJSONClassStore::MakeProcessClassStore); a test may lend another one
+    // for a while. Not to be called while other tasks use the store.
+    void SetClassStore(VJSONClassStore* store);
+    // The class object of that name in the class store when the store bears
+    // that name (both compared exactly); else null.
+    virtual VRefPtr<VJSONObject> GetClassObject(const VString& storeName, const VString& className) const;
 
     // A new folder for the kind (the constants above; it need not exist), or
     // null for another kind. Outside an application bundle the executable's
@@ -202,7 +218,8 @@ private:
     VString fProductFolderName;
     VRefPtr<VLogger> fLogger;
     VRefPtr<VBootLogListener> fBootLogListener;
-    VMetricsManager* fMetricsMgr;  // owned
+    VMetricsManager* fMetricsMgr;                        // owned
+    std::atomic<VJSONClassStore*> fClassStore{nullptr};  // one reference, or null
 };
 
 }  // namespace vemo

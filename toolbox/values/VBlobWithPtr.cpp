@@ -6,6 +6,8 @@
 
 #include "toolbox/files/VStream.h"
 #include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/json/VJSONBlob.h"
+#include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/values/VScalarSupport.h"
 
@@ -179,10 +181,26 @@ void VBlobWithPtr::FromValue(const VValueSingle& value)
         PutData(blob->GetDataPtr(), blob->GetSize(), 0);
 }
 
-VError VBlobWithPtr::FromJSONValue(const VJSONValue& /*json*/)
+VError VBlobWithPtr::GetJSONValue(VJSONValue& json, uint32 /*options*/) const
 {
-    // JSON values hold no blob objects yet: every value empties the blob.
+    VJSONObject* object = VJSONBlob::Create(GetDataPtr(), GetSize());
+    if (object == nullptr) {
+        json.SetNull();
+        return VE_MEMORY_FULL;  // pushed by Create
+    }
+    json.SetObject(object);
+    object->Release();  // the value holds it
+    return VE_OK;
+}
+
+VError VBlobWithPtr::FromJSONValue(const VJSONValue& json)
+{
     Clear();
+    if (const VJSONBlob* blob = VJSONBlob::CastJSONObject(json.GetObject())) {
+        if (blob->GetSize() == 0)
+            return VE_OK;
+        return PutData(blob->GetBytes(), static_cast<size_t>(blob->GetSize()), 0);
+    }
     SetNull(true);
     return VE_OK;
 }

@@ -47,7 +47,12 @@ public:
     void GetValue(VValueSingle& out) const override;
     // The bytes of another VBlobWithPtr, without its null flag.
     void FromValue(const VValueSingle& value) override;
-    // Any JSON value that holds no blob empties the blob and makes it null.
+    // A new JSON blob object (class "Blob", see VJSONBlob) holding a copy of
+    // the bytes, whatever the null flag; JSON null and vemo 100 (pushed)
+    // when it cannot be made.
+    VError GetJSONValue(VJSONValue& json, uint32 options) const override;
+    // The bytes of a JSON blob object; any other JSON value empties the blob
+    // and makes it null.
     VError FromJSONValue(const VJSONValue& json) override;
 
     // A length of 0 empties the blob; a negative length counts as 0.
