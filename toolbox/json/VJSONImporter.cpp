@@ -483,7 +483,7 @@ VError VJSONImporter::_ParseObject(VJSONValue& out, int32 depth)
         fPath = savedPath;
         if (error != VE_OK)
             return error;
-        object->SetProperty(name, value);
+        object->SetProperty(name, std::move(value));
         token = GetNextJSONToken(&error);
         if (error != VE_OK)
             return error;
@@ -545,7 +545,7 @@ VError VJSONImporter::_ParseArray(VJSONValue& out, int32 depth)
         fPath = savedPath;
         if (error != VE_OK)
             return error;
-        array->Push(element);
+        array->Push(std::move(element));
         token = GetNextJSONToken(&error);
         if (error != VE_OK)
             return error;
