@@ -162,6 +162,27 @@ bool IsNumberWord(const VString& word)
     return p == end;
 }
 
+// An optional '-' then at most 15 ASCII digits: a value every double holds
+// exactly, read without the general number reader.
+bool ShortInteger(const VString& text, double& value)
+{
+    const UniChar* p = text.GetCPointer();
+    const UniChar* end = p + text.GetLength();
+    const bool negative = p < end && *p == u'-';
+    if (negative)
+        ++p;
+    if (p == end || end - p > 15)
+        return false;
+    int64 digits = 0;
+    for (; p < end; ++p) {
+        if (*p < u'0' || *p > u'9')
+            return false;
+        digits = digits * 10 + (*p - u'0');
+    }
+    value = negative ? -static_cast<double>(digits) : static_cast<double>(digits);
+    return true;
+}
+
 // dddd-dd-dd starting at `units`.
 bool IsISODate(const UniChar* units)
 {
@@ -227,6 +248,14 @@ JsonToken VJSONImporter::GetNextJSONToken(VString& text, bool* quoted, VError* e
             const UniChar* end = fStart + fLength;
             bool unterminated = false;
             for (;;) {
+                // A run of plain units (no quote, backslash, NUL or line end)
+                // goes in with one copy.
+                const UniChar* run = fPos;
+                while (fPos < end && *fPos != u'"' && *fPos != u'\\' && *fPos != 0 && *fPos != u'\n' &&
+                       *fPos != u'\r')
+                    ++fPos;
+                if (fPos > run)
+                    text.AppendUniChars(run, static_cast<int32>(fPos - run));
                 c = _GetNextChar(atEnd);
                 if (atEnd) {
                     unterminated = true;
@@ -281,18 +310,19 @@ JsonToken VJSONImporter::GetNextJSONToken(VString& text, bool* quoted, VError* e
         }
         default: break;
     }
-    // A bare word, up to white space (consumed), a delimiter (left) or the end.
-    text.AppendUniChar(c);
-    while (fPos < fStart + fLength) {
+    // A bare word, up to white space (consumed), a delimiter (left) or the
+    // end; it holds no line end, so it goes in with one copy.
+    const UniChar* word = fPos - 1;
+    const UniChar* end = fStart + fLength;
+    while (fPos < end) {
         c = *fPos;
-        if (c <= 0x20) {
-            _GetNextChar(atEnd);
+        if (c <= 0x20 || c == u'"' || c == u',' || c == u':' || c == u'[' || c == u']' || c == u'{' || c == u'}')
             break;
-        }
-        if (c == u'"' || c == u',' || c == u':' || c == u'[' || c == u']' || c == u'{' || c == u'}')
-            break;
-        text.AppendUniChar(_GetNextChar(atEnd));
+        ++fPos;
     }
+    text.AppendUniChars(word, static_cast<int32>(fPos - word));
+    if (fPos < end && *fPos <= 0x20)
+        _GetNextChar(atEnd);
     return jsonString;
 }
 
@@ -397,7 +427,8 @@ VError VJSONImporter::_StringToValue(const VString& text, bool quoted, VJSONValu
     if (first == u'-' || IsDigit(first)) {
         if (!IsNumberWord(text))
             return _Fail(VE_JSON_INVALID_TOKEN, "found", text, "expected", kExpectedNumber);
-        out.SetNumber(text.GetReal());
+        double number = 0;
+        out.SetNumber(ShortInteger(text, number) ? number : text.GetReal());
         return VE_OK;
     }
     if ((fOptions & kOptionStrict) != 0)
