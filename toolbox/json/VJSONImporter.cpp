@@ -183,6 +183,13 @@ bool ShortInteger(const VString& text, double& value)
     return true;
 }
 
+// Back to the first `length` units of a path that was only appended to.
+void RestorePath(VString& path, int32 length)
+{
+    if (path.GetLength() > length)
+        path.Truncate(length);
+}
+
 // dddd-dd-dd starting at `units`.
 bool IsISODate(const UniChar* units)
 {
@@ -495,7 +502,7 @@ VError VJSONImporter::_ParseObject(VJSONValue& out, int32 depth)
                          empty ? kExpectedFirstName : kExpectedName);
         if (!quoted && (fOptions & kOptionStrict) != 0)
             return _Fail(VE_JSON_INVALID_TOKEN, "found", name, "expected", kExpectedName);
-        const VString savedPath(fPath);
+        const int32 savedPath = fPath.GetLength();  // the path only grows meanwhile
         if (fPathsLines && !name.IsEmpty()) {
             if (!fPath.IsEmpty() && name.GetCPointer()[0] != u'[')
                 fPath.AppendUniChar(u'.');
@@ -506,12 +513,12 @@ VError VJSONImporter::_ParseObject(VJSONValue& out, int32 depth)
         if (error != VE_OK)
             return error;
         if (token != jsonAssigment) {
-            fPath = savedPath;
+            RestorePath(fPath, savedPath);
             return _Fail(VE_JSON_INVALID_TOKEN, "found", _GetStartTokenFirstChar(), "expected", kExpectedColon);
         }
         VJSONValue value;
         error = _ParseValue(value, depth);
-        fPath = savedPath;
+        RestorePath(fPath, savedPath);
         if (error != VE_OK)
             return error;
         object->SetProperty(name, std::move(value));
@@ -535,7 +542,7 @@ VError VJSONImporter::_ParseArray(VJSONValue& out, int32 depth)
     out = result;  // the partial array stays in the output
     VString text;
     for (size_t index = 0;; ++index) {
-        const VString savedPath(fPath);
+        const int32 savedPath = fPath.GetLength();  // the path only grows meanwhile
         if (fPathsLines) {
             fPath.AppendUniChar(u'[');
             fPath.AppendLong8(static_cast<int64>(index));
@@ -545,7 +552,7 @@ VError VJSONImporter::_ParseArray(VJSONValue& out, int32 depth)
         VError error = VE_OK;
         JsonToken token = GetNextJSONToken(text, &quoted, &error);
         if (error != VE_OK) {
-            fPath = savedPath;
+            RestorePath(fPath, savedPath);
             return error;
         }
         if (token == jsonBeginObject || token == jsonBeginArray) {
@@ -559,7 +566,7 @@ VError VJSONImporter::_ParseArray(VJSONValue& out, int32 depth)
         VJSONValue element;
         switch (token) {
             case jsonEndArray:
-                fPath = savedPath;
+                RestorePath(fPath, savedPath);
                 if (index == 0)
                     return VE_OK;
                 return _Fail(VE_JSON_EXTRA_COMMA, "token", VString("]"), nullptr, nullptr);
@@ -569,11 +576,11 @@ VError VJSONImporter::_ParseArray(VJSONValue& out, int32 depth)
             case jsonBeginArray: error = _Share(_ParseArray(element, depth + 1), element); break;
             case jsonString: error = _StringToValue(text, quoted, element, kExpectedFirstElement); break;
             default:
-                fPath = savedPath;
+                RestorePath(fPath, savedPath);
                 return _Fail(VE_JSON_INVALID_TOKEN, "found", TokenText(token), "expected",
                              index == 0 ? kExpectedFirstElement : kExpectedValue);
         }
-        fPath = savedPath;
+        RestorePath(fPath, savedPath);
         if (error != VE_OK)
             return error;
         array->Push(std::move(element));
