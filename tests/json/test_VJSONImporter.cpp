@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -118,6 +120,9 @@ TEST(VJSONImporter, ErrorsAndTheirParameters)
         {"{\n\"a\":1,\n  x}", "3", "3"},
         {"{\r\n\"a\":1,\r\n  x}", "3", "4"},
         {"[1,\r2,\r  ]", "3", "3"},
+        // Line ends inside strings count too.
+        {"{\"a\":\"x\ny\",\n  x}", "3", "3"},
+        {"{\"a\":\"x\r\ny\",\r\n  x}", "3", "4"},
     };
     for (const auto& place : places) {
         StErrorContextInstaller inner(true, true);
@@ -127,6 +132,20 @@ TEST(VJSONImporter, ErrorsAndTheirParameters)
         VJSONObject* failure = errorsHere->GetLast()->GetParameters();
         EXPECT_EQ(TextOf(failure->GetProperty("line")), place.line) << place.text;
         EXPECT_EQ(TextOf(failure->GetProperty("position")), place.position) << place.text;
+    }
+}
+
+// Short integers are read on a fast path; they must give exactly what the
+// general number reader gives, the sign of zero included.
+TEST(VJSONImporter, IntegersReadAsTheNumberReaderDoes)
+{
+    for (const char* text : {"0", "-0", "7", "-42", "123456789012345", "-999999999999999", "1234567890123456",
+                             "9007199254740993", "12345678901234567890", "1.5", "-0.0", "1e3"}) {
+        VJSONValue value;
+        ASSERT_EQ(VJSONImporter::ParseString(VString(text), value, 0x3), VE_OK) << text;
+        const double expected = VString(text).GetReal();
+        EXPECT_EQ(value.GetNumber(), expected) << text;
+        EXPECT_EQ(std::signbit(value.GetNumber()), std::signbit(expected)) << text;
     }
 }
 

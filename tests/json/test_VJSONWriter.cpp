@@ -9,6 +9,7 @@
 #include "tests/json/JSONTestText.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/values/VReal.h"
 
 namespace vemo {
 namespace {
@@ -64,6 +65,47 @@ TEST(VJSONWriter, ValuesAndFlags)
     };
     for (const auto& row : rows)
         EXPECT_EQ(Write(row.value, row.flags), row.text) << row.what;
+}
+
+// The writer escapes text itself, in runs; its strings and names must read
+// exactly as the string's own JSON form under the same flags.
+TEST(VJSONWriter, TextMatchesTheStringsOwnJSONForm)
+{
+    std::u16string units;
+    for (UniChar c = 0; c < 0x180; ++c)
+        units += c;
+    units += u"plain run";
+    for (const UniChar c : {UniChar(0xD800), UniChar(0xDFFF), UniChar(0xFFFF), UniChar(u'"'), UniChar(u'\\')})
+        units += c;
+    const VString text(reinterpret_cast<const UniChar*>(units.data()), static_cast<int32>(units.size()));
+    for (const uint32 flags : {0x0u, 0x1u, 0x400u, 0x401u, 0x10u, 0x11u, 0x9u}) {
+        VString expected;
+        ASSERT_EQ(text.GetJSONString(expected, flags), VE_OK);
+        VJSONValue value(text);
+        EXPECT_EQ(Write(value, flags), to_string(expected)) << "flags " << flags;
+
+        VJSONValue object(JSON_object);
+        object.SetProperty(text, VJSONValue(JSON_null));
+        VString name;
+        ASSERT_EQ(text.GetJSONString(name, flags & ~0x10u), VE_OK);
+        const std::string separator = (flags & 0x8) != 0 ? "\n\t" : "";
+        EXPECT_EQ(Write(object, flags), "{" + separator + to_string(name) + ((flags & 0x8) != 0 ? ": " : ":") +
+                                            "null" + ((flags & 0x8) != 0 ? "\n" : "") + "}")
+            << "name, flags " << flags;
+    }
+    EXPECT_EQ(Write(VJSONValue(VString("")), 1), "\"\"");
+}
+
+TEST(VJSONWriter, NumbersMatchTheRealsJSONForm)
+{
+    const double rows[] = {0.0, -0.0, 1.0, -1.0, 10.0, 1e14, 123456789012345.0, 9007199254740991.0,
+                           -9007199254740991.0, 9007199254740992.0, -9007199254740992.0, 1e21, 0.5, -2.5,
+                           4503599627370495.5, std::nan(""), HUGE_VAL, -HUGE_VAL, 1e-300};
+    for (const double number : rows) {
+        VString expected;
+        VReal::RealToJSONString(number, expected);
+        EXPECT_EQ(Write(VJSONValue(number), 1), to_string(expected)) << number;
+    }
 }
 
 TEST(VJSONWriter, NamesAreAlwaysEscaped)

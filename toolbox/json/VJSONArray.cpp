@@ -313,6 +313,17 @@ VJSONValue VJSONArray::GetSelectedRows(const VJSONValue& selection) const
 
 bool VJSONArray::Push(const VJSONValue& value)
 {
+    return _Push(value);
+}
+
+bool VJSONArray::Push(VJSONValue&& value)
+{
+    return _Push(std::move(value));
+}
+
+template <class Value>
+bool VJSONArray::_Push(Value&& value)
+{
     VJSONReadWriteLock lock(_LockingCondition() || SharedContainer(value), fLocker);
     if (!_CheckOwner() || !_Assign(value))
         return false;
@@ -320,12 +331,14 @@ bool VJSONArray::Push(const VJSONValue& value)
     try {
         if (fValues.capacity() == 0)
             fValues.reserve(4);  // spares the first growth steps
-        fValues.push_back(value);
+        fValues.push_back(std::forward<Value>(value));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (value.IsObject() || value.IsArray())
-        _Link(fValues.back());
+    // `value` may have been taken over: the stored one is read.
+    const VJSONValue& stored = fValues.back();
+    if (stored.IsObject() || stored.IsArray())
+        _Link(stored);
     return true;
 }
 

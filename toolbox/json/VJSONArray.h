@@ -73,6 +73,8 @@ public:
 
     // Appends a copy of the value.
     bool Push(const VJSONValue& value);
+    // Appends the value, taking its payload over.
+    bool Push(VJSONValue&& value);
     // Replaces the element; with `pad`, an index past the end first grows the
     // array with nulls; otherwise OSRT -10713.
     bool SetAt(size_t index, const VJSONValue& value, bool pad);
@@ -135,6 +137,8 @@ private:
     bool _CheckOwner() const;
     // The locker's store rule for a container value (VStorageLocker::Assign).
     bool _Assign(const VJSONValue& value);
+    template <class Value>
+    bool _Push(Value&& value);
     void _Unlink(const VJSONValue& value) noexcept;
     void _Link(const VJSONValue& value);
 

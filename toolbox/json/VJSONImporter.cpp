@@ -162,6 +162,34 @@ bool IsNumberWord(const VString& word)
     return p == end;
 }
 
+// An optional '-' then at most 15 ASCII digits: a value every double holds
+// exactly, read without the general number reader.
+bool ShortInteger(const VString& text, double& value)
+{
+    const UniChar* p = text.GetCPointer();
+    const UniChar* end = p + text.GetLength();
+    const bool negative = p < end && *p == u'-';
+    if (negative)
+        ++p;
+    if (p == end || end - p > 15)
+        return false;
+    int64 digits = 0;
+    for (; p < end; ++p) {
+        if (*p < u'0' || *p > u'9')
+            return false;
+        digits = digits * 10 + (*p - u'0');
+    }
+    value = negative ? -static_cast<double>(digits) : static_cast<double>(digits);
+    return true;
+}
+
+// Back to the first `length` units of a path that was only appended to.
+void RestorePath(VString& path, int32 length)
+{
+    if (path.GetLength() > length)
+        path.Truncate(length);
+}
+
 // dddd-dd-dd starting at `units`.
 bool IsISODate(const UniChar* units)
 {
@@ -227,6 +255,14 @@ JsonToken VJSONImporter::GetNextJSONToken(VString& text, bool* quoted, VError* e
             const UniChar* end = fStart + fLength;
             bool unterminated = false;
             for (;;) {
+                // A run of plain units (no quote, backslash, NUL or line end)
+                // goes in with one copy.
+                const UniChar* run = fPos;
+                while (fPos < end && *fPos != u'"' && *fPos != u'\\' && *fPos != 0 && *fPos != u'\n' &&
+                       *fPos != u'\r')
+                    ++fPos;
+                if (fPos > run)
+                    text.AppendUniChars(run, static_cast<int32>(fPos - run));
                 c = _GetNextChar(atEnd);
                 if (atEnd) {
                     unterminated = true;
@@ -281,18 +317,19 @@ JsonToken VJSONImporter::GetNextJSONToken(VString& text, bool* quoted, VError* e
         }
         default: break;
     }
-    // A bare word, up to white space (consumed), a delimiter (left) or the end.
-    text.AppendUniChar(c);
-    while (fPos < fStart + fLength) {
+    // A bare word, up to white space (consumed), a delimiter (left) or the
+    // end; it holds no line end, so it goes in with one copy.
+    const UniChar* word = fPos - 1;
+    const UniChar* end = fStart + fLength;
+    while (fPos < end) {
         c = *fPos;
-        if (c <= 0x20) {
-            _GetNextChar(atEnd);
+        if (c <= 0x20 || c == u'"' || c == u',' || c == u':' || c == u'[' || c == u']' || c == u'{' || c == u'}')
             break;
-        }
-        if (c == u'"' || c == u',' || c == u':' || c == u'[' || c == u']' || c == u'{' || c == u'}')
-            break;
-        text.AppendUniChar(_GetNextChar(atEnd));
+        ++fPos;
     }
+    text.AppendUniChars(word, static_cast<int32>(fPos - word));
+    if (fPos < end && *fPos <= 0x20)
+        _GetNextChar(atEnd);
     return jsonString;
 }
 
@@ -397,7 +434,8 @@ VError VJSONImporter::_StringToValue(const VString& text, bool quoted, VJSONValu
     if (first == u'-' || IsDigit(first)) {
         if (!IsNumberWord(text))
             return _Fail(VE_JSON_INVALID_TOKEN, "found", text, "expected", kExpectedNumber);
-        out.SetNumber(text.GetReal());
+        double number = 0;
+        out.SetNumber(ShortInteger(text, number) ? number : text.GetReal());
         return VE_OK;
     }
     if ((fOptions & kOptionStrict) != 0)
@@ -464,7 +502,7 @@ VError VJSONImporter::_ParseObject(VJSONValue& out, int32 depth)
                          empty ? kExpectedFirstName : kExpectedName);
         if (!quoted && (fOptions & kOptionStrict) != 0)
             return _Fail(VE_JSON_INVALID_TOKEN, "found", name, "expected", kExpectedName);
-        const VString savedPath(fPath);
+        const int32 savedPath = fPath.GetLength();  // the path only grows meanwhile
         if (fPathsLines && !name.IsEmpty()) {
             if (!fPath.IsEmpty() && name.GetCPointer()[0] != u'[')
                 fPath.AppendUniChar(u'.');
@@ -475,15 +513,15 @@ VError VJSONImporter::_ParseObject(VJSONValue& out, int32 depth)
         if (error != VE_OK)
             return error;
         if (token != jsonAssigment) {
-            fPath = savedPath;
+            RestorePath(fPath, savedPath);
             return _Fail(VE_JSON_INVALID_TOKEN, "found", _GetStartTokenFirstChar(), "expected", kExpectedColon);
         }
         VJSONValue value;
         error = _ParseValue(value, depth);
-        fPath = savedPath;
+        RestorePath(fPath, savedPath);
         if (error != VE_OK)
             return error;
-        object->SetProperty(name, value);
+        object->SetProperty(name, std::move(value));
         token = GetNextJSONToken(&error);
         if (error != VE_OK)
             return error;
@@ -504,7 +542,7 @@ VError VJSONImporter::_ParseArray(VJSONValue& out, int32 depth)
     out = result;  // the partial array stays in the output
     VString text;
     for (size_t index = 0;; ++index) {
-        const VString savedPath(fPath);
+        const int32 savedPath = fPath.GetLength();  // the path only grows meanwhile
         if (fPathsLines) {
             fPath.AppendUniChar(u'[');
             fPath.AppendLong8(static_cast<int64>(index));
@@ -514,7 +552,7 @@ VError VJSONImporter::_ParseArray(VJSONValue& out, int32 depth)
         VError error = VE_OK;
         JsonToken token = GetNextJSONToken(text, &quoted, &error);
         if (error != VE_OK) {
-            fPath = savedPath;
+            RestorePath(fPath, savedPath);
             return error;
         }
         if (token == jsonBeginObject || token == jsonBeginArray) {
@@ -528,7 +566,7 @@ VError VJSONImporter::_ParseArray(VJSONValue& out, int32 depth)
         VJSONValue element;
         switch (token) {
             case jsonEndArray:
-                fPath = savedPath;
+                RestorePath(fPath, savedPath);
                 if (index == 0)
                     return VE_OK;
                 return _Fail(VE_JSON_EXTRA_COMMA, "token", VString("]"), nullptr, nullptr);
@@ -538,14 +576,14 @@ VError VJSONImporter::_ParseArray(VJSONValue& out, int32 depth)
             case jsonBeginArray: error = _Share(_ParseArray(element, depth + 1), element); break;
             case jsonString: error = _StringToValue(text, quoted, element, kExpectedFirstElement); break;
             default:
-                fPath = savedPath;
+                RestorePath(fPath, savedPath);
                 return _Fail(VE_JSON_INVALID_TOKEN, "found", TokenText(token), "expected",
                              index == 0 ? kExpectedFirstElement : kExpectedValue);
         }
-        fPath = savedPath;
+        RestorePath(fPath, savedPath);
         if (error != VE_OK)
             return error;
-        array->Push(element);
+        array->Push(std::move(element));
         token = GetNextJSONToken(&error);
         if (error != VE_OK)
             return error;

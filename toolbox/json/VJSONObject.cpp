@@ -206,6 +206,12 @@ bool VJSONObject::SetOwnProperty(const VString& name, const VJSONValue& value)
 
 bool VJSONObject::_SetOwnProperty(const VString& name, const VJSONValue& value)
 {
+    return _StoreOwnProperty(name, value);
+}
+
+template <class Value>
+bool VJSONObject::_StoreOwnProperty(const VString& name, Value&& value)
+{
     if (fLocker != nullptr) {
         if (name.EqualToStringRaw(kLockerID))
             return false;
@@ -221,13 +227,15 @@ bool VJSONObject::_SetOwnProperty(const VString& name, const VJSONValue& value)
     const ptrdiff_t found = _Find(name);
     if (found < 0) {
         try {
-            _Append(name, value);
+            _Append(name, std::forward<Value>(value));
         } catch (const std::bad_alloc&) {
             return false;
         }
-        if (IsContainer(value))
-            _Link(fTable.back().fValue);
-        VJSONValue::CheckAndUpdateJsonStamp(value, fStamp);
+        // `value` may have been taken over: the stored one is read.
+        const VJSONValue& stored = fTable.back().fValue;
+        if (IsContainer(stored))
+            _Link(stored);
+        VJSONValue::CheckAndUpdateJsonStamp(stored, fStamp);
         return true;
     }
     // The old value leaves the table before its check runs, so that freeing
@@ -237,15 +245,20 @@ bool VJSONObject::_SetOwnProperty(const VString& name, const VJSONValue& value)
     std::vector<VJSONValue> removed;
     if (fGraph != nullptr && IsContainer(slot))
         removed.push_back(std::move(slot));
-    slot = value;
-    if (IsContainer(value))
+    slot = std::forward<Value>(value);
+    if (IsContainer(slot))
         _Link(slot);
-    VJSONValue::CheckAndUpdateJsonStamp(value, fStamp);
+    VJSONValue::CheckAndUpdateJsonStamp(slot, fStamp);
     VJSONGraph::ReleaseRemovedValues(removed);
     return true;
 }
 
 VJSONObject::Property::Property(const VString& name, const VJSONValue& value) : fValue(value)
+{
+    name.RetainBuffer(fName);
+}
+
+VJSONObject::Property::Property(const VString& name, VJSONValue&& value) : fValue(std::move(value))
 {
     name.RetainBuffer(fName);
 }
@@ -327,11 +340,12 @@ constexpr size_t kLinearSearchLimit = 16;
 
 }  // namespace
 
-void VJSONObject::_Append(const VString& name, const VJSONValue& value)
+template <class Value>
+void VJSONObject::_Append(const VString& name, Value&& value)
 {
     if (fTable.capacity() == 0)
         fTable.reserve(4);  // spares the first growth steps
-    fTable.emplace_back(name, value);
+    fTable.emplace_back(name, std::forward<Value>(value));
     if (fTable.size() <= kLinearSearchLimit)
         return;
     try {
@@ -456,6 +470,17 @@ VJSONValue VJSONObject::GetProperty(const VString& name, VDBLanguageContext* con
 
 bool VJSONObject::SetProperty(const VString& name, const VJSONValue& value, VDBLanguageContext* context)
 {
+    return _SetProperty(name, value, context);
+}
+
+bool VJSONObject::SetProperty(const VString& name, VJSONValue&& value, VDBLanguageContext* context)
+{
+    return _SetProperty(name, std::move(value), context);
+}
+
+template <class Value>
+bool VJSONObject::_SetProperty(const VString& name, Value&& value, VDBLanguageContext* context)
+{
     if (value.IsUndefined()) {
         RemoveProperty(name);
         return true;
@@ -475,7 +500,7 @@ bool VJSONObject::SetProperty(const VString& name, const VJSONValue& value, VDBL
         }
     }
     VJSONReadWriteLock lock(_LockingCondition() || SharedContainer(value), fLocker);
-    return _SetOwnProperty(name, value);
+    return _StoreOwnProperty(name, std::forward<Value>(value));
 }
 
 void VJSONObject::RemoveProperty(const VString& name)

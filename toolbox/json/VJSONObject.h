@@ -43,6 +43,7 @@ public:
     // a property's insertion index is its position.
     struct Property {
         Property(const VString& name, const VJSONValue& value);
+        Property(const VString& name, VJSONValue&& value);
         Property(const Property& other);
         Property(Property&& other) noexcept;
         Property& operator=(const Property& other);
@@ -95,6 +96,9 @@ public:
     VJSONValue GetProperty(const VString& name, VDBLanguageContext* context = nullptr) const;
     // An undefined value removes the property.
     bool SetProperty(const VString& name, const VJSONValue& value, VDBLanguageContext* context = nullptr);
+    // The same, taking the value's payload over when it is stored as an own
+    // property (no extra reference is taken and dropped).
+    bool SetProperty(const VString& name, VJSONValue&& value, VDBLanguageContext* context = nullptr);
     void RemoveProperty(const VString& name);
     bool HasProperty(const VString& name, VDBLanguageContext* context = nullptr) const;
     // Stores the empty value of the property's kind (true becomes false, an
@@ -229,8 +233,14 @@ private:
     // The position of the name in the table, or -1.
     ptrdiff_t _Find(const VString& name, size_t hash) const noexcept;
     ptrdiff_t _Find(const VString& name) const noexcept { return _Find(name, hasher_VString()(name)); }
+    // SetProperty and _SetOwnProperty, for a value copied or taken over.
+    template <class Value>
+    bool _SetProperty(const VString& name, Value&& value, VDBLanguageContext* context);
+    template <class Value>
+    bool _StoreOwnProperty(const VString& name, Value&& value);
     // Appends a property (the name is absent).
-    void _Append(const VString& name, const VJSONValue& value);
+    template <class Value>
+    void _Append(const VString& name, Value&& value);
     void _IndexPosition(size_t position) noexcept;
     void _RebuildIndex();
 

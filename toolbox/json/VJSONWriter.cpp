@@ -29,6 +29,8 @@ constexpr uint32 kNoBinaryNatives = 0x100;
 constexpr uint32 kOnlyGeneric = 0x8000;
 constexpr uint32 kCutLength = 512;
 constexpr int32 kMaxDepth = 512;
+// The longest text the string escaping takes (six units for each at worst).
+constexpr int32 kMaxEscapable = 357913940;
 
 }  // namespace
 
@@ -70,7 +72,7 @@ bool VJSONWriter::_IsOpen(const void* container) const
     return std::find(fOpen.begin(), fOpen.end(), container) != fOpen.end();
 }
 
-bool VJSONWriter::_CutAfter(int32 length)
+bool VJSONWriter::_CutAfter(size_t length)
 {
     if ((fFlags & kCut) == 0)
         return false;
@@ -80,50 +82,139 @@ bool VJSONWriter::_CutAfter(int32 length)
     return false;
 }
 
-void VJSONWriter::_Close(bool cut, UniChar close, VString& out)
+void VJSONWriter::_Close(bool cut, UniChar close)
 {
     if (!cut) {
-        AppendIndentString(out);
-        out.AppendUniChar(close);
+        if (_Pretty())
+            fText.append(fIndent.GetCPointer(), static_cast<size_t>(fIndent.GetLength()));
+        fText.push_back(close);
     } else if (!fCutDone) {
-        out.AppendCString("...");
+        _AppendASCII("...", 3);
         fCutDone = true;
     }
 }
 
+void VJSONWriter::_AppendText(const UniChar* units, int32 length, bool raw)
+{
+    const bool quoted = (fFlags & kJSONOptionQuoted) != 0;
+    if (quoted)
+        fText.push_back(u'"');
+    if (length <= 0) {
+        // nothing between the quotes
+    } else if (raw) {
+        fText.append(units, static_cast<size_t>(length));
+    } else {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        const bool escapeAmpApos = (fFlags & kJSONOptionEscapeAmpApos) != 0;
+        int32 run = 0;
+        for (int32 i = 0; i < length; ++i) {
+            const UniChar c = units[i];
+            if (c > u'\\' ? c != 0x7F
+                          : c >= 0x20 && c != u'"' && c != u'\\' && !(escapeAmpApos && (c == u'&' || c == u'\'')))
+                continue;
+            fText.append(units + run, static_cast<size_t>(i - run));
+            run = i + 1;
+            UniChar escape[6] = {u'\\', 0, 0, 0, 0, 0};
+            size_t count = 2;
+            switch (c) {
+                case 0x08: escape[1] = u'b'; break;
+                case 0x09: escape[1] = u't'; break;
+                case 0x0A: escape[1] = u'n'; break;
+                case 0x0C: escape[1] = u'f'; break;
+                case 0x0D: escape[1] = u'r'; break;
+                case u'"': escape[1] = u'"'; break;
+                case u'\\': escape[1] = u'\\'; break;
+                default:
+                    escape[1] = u'u';
+                    escape[2] = u'0';
+                    escape[3] = u'0';
+                    escape[4] = static_cast<UniChar>(kHex[(c >> 4) & 0xF]);
+                    escape[5] = static_cast<UniChar>(kHex[c & 0xF]);
+                    count = 6;
+                    break;
+            }
+            fText.append(escape, count);
+        }
+        fText.append(units + run, static_cast<size_t>(length - run));
+    }
+    if (quoted)
+        fText.push_back(u'"');
+}
+
+void VJSONWriter::_AppendNumber(double number)
+{
+    // Integral values within ±(2^53 - 1) are written as their digits, as
+    // VReal::RealToJSONString does; any other goes through it.
+    constexpr double kLargestExact = 9007199254740991.0;
+    if (number >= -kLargestExact && number <= kLargestExact) {
+        const auto integral = static_cast<int64>(number);
+        if (static_cast<double>(integral) == number) {
+            UniChar digits[24];
+            UniChar* first = digits + 24;
+            uint64 magnitude = integral < 0 ? 0 - static_cast<uint64>(integral) : static_cast<uint64>(integral);
+            do {
+                *--first = static_cast<UniChar>(u'0' + magnitude % 10);
+                magnitude /= 10;
+            } while (magnitude != 0);
+            if (integral < 0)
+                *--first = u'-';
+            fText.append(first, static_cast<size_t>(digits + 24 - first));
+            return;
+        }
+    }
+    VReal::RealToJSONString(number, fScratch);
+    fText.append(fScratch.GetCPointer(), static_cast<size_t>(fScratch.GetLength()));
+}
+
+VError VJSONWriter::_Deliver(size_t start, VError error, VString& out)
+{
+    const size_t length = fText.size() - start;
+    out.Clear();
+    if (length > static_cast<size_t>(std::numeric_limits<int32>::max() - 1)) {
+        fText.resize(start);
+        _ThrowError(VE_STRING_ALLOC_FAILED);
+        return error != VE_OK ? error : VE_STRING_ALLOC_FAILED;
+    }
+    out.FromUniString(fText.data() + start, static_cast<int32>(length));
+    fText.resize(start);
+    return error;
+}
+
 VError VJSONWriter::StringifyValue(const VJSONValue& value, VString& out)
 {
-    out.Clear();
-    return _AppendValue(value, out);
+    const size_t start = fText.size();
+    return _Deliver(start, _AppendValue(value), out);
 }
 
 VError VJSONWriter::StringifyObject(const VJSONObject* object, VString& out)
 {
-    out.Clear();
-    return _AppendObject(object, out);
+    const size_t start = fText.size();
+    return _Deliver(start, _AppendObject(object), out);
 }
 
 VError VJSONWriter::StringifyArray(const VJSONArray* array, VString& out)
 {
-    out.Clear();
-    return _AppendArray(array, out);
+    const size_t start = fText.size();
+    return _Deliver(start, _AppendArray(array), out);
 }
 
-VError VJSONWriter::_AppendValue(const VJSONValue& value, VString& out)
+VError VJSONWriter::_AppendValue(const VJSONValue& value)
 {
     switch (value.GetType()) {
-        case JSON_false: out.AppendString(VJSONValue::sFalseString); return VE_OK;
-        case JSON_true: out.AppendString(VJSONValue::sTrueString); return VE_OK;
-        case JSON_string:
-            // A text too long to escape has left its error on the task; the
-            // writer goes on.
-            if (VString(value.GetInlineString(), true).GetJSONString(fScratch, fFlags) == VE_OK)
-                out.AppendString(fScratch);
+        case JSON_false: _AppendASCII("false", 5); return VE_OK;
+        case JSON_true: _AppendASCII("true", 4); return VE_OK;
+        case JSON_string: {
+            const VInlineString& text = value.GetInlineString();
+            if (text.fLength > kMaxEscapable && (fFlags & kJSONOptionRaw) == 0) {
+                // A text too long to escape leaves its error on the task; the
+                // writer goes on.
+                VString(text, true).GetJSONString(fScratch, fFlags);
+                return VE_OK;
+            }
+            _AppendText(text.fString, text.fLength, (fFlags & kJSONOptionRaw) != 0);
             return VE_OK;
-        case JSON_number:
-            VReal::RealToJSONString(value.GetNumber(), fScratch);
-            out.AppendString(fScratch);
-            return VE_OK;
+        }
+        case JSON_number: _AppendNumber(value.GetNumber()); return VE_OK;
         case JSON_date: {
             VTime time;
             value.GetTime(time);
@@ -133,25 +224,25 @@ VError VJSONWriter::_AppendValue(const VJSONValue& value, VString& out)
                 time.FromLocalTime(year, month, day, 0, 0, 0, 0);
             }
             const VError error = time.GetJSONString(fScratch, fFlags);
-            out.AppendString(fScratch);
+            fText.append(fScratch.GetCPointer(), static_cast<size_t>(fScratch.GetLength()));
             return error;
         }
-        case JSON_object: return _AppendObject(value.GetObject(), out);
-        case JSON_array: return _AppendArray(value.GetArray(), out);
-        default: out.AppendString(VJSONValue::sNullString); return VE_OK;
+        case JSON_object: return _AppendObject(value.GetObject());
+        case JSON_array: return _AppendArray(value.GetArray());
+        default: _AppendASCII("null", 4); return VE_OK;
     }
 }
 
-VError VJSONWriter::_AppendArray(const VJSONArray* array, VString& out)
+VError VJSONWriter::_AppendArray(const VJSONArray* array)
 {
     if (array == nullptr) {
-        out.AppendString(VJSONValue::sUndefinedString);
+        _AppendASCII("undefined", 9);
         return VE_OK;
     }
     // The elements are read in place: a shared array stays locked meanwhile.
     VJSONReadLock lock(array->_GetStorageLocker());
     if (array->GetCount() == 0) {
-        out.AppendCString("[]");
+        _AppendASCII("[]", 2);
         return VE_OK;
     }
     if (_IsOpen(array)) {
@@ -164,18 +255,20 @@ VError VJSONWriter::_AppendArray(const VJSONArray* array, VString& out)
     }
     fOpen.push_back(array);
     IncrementLevel();
-    out.AppendUniChar(u'[');
+    fText.push_back(u'[');
     VError error = VE_OK;
     bool cut = false;
+    const bool pretty = _Pretty();
     for (size_t i = 0; i < array->GetCount(); ++i) {
         if (i > 0)
-            out.AppendUniChar(u',');
-        const int32 before = out.GetLength();
-        AppendIndentString(out);
-        error = _AppendValue(array->fValues[i], out);
+            fText.push_back(u',');
+        const size_t before = fText.size();
+        if (pretty)
+            fText.append(fIndent.GetCPointer(), static_cast<size_t>(fIndent.GetLength()));
+        error = _AppendValue(array->fValues[i]);
         if (error != VE_OK)
             break;
-        if (_CutAfter(out.GetLength() - before)) {
+        if (_CutAfter(fText.size() - before)) {
             cut = true;
             break;
         }
@@ -184,19 +277,19 @@ VError VJSONWriter::_AppendArray(const VJSONArray* array, VString& out)
     fOpen.pop_back();
     if (error != VE_OK)
         return error;
-    _Close(cut, u']', out);
+    _Close(cut, u']');
     return VE_OK;
 }
 
-VError VJSONWriter::_AppendObject(const VJSONObject* object, VString& out)
+VError VJSONWriter::_AppendObject(const VJSONObject* object)
 {
     if (object == nullptr) {
-        out.AppendString(VJSONValue::sUndefinedString);
+        _AppendASCII("undefined", 9);
         return VE_OK;
     }
     if (_IsOpen(object)) {
         if ((fFlags & kCircularText) != 0) {
-            out.AppendCString("\"[circular]\"");
+            _AppendASCII("\"[circular]\"", 12);
             return VE_OK;
         }
         _ThrowError(VE_JSON_CIRCULAR);
@@ -221,13 +314,13 @@ VError VJSONWriter::_AppendObject(const VJSONObject* object, VString& out)
         VString text;
         VError error = VE_OK;
         if (implementation->IJSON_Stringify(object, *this, text, error) != eJSONStatusNotHandled) {
-            out.AppendString(text);
+            fText.append(text.GetCPointer(), static_cast<size_t>(text.GetLength()));
             return error;
         }
     }
     VJSONPropertyConstOrderedIterator it(object, 0);
     if (!it.IsValid()) {
-        out.AppendCString("{}");
+        _AppendASCII("{}", 2);
         return VE_OK;
     }
     if (fLevel >= kMaxDepth) {
@@ -236,10 +329,11 @@ VError VJSONWriter::_AppendObject(const VJSONObject* object, VString& out)
     }
     fOpen.push_back(object);
     IncrementLevel();
-    out.AppendUniChar(u'{');
+    fText.push_back(u'{');
     VError error = VE_OK;
     bool cut = false;
     bool first = true;
+    const bool pretty = _Pretty();
     for (; it.IsValid(); ++it) {
         const bool onEntry = it.IsOnEntry();
         // Names of the list (a shared object's, getters') are read by value.
@@ -247,21 +341,26 @@ VError VJSONWriter::_AppendObject(const VJSONObject* object, VString& out)
         if (!onEntry && read.IsUndefined())
             continue;
         if (!first)
-            out.AppendUniChar(u',');
+            fText.push_back(u',');
         first = false;
-        const int32 before = out.GetLength();
-        AppendIndentString(out);
+        const size_t before = fText.size();
+        if (pretty)
+            fText.append(fIndent.GetCPointer(), static_cast<size_t>(fIndent.GetLength()));
         // Every name is escaped, whatever the flags ask of strings.
-        (onEntry ? VString(it.GetNameRecord(), true) : it.GetName())
-            .GetJSONString(fScratch, fFlags & ~static_cast<uint32>(kJSONOptionRaw));
-        out.AppendString(fScratch);
-        out.AppendUniChar(u':');
-        if (_Pretty())
-            out.AppendUniChar(u' ');
-        error = _AppendValue(onEntry ? it.GetValueRef() : read, out);
+        if (onEntry) {
+            const VInlineString& name = it.GetNameRecord();
+            _AppendText(name.fString, name.fLength, false);
+        } else {
+            const VString name = it.GetName();
+            _AppendText(name.GetCPointer(), name.GetLength(), false);
+        }
+        fText.push_back(u':');
+        if (pretty)
+            fText.push_back(u' ');
+        error = _AppendValue(onEntry ? it.GetValueRef() : read);
         if (error != VE_OK)
             break;
-        if (_CutAfter(out.GetLength() - before)) {
+        if (_CutAfter(fText.size() - before)) {
             cut = true;
             break;
         }
@@ -270,7 +369,7 @@ VError VJSONWriter::_AppendObject(const VJSONObject* object, VString& out)
     fOpen.pop_back();
     if (error != VE_OK)
         return error;
-    _Close(cut, u'}', out);
+    _Close(cut, u'}');
     return VE_OK;
 }
 

@@ -16,6 +16,7 @@
 // VE_INVALID_PARAMETER instead of exhausting the stack.
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "toolbox/foundation/VObject.h"
@@ -60,15 +61,22 @@ public:
 private:
     bool _Pretty() const noexcept { return (fFlags & 0x8) != 0; }
     bool _IsOpen(const void* container) const;
-    // Each appends the text of its value to `out`: a container's items are
-    // written one after the other into the one output.
-    VError _AppendValue(const VJSONValue& value, VString& out);
-    VError _AppendObject(const VJSONObject* object, VString& out);
-    VError _AppendArray(const VJSONArray* array, VString& out);
+    // Each appends the text of its value to fText: a container's items are
+    // written one after the other into the one growing buffer.
+    VError _AppendValue(const VJSONValue& value);
+    VError _AppendObject(const VJSONObject* object);
+    VError _AppendArray(const VJSONArray* array);
+    // Runs of plain units go in one copy; only the units that need it are
+    // escaped. Under 0x10 (`raw`) the text goes as it is.
+    void _AppendText(const UniChar* units, int32 length, bool raw);
+    void _AppendASCII(const char* text, size_t length) { fText.append(text, text + length); }
+    void _AppendNumber(double number);
+    // Moves what was written from `start` on into `out` (replacing it).
+    VError _Deliver(size_t start, VError error, VString& out);
     // After an item of `length` units: whether the cut (0x4000) ends the
     // container after it.
-    bool _CutAfter(int32 length);
-    void _Close(bool cut, UniChar close, VString& out);
+    bool _CutAfter(size_t length);
+    void _Close(bool cut, UniChar close);
 
     VDBLanguageContext* fContext;  // for the reads of class getters
     uint32 fFlags;
@@ -79,7 +87,10 @@ private:
     std::set<const VJSONObject*> fWritten;  // under 0x10000
     uint32 fRunningLength = 0;              // under 0x4000
     bool fCutDone = false;
-    VString fScratch;  // a scalar's text
+    VString fScratch;  // a date's or a fractional number's text
+    // The text being written; a native object that writes itself through
+    // this writer again appends after what is already there.
+    std::u16string fText;
 };
 
 }  // namespace vemo
