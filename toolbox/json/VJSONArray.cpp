@@ -559,21 +559,12 @@ VError VJSONArray::Clone(VJSONValue& result, VJSONCloner& cloner) const
 
 int32 VJSONArray::GetSharedID() const
 {
-    if (fLocker == nullptr)
-        return 0;
-    VJSONReadLock lock(fLocker);
-    const int32 id = fLocker->GetID();
-    return fLocker->IsRoot() || fLocker->IsProvisional() ? -id : id;
+    return VStorageLocker::SharedIDOf(fLocker);
 }
 
 VRefPtr<VStorageLocker> VJSONArray::GetStorageLocker() const
 {
-    VRefPtr<VStorageLocker> locker;
-    if (fLocker == nullptr)
-        return locker;
-    StGraphLocker lock(true);
-    locker.Set(fLocker);
-    return locker;
+    return VStorageLocker::RetainFromSlot(fLocker);
 }
 
 void VJSONArray::SetStorageLocker(VStorageLocker* locker)
@@ -584,15 +575,7 @@ void VJSONArray::SetStorageLocker(VStorageLocker* locker)
 
 void VJSONArray::_SetStorageLocker(VStorageLocker* locker)
 {
-    if (locker == fLocker)
-        return;
-    if (locker != nullptr) {
-        locker->Retain();
-        if (fGraph != nullptr)
-            fGraph->MakeShared();  // its members now take the mutex
-    }
-    if (VStorageLocker* old = std::exchange(fLocker, locker))
-        old->Release();
+    VStorageLocker::ReplaceInSlot(fLocker, locker, fGraph);
 }
 
 void VJSONArray::SetJSONStamp(VJSONStamp* stamp)

@@ -843,21 +843,12 @@ VError VJSONObject::CloneProperties(VJSONCloner& cloner, VJSONObject* target) co
 
 int32 VJSONObject::GetSharedID() const
 {
-    if (fLocker == nullptr)
-        return 0;
-    VJSONReadLock lock(fLocker);
-    const int32 id = fLocker->GetID();
-    return fLocker->IsRoot() || fLocker->IsProvisional() ? -id : id;
+    return VStorageLocker::SharedIDOf(fLocker);
 }
 
 VRefPtr<VStorageLocker> VJSONObject::GetStorageLocker() const
 {
-    VRefPtr<VStorageLocker> locker;
-    if (fLocker == nullptr)
-        return locker;
-    StGraphLocker lock(true);
-    locker.Set(fLocker);
-    return locker;
+    return VStorageLocker::RetainFromSlot(fLocker);
 }
 
 void VJSONObject::SetStorageLocker(VStorageLocker* locker)
@@ -868,15 +859,7 @@ void VJSONObject::SetStorageLocker(VStorageLocker* locker)
 
 void VJSONObject::_SetStorageLocker(VStorageLocker* locker)
 {
-    if (locker == fLocker)
-        return;
-    if (locker != nullptr) {
-        locker->Retain();
-        if (fGraph != nullptr)
-            fGraph->MakeShared();  // its members now take the mutex
-    }
-    if (VStorageLocker* old = std::exchange(fLocker, locker))
-        old->Release();
+    VStorageLocker::ReplaceInSlot(fLocker, locker, fGraph);
 }
 
 namespace {

@@ -1,8 +1,12 @@
 #include "toolbox/json/VStorageLocker.h"
 
+#include <utility>
+
 #include "toolbox/json/IJSONObject.h"
 #include "toolbox/json/JSONClassErrors.h"
 #include "toolbox/json/VJSONArray.h"
+#include "toolbox/json/VJSONGraph.h"
+#include "toolbox/json/VJSONLocks.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/tasks/VTask.h"
@@ -156,6 +160,38 @@ bool VStorageLocker::Assign(const Container& container, VStorageLocker* containe
     if (VJSONArray* array = value.GetArray())
         return Assign(container, containerLocker, Container(array), array->_GetStorageLocker());
     return true;
+}
+
+int32 VStorageLocker::SharedIDOf(VStorageLocker* slot)
+{
+    if (slot == nullptr)
+        return 0;
+    VJSONReadLock lock(slot);
+    const int32 id = slot->GetID();
+    return slot->IsRoot() || slot->IsProvisional() ? -id : id;
+}
+
+VRefPtr<VStorageLocker> VStorageLocker::RetainFromSlot(VStorageLocker* slot)
+{
+    VRefPtr<VStorageLocker> locker;
+    if (slot == nullptr)
+        return locker;
+    StGraphLocker lock(true);
+    locker.Set(slot);
+    return locker;
+}
+
+void VStorageLocker::ReplaceInSlot(VStorageLocker*& slot, VStorageLocker* locker, VJSONGraph* graph)
+{
+    if (locker == slot)
+        return;
+    if (locker != nullptr) {
+        locker->Retain();
+        if (graph != nullptr)
+            graph->MakeShared();
+    }
+    if (VStorageLocker* old = std::exchange(slot, locker))
+        old->Release();
 }
 
 }  // namespace vemo

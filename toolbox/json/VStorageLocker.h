@@ -17,10 +17,12 @@
 #include "toolbox/foundation/IRefCountable.h"
 #include "toolbox/foundation/VCriticalSection.h"
 #include "toolbox/foundation/VObject.h"
+#include "toolbox/foundation/VRefPtr.h"
 
 namespace vemo {
 
 class VJSONArray;
+class VJSONGraph;
 class VJSONObject;
 class VJSONValue;
 class VTask;
@@ -51,6 +53,18 @@ public:
                        VStorageLocker* valueLocker);
     // The same for an object or array value; any other value answers true.
     static bool Assign(const Container& container, VStorageLocker* containerLocker, const VJSONValue& value);
+
+    // The container side of sharing, alike for objects and arrays, whose
+    // `slot` holds one reference to their locker or null.
+    // The locker's shared ID, negated while it is provisional or root; 0
+    // without locker.
+    static int32 SharedIDOf(VStorageLocker* slot);
+    // A reference to the slot's locker, read under StGraphLocker::sMutex.
+    static VRefPtr<VStorageLocker> RetainFromSlot(VStorageLocker* slot);
+    // Puts `locker` in the slot; a container that gets a locker makes its
+    // graph shared, so that its members take the mutex from then on. The
+    // caller holds StGraphLocker::sMutex.
+    static void ReplaceInSlot(VStorageLocker*& slot, VStorageLocker* locker, VJSONGraph* graph);
 
     // Whether the current task holds the use (under the section).
     bool IsUsedByCurrentTask();
