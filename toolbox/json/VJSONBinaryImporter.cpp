@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/json/JSONBinaryForm.h"
 #include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONBinaryWriter.h"
 #include "toolbox/json/VJSONClass.h"
@@ -19,13 +20,7 @@ namespace vemo {
 
 namespace {
 
-constexpr VError kErrorNoStack = MakeVError(kSIGNATURE_VEMO, 108);
-constexpr uint64 kMinimumFreeStack = 10239;
-constexpr uint8 kTagReference = 0xFF;
-constexpr int16 kEndPlain = -1;
-constexpr int16 kUndefinedMark = -2;
-constexpr int16 kEndWithPayload = -3;
-constexpr uint32 kSignatureClass = 0x2A2A2A2A;  // '****'
+using namespace json_binary;
 
 // The object takes the class of the class object (when it is one), built
 // as far as the class's depth.

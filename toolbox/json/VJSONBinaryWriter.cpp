@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/json/JSONBinaryForm.h"
 #include "toolbox/json/IJSONObject.h"
 #include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONClass.h"
@@ -17,12 +18,7 @@ namespace vemo {
 
 namespace {
 
-constexpr VError kErrorNoStack = MakeVError(kSIGNATURE_VEMO, 108);
-constexpr uint64 kMinimumFreeStack = 10239;
-constexpr uint8 kTagReference = 0xFF;
-constexpr int16 kEndPlain = -1;
-constexpr int16 kEndWithPayload = -3;
-constexpr uint32 kSignatureClass = 0x2A2A2A2A;  // '****'
+using namespace json_binary;
 
 // The root class "Object": its objects need no class payload.
 bool IsRootClass(const VJSONClass& jsonClass)
