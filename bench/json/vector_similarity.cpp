@@ -1,8 +1,10 @@
 // The similarities of Vector objects over 100,000 vectors of 768 doubles,
-// one query against each, beside a plain loop over the same memory that the
-// compiler vectorises (its sums reassociated under OpenMP SIMD), in the same
-// run. The vectors' sums keep element order, one addition per element, so
-// that results are the same to the last bit whatever the machine.
+// one query against each, beside two plain loops over the same memory in the
+// same run: one that the compiler vectorises with its sums reassociated
+// (OpenMP SIMD), and one that keeps the sums in element order as the vectors
+// do (the compiler may vectorise its products, not its sums). The vectors'
+// sums keep element order, one addition per element, so that results are
+// the same to the last bit whatever the machine.
 
 #include <benchmark/benchmark.h>
 
@@ -86,6 +88,34 @@ double PlainCosine(const double* a, const double* b, size_t n)
     return std::isnan(c) ? 0 : std::fmin(std::fmax(c, -1.0), 1.0);
 }
 
+double InOrderDot(const double* a, const double* b, size_t n)
+{
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i)
+        sum += a[i] * b[i];
+    return sum;
+}
+
+double InOrderDistance(const double* a, const double* b, size_t n)
+{
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i)
+        sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return std::sqrt(sum);
+}
+
+double InOrderCosine(const double* a, const double* b, size_t n)
+{
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < n; ++i) {
+        ab += a[i] * b[i];
+        aa += a[i] * a[i];
+        bb += b[i] * b[i];
+    }
+    const double c = ab / std::sqrt(bb * aa);
+    return std::isnan(c) ? 0 : std::fmin(std::fmax(c, -1.0), 1.0);
+}
+
 template <VError (VJSONVector::*Similarity)(const VJSONVector*, double&) const>
 void Toolbox(benchmark::State& state)
 {
@@ -116,12 +146,42 @@ void Plain(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kVectors));
 }
 
-void BM_Vector_Dot(benchmark::State& state) { Toolbox<&VJSONVector::DotSimilarity>(state); }
-void BM_Plain_Dot(benchmark::State& state) { Plain<PlainDot>(state); }
-void BM_Vector_Distance(benchmark::State& state) { Toolbox<&VJSONVector::EuclideanDistance>(state); }
-void BM_Plain_Distance(benchmark::State& state) { Plain<PlainDistance>(state); }
-void BM_Vector_Cosine(benchmark::State& state) { Toolbox<&VJSONVector::CosineSimilarity>(state); }
-void BM_Plain_Cosine(benchmark::State& state) { Plain<PlainCosine>(state); }
+void BM_Vector_Dot(benchmark::State& state)
+{
+    Toolbox<&VJSONVector::DotSimilarity>(state);
+}
+void BM_Plain_Dot(benchmark::State& state)
+{
+    Plain<PlainDot>(state);
+}
+void BM_Vector_Distance(benchmark::State& state)
+{
+    Toolbox<&VJSONVector::EuclideanDistance>(state);
+}
+void BM_Plain_Distance(benchmark::State& state)
+{
+    Plain<PlainDistance>(state);
+}
+void BM_Vector_Cosine(benchmark::State& state)
+{
+    Toolbox<&VJSONVector::CosineSimilarity>(state);
+}
+void BM_Plain_Cosine(benchmark::State& state)
+{
+    Plain<PlainCosine>(state);
+}
+void BM_InOrder_Dot(benchmark::State& state)
+{
+    Plain<InOrderDot>(state);
+}
+void BM_InOrder_Distance(benchmark::State& state)
+{
+    Plain<InOrderDistance>(state);
+}
+void BM_InOrder_Cosine(benchmark::State& state)
+{
+    Plain<InOrderCosine>(state);
+}
 
 BENCHMARK(BM_Vector_Dot)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Plain_Dot)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -129,6 +189,9 @@ BENCHMARK(BM_Vector_Distance)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Plain_Distance)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Vector_Cosine)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Plain_Cosine)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_InOrder_Dot)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_InOrder_Distance)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_InOrder_Cosine)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 
@@ -142,8 +205,11 @@ int main(int argc, char** argv)
     for (const char* name : {"Dot", "Distance", "Cosine"}) {
         const std::string mine = std::string("BM_Vector_") + name;
         const std::string plain = std::string("BM_Plain_") + name;
+        const std::string inOrder = std::string("BM_InOrder_") + name;
         if (const double ratio = reporter.Ratio(reporter.MeanTime(mine), reporter.MeanTime(plain)); ratio > 0)
             std::printf("Vector %s / vectorised plain loop: %.2fx (goal: level, 1.0x)\n", name, ratio);
+        if (const double ratio = reporter.Ratio(reporter.MeanTime(mine), reporter.MeanTime(inOrder)); ratio > 0)
+            std::printf("Vector %s / plain loop in element order: %.2fx\n", name, ratio);
     }
     benchmark::Shutdown();
     return 0;
