@@ -392,7 +392,7 @@ void UnlockEntry(int folder, const char* name, bool isFolder)
         ::fchmod(item.Get(), (status.st_mode & 07777) | 0700);
 }
 
-int RemoveContents(int folder, bool forced)
+int RemoveContents(int folder, bool forced, bool leaveSpecialFiles)
 {
     std::vector<NameEntry> entries;
     int error = ReadNames(folder, entries);
@@ -414,9 +414,11 @@ int RemoveContents(int folder, bool forced)
                 error = Errno();
                 break;
             }
-            error = RemoveContents(sub.Get(), forced);
+            error = RemoveContents(sub.Get(), forced, leaveSpecialFiles);
             if (error == 0 && ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0)
                 error = Errno();
+        } else if (leaveSpecialFiles && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
+            continue;  // its folder then cannot go
         } else if (::unlinkat(folder, name.c_str(), 0) != 0) {
             error = Errno();
             if (forced && S_ISREG(status.st_mode)) {
@@ -586,7 +588,7 @@ int CopyTree(const char* from, const char* to)
     return error;
 }
 
-int RemoveTree(const char* path, bool forced)
+int RemoveTree(const char* path, bool forced, bool leaveSpecialFiles)
 {
     const std::string folder = WithoutSlash(path);
     struct stat status;
@@ -606,7 +608,7 @@ int RemoveTree(const char* path, bool forced)
         Fd item(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (item.Get() < 0)
             return Errno();
-        error = RemoveContents(item.Get(), forced);
+        error = RemoveContents(item.Get(), forced, leaveSpecialFiles);
     }
     if (error == 0 && ::rmdir(folder.c_str()) != 0)
         error = Errno();

@@ -81,8 +81,11 @@ int CopyTree(const char* from, const char* to);
 // removed itself, never followed. With `forced`, locked items are unlocked
 // and the folders in the tree are given their owner's rights first, each
 // through a descriptor of the item itself, so that nothing outside the tree
-// is ever changed. Stops at the first item that cannot be removed.
-int RemoveTree(const char* path, bool forced);
+// is ever changed. With `leaveSpecialFiles`, FIFOs, sockets and devices are
+// left where they are, so the folder that holds one is not removed and the
+// removal ends there with ENOTEMPTY. Stops at the first item that cannot be
+// removed.
+int RemoveTree(const char* path, bool forced, bool leaveSpecialFiles = false);
 
 // Renames `from` over `to`, exchanging the two items at once (both must
 // exist); afterwards `from` names what `to` held.

@@ -297,13 +297,25 @@ TEST(VFolderDelete, DeleteContentsAndForced)
     temp.Write("h/ro/x.txt", "x");
     fs::permissions(temp.Path() / "h/ro", fs::perms(0500));
     fs::create_directory_symlink(temp.Path() / "outside", temp.Path() / "h/link");
-    ::mkfifo((temp.Path() / "h/fifo").c_str(), 0600);
     VRefPtr<VFolder> h = Folder(temp.Path() / "h");
     EXPECT_EQ(h->DeleteForced(), VE_OK);
     EXPECT_FALSE(fs::exists(temp.Path() / "h"));
     EXPECT_EQ(fs::status(temp.Path() / "outside").permissions(), fs::perms(0500));
     EXPECT_EQ(ReadAll(temp.Path() / "outside/keep.txt"), "keep");
     fs::permissions(temp.Path() / "outside", fs::perms(0700));
+
+    // A FIFO is left alone: the folder that holds it cannot go, and the
+    // forced delete fails there ("directory not empty"), keeping both.
+    temp.Write("p/a.txt", "a");
+    fs::create_directory(temp.Path() / "p/pipes");
+    ASSERT_EQ(::mkfifo((temp.Path() / "p/pipes/fifo").c_str(), 0600), 0);
+    VRefPtr<VFolder> p = Folder(temp.Path() / "p");
+    {
+        StErrorContextInstaller quiet(false, true);
+        EXPECT_EQ(p->DeleteForced(), VE_FOLDER_CANNOT_DELETE);
+    }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(temp.Path() / "p/pipes/fifo")));
+    EXPECT_TRUE(fs::exists(temp.Path() / "p"));
 }
 
 // Gives a whole tree to the unprivileged user (links themselves).

@@ -109,7 +109,7 @@ VError XMacFolder::DeleteForced() const
         }
     }
     if (result == VE_OK)
-        result = Posix(platform::RemoveTree(GetPosixPath(), true));
+        result = Posix(platform::RemoveTree(GetPosixPath(), true, /*leaveSpecialFiles*/ true));
     // The parent gets its own mode back whether the walk succeeded or not:
     // a failed delete leaves nothing outside the tree changed.
     VError restore = VE_OK;
