@@ -228,6 +228,8 @@ void VStream::_ReleaseConverters()
         fFromUnicode->Release();
     fToUnicode = nullptr;
     fFromUnicode = nullptr;
+    fLineCR = -1;
+    fLineLF = -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -822,8 +824,12 @@ VError VStream::GetTextLine(VString& line, bool keepEndOfLine, const uint16* end
     uint32 terminator = endOfLine == nullptr ? 0 : *endOfLine;
     if (width == 1 && fCharSet != VTC_UTF_8) {
         VFromUnicodeConverter* converter = _RetainFromUnicode();
-        cr = ByteFor(converter, kCR, kCR);
-        lf = ByteFor(converter, kLF, kLF);
+        if (fLineCR < 0) {
+            fLineCR = static_cast<int16>(ByteFor(converter, kCR, kCR));
+            fLineLF = static_cast<int16>(ByteFor(converter, kLF, kLF));
+        }
+        cr = static_cast<uint32>(fLineCR);
+        lf = static_cast<uint32>(fLineLF);
         if (endOfLine != nullptr)
             terminator = ByteFor(converter, *endOfLine, *endOfLine & 0xFFu);
     }

@@ -234,6 +234,10 @@ private:
     ECarriageReturnMode fCarriageReturnMode;
     VToUnicodeConverter* fToUnicode = nullptr;      // one reference
     VFromUnicodeConverter* fFromUnicode = nullptr;  // one reference
+    // The bytes of CR and LF in the set, for line reads in 8-bit sets; found
+    // on the first such read after the set was chosen, -1 until then.
+    int16 fLineCR = -1;
+    int16 fLineLF = -1;
     int64 fProgressTotal = 0;
 };
 
