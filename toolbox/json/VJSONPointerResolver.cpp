@@ -32,19 +32,6 @@ constexpr uint32 kFileParseOptions = 0x83;
 // Named file systems: public ones only, parents searched.
 constexpr uint32 kFileSystemLookup = kFileSystemPublicOnly | kFileSystemSearchParents;
 
-void TrimSpaces(VString& text)
-{
-    const UniChar* units = text.GetCPointer();
-    int32 begin = 0;
-    int32 end = text.GetLength();
-    while (begin < end && units[begin] == u' ')
-        ++begin;
-    while (end > begin && units[end - 1] == u' ')
-        --end;
-    if (begin > 0 || end < text.GetLength())
-        text = text.GetSubString(begin + 1, end - begin);
-}
-
 bool IsRefusedScheme(const VString& path)
 {
     for (const char* scheme : {"http:", "https:", "file:"}) {
@@ -215,7 +202,7 @@ bool VJSONPointerResolver::ResolvePointerURI(Context& context, const VString& re
     }
     VURL::Decode(documentPath);
     VURL::Decode(pointer);
-    TrimSpaces(documentPath);
+    documentPath.TrimUniChar(u' ');
     if (IsRefusedScheme(documentPath)) {
         _ThrowURIError(kErrorRefused, reference);
         return false;
