@@ -161,8 +161,10 @@ public:
     bool _MoveToDying();
     void _SetStackTop(void* top);
     bool _CheckIdleEvents();
-    VTask* _GetNextTask() const { return fNextTask; }
-    void _SetNextTask(VTask* next) { fNextTask = next; }
+    // The registry link: changed under the task manager's lock, read by its
+    // lock-free lookups too.
+    VTask* _GetNextTask() const { return fNextTask.load(std::memory_order_acquire); }
+    void _SetNextTask(VTask* next) { fNextTask.store(next, std::memory_order_release); }
     void _ForceStateDead() { fState.exchange(TS_DEAD); }
     // Wakes the fiber-form Sleep.
     int* _GetSleepFlag() { return &fSleepFlag; }
@@ -197,7 +199,7 @@ private:
     std::atomic<int32> fState{TS_CREATED};
     std::atomic<int32> fWaitReason{0};
     std::atomic<uint32> fDyingStamp{0};
-    VTask* fNextTask = nullptr;
+    std::atomic<VTask*> fNextTask{nullptr};
     int32 fLastIdleTicks = 0;
     int32 fIdlePeriod = 0;
     uint32 fKind = 0;
