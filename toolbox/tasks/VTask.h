@@ -192,6 +192,14 @@ private:
     friend class VMessage;
     friend class VTaskMgr;  // the registry links and the kill-all sweep
 
+    // Seldom read, they fill the rest of the reference count's line: the
+    // count changes with every message posted to the task, and a field that
+    // the task reads all the time (its ID, read by every lock it takes)
+    // would be taken from it each time.
+    VString* fName = nullptr;  // owned
+    mutable unsigned long fStackSize = 0;
+    uint32 fKind = 0;
+    int32 fIdlePeriod = 0;
     XMacTask* fPlatformTask = nullptr;  // owned
     int32 fID = 0;
     ETaskStyle fStyle = eTaskStylePreemptive;
@@ -201,13 +209,9 @@ private:
     std::atomic<uint32> fDyingStamp{0};
     std::atomic<VTask*> fNextTask{nullptr};
     int32 fLastIdleTicks = 0;
-    int32 fIdlePeriod = 0;
-    uint32 fKind = 0;
     std::function<void()> fRun;
-    VString* fName = nullptr;                            // owned
     std::atomic<VMessageQueue*> fMessageQueue{nullptr};  // one reference
     std::atomic<int32> fWakeCounter{0};
-    mutable unsigned long fStackSize = 0;
     VErrorTaskContext* fErrorContext = nullptr;  // one reference
     bool fIsFiber = false;
     bool fIsPreemptive = false;
