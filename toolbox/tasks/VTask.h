@@ -195,12 +195,13 @@ private:
     // Seldom read, they fill the rest of the reference count's line: the
     // count changes with every message posted to the task, and a field that
     // the task reads all the time (its ID, read by every lock it takes)
-    // would be taken from it each time.
+    // would be taken from it each time. The fields from the platform task on
+    // start the next line.
     VString* fName = nullptr;  // owned
     mutable unsigned long fStackSize = 0;
     uint32 fKind = 0;
     int32 fIdlePeriod = 0;
-    XMacTask* fPlatformTask = nullptr;  // owned
+    alignas(64) XMacTask* fPlatformTask = nullptr;  // owned
     int32 fID = 0;
     ETaskStyle fStyle = eTaskStylePreemptive;
     VTaskMgr* fManager = nullptr;
