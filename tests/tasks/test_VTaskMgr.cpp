@@ -62,6 +62,54 @@ TEST(VTaskMgr, RegistryAndCounts)
     EXPECT_EQ(worker->GetRefCount(), 1);  // the registry let it go
 }
 
+// Lookups by ID take no lock: a task looked up while it ends and is purged
+// is either not found or found whole (retained, with its ID), and the purge
+// never destroys a task a lookup is about to retain.
+TEST(VTaskMgr, LookupsByIDWhileTasksEndAndArePurged)
+{
+    VTaskMgr* manager = VTaskMgr::Get();
+    std::atomic<int32> target{0};
+    std::atomic<bool> done{false};
+    std::atomic<int> found{0};
+    std::atomic<int> wrong{0};
+    VRefPtr<VTask> looker = test::MakeTask([&] {
+        while (!done) {
+            const int32 id = target.load();
+            if (id == 0)
+                continue;
+            if (VTask* task = manager->RetainTaskByID(id)) {
+                if (task->GetID() != id)
+                    ++wrong;
+                ++found;
+                task->Release();
+            }
+        }
+    });
+    ASSERT_TRUE(looker->Run());
+    for (int round = 0; round < 40; ++round) {
+        std::atomic<bool> go{false};
+        VRefPtr<VTask> brief = test::MakeTask([&] {
+            while (!go)
+                platform::YieldProcessor();
+        });
+        ASSERT_TRUE(brief->Run());
+        const int32 id = brief->GetID();
+        target = id;
+        VTask::Sleep(1);
+        go = true;
+        ASSERT_TRUE(brief->WaitForDeath(60000));
+        manager->PurgeDeadTasks();
+        EXPECT_EQ(manager->RetainTaskByID(id), nullptr) << "round " << round;
+        target = 0;
+        // The registry's reference is gone; lookups hold none by now.
+        EXPECT_TRUE(WaitUntil([&] { return brief->GetRefCount() == 1; })) << "round " << round;
+    }
+    done = true;
+    ASSERT_TRUE(looker->WaitForDeath(60000));
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(found.load(), 0);
+}
+
 TEST(VTaskMgr, ThreadsThatAreNoTaskHaveTheirKernelID)
 {
     int32 first = 0;

@@ -25,10 +25,12 @@ void ReleaseContext(VMessagingContext* context)
 
 VMessage::~VMessage()
 {
-    ReleaseContext(_TakeContext());
-    if (VSyncEvent* event = fAnswerEvent.exchange(nullptr))
+    // The last reference is gone: no other thread reaches the fields, and
+    // plain loads spare the three exchanges.
+    ReleaseContext(fContext.load(std::memory_order_relaxed));
+    if (VSyncEvent* event = fAnswerEvent.load(std::memory_order_relaxed))
         event->Release();
-    if (VMessageQueue* queue = fAnswerQueue.exchange(nullptr))
+    if (VMessageQueue* queue = fAnswerQueue.load(std::memory_order_relaxed))
         queue->Release();
 }
 

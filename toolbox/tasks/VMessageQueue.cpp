@@ -68,6 +68,7 @@ bool VMessageQueue::AddMessage(VMessage* message)
             return false;
     }
     bool signal = false;
+    message->Retain();  // the queue's reference, taken before the lock to keep it short
     {
         StSectionLocker lock(fLock);
         // A queue that holds messages has its event set already, and so has
@@ -76,7 +77,6 @@ bool VMessageQueue::AddMessage(VMessage* message)
         signal = !fEventSet;
         fEventSet = true;
         _RaiseStamp();
-        message->Retain();
         fMessages.emplace_back(message);
     }
     // Set after the lock is left, so that the woken task does not wake only

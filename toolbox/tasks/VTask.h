@@ -161,8 +161,10 @@ public:
     bool _MoveToDying();
     void _SetStackTop(void* top);
     bool _CheckIdleEvents();
-    VTask* _GetNextTask() const { return fNextTask; }
-    void _SetNextTask(VTask* next) { fNextTask = next; }
+    // The registry link: changed under the task manager's lock, read by its
+    // lock-free lookups too.
+    VTask* _GetNextTask() const { return fNextTask.load(std::memory_order_acquire); }
+    void _SetNextTask(VTask* next) { fNextTask.store(next, std::memory_order_release); }
     void _ForceStateDead() { fState.exchange(TS_DEAD); }
     // Wakes the fiber-form Sleep.
     int* _GetSleepFlag() { return &fSleepFlag; }
@@ -190,22 +192,27 @@ private:
     friend class VMessage;
     friend class VTaskMgr;  // the registry links and the kill-all sweep
 
-    XMacTask* fPlatformTask = nullptr;  // owned
+    // Seldom read, they fill the rest of the reference count's line: the
+    // count changes with every message posted to the task, and a field that
+    // the task reads all the time (its ID, read by every lock it takes)
+    // would be taken from it each time. The fields from the platform task on
+    // start the next line.
+    VString* fName = nullptr;  // owned
+    mutable unsigned long fStackSize = 0;
+    uint32 fKind = 0;
+    int32 fIdlePeriod = 0;
+    alignas(64) XMacTask* fPlatformTask = nullptr;  // owned
     int32 fID = 0;
     ETaskStyle fStyle = eTaskStylePreemptive;
     VTaskMgr* fManager = nullptr;
     std::atomic<int32> fState{TS_CREATED};
     std::atomic<int32> fWaitReason{0};
     std::atomic<uint32> fDyingStamp{0};
-    VTask* fNextTask = nullptr;
+    std::atomic<VTask*> fNextTask{nullptr};
     int32 fLastIdleTicks = 0;
-    int32 fIdlePeriod = 0;
-    uint32 fKind = 0;
     std::function<void()> fRun;
-    VString* fName = nullptr;                            // owned
     std::atomic<VMessageQueue*> fMessageQueue{nullptr};  // one reference
     std::atomic<int32> fWakeCounter{0};
-    mutable unsigned long fStackSize = 0;
     VErrorTaskContext* fErrorContext = nullptr;  // one reference
     bool fIsFiber = false;
     bool fIsPreemptive = false;

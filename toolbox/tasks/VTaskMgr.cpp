@@ -63,8 +63,9 @@ bool VTaskMgr::_Init(VProcess* process)
     fProcess = process != nullptr ? process : VProcess::Get();
     SetFiberScheduler(new VScheduler_void());
     fScheduler->Release();  // SetFiberScheduler kept its own reference
-    fMainTask = new VTask(this);
-    fPlatform.SetCurrentThreadName(VString(), fMainTask->GetID());
+    auto* main = new VTask(this);
+    fMainTask.store(main, std::memory_order_release);
+    fPlatform.SetCurrentThreadName(VString(), main->GetID());
     return true;
 }
 
@@ -77,7 +78,8 @@ void VTaskMgr::_DeInit()
     VTask* main = nullptr;
     {
         StLocker<XTaskMgrMutexImpl> lock(fLock);
-        main = std::exchange(fMainTask, nullptr);
+        main = fMainTask.exchange(nullptr, std::memory_order_acq_rel);
+        _WaitForLookups();
     }
     main->DisposeAllData();
     main->_ForceStateDead();
@@ -126,8 +128,8 @@ void VTaskMgr::RegisterTask(VTask* task)
     PurgeDeadTasks();
     StLocker<XTaskMgrMutexImpl> lock(fLock);
     task->Retain();
-    task->_SetNextTask(fFirstOther);
-    fFirstOther = task;
+    task->_SetNextTask(fFirstOther.load(std::memory_order_relaxed));
+    fFirstOther.store(task, std::memory_order_release);
 }
 
 void VTaskMgr::_TaskStarted(VTask* task)
@@ -148,12 +150,12 @@ void VTaskMgr::PurgeDeadTasks()
             current->GetDebugContext().StartLowLevelMode();
         StLocker<XTaskMgrMutexImpl> lock(fLock);
         fDeadTasks.store(false, std::memory_order_release);
-        VTask** link = &fFirstOther;
-        while (*link != nullptr) {
-            VTask* task = *link;
+        std::atomic<VTask*>* link = &fFirstOther;
+        while (VTask* task = link->load(std::memory_order_relaxed)) {
             if (task->GetState() == TS_DEAD) {
-                *link = task->_GetNextTask();
-                task->_SetNextTask(nullptr);
+                // A lookup on its way through the task still finds the rest
+                // of the registry behind it.
+                link->store(task->_GetNextTask(), std::memory_order_release);
                 const XMacTask* platform = task->GetPlatformTask();
                 if (platform != nullptr && task->GetID() != platform->GetValueForVTaskID())
                     fFreeFiberIDs.push_back(task->GetID());
@@ -162,6 +164,10 @@ void VTaskMgr::PurgeDeadTasks()
                 link = &task->fNextTask;
             }
         }
+        if (!dead.empty())
+            _WaitForLookups();
+        for (VTask* task : dead)
+            task->_SetNextTask(nullptr);
         if (current != nullptr)
             current->GetDebugContext().StopLowLevelMode();
     }
@@ -170,20 +176,50 @@ void VTaskMgr::PurgeDeadTasks()
         task->Release();
 }
 
+uint32 VTaskMgr::_EnterLookup() const
+{
+    // Sequentially consistent with the purge's start of a period: either the
+    // purge sees this lookup counted, or the lookup sees the new period and
+    // counts itself there, after the unlinking.
+    for (;;) {
+        const uint32 period = fLookupPeriod.load(std::memory_order_seq_cst);
+        fLookups[period & 1].fetch_add(1, std::memory_order_seq_cst);
+        if (fLookupPeriod.load(std::memory_order_seq_cst) == period)
+            return period;
+        fLookups[period & 1].fetch_sub(1, std::memory_order_release);
+    }
+}
+
+void VTaskMgr::_LeaveLookup(uint32 period) const
+{
+    // Release: the reference taken inside is in place before a purge may
+    // drop the registry's.
+    fLookups[period & 1].fetch_sub(1, std::memory_order_release);
+}
+
+void VTaskMgr::_WaitForLookups()
+{
+    // Purges run one at a time under the lock, so the previous period's
+    // lookups are the only ones that may still hold an unlinked task; lookups
+    // that start now count in the next period and cannot reach it.
+    const uint32 previous = fLookupPeriod.fetch_add(1, std::memory_order_seq_cst);
+    while (fLookups[previous & 1].load(std::memory_order_seq_cst) != 0)
+        platform::YieldProcessor();
+}
+
 VTask* VTaskMgr::RetainTaskByID(int32 id)
 {
-    StLocker<XTaskMgrMutexImpl> lock(fLock);
-    if (fMainTask != nullptr && fMainTask->GetID() == id) {
-        fMainTask->Retain();
-        return fMainTask;
+    const uint32 period = _EnterLookup();
+    VTask* found = fMainTask.load(std::memory_order_acquire);
+    if (found == nullptr || found->GetID() != id) {
+        found = fFirstOther.load(std::memory_order_acquire);
+        while (found != nullptr && (found->GetID() != id || found->GetState() == TS_DEAD))
+            found = found->_GetNextTask();
     }
-    for (VTask* task = fFirstOther; task != nullptr; task = task->_GetNextTask()) {
-        if (task->GetID() == id && task->GetState() != TS_DEAD) {
-            task->Retain();
-            return task;
-        }
-    }
-    return nullptr;
+    if (found != nullptr)
+        found->Retain();
+    _LeaveLookup(period);
+    return found;
 }
 
 VRefPtr<VTask> VTaskMgr::GetTaskByID(int32 id)
@@ -194,11 +230,11 @@ VRefPtr<VTask> VTaskMgr::GetTaskByID(int32 id)
 void VTaskMgr::GetTasks(std::vector<VRefPtr<VTask>>& tasks) const
 {
     StLocker<XTaskMgrMutexImpl> lock(fLock);
-    if (fMainTask != nullptr) {
-        fMainTask->Retain();
-        tasks.emplace_back(fMainTask);
+    if (VTask* main = fMainTask.load(std::memory_order_relaxed)) {
+        main->Retain();
+        tasks.emplace_back(main);
     }
-    for (VTask* task = fFirstOther; task != nullptr; task = task->_GetNextTask()) {
+    for (VTask* task = fFirstOther.load(std::memory_order_relaxed); task != nullptr; task = task->_GetNextTask()) {
         task->Retain();
         tasks.emplace_back(task);
     }
@@ -212,9 +248,9 @@ int32 VTaskMgr::GetTaskCount(bool belowDying) const
         const int32 state = task->GetState();
         return belowDying ? state < TS_DYING : (state == TS_RUNNING || state == TS_DYING);
     };
-    if (fMainTask != nullptr && counts(fMainTask))
+    if (const VTask* main = fMainTask.load(std::memory_order_relaxed); main != nullptr && counts(main))
         ++count;
-    for (VTask* task = fFirstOther; task != nullptr; task = task->_GetNextTask()) {
+    for (VTask* task = fFirstOther.load(std::memory_order_relaxed); task != nullptr; task = task->_GetNextTask()) {
         if (counts(task))
             ++count;
     }
@@ -332,16 +368,17 @@ bool VTaskMgr::KillAllTasks(int32 milliseconds)
     VTask* current = GetCurrentTask();
     auto othersLeft = [this] {
         StLocker<XTaskMgrMutexImpl> lock(fLock);
-        return fFirstOther != nullptr;
+        return fFirstOther.load(std::memory_order_relaxed) != nullptr;
     };
-    if (current == nullptr || current != fMainTask)
+    if (current == nullptr || current != fMainTask.load(std::memory_order_relaxed))
         return !othersLeft();
     const uint32 start = VSystem::GetCurrentTime();
     do {
         std::vector<VRefPtr<VTask>> tasks;
         {
             StLocker<XTaskMgrMutexImpl> lock(fLock);
-            for (VTask* task = fFirstOther; task != nullptr; task = task->_GetNextTask()) {
+            for (VTask* task = fFirstOther.load(std::memory_order_relaxed); task != nullptr;
+                 task = task->_GetNextTask()) {
                 task->Retain();
                 tasks.emplace_back(task);
             }

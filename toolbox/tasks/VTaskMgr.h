@@ -59,7 +59,7 @@ public:
 
     // The calling thread's task, or null outside a task. Borrowed.
     static VTask* GetCurrentTask();
-    VTask* GetMainTask() const { return fMainTask; }
+    VTask* GetMainTask() const { return fMainTask.load(std::memory_order_acquire); }
     VProcess* GetProcess() const { return fProcess; }
     bool AreFibersEnabled() const;
 
@@ -70,6 +70,8 @@ public:
     void _TaskStarted(VTask* task);
     void PurgeDeadTasks();
     // The first registered task with that ID that is not dead, retained.
+    // Takes no lock: it walks the registry inside a lookup period, which the
+    // purge waits out before it releases the tasks it unlinked.
     VTask* RetainTaskByID(int32 id);
     VRefPtr<VTask> GetTaskByID(int32 id);
     // Appends every registered task, dead ones included, main task first.
@@ -128,9 +130,17 @@ public:
 private:
     bool _Init(VProcess* process);
     void _DeInit();
+    // A lock-free lookup runs between these two; the answer of the first is
+    // the second's argument.
+    uint32 _EnterLookup() const;
+    void _LeaveLookup(uint32 period) const;
+    // Under the lock, after tasks were unlinked: returns once no lookup that
+    // may still see them runs, so that they may be released.
+    void _WaitForLookups();
 
-    VTask* fMainTask = nullptr;    // one reference; the head of the registry
-    VTask* fFirstOther = nullptr;  // the registry after the main task
+    // The registry is changed under the lock and read by the lookups as well.
+    std::atomic<VTask*> fMainTask{nullptr};    // one reference; the head of the registry
+    std::atomic<VTask*> fFirstOther{nullptr};  // the registry after the main task
     mutable uint64 fMainTaskStackSize = 0;
     mutable uint64 fDefaultStackSize = 0;
     mutable XTaskMgrMutexImpl fLock;
@@ -143,6 +153,12 @@ private:
     std::vector<VTaskDataKeyDesc> fDataKeys;
     IFiberScheduler* fScheduler = nullptr;  // one reference
     std::atomic<bool> fDeadTasks{false};
+    // The lookup periods: lookups count themselves in the counter of the
+    // current period; a purge starts the next period and waits until the
+    // previous one's counter is down to 0. On a line of their own (the last
+    // of the manager), as only the tasks that post touch them.
+    alignas(64) mutable std::atomic<uint32> fLookupPeriod{0};
+    mutable std::atomic<int32> fLookups[2] = {0, 0};
 };
 
 }  // namespace vemo
