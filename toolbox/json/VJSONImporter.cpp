@@ -251,8 +251,10 @@ bool EqualsASCII(const UniChar* units, int32 length, const char* text, int32 tex
     return true;
 }
 
-// Names up to this length are kept for sharing, in a table of this size.
+// Names and string values up to these lengths are kept for sharing, in a
+// table of this size.
 constexpr int32 kMaxSharedName = 32;
+constexpr int32 kMaxSharedValue = 16;
 constexpr uint32 kNameSlots = 128;
 
 uint32 NameSlot(const UniChar* units, int32 length)
@@ -442,17 +444,24 @@ JsonToken VJSONImporter::_NextQuoted(VError* error)
     return jsonString;
 }
 
+const VString& VJSONImporter::_SharedTokenText()
+{
+    if (!fNames)
+        fNames = std::make_unique<VString[]>(kNameSlots);
+    VString& slot = fNames[NameSlot(fTokenUnits, fTokenLength)];
+    bool same = slot.GetLength() == fTokenLength;
+    for (int32 i = 0; same && i < fTokenLength; ++i)
+        same = slot.GetCPointer()[i] == fTokenUnits[i];
+    if (!same)
+        slot.FromUniString(fTokenUnits, fTokenLength);
+    return slot;
+}
+
 VString VJSONImporter::_TokenName()
 {
     if (fTokenLength > kMaxSharedName || fTokenLength == 0)
         return VString(fTokenUnits, fTokenLength);
-    if (!fNames)
-        fNames = std::make_unique<VString[]>(kNameSlots);
-    VString& slot = fNames[NameSlot(fTokenUnits, fTokenLength)];
-    if (slot.GetLength() != fTokenLength ||
-        std::memcmp(slot.GetCPointer(), fTokenUnits, static_cast<size_t>(fTokenLength) * sizeof(UniChar)) != 0)
-        slot.FromUniString(fTokenUnits, fTokenLength);
-    return slot;
+    return _SharedTokenText();
 }
 
 VString VJSONImporter::_GetStartTokenFirstChar() const
@@ -537,6 +546,8 @@ VError VJSONImporter::_TokenToValue(VJSONValue& out, const char* expected)
             isDate = time.FromXMLString(VString(units, length));
         if (isDate)
             out.SetTime(time);
+        else if (length > 0 && length <= kMaxSharedValue)
+            out.SetString(_SharedTokenText());
         else
             out.SetString(VString(units, length));
         return VE_OK;

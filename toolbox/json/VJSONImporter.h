@@ -98,6 +98,8 @@ private:
     // The name just read as a string, shared with the earlier names of the
     // same text (see fNames).
     VString _TokenName();
+    // The token's text in its slot of fNames (valid until the next call).
+    const VString& _SharedTokenText();
     VError _ParseValue(VJSONValue& out, int32 depth);
     VError _FillBag(VValueBag& bag, int32 depth);
     void _SetBagScalar(VValueBag& bag, const StPackedDictionaryKey& key, const VString& text, bool quoted);
@@ -129,8 +131,8 @@ private:
     int32 fTokenLength = 0;
     bool fTokenQuoted = false;
     VString fToken;  // the unescaped text of a string with escapes
-    // Member names met so far, by a hash of their text: an object's name
-    // that was met before shares that text instead of a copy of its own.
+    // Member names and short string values met so far, by a hash of their
+    // text: one met again shares that text instead of a copy of its own.
     std::unique_ptr<VString[]> fNames;
 };
 
