@@ -32,9 +32,11 @@ StPackedDictionaryKey NameKey(const VString& name)
 }
 
 // An object that carries the binary form: its Base64 text.
+constexpr char kBinaryObjectPropertyName[] = "__PRIVATE_BINARY_OBJECT";
+
 const VString& BinaryObjectPropertyName()
 {
-    static const VString sName("__PRIVATE_BINARY_OBJECT");
+    static const VString sName(kBinaryObjectPropertyName);
     return sName;
 }
 
@@ -324,6 +326,7 @@ JsonToken VJSONImporter::GetNextJSONToken(VString& text, bool* quoted, VError* e
 JsonToken VJSONImporter::_NextToken(VError* error)
 {
     fTokenQuoted = false;
+    fTokenInInput = true;
     fTokenLength = 0;
     fTokenStart = fPos;
     UniChar c = 0;
@@ -376,6 +379,7 @@ JsonToken VJSONImporter::_NextQuoted(VError* error)
         ++fPos;
         return jsonString;
     }
+    fTokenInInput = false;
     // Any other is unescaped into fToken.
     VString& text = fToken;
     text.Clear();
@@ -444,24 +448,17 @@ JsonToken VJSONImporter::_NextQuoted(VError* error)
     return jsonString;
 }
 
-const VString& VJSONImporter::_SharedTokenText()
+const VString& VJSONImporter::_SharedText(const UniChar* units, int32 length)
 {
     if (!fNames)
         fNames = std::make_unique<VString[]>(kNameSlots);
-    VString& slot = fNames[NameSlot(fTokenUnits, fTokenLength)];
-    bool same = slot.GetLength() == fTokenLength;
-    for (int32 i = 0; same && i < fTokenLength; ++i)
-        same = slot.GetCPointer()[i] == fTokenUnits[i];
+    VString& slot = fNames[NameSlot(units, length)];
+    bool same = slot.GetLength() == length;
+    for (int32 i = 0; same && i < length; ++i)
+        same = slot.GetCPointer()[i] == units[i];
     if (!same)
-        slot.FromUniString(fTokenUnits, fTokenLength);
+        slot.FromUniString(units, length);
     return slot;
-}
-
-VString VJSONImporter::_TokenName()
-{
-    if (fTokenLength > kMaxSharedName || fTokenLength == 0)
-        return VString(fTokenUnits, fTokenLength);
-    return _SharedTokenText();
 }
 
 VString VJSONImporter::_GetStartTokenFirstChar() const
@@ -547,7 +544,7 @@ VError VJSONImporter::_TokenToValue(VJSONValue& out, const char* expected)
         if (isDate)
             out.SetTime(time);
         else if (length > 0 && length <= kMaxSharedValue)
-            out.SetString(_SharedTokenText());
+            out.SetString(_SharedText(units, length));
         else
             out.SetString(VString(units, length));
         return VE_OK;
@@ -627,7 +624,6 @@ VError VJSONImporter::_ParseObject(VJSONValue& out, int32 depth, bool& binaryNam
         return _Fail(VE_OK, nullptr, VString(), nullptr, nullptr);
     out = VJSONValue(JSON_object);  // the partial object stays in the output
     VJSONObject* object = out.GetObject();
-    const VString& binaryPropertyName = BinaryObjectPropertyName();
     bool empty = true;
     for (;;) {
         VError error = VE_OK;
@@ -645,15 +641,22 @@ VError VJSONImporter::_ParseObject(VJSONValue& out, int32 depth, bool& binaryNam
         if (!fTokenQuoted && (fOptions & kOptionStrict) != 0)
             return _Fail(VE_JSON_INVALID_TOKEN, "found", VString(fTokenUnits, fTokenLength), "expected",
                          kExpectedName);
-        const VString name = _TokenName();
-        if (name.GetLength() == binaryPropertyName.GetLength() && name.EqualToStringRaw(binaryPropertyName))
+        // A name read in place is looked up once its value is read (the
+        // input stays); one unescaped into fToken is copied now.
+        const UniChar* nameUnits = fTokenUnits;
+        const int32 nameLength = fTokenLength;
+        VString escapedName;
+        if (!fTokenInInput)
+            escapedName.FromUniString(nameUnits, nameLength);
+        if (EqualsASCII(nameUnits, nameLength, kBinaryObjectPropertyName,
+                        static_cast<int32>(sizeof kBinaryObjectPropertyName) - 1))
             binaryName = true;
         const int32 savedPath = fPath.GetLength();  // the path only grows meanwhile
-        if (fPathsLines && !name.IsEmpty()) {
-            if (!fPath.IsEmpty() && name.GetCPointer()[0] != u'[')
+        if (fPathsLines && nameLength > 0) {
+            if (!fPath.IsEmpty() && nameUnits[0] != u'[')
                 fPath.AppendUniChar(u'.');
-            fPath.AppendString(name);
-            _RecordPathLine(static_cast<int32>(fPos - fLineStart) - name.GetLength() - 2);
+            fPath.AppendUniChars(nameUnits, nameLength);
+            _RecordPathLine(static_cast<int32>(fPos - fLineStart) - nameLength - 2);
         }
         token = _NextToken(&error);
         if (error != VE_OK)
@@ -667,7 +670,12 @@ VError VJSONImporter::_ParseObject(VJSONValue& out, int32 depth, bool& binaryNam
         RestorePath(fPath, savedPath);
         if (error != VE_OK)
             return error;
-        object->SetProperty(name, std::move(value));
+        if (!escapedName.IsEmpty() || nameLength == 0)
+            object->SetProperty(escapedName, std::move(value));
+        else if (nameLength <= kMaxSharedName)
+            object->SetProperty(_SharedText(nameUnits, nameLength), std::move(value));
+        else
+            object->SetProperty(VString(nameUnits, nameLength), std::move(value));
         token = _NextToken(&error);
         if (error != VE_OK)
             return error;

@@ -95,11 +95,9 @@ private:
     // of the input when it needs no unescaping, else of fToken.
     JsonToken _NextToken(VError* error);
     JsonToken _NextQuoted(VError* error);
-    // The name just read as a string, shared with the earlier names of the
-    // same text (see fNames).
-    VString _TokenName();
-    // The token's text in its slot of fNames (valid until the next call).
-    const VString& _SharedTokenText();
+    // The text in its slot of fNames, shared with the earlier names and
+    // values of the same text (valid until the next call).
+    const VString& _SharedText(const UniChar* units, int32 length);
     VError _ParseValue(VJSONValue& out, int32 depth);
     VError _FillBag(VValueBag& bag, int32 depth);
     void _SetBagScalar(VValueBag& bag, const StPackedDictionaryKey& key, const VString& text, bool quoted);
@@ -130,6 +128,7 @@ private:
     const UniChar* fTokenUnits = nullptr;
     int32 fTokenLength = 0;
     bool fTokenQuoted = false;
+    bool fTokenInInput = true;  // else the text is fToken's
     VString fToken;  // the unescaped text of a string with escapes
     // Member names and short string values met so far, by a hash of their
     // text: one met again shares that text instead of a copy of its own.
