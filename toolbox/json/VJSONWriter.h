@@ -61,7 +61,7 @@ public:
 private:
     bool _Pretty() const noexcept { return (fFlags & 0x8) != 0; }
     bool _IsOpen(const void* container) const;
-    // Each appends the text of its value to fText: a container's items are
+    // Each appends the text of its value to fBuffer: a container's items are
     // written one after the other into the one growing buffer.
     VError _AppendValue(const VJSONValue& value);
     VError _AppendObject(const VJSONObject* object);
