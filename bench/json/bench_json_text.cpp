@@ -2,8 +2,10 @@
 // nesting, non-ASCII text): VJSONImporter and VJSONWriter against
 // nlohmann/json and RapidJSON's DOM. The toolbox reads and writes UTF-16
 // VString text, the peers UTF-8; each starts from its own form of the same
-// text, made outside the timing. Read the ratios:
-//   build/release/bench/json/bench_json --benchmark_filter=Text --benchmark_repetitions=5
+// text, made outside the timing; each parse also frees what it made. The
+// program prints the ratios of the medians (toolbox / peer) at the end:
+//   build/release/bench/json/bench_json_text --benchmark_repetitions=7
+//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "bench/support/RunRecorder.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/json/VJSONImporter.h"
 #include "toolbox/json/VJSONValue.h"
@@ -121,3 +124,12 @@ void BM_Text_Write_RapidJSON(benchmark::State& state)
 BENCHMARK(BM_Text_Write_RapidJSON)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return vemo::bench::RunAndPrintRatios(argc, argv,
+                                          {{"BM_Text_Parse_VJSON", "BM_Text_Parse_nlohmann"},
+                                           {"BM_Text_Parse_VJSON", "BM_Text_Parse_RapidJSON"},
+                                           {"BM_Text_Write_VJSON", "BM_Text_Write_nlohmann"},
+                                           {"BM_Text_Write_VJSON", "BM_Text_Write_RapidJSON"}});
+}

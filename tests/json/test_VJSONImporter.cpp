@@ -149,6 +149,101 @@ TEST(VJSONImporter, IntegersReadAsTheNumberReaderDoes)
     }
 }
 
+// Decimals and exponents of few digits are read on a fast path too; every
+// form must give the general reader's value to the last bit.
+TEST(VJSONImporter, RealsReadAsTheNumberReaderDoes)
+{
+    std::vector<std::string> rows = {"0.37", "-0.37", "0.1", "0.2", "0.3", "1.7976931348623157e308", "5e-324",
+                                     "2.2250738585072014e-308", "123456789012345.6", "0.000000000000001",
+                                     "1e22", "1e23", "1e-22", "1e-23", "9.999999999999999e22", "1E5", "1e+5",
+                                     "1e-5", "-0e0", "0.0e-400", "1e400", "-1e400", "1e0005", "-", "-.5", "-1.5e-7",
+                                     "123456789012345e-22", "1234567890123456e-22", "0.100000000000000005551",
+                                     "4503599627370497.5", "1e\xE2\x88\x92" "3"};
+    // Generated texts: the shapes the fast path takes and their neighbours.
+    for (int i = 0; i < 3000; ++i) {
+        rows.push_back(std::to_string(i * 0.37));
+        rows.push_back(std::to_string(-i * 1234.5678));
+        rows.push_back(std::to_string(i) + "e" + std::to_string(i % 47 - 23));
+        rows.push_back(std::to_string(i * 7919 % 1000) + "." + std::to_string(i * 104729ull % 100000000000000ull));
+    }
+    for (const std::string& text : rows) {
+        VJSONValue value;
+        ASSERT_EQ(VJSONImporter::ParseString(VString(text.c_str()), value, 0x3), VE_OK) << text;
+        ASSERT_TRUE(value.IsNumber()) << text;
+        const double expected = VString(text.c_str()).GetReal();
+        const double read = value.GetNumber();
+        EXPECT_TRUE(read == expected || (std::isnan(read) && std::isnan(expected))) << text;
+        EXPECT_EQ(std::signbit(read), std::signbit(expected)) << text;
+    }
+}
+
+// Names are shared between the objects that repeat them, through a small
+// table that many names share by hash: every object keeps its own names.
+TEST(VJSONImporter, RepeatedAndCollidingNames)
+{
+    std::string member;
+    for (int i = 0; i < 400; ++i)
+        member += (i > 0 ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    // Long names, names with escapes (the same text as a plain one), empty names.
+    member += ",\"" + std::string(40, 'n') + "\":-1,\"a\\u0062\":-2,\"\":-3";
+    std::string text = "[";
+    for (int copy = 0; copy < 3; ++copy)
+        text += (copy > 0 ? ",{" : "{") + member + ",\"nested\":{" + member + "}}";
+    text += "]";
+    VJSONValue value;
+    ASSERT_EQ(VJSONImporter::ParseString(VString(text.c_str()), value, 0x3), VE_OK);
+    ASSERT_TRUE(value.IsArray());
+    for (size_t copy = 0; copy < 3; ++copy) {
+        const VJSONValue element = value.GetArray()->GetAt(copy);
+        for (const VJSONValue& object : {element, element.GetProperty("nested")}) {
+            ASSERT_TRUE(object.IsObject());
+            const bool outer = object.GetObject() == element.GetObject();
+            EXPECT_EQ(object.GetObject()->GetOwnPropertyCount(), outer ? 404u : 403u);
+            for (int i = 0; i < 400; ++i) {
+                const std::string name = "k" + std::to_string(i);
+                EXPECT_EQ(object.GetProperty(VString(name.c_str())).GetNumber(), i) << name;
+            }
+            EXPECT_EQ(object.GetProperty(VString(std::string(40, 'n').c_str())).GetNumber(), -1);
+            EXPECT_EQ(object.GetProperty(VString("ab")).GetNumber(), -2);
+            EXPECT_EQ(object.GetProperty(VString("")).GetNumber(), -3);
+        }
+    }
+}
+
+// A string's text where escapes, NUL units and line ends fall at every place
+// of a run, and its lines counted alike.
+TEST(VJSONImporter, StringsWithEscapesAtEveryPlace)
+{
+    const struct {
+        const char* piece;  // JSON text within the quotes
+        const char16_t* units;  // what it stands for
+    } pieces[] = {{"\\n", u"\n"}, {"\\\"", u"\""}, {"\\u20AC", u"\u20AC"}, {"\\q", u"q"}, {"\n", u"\n"},
+                  {"\r\n", u"\r\n"}, {"\xC3\xA9", u"\u00E9"}};
+    for (const auto& piece : pieces) {
+        for (size_t before = 0; before < 6; ++before) {
+            for (size_t after = 0; after < 3; ++after) {
+                const std::string text = "[\"" + std::string(before, 'x') + piece.piece + std::string(after, 'y') +
+                                         "\",1]";
+                VJSONValue value;
+                ASSERT_EQ(VJSONImporter::ParseString(VString(text.c_str()), value, 0x3), VE_OK) << text;
+                const std::u16string expected = std::u16string(before, u'x') + piece.units +
+                                                std::u16string(after, u'y');
+                const VString read(value.GetArray()->GetAt(0).GetInlineString());
+                EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(read.GetCPointer()),
+                                         static_cast<size_t>(read.GetLength())),
+                          expected)
+                    << text;
+                EXPECT_EQ(value.GetArray()->GetAt(1).GetNumber(), 1) << text;
+            }
+        }
+    }
+    // A NUL unit inside a string is dropped.
+    const UniChar withNul[] = {u'"', u'a', 0, u'b', u'"'};
+    VJSONValue value;
+    ASSERT_EQ(VJSONImporter::ParseString(VString(withNul, 5), value, 0x3), VE_OK);
+    EXPECT_EQ(to_string(VString(value.GetInlineString())), "ab");
+}
+
 TEST(VJSONImporter, Escapes)
 {
     VJSONValue value;

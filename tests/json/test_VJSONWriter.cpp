@@ -96,6 +96,53 @@ TEST(VJSONWriter, TextMatchesTheStringsOwnJSONForm)
     EXPECT_EQ(Write(VJSONValue(VString("")), 1), "\"\"");
 }
 
+// Runs that need no escape are copied several units at a time: each unit
+// that needs one, at every place of a run and beside units above U+7FFF,
+// must come out as the string's own JSON form writes it.
+TEST(VJSONWriter, EscapesAtEveryPlaceOfARun)
+{
+    const UniChar special[] = {0x00, 0x08, 0x1F, u'"', u'\\', 0x7F, u'&', u'\'', 0x20, 0x21, 0x5B, 0x5D,
+                               0x80, 0x7FFF, 0x8000, 0xD800, 0xFFFF};
+    for (const UniChar c : special) {
+        for (int32 before = 0; before < 9; ++before) {
+            for (const UniChar filler : {UniChar(u'a'), UniChar(0x9FFF)}) {
+                std::u16string units(static_cast<size_t>(before), filler);
+                units += c;
+                units += std::u16string(5, filler);
+                const VString text(reinterpret_cast<const UniChar*>(units.data()), static_cast<int32>(units.size()));
+                for (const uint32 flags : {0x1u, 0x401u}) {
+                    VString expected;
+                    ASSERT_EQ(text.GetJSONString(expected, flags), VE_OK);
+                    EXPECT_EQ(Write(VJSONValue(text), flags), to_string(expected))
+                        << "unit " << static_cast<int>(c) << " after " << before << " flags " << flags;
+                }
+            }
+        }
+    }
+}
+
+// A long text leaves in the block it was written in: it must be whole, and
+// the writer must serve again afterwards.
+TEST(VJSONWriter, LongTextsAndWriterReuse)
+{
+    VJSONValue array(JSON_array);
+    std::string expected = "[";
+    for (int i = 0; i < 5000; ++i) {
+        array.GetArray()->Push(VJSONValue(VString(("item\t" + std::to_string(i)).c_str())));
+        expected += (i > 0 ? ",\"item\\t" : "\"item\\t") + std::to_string(i) + "\"";
+    }
+    expected += "]";
+    VJSONWriter writer(0x1);
+    for (int round = 0; round < 2; ++round) {
+        VString out;
+        ASSERT_EQ(writer.StringifyValue(array, out), VE_OK);
+        EXPECT_EQ(to_string(out), expected) << "round " << round;
+        VString small;
+        ASSERT_EQ(writer.StringifyValue(VJSONValue(1.5), small), VE_OK);
+        EXPECT_EQ(to_string(small), "1.5");
+    }
+}
+
 TEST(VJSONWriter, NumbersMatchTheRealsJSONForm)
 {
     const double rows[] = {0.0, -0.0, 1.0, -1.0, 10.0, 1e14, 123456789012345.0, 9007199254740991.0,

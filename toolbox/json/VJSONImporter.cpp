@@ -1,7 +1,10 @@
 #include "toolbox/json/VJSONImporter.h"
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
+#include "platform/NumericLocale.h"
 #include "toolbox/files/IFile.h"
 #include "toolbox/json/VStorageLocker.h"
 #include "toolbox/foundation/VErrorBase.h"
@@ -29,9 +32,11 @@ StPackedDictionaryKey NameKey(const VString& name)
 }
 
 // An object that carries the binary form: its Base64 text.
+constexpr char kBinaryObjectPropertyName[] = "__PRIVATE_BINARY_OBJECT";
+
 const VString& BinaryObjectPropertyName()
 {
-    static const VString sName("__PRIVATE_BINARY_OBJECT");
+    static const VString sName(kBinaryObjectPropertyName);
     return sName;
 }
 
@@ -76,7 +81,7 @@ const VString VJSONImporter::sNameOfThePropertyWithPathsAndLines("__symbols");
 
 VJSONImporter::VJSONImporter(const VString& text, uint32 options)
     : fText(text), fOptions(options), fLength(fText.GetLength()), fPos(fText.GetCPointer()), fStart(fPos),
-      fTokenStart(fPos), fLineStart(fPos), fStrictBangDates((options & 0x200) != 0)
+      fEnd(fPos + fLength), fTokenStart(fPos), fLineStart(fPos), fStrictBangDates((options & 0x200) != 0)
 {
     if ((options & 0x8) != 0)
         fPathsLines.Adopt(new VJSONObject());
@@ -131,10 +136,9 @@ int HexValue(UniChar c)
 
 // A bare word of JSON number form: -? (0 | [1-9][0-9]*)? (. [0-9]+)?
 // ([eE] [+-\u2212]? [0-9]+)?; after "-" the integer part may be empty.
-bool IsNumberWord(const VString& word)
+bool IsNumberWord(const UniChar* p, int32 length)
 {
-    const UniChar* p = word.GetCPointer();
-    const UniChar* end = p + word.GetLength();
+    const UniChar* end = p + length;
     if (p < end && *p == u'-')
         ++p;
     if (p < end && *p == u'0') {
@@ -162,25 +166,105 @@ bool IsNumberWord(const VString& word)
     return p == end;
 }
 
-// An optional '-' then at most 15 ASCII digits: a value every double holds
-// exactly, read without the general number reader.
-bool ShortInteger(const VString& text, double& value)
+// The number a word of number form spells, as VString::GetReal reads it.
+// Words of at most 15 digits whose decimal exponent lies within ±22 give
+// their value with one exact product or quotient of two doubles (both
+// operands are exact, so the one rounding is the correctly rounded value
+// the general reader gives too); any other goes to the general reader.
+double ReadNumber(const UniChar* units, int32 length)
 {
-    const UniChar* p = text.GetCPointer();
-    const UniChar* end = p + text.GetLength();
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const UniChar* p = units;
+    const UniChar* end = units + length;
     const bool negative = p < end && *p == u'-';
     if (negative)
         ++p;
-    if (p == end || end - p > 15)
-        return false;
-    int64 digits = 0;
-    for (; p < end; ++p) {
-        if (*p < u'0' || *p > u'9')
-            return false;
-        digits = digits * 10 + (*p - u'0');
+    uint64 mantissa = 0;
+    int32 digits = 0;
+    int32 fraction = 0;
+    const UniChar* first = p;
+    for (; p < end && IsDigit(*p); ++p, ++digits)
+        mantissa = mantissa * 10 + static_cast<uint64>(*p - u'0');
+    bool plain = p > first && digits <= 15;
+    if (plain && p < end && *p == u'.') {
+        ++p;
+        for (; p < end && IsDigit(*p) && digits <= 15; ++p, ++digits, ++fraction)
+            mantissa = mantissa * 10 + static_cast<uint64>(*p - u'0');
+        plain = digits <= 15;
     }
-    value = negative ? -static_cast<double>(digits) : static_cast<double>(digits);
+    int32 exponent = 0;
+    if (plain && p < end && (*p == u'e' || *p == u'E')) {
+        ++p;
+        const bool negativeExponent = p < end && *p == u'-';
+        if (p < end && (*p == u'-' || *p == u'+'))
+            ++p;
+        int32 exponentDigits = 0;
+        for (; p < end && IsDigit(*p) && exponentDigits < 4; ++p, ++exponentDigits)
+            exponent = exponent * 10 + (*p - u'0');
+        plain = exponentDigits > 0;
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    exponent -= fraction;
+    if (plain && p == end && exponent >= -22 && exponent <= 22) {
+        double value = static_cast<double>(mantissa);
+        value = exponent >= 0 ? value * kPowers[exponent] : value / kPowers[-exponent];
+        return negative ? -value : value;
+    }
+    // A number is ASCII: the general reader reads up to the first other
+    // code unit, as VString::GetReal does.
+    char stack[128];
+    std::string heap;
+    char* bytes = stack;
+    int32 count = 0;
+    while (count < length && units[count] < 0x80)
+        ++count;
+    if (count > static_cast<int32>(sizeof stack)) {
+        heap.resize(static_cast<size_t>(count));
+        bytes = heap.data();
+    }
+    for (int32 i = 0; i < count; ++i)
+        bytes[i] = static_cast<char>(units[i]);
+    return platform::ReadCReal(bytes, static_cast<size_t>(count));
+}
+
+// The units that end a bare word.
+constexpr bool IsWordEnd(UniChar c)
+{
+    return c <= 0x20 || c == u'"' || c == u',' || c == u':' || c == u'[' || c == u']' || c == u'{' || c == u'}';
+}
+
+// The units of a quoted string that need no step of their own: all but the
+// quote, the backslash, NUL and the line ends.
+constexpr bool IsPlainStringUnit(UniChar c)
+{
+    return c > u'\\' || (c != u'"' && c != u'\\' && c != 0 && c != u'\n' && c != u'\r');
+}
+
+bool EqualsASCII(const UniChar* units, int32 length, const char* text, int32 textLength)
+{
+    if (length != textLength)
+        return false;
+    for (int32 i = 0; i < length; ++i) {
+        if (units[i] != static_cast<UniChar>(text[i]))
+            return false;
+    }
     return true;
+}
+
+// Names and string values up to these lengths are kept for sharing, in a
+// table of this size.
+constexpr int32 kMaxSharedName = 32;
+constexpr int32 kMaxSharedValue = 16;
+constexpr uint32 kNameSlots = 128;
+
+uint32 NameSlot(const UniChar* units, int32 length)
+{
+    uint32 hash = 2166136261u;
+    for (int32 i = 0; i < length; ++i)
+        hash = (hash ^ units[i]) * 16777619u;
+    return (hash ^ (hash >> 15)) & (kNameSlots - 1);
 }
 
 // Back to the first `length` units of a path that was only appended to.
@@ -210,13 +294,13 @@ bool IsBangs(const UniChar* units)
 
 UniChar VJSONImporter::_GetNextChar(bool& atEnd)
 {
-    if (fPos >= fStart + fLength) {
+    if (fPos >= fEnd) {
         atEnd = true;
         return 0;
     }
     const UniChar c = *fPos++;
     // A CR LF pair counts once, at the LF.
-    if (c == u'\n' || (c == u'\r' && (fPos >= fStart + fLength || *fPos != u'\n'))) {
+    if (c == u'\n' || (c == u'\r' && (fPos >= fEnd || *fPos != u'\n'))) {
         ++fLine;
         fLineStart = fPos;
     }
@@ -225,23 +309,38 @@ UniChar VJSONImporter::_GetNextChar(bool& atEnd)
 
 JsonToken VJSONImporter::GetNextJSONToken(VError* error)
 {
-    VString scratch;
-    return GetNextJSONToken(scratch, nullptr, error);
+    return _NextToken(error);
 }
 
 JsonToken VJSONImporter::GetNextJSONToken(VString& text, bool* quoted, VError* error)
 {
+    const JsonToken token = _NextToken(error);
     text.Clear();
+    if (fTokenLength > 0)
+        text.AppendUniChars(fTokenUnits, fTokenLength);
     if (quoted != nullptr)
-        *quoted = false;
+        *quoted = fTokenQuoted;
+    return token;
+}
+
+JsonToken VJSONImporter::_NextToken(VError* error)
+{
+    fTokenQuoted = false;
+    fTokenInInput = true;
+    fTokenLength = 0;
     fTokenStart = fPos;
-    bool atEnd = false;
     UniChar c = 0;
-    do {
-        c = _GetNextChar(atEnd);
-        if (atEnd)
+    for (;;) {
+        if (fPos >= fEnd)
             return jsonNone;
-    } while (c <= 0x20);
+        c = *fPos++;
+        if (c > 0x20)
+            break;
+        if (c == u'\n' || (c == u'\r' && (fPos >= fEnd || *fPos != u'\n'))) {
+            ++fLine;
+            fLineStart = fPos;
+        }
+    }
     switch (c) {
         case u'{': return jsonBeginObject;
         case u'}': return jsonEndObject;
@@ -249,88 +348,117 @@ JsonToken VJSONImporter::GetNextJSONToken(VString& text, bool* quoted, VError* e
         case u']': return jsonEndArray;
         case u',': return jsonSeparator;
         case u':': return jsonAssigment;
-        case u'"': {
-            if (quoted != nullptr)
-                *quoted = true;
-            const UniChar* end = fStart + fLength;
-            bool unterminated = false;
-            for (;;) {
-                // A run of plain units (no quote, backslash, NUL or line end)
-                // goes in with one copy.
-                const UniChar* run = fPos;
-                while (fPos < end && *fPos != u'"' && *fPos != u'\\' && *fPos != 0 && *fPos != u'\n' &&
-                       *fPos != u'\r')
-                    ++fPos;
-                if (fPos > run)
-                    text.AppendUniChars(run, static_cast<int32>(fPos - run));
-                c = _GetNextChar(atEnd);
-                if (atEnd) {
-                    unterminated = true;
-                    break;
-                }
-                if (c == u'"')
-                    break;
-                if (c == 0)
-                    continue;  // NUL units are dropped
-                if (c == u'\\') {
-                    c = _GetNextChar(atEnd);
-                    if (atEnd) {
-                        text.AppendUniChar(0);
-                        unterminated = true;
-                        break;
-                    }
-                    switch (c) {
-                        case u'b': c = 0x08; break;
-                        case u'f': c = 0x0C; break;
-                        case u'n': c = 0x0A; break;
-                        case u'r': c = 0x0D; break;
-                        case u't': c = 0x09; break;
-                        case u'u': {
-                            if (end - fPos < 4) {
-                                unterminated = true;
-                                break;
-                            }
-                            // One code unit from the hexadecimal digits among the four.
-                            uint32 unit = 0;
-                            for (int i = 0; i < 4; ++i) {
-                                const int digit = HexValue(_GetNextChar(atEnd));
-                                if (digit >= 0)
-                                    unit = unit * 16 + static_cast<uint32>(digit);
-                            }
-                            c = static_cast<UniChar>(unit);
-                            break;
-                        }
-                        default: break;  // stands for itself
-                    }
-                    if (unterminated)
-                        break;
-                }
-                text.AppendUniChar(c);
-            }
-            if (unterminated && (fOptions & kOptionStrict) != 0) {
-                const VError failure = _Fail(VE_JSON_UNTERMINATED_STRING, "token", VString("\""), nullptr, nullptr);
-                if (error != nullptr)
-                    *error = failure;
-                return jsonNone;
-            }
-            return jsonString;
-        }
+        case u'"': return _NextQuoted(error);
         default: break;
     }
     // A bare word, up to white space (consumed), a delimiter (left) or the
-    // end; it holds no line end, so it goes in with one copy.
+    // end.
     const UniChar* word = fPos - 1;
-    const UniChar* end = fStart + fLength;
-    while (fPos < end) {
-        c = *fPos;
-        if (c <= 0x20 || c == u'"' || c == u',' || c == u':' || c == u'[' || c == u']' || c == u'{' || c == u'}')
-            break;
+    while (fPos < fEnd && !IsWordEnd(*fPos))
         ++fPos;
-    }
-    text.AppendUniChars(word, static_cast<int32>(fPos - word));
-    if (fPos < end && *fPos <= 0x20)
+    fTokenUnits = word;
+    fTokenLength = static_cast<int32>(fPos - word);
+    if (fPos < fEnd && *fPos <= 0x20) {
+        bool atEnd = false;
         _GetNextChar(atEnd);
+    }
     return jsonString;
+}
+
+JsonToken VJSONImporter::_NextQuoted(VError* error)
+{
+    fTokenQuoted = true;
+    // Most strings are one run of plain units up to the closing quote: their
+    // text is left where it is.
+    const UniChar* run = fPos;
+    while (fPos < fEnd && IsPlainStringUnit(*fPos))
+        ++fPos;
+    if (fPos < fEnd && *fPos == u'"') {
+        fTokenUnits = run;
+        fTokenLength = static_cast<int32>(fPos - run);
+        ++fPos;
+        return jsonString;
+    }
+    fTokenInInput = false;
+    // Any other is unescaped into fToken.
+    VString& text = fToken;
+    text.Clear();
+    fPos = run;
+    bool atEnd = false;
+    bool unterminated = false;
+    for (;;) {
+        // A run of plain units goes in with one copy.
+        run = fPos;
+        while (fPos < fEnd && IsPlainStringUnit(*fPos))
+            ++fPos;
+        if (fPos > run)
+            text.AppendUniChars(run, static_cast<int32>(fPos - run));
+        UniChar c = _GetNextChar(atEnd);
+        if (atEnd) {
+            unterminated = true;
+            break;
+        }
+        if (c == u'"')
+            break;
+        if (c == 0)
+            continue;  // NUL units are dropped
+        if (c == u'\\') {
+            c = _GetNextChar(atEnd);
+            if (atEnd) {
+                text.AppendUniChar(0);
+                unterminated = true;
+                break;
+            }
+            switch (c) {
+                case u'b': c = 0x08; break;
+                case u'f': c = 0x0C; break;
+                case u'n': c = 0x0A; break;
+                case u'r': c = 0x0D; break;
+                case u't': c = 0x09; break;
+                case u'u': {
+                    if (fEnd - fPos < 4) {
+                        unterminated = true;
+                        break;
+                    }
+                    // One code unit from the hexadecimal digits among the four.
+                    uint32 unit = 0;
+                    for (int i = 0; i < 4; ++i) {
+                        const int digit = HexValue(_GetNextChar(atEnd));
+                        if (digit >= 0)
+                            unit = unit * 16 + static_cast<uint32>(digit);
+                    }
+                    c = static_cast<UniChar>(unit);
+                    break;
+                }
+                default: break;  // stands for itself
+            }
+            if (unterminated)
+                break;
+        }
+        text.AppendUniChar(c);
+    }
+    fTokenUnits = text.GetCPointer();
+    fTokenLength = text.GetLength();
+    if (unterminated && (fOptions & kOptionStrict) != 0) {
+        const VError failure = _Fail(VE_JSON_UNTERMINATED_STRING, "token", VString("\""), nullptr, nullptr);
+        if (error != nullptr)
+            *error = failure;
+        return jsonNone;
+    }
+    return jsonString;
+}
+
+const VString& VJSONImporter::_SharedText(const UniChar* units, int32 length)
+{
+    if (!fNames)
+        fNames = std::make_unique<VString[]>(kNameSlots);
+    VString& slot = fNames[NameSlot(units, length)];
+    bool same = slot.GetLength() == length;
+    for (int32 i = 0; same && i < length; ++i)
+        same = slot.GetCPointer()[i] == units[i];
+    if (!same)
+        slot.FromUniString(units, length);
+    return slot;
 }
 
 VString VJSONImporter::_GetStartTokenFirstChar() const
@@ -396,66 +524,66 @@ void VJSONImporter::_RecordPathLine(int32 offset)
     fPathsLines->SetProperty(fPath, position);
 }
 
-VError VJSONImporter::_StringToValue(const VString& text, bool quoted, VJSONValue& out, const char* expected)
+VError VJSONImporter::_TokenToValue(VJSONValue& out, const char* expected)
 {
-    if (quoted) {
-        const UniChar* units = text.GetCPointer();
-        const int32 length = text.GetLength();
+    const UniChar* units = fTokenUnits;
+    const int32 length = fTokenLength;
+    if (fTokenQuoted) {
         VTime time;
         bool isDate = false;
         if ((fOptions & kOptionBangDates) != 0) {
             if (fStrictBangDates) {
                 if (length == 14 && IsBangs(units) && IsISODate(units + 2) && IsBangs(units + 12))
-                    isDate = time.FromXMLString(text);
+                    isDate = time.FromXMLString(VString(units, length));
             } else if (length >= 4 && IsBangs(units) && IsBangs(units + length - 2)) {
                 isDate = time.FromXMLString(VString(units + 2, length - 4));
             }
         }
         if ((fOptions & kOptionISODates) != 0 && length == 10 && IsISODate(units))
-            isDate = time.FromXMLString(text);
+            isDate = time.FromXMLString(VString(units, length));
         if (isDate)
             out.SetTime(time);
+        else if (length > 0 && length <= kMaxSharedValue)
+            out.SetString(_SharedText(units, length));
         else
-            out.SetString(text);
+            out.SetString(VString(units, length));
         return VE_OK;
     }
-    static const VString kNull("null");
-    static const VString kTrue("true");
-    static const VString kFalse("false");
-    if (text.EqualToStringRaw(kNull)) {
+    if (EqualsASCII(units, length, "null", 4)) {
         out.SetNull();
         return VE_OK;
     }
-    if (text.EqualToStringRaw(kTrue) || text.EqualToStringRaw(kFalse)) {
-        out.SetBool(text.EqualToStringRaw(kTrue));
+    if (EqualsASCII(units, length, "true", 4)) {
+        out.SetBool(true);
         return VE_OK;
     }
-    const UniChar first = text.IsEmpty() ? 0 : text.GetCPointer()[0];
+    if (EqualsASCII(units, length, "false", 5)) {
+        out.SetBool(false);
+        return VE_OK;
+    }
+    const UniChar first = length == 0 ? 0 : units[0];
     if (first == u'-' || IsDigit(first)) {
-        if (!IsNumberWord(text))
-            return _Fail(VE_JSON_INVALID_TOKEN, "found", text, "expected", kExpectedNumber);
-        double number = 0;
-        out.SetNumber(ShortInteger(text, number) ? number : text.GetReal());
+        if (!IsNumberWord(units, length))
+            return _Fail(VE_JSON_INVALID_TOKEN, "found", VString(units, length), "expected", kExpectedNumber);
+        out.SetNumber(ReadNumber(units, length));
         return VE_OK;
     }
     if ((fOptions & kOptionStrict) != 0)
-        return _Fail(VE_JSON_INVALID_TOKEN, "found", text, "expected", expected);
-    out.SetString(text);
+        return _Fail(VE_JSON_INVALID_TOKEN, "found", VString(units, length), "expected", expected);
+    out.SetString(VString(units, length));
     return VE_OK;
 }
 
 VError VJSONImporter::_ParseValue(VJSONValue& out, int32 depth)
 {
-    VString text;
-    bool quoted = false;
     VError error = VE_OK;
-    const JsonToken token = GetNextJSONToken(text, &quoted, &error);
+    const JsonToken token = _NextToken(&error);
     if (error != VE_OK)
         return error;
     switch (token) {
-        case jsonBeginObject: return _Share(ReplaceBinaryObject(out, _ParseObject(out, depth + 1)), out);
+        case jsonBeginObject: return _ParseObjectValue(out, depth + 1);
         case jsonBeginArray: return _Share(_ParseArray(out, depth + 1), out);
-        case jsonString: return _StringToValue(text, quoted, out, kExpectedValue);
+        case jsonString: return _TokenToValue(out, kExpectedValue);
         default: return _Fail(VE_JSON_INVALID_TOKEN, "found", TokenText(token), "expected", kExpectedValue);
     }
 }
@@ -477,19 +605,29 @@ VError VJSONImporter::_Share(VError error, const VJSONValue& container)
     return error;
 }
 
-VError VJSONImporter::_ParseObject(VJSONValue& out, int32 depth)
+VError VJSONImporter::_ParseObjectValue(VJSONValue& out, int32 depth)
+{
+    bool binaryName = false;
+    VError error = _ParseObject(out, depth, binaryName);
+    // Only an object given the binary form's property can carry it, unless
+    // its class or implementation may answer for that name.
+    const VJSONObject* object = out.GetObject();
+    if (binaryName ||
+        (object != nullptr && (object->GetClass() != nullptr || object->GetImplementation() != nullptr)))
+        error = ReplaceBinaryObject(out, error);
+    return _Share(error, out);
+}
+
+VError VJSONImporter::_ParseObject(VJSONValue& out, int32 depth, bool& binaryName)
 {
     if (depth > kMaxDepth)
         return _Fail(VE_OK, nullptr, VString(), nullptr, nullptr);
-    VJSONValue result(JSON_object);
-    VJSONObject* object = result.GetObject();
-    out = result;  // the partial object stays in the output
+    out = VJSONValue(JSON_object);  // the partial object stays in the output
+    VJSONObject* object = out.GetObject();
     bool empty = true;
-    VString name;
     for (;;) {
-        bool quoted = false;
         VError error = VE_OK;
-        JsonToken token = GetNextJSONToken(name, &quoted, &error);
+        JsonToken token = _NextToken(&error);
         if (error != VE_OK)
             return error;
         if (token == jsonEndObject) {
@@ -500,16 +638,27 @@ VError VJSONImporter::_ParseObject(VJSONValue& out, int32 depth)
         if (token != jsonString)
             return _Fail(VE_JSON_INVALID_TOKEN, "found", TokenText(token), "expected",
                          empty ? kExpectedFirstName : kExpectedName);
-        if (!quoted && (fOptions & kOptionStrict) != 0)
-            return _Fail(VE_JSON_INVALID_TOKEN, "found", name, "expected", kExpectedName);
+        if (!fTokenQuoted && (fOptions & kOptionStrict) != 0)
+            return _Fail(VE_JSON_INVALID_TOKEN, "found", VString(fTokenUnits, fTokenLength), "expected",
+                         kExpectedName);
+        // A name read in place is looked up once its value is read (the
+        // input stays); one unescaped into fToken is copied now.
+        const UniChar* nameUnits = fTokenUnits;
+        const int32 nameLength = fTokenLength;
+        VString escapedName;
+        if (!fTokenInInput)
+            escapedName.FromUniString(nameUnits, nameLength);
+        if (EqualsASCII(nameUnits, nameLength, kBinaryObjectPropertyName,
+                        static_cast<int32>(sizeof kBinaryObjectPropertyName) - 1))
+            binaryName = true;
         const int32 savedPath = fPath.GetLength();  // the path only grows meanwhile
-        if (fPathsLines && !name.IsEmpty()) {
-            if (!fPath.IsEmpty() && name.GetCPointer()[0] != u'[')
+        if (fPathsLines && nameLength > 0) {
+            if (!fPath.IsEmpty() && nameUnits[0] != u'[')
                 fPath.AppendUniChar(u'.');
-            fPath.AppendString(name);
-            _RecordPathLine(static_cast<int32>(fPos - fLineStart) - name.GetLength() - 2);
+            fPath.AppendUniChars(nameUnits, nameLength);
+            _RecordPathLine(static_cast<int32>(fPos - fLineStart) - nameLength - 2);
         }
-        token = GetNextJSONToken(&error);
+        token = _NextToken(&error);
         if (error != VE_OK)
             return error;
         if (token != jsonAssigment) {
@@ -521,8 +670,13 @@ VError VJSONImporter::_ParseObject(VJSONValue& out, int32 depth)
         RestorePath(fPath, savedPath);
         if (error != VE_OK)
             return error;
-        object->SetProperty(name, std::move(value));
-        token = GetNextJSONToken(&error);
+        if (!escapedName.IsEmpty() || nameLength == 0)
+            object->SetProperty(escapedName, std::move(value));
+        else if (nameLength <= kMaxSharedName)
+            object->SetProperty(_SharedText(nameUnits, nameLength), std::move(value));
+        else
+            object->SetProperty(VString(nameUnits, nameLength), std::move(value));
+        token = _NextToken(&error);
         if (error != VE_OK)
             return error;
         if (token == jsonEndObject)
@@ -537,10 +691,8 @@ VError VJSONImporter::_ParseArray(VJSONValue& out, int32 depth)
 {
     if (depth > kMaxDepth)
         return _Fail(VE_OK, nullptr, VString(), nullptr, nullptr);
-    VJSONValue result(JSON_array);
-    VJSONArray* array = result.GetArray();
-    out = result;  // the partial array stays in the output
-    VString text;
+    out = VJSONValue(JSON_array);  // the partial array stays in the output
+    VJSONArray* array = out.GetArray();
     for (size_t index = 0;; ++index) {
         const int32 savedPath = fPath.GetLength();  // the path only grows meanwhile
         if (fPathsLines) {
@@ -548,20 +700,21 @@ VError VJSONImporter::_ParseArray(VJSONValue& out, int32 depth)
             fPath.AppendLong8(static_cast<int64>(index));
             fPath.AppendUniChar(u']');
         }
-        bool quoted = false;
         VError error = VE_OK;
-        JsonToken token = GetNextJSONToken(text, &quoted, &error);
+        JsonToken token = _NextToken(&error);
         if (error != VE_OK) {
             RestorePath(fPath, savedPath);
             return error;
         }
-        if (token == jsonBeginObject || token == jsonBeginArray) {
-            _RecordPathLine(static_cast<int32>(fPos - 1 - fLineStart));
-        } else if (token == jsonString) {
-            int32 offset = static_cast<int32>(fPos - fLineStart) - text.GetLength();
-            if (fPos > fStart && fPos[-1] == u'"')
-                offset -= 2;
-            _RecordPathLine(offset);
+        if (fPathsLines) {
+            if (token == jsonBeginObject || token == jsonBeginArray) {
+                _RecordPathLine(static_cast<int32>(fPos - 1 - fLineStart));
+            } else if (token == jsonString) {
+                int32 offset = static_cast<int32>(fPos - fLineStart) - fTokenLength;
+                if (fPos > fStart && fPos[-1] == u'"')
+                    offset -= 2;
+                _RecordPathLine(offset);
+            }
         }
         VJSONValue element;
         switch (token) {
@@ -570,11 +723,9 @@ VError VJSONImporter::_ParseArray(VJSONValue& out, int32 depth)
                 if (index == 0)
                     return VE_OK;
                 return _Fail(VE_JSON_EXTRA_COMMA, "token", VString("]"), nullptr, nullptr);
-            case jsonBeginObject:
-                error = _Share(ReplaceBinaryObject(element, _ParseObject(element, depth + 1)), element);
-                break;
+            case jsonBeginObject: error = _ParseObjectValue(element, depth + 1); break;
             case jsonBeginArray: error = _Share(_ParseArray(element, depth + 1), element); break;
-            case jsonString: error = _StringToValue(text, quoted, element, kExpectedFirstElement); break;
+            case jsonString: error = _TokenToValue(element, kExpectedFirstElement); break;
             default:
                 RestorePath(fPath, savedPath);
                 return _Fail(VE_JSON_INVALID_TOKEN, "found", TokenText(token), "expected",
@@ -584,7 +735,7 @@ VError VJSONImporter::_ParseArray(VJSONValue& out, int32 depth)
         if (error != VE_OK)
             return error;
         array->Push(std::move(element));
-        token = GetNextJSONToken(&error);
+        token = _NextToken(&error);
         if (error != VE_OK)
             return error;
         if (token == jsonEndArray)

@@ -30,6 +30,8 @@
 // "line" and "position" of the offending unit, and answer 550. Containers
 // nest at most 512 deep: deeper text fails with 550.
 
+#include <memory>
+
 #include "toolbox/foundation/VObject.h"
 #include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/foundation/VString.h"
@@ -89,13 +91,21 @@ public:
 
 private:
     UniChar _GetNextChar(bool& atEnd);
+    // The next token, its text left as a view (fTokenUnits, fTokenLength)
+    // of the input when it needs no unescaping, else of fToken.
+    JsonToken _NextToken(VError* error);
+    JsonToken _NextQuoted(VError* error);
+    // The text in its slot of fNames, shared with the earlier names and
+    // values of the same text (valid until the next call).
+    const VString& _SharedText(const UniChar* units, int32 length);
     VError _ParseValue(VJSONValue& out, int32 depth);
     VError _FillBag(VValueBag& bag, int32 depth);
     void _SetBagScalar(VValueBag& bag, const StPackedDictionaryKey& key, const VString& text, bool quoted);
     VError _Share(VError error, const VJSONValue& container);
-    VError _ParseObject(VJSONValue& out, int32 depth);
+    VError _ParseObjectValue(VJSONValue& out, int32 depth);
+    VError _ParseObject(VJSONValue& out, int32 depth, bool& binaryName);
     VError _ParseArray(VJSONValue& out, int32 depth);
-    VError _StringToValue(const VString& text, bool quoted, VJSONValue& out, const char* expected);
+    VError _TokenToValue(VJSONValue& out, const char* expected);
     void _RecordPathLine(int32 offset);
     VString _GetStartTokenFirstChar() const;
     VError _Fail(VError specific, const char* key1, const VString& value1, const char* key2, const char* value2);
@@ -105,6 +115,7 @@ private:
     int32 fLength;
     const UniChar* fPos;
     const UniChar* fStart;
+    const UniChar* fEnd;
     const UniChar* fTokenStart;
     VString fSource;
     VString fPath;
@@ -113,7 +124,15 @@ private:
     int32 fLine = 1;
     const UniChar* fLineStart;
     bool fStrictBangDates;
-    VString fToken;  // reused token text
+    // The text of the last string token or bare word.
+    const UniChar* fTokenUnits = nullptr;
+    int32 fTokenLength = 0;
+    bool fTokenQuoted = false;
+    bool fTokenInInput = true;  // else the text is fToken's
+    VString fToken;  // the unescaped text of a string with escapes
+    // Member names and short string values met so far, by a hash of their
+    // text: one met again shares that text instead of a copy of its own.
+    std::unique_ptr<VString[]> fNames;
 };
 
 }  // namespace vemo

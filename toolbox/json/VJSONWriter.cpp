@@ -86,59 +86,116 @@ void VJSONWriter::_Close(bool cut, UniChar close)
 {
     if (!cut) {
         if (_Pretty())
-            fText.append(fIndent.GetCPointer(), static_cast<size_t>(fIndent.GetLength()));
-        fText.push_back(close);
+            _AppendUnits(fIndent.GetCPointer(), static_cast<size_t>(fIndent.GetLength()));
+        _AppendUnit(close);
     } else if (!fCutDone) {
         _AppendASCII("...", 3);
         fCutDone = true;
     }
 }
 
+UniChar* VJSONWriter::_Grow(size_t count)
+{
+    if (fFailed)
+        return nullptr;
+    // The block doubles, so that the whole text is copied about once on its
+    // way; a string holds at most kMaxInt32 - 1 units and their terminator.
+    constexpr size_t kLargest = static_cast<size_t>(VString::kMaxInt32) - 16;
+    if (count > kLargest - fSize) {
+        fFailed = true;
+        return nullptr;
+    }
+    const size_t needed = fSize + count;
+    const size_t capacity = std::min(kLargest, std::max({needed, fCapacity * 2, size_t{256}}));
+    fBuffer.Validate(static_cast<int32>(fSize));  // what was written is kept
+    UniChar* data = fBuffer.GetCPointerForWrite(static_cast<int32>(capacity));
+    if (data == nullptr) {
+        fFailed = true;
+        return nullptr;
+    }
+    fData = data;
+    fCapacity = static_cast<size_t>(fBuffer.GetCapacity());
+    return fData + fSize;
+}
+
+namespace {
+
+// Whether any of the four code units in `block` needs an escape: below
+// U+0020, '"', '\\' or U+007F.
+inline bool AnyToEscape(uint64 block)
+{
+    constexpr uint64 kOnes = 0x0001000100010001ull;
+    constexpr uint64 kHighs = 0x8000800080008000ull;
+    const auto hasZero = [](uint64 v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+    const bool control = ((block - 0x20 * kOnes) & ~block & kHighs) != 0;
+    return control || hasZero(block ^ (u'"' * kOnes)) || hasZero(block ^ (u'\\' * kOnes)) ||
+           hasZero(block ^ (0x7F * kOnes));
+}
+
+}  // namespace
+
 void VJSONWriter::_AppendText(const UniChar* units, int32 length, bool raw)
 {
     const bool quoted = (fFlags & kJSONOptionQuoted) != 0;
+    const size_t count = length > 0 ? static_cast<size_t>(length) : 0;
+    // Room for the worst case: every unit escaped in six, and the quotes.
+    UniChar* out = _Room(2 + (raw ? count : count * 6));
+    if (out == nullptr)
+        return;
+    UniChar* const first = out;
     if (quoted)
-        fText.push_back(u'"');
-    if (length <= 0) {
-        // nothing between the quotes
-    } else if (raw) {
-        fText.append(units, static_cast<size_t>(length));
-    } else {
+        *out++ = u'"';
+    if (raw) {
+        std::memcpy(out, units, count * sizeof(UniChar));
+        out += count;
+    } else if (count > 0) {
         static constexpr char kHex[] = "0123456789ABCDEF";
         const bool escapeAmpApos = (fFlags & kJSONOptionEscapeAmpApos) != 0;
-        int32 run = 0;
-        for (int32 i = 0; i < length; ++i) {
-            const UniChar c = units[i];
-            if (c > u'\\' ? c != 0x7F
-                          : c >= 0x20 && c != u'"' && c != u'\\' && !(escapeAmpApos && (c == u'&' || c == u'\'')))
-                continue;
-            fText.append(units + run, static_cast<size_t>(i - run));
-            run = i + 1;
-            UniChar escape[6] = {u'\\', 0, 0, 0, 0, 0};
-            size_t count = 2;
-            switch (c) {
-                case 0x08: escape[1] = u'b'; break;
-                case 0x09: escape[1] = u't'; break;
-                case 0x0A: escape[1] = u'n'; break;
-                case 0x0C: escape[1] = u'f'; break;
-                case 0x0D: escape[1] = u'r'; break;
-                case u'"': escape[1] = u'"'; break;
-                case u'\\': escape[1] = u'\\'; break;
-                default:
-                    escape[1] = u'u';
-                    escape[2] = u'0';
-                    escape[3] = u'0';
-                    escape[4] = static_cast<UniChar>(kHex[(c >> 4) & 0xF]);
-                    escape[5] = static_cast<UniChar>(kHex[c & 0xF]);
-                    count = 6;
+        const UniChar* p = units;
+        const UniChar* const end = units + count;
+        while (p < end) {
+            // Runs of units that need no escape go four at a time.
+            if (!escapeAmpApos) {
+                while (end - p >= 4) {
+                    uint64 block;
+                    std::memcpy(&block, p, sizeof block);
+                    if (AnyToEscape(block))
+                        break;
+                    std::memcpy(out, &block, sizeof block);
+                    p += 4;
+                    out += 4;
+                }
+                if (p == end)
                     break;
             }
-            fText.append(escape, count);
+            const UniChar c = *p++;
+            if (c > u'\\' ? c != 0x7F
+                           : c >= 0x20 && c != u'"' && c != u'\\' && !(escapeAmpApos && (c == u'&' || c == u'\''))) {
+                *out++ = c;
+                continue;
+            }
+            *out++ = u'\\';
+            switch (c) {
+                case 0x08: *out++ = u'b'; break;
+                case 0x09: *out++ = u't'; break;
+                case 0x0A: *out++ = u'n'; break;
+                case 0x0C: *out++ = u'f'; break;
+                case 0x0D: *out++ = u'r'; break;
+                case u'"': *out++ = u'"'; break;
+                case u'\\': *out++ = u'\\'; break;
+                default:
+                    *out++ = u'u';
+                    *out++ = u'0';
+                    *out++ = u'0';
+                    *out++ = static_cast<UniChar>(kHex[(c >> 4) & 0xF]);
+                    *out++ = static_cast<UniChar>(kHex[c & 0xF]);
+                    break;
+            }
         }
-        fText.append(units + run, static_cast<size_t>(length - run));
     }
     if (quoted)
-        fText.push_back(u'"');
+        *out++ = u'"';
+    fSize += static_cast<size_t>(out - first);
 }
 
 void VJSONWriter::_AppendNumber(double number)
@@ -158,43 +215,60 @@ void VJSONWriter::_AppendNumber(double number)
             } while (magnitude != 0);
             if (integral < 0)
                 *--first = u'-';
-            fText.append(first, static_cast<size_t>(digits + 24 - first));
+            _AppendUnits(first, static_cast<size_t>(digits + 24 - first));
             return;
         }
     }
     VReal::RealToJSONString(number, fScratch);
-    fText.append(fScratch.GetCPointer(), static_cast<size_t>(fScratch.GetLength()));
+    _AppendUnits(fScratch.GetCPointer(), static_cast<size_t>(fScratch.GetLength()));
 }
 
 VError VJSONWriter::_Deliver(size_t start, VError error, VString& out)
 {
-    const size_t length = fText.size() - start;
-    out.Clear();
-    if (length > static_cast<size_t>(std::numeric_limits<int32>::max() - 1)) {
-        fText.resize(start);
+    if (fFailed) {
+        // The text outgrew what a string holds: nothing of it is given.
+        fSize = start;
+        if (start == 0)
+            fFailed = false;
+        out.Clear();
         _ThrowError(VE_STRING_ALLOC_FAILED);
         return error != VE_OK ? error : VE_STRING_ALLOC_FAILED;
     }
-    out.FromUniString(fText.data() + start, static_cast<int32>(length));
-    fText.resize(start);
+    const size_t length = fSize - start;
+    // A long whole text leaves in the block it was written in; a short one,
+    // or the text of a write within a write, is copied.
+    constexpr size_t kMoved = 16384;
+    if (start == 0 && length >= kMoved) {
+        fBuffer.Validate(static_cast<int32>(length));
+        out.Clear();
+        out = std::move(fBuffer);
+        fBuffer.Clear();
+        fData = nullptr;
+        fSize = 0;
+        fCapacity = 0;
+        return error;
+    }
+    out.Clear();
+    out.FromUniString(fData != nullptr ? fData + start : u"", static_cast<int32>(length));
+    fSize = start;
     return error;
 }
 
 VError VJSONWriter::StringifyValue(const VJSONValue& value, VString& out)
 {
-    const size_t start = fText.size();
+    const size_t start = fSize;
     return _Deliver(start, _AppendValue(value), out);
 }
 
 VError VJSONWriter::StringifyObject(const VJSONObject* object, VString& out)
 {
-    const size_t start = fText.size();
+    const size_t start = fSize;
     return _Deliver(start, _AppendObject(object), out);
 }
 
 VError VJSONWriter::StringifyArray(const VJSONArray* array, VString& out)
 {
-    const size_t start = fText.size();
+    const size_t start = fSize;
     return _Deliver(start, _AppendArray(array), out);
 }
 
@@ -224,7 +298,7 @@ VError VJSONWriter::_AppendValue(const VJSONValue& value)
                 time.FromLocalTime(year, month, day, 0, 0, 0, 0);
             }
             const VError error = time.GetJSONString(fScratch, fFlags);
-            fText.append(fScratch.GetCPointer(), static_cast<size_t>(fScratch.GetLength()));
+            _AppendUnits(fScratch.GetCPointer(), static_cast<size_t>(fScratch.GetLength()));
             return error;
         }
         case JSON_object: return _AppendObject(value.GetObject());
@@ -255,20 +329,20 @@ VError VJSONWriter::_AppendArray(const VJSONArray* array)
     }
     fOpen.push_back(array);
     IncrementLevel();
-    fText.push_back(u'[');
+    _AppendUnit(u'[');
     VError error = VE_OK;
     bool cut = false;
     const bool pretty = _Pretty();
     for (size_t i = 0; i < array->GetCount(); ++i) {
         if (i > 0)
-            fText.push_back(u',');
-        const size_t before = fText.size();
+            _AppendUnit(u',');
+        const size_t before = fSize;
         if (pretty)
-            fText.append(fIndent.GetCPointer(), static_cast<size_t>(fIndent.GetLength()));
+            _AppendUnits(fIndent.GetCPointer(), static_cast<size_t>(fIndent.GetLength()));
         error = _AppendValue(array->fValues[i]);
         if (error != VE_OK)
             break;
-        if (_CutAfter(fText.size() - before)) {
+        if (_CutAfter(fSize - before)) {
             cut = true;
             break;
         }
@@ -314,7 +388,7 @@ VError VJSONWriter::_AppendObject(const VJSONObject* object)
         VString text;
         VError error = VE_OK;
         if (implementation->IJSON_Stringify(object, *this, text, error) != eJSONStatusNotHandled) {
-            fText.append(text.GetCPointer(), static_cast<size_t>(text.GetLength()));
+            _AppendUnits(text.GetCPointer(), static_cast<size_t>(text.GetLength()));
             return error;
         }
     }
@@ -329,23 +403,26 @@ VError VJSONWriter::_AppendObject(const VJSONObject* object)
     }
     fOpen.push_back(object);
     IncrementLevel();
-    fText.push_back(u'{');
+    _AppendUnit(u'{');
     VError error = VE_OK;
     bool cut = false;
     bool first = true;
     const bool pretty = _Pretty();
+    VJSONValue read;
     for (; it.IsValid(); ++it) {
         const bool onEntry = it.IsOnEntry();
         // Names of the list (a shared object's, getters') are read by value.
-        const VJSONValue read = onEntry ? VJSONValue() : it.GetValue(fContext);
-        if (!onEntry && read.IsUndefined())
-            continue;
+        if (!onEntry) {
+            read = it.GetValue(fContext);
+            if (read.IsUndefined())
+                continue;
+        }
         if (!first)
-            fText.push_back(u',');
+            _AppendUnit(u',');
         first = false;
-        const size_t before = fText.size();
+        const size_t before = fSize;
         if (pretty)
-            fText.append(fIndent.GetCPointer(), static_cast<size_t>(fIndent.GetLength()));
+            _AppendUnits(fIndent.GetCPointer(), static_cast<size_t>(fIndent.GetLength()));
         // Every name is escaped, whatever the flags ask of strings.
         if (onEntry) {
             const VInlineString& name = it.GetNameRecord();
@@ -354,13 +431,13 @@ VError VJSONWriter::_AppendObject(const VJSONObject* object)
             const VString name = it.GetName();
             _AppendText(name.GetCPointer(), name.GetLength(), false);
         }
-        fText.push_back(u':');
+        _AppendUnit(u':');
         if (pretty)
-            fText.push_back(u' ');
+            _AppendUnit(u' ');
         error = _AppendValue(onEntry ? it.GetValueRef() : read);
         if (error != VE_OK)
             break;
-        if (_CutAfter(fText.size() - before)) {
+        if (_CutAfter(fSize - before)) {
             cut = true;
             break;
         }

@@ -15,8 +15,8 @@
 // Containers nest at most 512 deep; deeper values fail with
 // VE_INVALID_PARAMETER instead of exhausting the stack.
 
+#include <cstring>
 #include <set>
-#include <string>
 #include <vector>
 
 #include "toolbox/foundation/VObject.h"
@@ -61,7 +61,7 @@ public:
 private:
     bool _Pretty() const noexcept { return (fFlags & 0x8) != 0; }
     bool _IsOpen(const void* container) const;
-    // Each appends the text of its value to fText: a container's items are
+    // Each appends the text of its value to fBuffer: a container's items are
     // written one after the other into the one growing buffer.
     VError _AppendValue(const VJSONValue& value);
     VError _AppendObject(const VJSONObject* object);
@@ -69,7 +69,32 @@ private:
     // Runs of plain units go in one copy; only the units that need it are
     // escaped. Under 0x10 (`raw`) the text goes as it is.
     void _AppendText(const UniChar* units, int32 length, bool raw);
-    void _AppendASCII(const char* text, size_t length) { fText.append(text, text + length); }
+    void _AppendASCII(const char* text, size_t length)
+    {
+        if (UniChar* out = _Room(length)) {
+            for (size_t i = 0; i < length; ++i)
+                out[i] = static_cast<UniChar>(text[i]);
+            fSize += length;
+        }
+    }
+    void _AppendUnits(const UniChar* units, size_t length)
+    {
+        if (UniChar* out = _Room(length)) {
+            std::memcpy(out, units, length * sizeof(UniChar));
+            fSize += length;
+        }
+    }
+    void _AppendUnit(UniChar unit)
+    {
+        if (UniChar* out = _Room(1)) {
+            *out = unit;
+            ++fSize;
+        }
+    }
+    // Where `count` more units may be written (fSize is then moved by the
+    // caller); null once the text cannot grow (fFailed).
+    UniChar* _Room(size_t count) { return count <= fCapacity - fSize ? fData + fSize : _Grow(count); }
+    UniChar* _Grow(size_t count);
     void _AppendNumber(double number);
     // Moves what was written from `start` on into `out` (replacing it).
     VError _Deliver(size_t start, VError error, VString& out);
@@ -88,9 +113,14 @@ private:
     uint32 fRunningLength = 0;              // under 0x4000
     bool fCutDone = false;
     VString fScratch;  // a date's or a fractional number's text
-    // The text being written; a native object that writes itself through
-    // this writer again appends after what is already there.
-    std::u16string fText;
+    // The text being written, in fBuffer's block: fSize units of fCapacity
+    // at fData; a native object that writes itself through this writer
+    // again appends after what is already there.
+    VString fBuffer;
+    UniChar* fData = nullptr;
+    size_t fSize = 0;
+    size_t fCapacity = 0;
+    bool fFailed = false;  // the text outgrew what a string holds
 };
 
 }  // namespace vemo
