@@ -895,8 +895,8 @@ int32 VBagArray::Find(const VValueBag* bag) const
 
 void VBagArray::Destroy()
 {
-    std::vector<VValueBag*> bags;
-    bags.swap(fBags);
+    _VBagList bags;
+    bags.TakeFrom(fBags);
     for (VValueBag* bag : bags)
         bag->Release();
 }
