@@ -701,23 +701,23 @@ bool VPackedDictionary_with_backstore::Append(const StPackedDictionaryKey& key, 
     return true;
 }
 
-bool VPackedDictionary_with_backstore::AppendString(const StPackedDictionaryKey& key, const UniChar* units,
+bool VPackedDictionary_with_backstore::AppendString(const char* keyBytes, size_t keyLength, const UniChar* units,
                                                     int32 length)
 {
-    if (!key.IsStorable() || length < 0)
+    if (keyLength > StPackedDictionaryKey::kMaxLength || length < 0)
         return false;
     const size_t size = GetStringUnits(length);
     const size_t offset = fStore.UnitCount();
     const size_t index = fStore.SlotCount();
-    if (fHashMap.IsEmpty() && index < 0x7FFFFFFFu && fStore.HasRoomFor(1, 1 + key.GetKeyLength(), size)) {
-        // Room reserved ahead: the key, the slot and the record are written
-        // in place.
+    if (fHashMap.IsEmpty() && index < 0x7FFFFFFFu && fStore.HasRoomFor(1, 1 + keyLength, size)) {
+        // Room reserved ahead and no index to keep: the key, the slot and
+        // the record are written in place.
         const size_t keyOffset = fStore.KeyBytes();
-        fStore.ExtendWithinRoom(1, 1 + key.GetKeyLength(), size);
+        fStore.ExtendWithinRoom(1, 1 + keyLength, size);
         uint8* stored = fStore.Keys() + keyOffset;
-        stored[0] = static_cast<uint8>(key.GetKeyLength());
-        if (key.GetKeyLength() > 0)
-            std::memcpy(stored + 1, key.GetKey(), key.GetKeyLength());
+        stored[0] = static_cast<uint8>(keyLength);
+        if (keyLength > 0)
+            std::memcpy(stored + 1, keyBytes, keyLength);
         auto& slot = fStore.Slots()[index];
         slot.fKeyOffset = keyOffset;
         slot.fValueOffset = offset;
@@ -730,6 +730,7 @@ bool VPackedDictionary_with_backstore::AppendString(const StPackedDictionaryKey&
         }
         _VPackedDictionary_with_backstore_slot slot;
         slot.fValueOffset = offset;
+        const StPackedDictionaryKey key(keyBytes, keyLength, StPackedDictionaryKey::NoCopy{});
         if (_AppendKeyAndSlot(key, slot) == _End()) {
             fStore.SetUnitCount(offset);
             return false;
@@ -853,8 +854,15 @@ void VPackedDictionary_with_backstore::_Pack() const
         return;
     // A new store: the same keys and slots, the records written anew.
     const size_t count = fStore.SlotCount();
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const auto& slot = fStore.Slots()[i];
+        total += slot.fValue != nullptr
+                     ? VPackedValue_VValueSingle::GetUnitsFor(*slot.fValue)
+                     : (VPackedValue_VValueSingle::GetRecordBytes(fStore.Units() + slot.fValueOffset) + 1) / 2;
+    }
     _VPackedStore<_VPackedDictionary_with_backstore_slot> packed;
-    packed.Reserve(count, fStore.KeyBytes(), fStore.UnitCount());
+    packed.Reserve(count, fStore.KeyBytes(), total);
     packed.SetSlotCount(count);
     packed.SetKeyBytes(fStore.KeyBytes());
     if (count > 0)
@@ -862,18 +870,19 @@ void VPackedDictionary_with_backstore::_Pack() const
     if (fStore.KeyBytes() > 0)
         std::memcpy(packed.Keys(), fStore.Keys(), fStore.KeyBytes());
     for (size_t i = 0; i < count; ++i) {
-        auto& slot = packed.Slots()[i];
+        // The slot is read anew after each growth of the store.
+        const VValueSingle* value = packed.Slots()[i].fValue;
         const size_t offset = packed.UnitCount();
-        if (slot.fValue != nullptr) {
-            packed.SetUnitCount(offset + VPackedValue_VValueSingle::GetUnitsFor(*slot.fValue));
-            VPackedValue_VValueSingle::WriteRecord(*slot.fValue, packed.Units() + offset);
+        if (value != nullptr) {
+            packed.SetUnitCount(offset + VPackedValue_VValueSingle::GetUnitsFor(*value));
+            VPackedValue_VValueSingle::WriteRecord(*value, packed.Units() + offset);
         } else {
-            const uint16* record = fStore.Units() + slot.fValueOffset;
+            const uint16* record = fStore.Units() + packed.Slots()[i].fValueOffset;
             const size_t units = (VPackedValue_VValueSingle::GetRecordBytes(record) + 1) / 2;
             packed.SetUnitCount(offset + units);
             std::memcpy(packed.Units() + offset, record, units * sizeof(uint16));
         }
-        slot.fValueOffset = offset;
+        packed.Slots()[i].fValueOffset = offset;
     }
     fStore.Swap(packed);
 }

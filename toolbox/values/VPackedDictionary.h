@@ -237,7 +237,13 @@ public:
     bool Append(const StPackedDictionaryKey& key, const VValueSingle& value);
     // The same for a string value given as UTF-16 code units, without a
     // VString: the record is the one a VString of these units writes.
-    bool AppendString(const StPackedDictionaryKey& key, const UniChar* units, int32 length);
+    bool AppendString(const StPackedDictionaryKey& key, const UniChar* units, int32 length)
+    {
+        return AppendString(key.GetKey(), key.GetKeyLength(), units, length);
+    }
+    // The same with the key's bytes: no hash is taken unless the index needs
+    // it.
+    bool AppendString(const char* keyBytes, size_t keyLength, const UniChar* units, int32 length);
     // Units a string record of `length` code units takes.
     static size_t GetStringUnits(int32 length) { return 3 + static_cast<size_t>(length); }
     // True when the key exists; the stored value converts into `value`.

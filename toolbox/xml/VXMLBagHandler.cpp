@@ -72,7 +72,7 @@ bool VXMLBagHandler::_StoreInEmptyBag(Level& level)
     attributes.Reserve(count + (level.fHasText ? 1 : 0), keyBytes, units);
     for (size_t i = first; i < fAttributes.size(); ++i) {
         const Attribute& attribute = fAttributes[i];
-        attributes.AppendString(Key(fKeyBytes.data() + attribute.fKeyOffset, attribute.fKeyLength, Key::NoCopy{}),
+        attributes.AppendString(fKeyBytes.data() + attribute.fKeyOffset, attribute.fKeyLength,
                                 fValueUnits.data() + attribute.fValueOffset, attribute.fValueLength);
     }
     if (level.fHasText)
