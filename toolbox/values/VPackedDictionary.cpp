@@ -289,7 +289,27 @@ _VPackedStore<Slot>& _VPackedStore<Slot>::operator=(const _VPackedStore& other)
 template <class Slot>
 void _VPackedStore<Slot>::Swap(_VPackedStore& other) noexcept
 {
+    const bool mine = _IsInline();
+    const bool theirs = other._IsInline();
+    if constexpr (Slot::kInlineRoom > 0) {
+        // Only a block that lies inside is carried over.
+        constexpr size_t kRoom = Slot::kInlineRoom;
+        if (mine && theirs) {
+            char bytes[kRoom];
+            std::memcpy(bytes, fInline.fBytes, kRoom);
+            std::memcpy(fInline.fBytes, other.fInline.fBytes, kRoom);
+            std::memcpy(other.fInline.fBytes, bytes, kRoom);
+        } else if (mine) {
+            std::memcpy(other.fInline.fBytes, fInline.fBytes, kRoom);
+        } else if (theirs) {
+            std::memcpy(fInline.fBytes, other.fInline.fBytes, kRoom);
+        }
+    }
     std::swap(fBlock, other.fBlock);
+    if (mine)
+        other.fBlock = other.fInline.Get();
+    if (theirs)
+        fBlock = fInline.Get();
     std::swap(fSlotCount, other.fSlotCount);
     std::swap(fSlotRoom, other.fSlotRoom);
     std::swap(fKeyCount, other.fKeyCount);
@@ -313,7 +333,10 @@ void _VPackedStore<Slot>::_Rebuild(size_t slotRoom, size_t keyRoom, size_t unitR
     if (slotRoom > 0xFFFFFFFFu || keyRoom > 0xFFFFFFFFu || unitRoom > 0xFFFFFFFFu)
         throw std::bad_alloc();
     const size_t bytes = slotRoom * sizeof(Slot) + unitRoom * sizeof(uint16) + keyRoom;
-    void* block = bytes == 0 ? nullptr : ::operator new(bytes);
+    // Only the first block may lie inside: a later one would overlap it.
+    void* block = bytes == 0                                            ? nullptr
+                  : fBlock == nullptr && bytes <= Slot::kInlineRoom ? fInline.Get()
+                                                                      : ::operator new(bytes);
     auto* slots = static_cast<Slot*>(block);
     auto* units = reinterpret_cast<uint16*>(static_cast<char*>(block) + slotRoom * sizeof(Slot));
     auto* keys = reinterpret_cast<uint8*>(units + unitRoom);
@@ -323,7 +346,7 @@ void _VPackedStore<Slot>::_Rebuild(size_t slotRoom, size_t keyRoom, size_t unitR
         std::memcpy(units, Units(), fUnitCount * sizeof(uint16));
     if (fKeyCount > 0)
         std::memcpy(keys, Keys(), fKeyCount);
-    ::operator delete(fBlock);
+    _FreeBlock();
     fBlock = block;
     fSlotRoom = static_cast<uint32>(slotRoom);
     fKeyRoom = static_cast<uint32>(keyRoom);

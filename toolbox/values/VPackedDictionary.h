@@ -63,6 +63,9 @@ private:
 
 // One stored value of the attribute dictionary.
 struct _VPackedDictionary_with_backstore_slot {
+    // A bag's attributes come in one block of their own.
+    static constexpr size_t kInlineRoom = 0;
+
     size_t fKeyOffset = 0;
     size_t fValueOffset = 0;         // in 16-bit units
     VValueSingle* fValue = nullptr;  // owned cache, or null
@@ -70,15 +73,30 @@ struct _VPackedDictionary_with_backstore_slot {
 
 // One element name of the element dictionary.
 struct _VPackedDictionary_slot {
+    // Room inside the dictionary for the first element name or two.
+    static constexpr size_t kInlineRoom = 48;
+
     size_t fKeyOffset = 0;
     VBagArray* fList = nullptr;  // one reference, or null
 };
 
+// Bytes inside a store for its first block; none for kRoom 0.
+template <size_t kRoom>
+struct _VPackedInlineRoom {
+    void* Get() { return fBytes; }
+    alignas(8) char fBytes[kRoom];
+};
+template <>
+struct _VPackedInlineRoom<0> {
+    void* Get() { return nullptr; }
+};
+
 // The slots, backstore units and key bytes of one dictionary in a single
-// heap block, in that order, each part with room of its own: a dictionary
-// costs one block however its parts grow, and one exact reservation fills a
-// new one without any further allocation. The parts hold plain data, moved
-// by copying bytes. Growth throws std::bad_alloc.
+// block, in that order, each part with room of its own: a dictionary costs
+// one block however its parts grow, and one exact reservation fills a new
+// one without any further allocation. A first block that fits in
+// Slot::kInlineRoom bytes lies inside the store itself. The parts hold plain
+// data, moved by copying bytes. Growth throws std::bad_alloc.
 template <class Slot>
 class _VPackedStore {
 public:
@@ -86,7 +104,7 @@ public:
     // The copy has exactly the room its contents take.
     _VPackedStore(const _VPackedStore& other) { *this = other; }
     _VPackedStore& operator=(const _VPackedStore& other);
-    ~_VPackedStore() { ::operator delete(fBlock); }
+    ~_VPackedStore() { _FreeBlock(); }
     void Swap(_VPackedStore& other) noexcept;
 
     size_t SlotCount() const { return fSlotCount; }
@@ -134,6 +152,12 @@ public:
 private:
     static uint32 _Grown(size_t room, size_t count);
     void _Rebuild(size_t slotRoom, size_t keyRoom, size_t unitRoom);
+    bool _IsInline() const { return Slot::kInlineRoom > 0 && fBlock == fInline.Get(); }
+    void _FreeBlock()
+    {
+        if (!_IsInline())
+            ::operator delete(fBlock);
+    }
 
     void* fBlock = nullptr;
     uint32 fSlotCount = 0;
@@ -142,6 +166,7 @@ private:
     uint32 fKeyRoom = 0;
     uint32 fUnitCount = 0;
     uint32 fUnitRoom = 0;
+    [[no_unique_address]] mutable _VPackedInlineRoom<Slot::kInlineRoom> fInline;
 };
 
 // The common part of both dictionaries: the keys, the slots and the index.

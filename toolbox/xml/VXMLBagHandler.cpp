@@ -59,7 +59,7 @@ bool VXMLBagHandler::_StoreInEmptyBag(Level& level)
                  (other[0] == bytes[0] && std::memcmp(other, bytes, attribute.fKeyLength) == 0)))
                 return false;
         }
-        if (level.fHasText && cdata.Equals(bytes, attribute.fKeyLength))
+        if (level.fHasText && attribute.fKeyLength == cdata.GetKeyLength() && cdata.Equals(bytes, attribute.fKeyLength))
             return false;
         keyBytes += attribute.fKeyLength + 1;
         units += VPackedDictionary_with_backstore::GetStringUnits(attribute.fValueLength);
