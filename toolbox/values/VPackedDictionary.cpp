@@ -732,19 +732,19 @@ bool VPackedDictionary_with_backstore::AppendString(const char* keyBytes, size_t
     const size_t size = GetStringUnits(length);
     const size_t offset = fStore.UnitCount();
     const size_t index = fStore.SlotCount();
+    uint16* record = nullptr;
     if (fHashMap.IsEmpty() && index < 0x7FFFFFFFu && fStore.HasRoomFor(1, 1 + keyLength, size)) {
         // Room reserved ahead and no index to keep: the key, the slot and
         // the record are written in place.
         const size_t keyOffset = fStore.KeyBytes();
-        fStore.ExtendWithinRoom(1, 1 + keyLength, size);
-        uint8* stored = fStore.Keys() + keyOffset;
-        stored[0] = static_cast<uint8>(keyLength);
+        const auto appended = fStore.AppendWithinRoom(1 + keyLength, size);
+        appended.fKey[0] = static_cast<uint8>(keyLength);
         if (keyLength > 0)
-            std::memcpy(stored + 1, keyBytes, keyLength);
-        auto& slot = fStore.Slots()[index];
-        slot.fKeyOffset = keyOffset;
-        slot.fValueOffset = offset;
-        slot.fValue = nullptr;
+            std::memcpy(appended.fKey + 1, keyBytes, keyLength);
+        appended.fSlot->fKeyOffset = keyOffset;
+        appended.fSlot->fValueOffset = offset;
+        appended.fSlot->fValue = nullptr;
+        record = appended.fUnits;
     } else {
         try {
             fStore.SetUnitCount(offset + size);
@@ -758,14 +758,57 @@ bool VPackedDictionary_with_backstore::AppendString(const char* keyBytes, size_t
             fStore.SetUnitCount(offset);
             return false;
         }
+        record = fStore.Units() + offset;
     }
     // The kind, the 32-bit count, then the code units: 6 + 2 * length
     // bytes, a whole number of units.
-    uint16* record = fStore.Units() + offset;
     record[0] = VK_STRING;
     std::memcpy(record + 1, &length, sizeof length);
     if (length > 0)
         std::memcpy(record + 3, units, static_cast<size_t>(length) * sizeof(UniChar));
+    return true;
+}
+
+bool VPackedDictionary_with_backstore::AppendStrings(const StringEntry* entries, size_t count)
+{
+    size_t keyBytes = 0;
+    size_t units = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (entries[i].fKeyLength > StPackedDictionaryKey::kMaxLength || entries[i].fLength < 0)
+            return false;
+        keyBytes += 1 + entries[i].fKeyLength;
+        units += GetStringUnits(entries[i].fLength);
+    }
+    if (fStore.SlotCount() + count >= 0x7FFFFFFFu)
+        return false;
+    try {
+        fStore.Reserve(fStore.SlotCount() + count, fStore.KeyBytes() + keyBytes, fStore.UnitCount() + units);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!fHashMap.IsEmpty()) {
+        // The index takes every key: one at a time.
+        for (size_t i = 0; i < count; ++i)
+            AppendString(entries[i].fKey, entries[i].fKeyLength, entries[i].fUnits, entries[i].fLength);
+        return true;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const StringEntry& entry = entries[i];
+        const size_t keyOffset = fStore.KeyBytes();
+        const size_t offset = fStore.UnitCount();
+        const auto appended = fStore.AppendWithinRoom(1 + entry.fKeyLength, GetStringUnits(entry.fLength));
+        appended.fKey[0] = static_cast<uint8>(entry.fKeyLength);
+        if (entry.fKeyLength > 0)
+            std::memcpy(appended.fKey + 1, entry.fKey, entry.fKeyLength);
+        appended.fSlot->fKeyOffset = keyOffset;
+        appended.fSlot->fValueOffset = offset;
+        appended.fSlot->fValue = nullptr;
+        // The kind, the 32-bit count, then the code units.
+        appended.fUnits[0] = VK_STRING;
+        std::memcpy(appended.fUnits + 1, &entry.fLength, sizeof entry.fLength);
+        if (entry.fLength > 0)
+            std::memcpy(appended.fUnits + 3, entry.fUnits, static_cast<size_t>(entry.fLength) * sizeof(UniChar));
+    }
     return true;
 }
 

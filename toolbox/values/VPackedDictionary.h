@@ -143,6 +143,25 @@ public:
         fKeyCount += static_cast<uint32>(keyBytes);
         fUnitCount += static_cast<uint32>(units);
     }
+    // Adds one slot, `keyBytes` key bytes and `units` units within the room
+    // (HasRoomFor, so never on an empty store), and answers where they lie;
+    // their contents are left to the caller.
+    struct Appended {
+        Slot* fSlot;
+        uint8* fKey;
+        uint16* fUnits;
+    };
+    Appended AppendWithinRoom(size_t keyBytes, size_t units)
+    {
+        char* block = static_cast<char*>(fBlock);
+        auto* unitBase = reinterpret_cast<uint16*>(block + size_t{fSlotRoom} * sizeof(Slot));
+        auto* keyBase = reinterpret_cast<uint8*>(unitBase + fUnitRoom);
+        const Appended appended{static_cast<Slot*>(fBlock) + fSlotCount, keyBase + fKeyCount, unitBase + fUnitCount};
+        ++fSlotCount;
+        fKeyCount += static_cast<uint32>(keyBytes);
+        fUnitCount += static_cast<uint32>(units);
+        return appended;
+    }
     // Room for one more slot and `keyBytes` more key bytes, both parts grown
     // at once by doubling.
     void GrowForKey(size_t keyBytes);
@@ -269,6 +288,17 @@ public:
     // The same with the key's bytes: no hash is taken unless the index needs
     // it.
     bool AppendString(const char* keyBytes, size_t keyLength, const UniChar* units, int32 length);
+    // String values in UTF-16 code units under keys given as bytes.
+    struct StringEntry {
+        const char* fKey;
+        size_t fKeyLength;
+        const UniChar* fUnits;
+        int32 fLength;
+    };
+    // Appends the entries in order as AppendString would, after room for all
+    // of them was reserved at once; false (nothing added) when a key is not
+    // storable or memory runs out.
+    bool AppendStrings(const StringEntry* entries, size_t count);
     // Units a string record of `length` code units takes.
     static size_t GetStringUnits(int32 length) { return 3 + static_cast<size_t>(length); }
     // True when the key exists; the stored value converts into `value`.

@@ -45,39 +45,29 @@ bool VXMLBagHandler::_StoreInEmptyBag(Level& level)
     if (!attributes.IsEmpty() || count > kMaxAttributesInOneGo)
         return false;
     const Key& cdata = VValueBag::CDataAttributeName();
-    size_t keyBytes = 0;
-    size_t units = 0;
-    for (size_t i = first; i < fAttributes.size(); ++i) {
-        const Attribute& attribute = fAttributes[i];
-        const char* bytes = fKeyBytes.data() + attribute.fKeyOffset;
+    using Entry = VPackedDictionary_with_backstore::StringEntry;
+    Entry entries[kMaxAttributesInOneGo + 1];
+    const char* keyBytes = fKeyBytes.data();
+    for (size_t i = 0; i < count; ++i) {
+        const Attribute& attribute = fAttributes[first + i];
+        const char* bytes = keyBytes + attribute.fKeyOffset;
+        const size_t length = attribute.fKeyLength;
         // A repeated name replaces the value of the first: the path that
         // stores one by one does that.
-        for (size_t j = first; j < i; ++j) {
-            const char* other = fKeyBytes.data() + fAttributes[j].fKeyOffset;
-            if (fAttributes[j].fKeyLength == attribute.fKeyLength &&
-                (attribute.fKeyLength == 0 ||
-                 (other[0] == bytes[0] && std::memcmp(other, bytes, attribute.fKeyLength) == 0)))
+        for (size_t j = 0; j < i; ++j) {
+            if (entries[j].fKeyLength == length &&
+                (length == 0 || (entries[j].fKey[0] == bytes[0] && std::memcmp(entries[j].fKey, bytes, length) == 0)))
                 return false;
         }
-        if (level.fHasText && attribute.fKeyLength == cdata.GetKeyLength() && cdata.Equals(bytes, attribute.fKeyLength))
+        if (level.fHasText && length == cdata.GetKeyLength() && cdata.Equals(bytes, length))
             return false;
-        keyBytes += attribute.fKeyLength + 1;
-        units += VPackedDictionary_with_backstore::GetStringUnits(attribute.fValueLength);
+        entries[i] = Entry{bytes, length, fValueUnits.data() + attribute.fValueOffset, attribute.fValueLength};
     }
-    const auto textLength = static_cast<int32>(level.fText.size());
-    if (level.fHasText) {
-        keyBytes += cdata.GetKeyLength() + 1;
-        units += VPackedDictionary_with_backstore::GetStringUnits(textLength);
-    }
-    attributes.Reserve(count + (level.fHasText ? 1 : 0), keyBytes, units);
-    for (size_t i = first; i < fAttributes.size(); ++i) {
-        const Attribute& attribute = fAttributes[i];
-        attributes.AppendString(fKeyBytes.data() + attribute.fKeyOffset, attribute.fKeyLength,
-                                fValueUnits.data() + attribute.fValueOffset, attribute.fValueLength);
-    }
+    size_t total = count;
     if (level.fHasText)
-        attributes.AppendString(cdata, level.fText.data(), textLength);
-    return true;
+        entries[total++] = Entry{cdata.GetKey(), cdata.GetKeyLength(), level.fText.data(),
+                                 static_cast<int32>(level.fText.size())};
+    return attributes.AppendStrings(entries, total);
 }
 
 void VXMLBagHandler::_Store()
