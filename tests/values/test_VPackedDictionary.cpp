@@ -6,10 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "toolbox/files/VConstPtrStream.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/values/StPackedDictionaryKey.h"
 #include "toolbox/values/VLong.h"
 #include "toolbox/values/VLong8.h"
+#include "tests/support/ValueStreams.h"
 
 namespace vemo {
 namespace {
@@ -221,10 +223,15 @@ TEST(VPackedDictionary, DuplicateKeysAndConversions)
 
 TEST(VPackedDictionary, KindWithoutInfoIsPresentButGivesNothing)
 {
-    // Kind 7 has no registered info: its record is the kind word alone.
+    // Kind 7 has no registered info: its record is the kind word alone. A
+    // stream gives such a record: one key "x", one unit holding 7.
+    const test::Bytes block = {0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x78, 0x00,
+                               0x01, 0x00, 0x00, 0x00, 0x07, 0x00};
+    VConstPtrStream stream(block.data(), block.size());
+    test::SetOrder(stream, false);
+    ASSERT_EQ(stream.OpenReading(), VE_OK);
     VPackedDictionary_with_backstore attributes;
-    attributes.Append("x", VLong(5));
-    const_cast<uint16&>(attributes.GetBackstore()[0]) = 7;
+    ASSERT_EQ(attributes.ReadFromStream(&stream), VE_OK);
     VLong value(9);
     EXPECT_TRUE(attributes.GetValue("x", value));
     EXPECT_EQ(value.Get(), 9);

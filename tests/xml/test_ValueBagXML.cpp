@@ -7,8 +7,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/ValueStreams.h"
 #include "tests/xml/XMLTestSupport.h"
 #include "toolbox/files/VConstPtrStream.h"
 #include "toolbox/files/VFilePath.h"
@@ -440,6 +443,55 @@ TEST(ValueBagXML, ModerateNestingIsRead)
     for (VValueBag* b = bag.Get(); b != nullptr && b->GetElements("r") != nullptr; b = b->GetElements("r")->GetNth(1))
         ++depth;
     EXPECT_EQ(depth, 499);
+}
+
+
+// A bag read from XML is the bag the setters make from the same names,
+// values and text, down to its stream bytes (keys, records, index).
+TEST(ValueBagXML, ReadBagsAreTheBagsTheSettersMake)
+{
+    struct Row {
+        std::string xml;
+        std::vector<std::pair<std::string, std::string>> attributes;
+        std::string text;  // "-" for none
+        bool child;        // one empty child "c"
+    };
+    std::string many = "<r";
+    std::vector<std::pair<std::string, std::string>> manyAttributes;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "k" + std::to_string(i);
+        const std::string value = std::string(static_cast<size_t>(i % 7), 'v');
+        many += " " + name + "=\"" + value + "\"";
+        manyAttributes.emplace_back(name, value);
+    }
+    many += ">x</r>";
+    const Row rows[] = {
+        {"<r a=\"1\" b=\"\" c=\"\xC3\xA9\xF0\x9F\x98\x80\"/>", {{"a", "1"}, {"b", ""}, {"c", "\xC3\xA9\xF0\x9F\x98\x80"}}, "-",
+         false},
+        {"<r k1=\"1\" k2=\"22\" k3=\"333\" k4=\"4\" k5=\"5\" k6=\"6\" k7=\"7\">t</r>",
+         {{"k1", "1"}, {"k2", "22"}, {"k3", "333"}, {"k4", "4"}, {"k5", "5"}, {"k6", "6"}, {"k7", "7"}},
+         "t",
+         false},
+        {"<r>only text</r>", {}, "only text", false},
+        {"<r a=\"x\">t1<c/>t2</r>", {{"a", "x"}}, "t1t2", true},
+        {"<r a=\"x\"><c/></r>", {{"a", "x"}}, "-", true},
+        {"<r a=\"x\">\n<c/>\n</r>", {{"a", "x"}}, "\n\n", true},
+        {"<r " + std::string(300, 'n') + "=\"long\" b=\"2\"/>", {{std::string(300, 'n'), "long"}, {"b", "2"}}, "-", false},
+        {many, manyAttributes, "x", false},
+    };
+    for (const Row& row : rows) {
+        auto read = NewBag();
+        ASSERT_EQ(LoadBagFromXML(FromUTF8(row.xml), VString("r"), *read, 0), VE_OK) << row.xml;
+        auto made = NewBag();
+        for (const auto& [name, value] : row.attributes)
+            made->SetString(StPackedDictionaryKey(FromUTF8(name)), FromUTF8(value));
+        if (row.text != "-")
+            made->AppendToCData(FromUTF8(row.text));
+        if (row.child)
+            made->AddElement("c", NewBag().Get());
+        EXPECT_EQ(test::WriteValue(*read, false), test::WriteValue(*made, false)) << row.xml;
+        EXPECT_EQ(Describe(*read), Describe(*made)) << row.xml;
+    }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // A reference-counted list of bags, positions from 1. Each entry holds one
 // reference; no operation stores a null bag.
 
-#include <vector>
+#include <cstddef>
+#include <cstdint>
+#include <new>
 
 #include "toolbox/foundation/IRefCountable.h"
 #include "toolbox/foundation/VObject.h"
@@ -12,6 +14,96 @@ namespace vemo {
 
 class VStream;
 class VValueBag;
+
+// The entries of a list: room for the first bag inside the list itself, so
+// that a list of one bag, the most common kind, allocates no block for its
+// entries. Grows as a vector does (may throw std::bad_alloc).
+class _VBagList {
+public:
+    using iterator = VValueBag**;
+    using const_iterator = VValueBag* const*;
+
+    _VBagList() = default;
+    ~_VBagList() { _FreeBlock(); }
+    _VBagList(const _VBagList&) = delete;
+    _VBagList& operator=(const _VBagList&) = delete;
+
+    size_t size() const { return fSize; }
+    bool empty() const { return fSize == 0; }
+    VValueBag*& operator[](size_t i) { return fData[i]; }
+    VValueBag* operator[](size_t i) const { return fData[i]; }
+    iterator begin() { return fData; }
+    iterator end() { return fData + fSize; }
+    const_iterator begin() const { return fData; }
+    const_iterator end() const { return fData + fSize; }
+
+    void reserve(size_t count)
+    {
+        if (count > fCapacity)
+            _Grow(count);
+    }
+    void push_back(VValueBag* bag)
+    {
+        if (fSize == fCapacity)
+            _Grow(fCapacity * 2 + 2);
+        fData[fSize++] = bag;
+    }
+    void insert(iterator position, VValueBag* bag)
+    {
+        const size_t index = static_cast<size_t>(position - fData);
+        push_back(bag);
+        for (size_t i = fSize - 1; i > index; --i)
+            fData[i] = fData[i - 1];
+        fData[index] = bag;
+    }
+    void erase(iterator position)
+    {
+        for (iterator p = position; p + 1 < end(); ++p)
+            *p = *(p + 1);
+        --fSize;
+    }
+    // Takes the other list's entries; the other list is left empty.
+    void TakeFrom(_VBagList& other)
+    {
+        _FreeBlock();
+        if (other.fData == &other.fFirst) {
+            fFirst = other.fFirst;
+            fData = &fFirst;
+        } else {
+            fData = other.fData;
+        }
+        fSize = other.fSize;
+        fCapacity = other.fCapacity;
+        other.fData = &other.fFirst;
+        other.fSize = 0;
+        other.fCapacity = 1;
+    }
+
+private:
+    void _Grow(size_t capacity)
+    {
+        if (capacity > SIZE_MAX / sizeof(VValueBag*))
+            throw std::bad_alloc();
+        auto** block = static_cast<VValueBag**>(::operator new(capacity * sizeof(VValueBag*)));
+        for (size_t i = 0; i < fSize; ++i)
+            block[i] = fData[i];
+        _FreeBlock();
+        fData = block;
+        fCapacity = capacity;
+    }
+    void _FreeBlock()
+    {
+        if (fData != &fFirst)
+            ::operator delete(fData);
+        fData = &fFirst;
+        fCapacity = 1;
+    }
+
+    VValueBag** fData = &fFirst;
+    size_t fSize = 0;
+    size_t fCapacity = 1;
+    VValueBag* fFirst = nullptr;
+};
 
 class VBagArray : public VObject, public IRefCountable {
 public:
@@ -55,7 +147,7 @@ protected:
 private:
     friend class VValueBag;
 
-    std::vector<VValueBag*> fBags;
+    _VBagList fBags;
 };
 
 }  // namespace vemo

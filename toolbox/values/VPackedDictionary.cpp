@@ -264,6 +264,171 @@ bool _VHashKeyMap::IsSoundFor(const std::vector<uint32>& hashes) const
 }
 
 // ---------------------------------------------------------------------------
+// _VPackedStore
+
+template <class Slot>
+_VPackedStore<Slot>& _VPackedStore<Slot>::operator=(const _VPackedStore& other)
+{
+    if (this == &other)
+        return *this;
+    _VPackedStore copy;
+    copy._Rebuild(other.fSlotCount, other.fKeyCount, other.fUnitCount);
+    copy.fSlotCount = other.fSlotCount;
+    copy.fKeyCount = other.fKeyCount;
+    copy.fUnitCount = other.fUnitCount;
+    if (other.fSlotCount > 0)
+        std::memcpy(copy.Slots(), other.Slots(), other.fSlotCount * sizeof(Slot));
+    if (other.fUnitCount > 0)
+        std::memcpy(copy.Units(), other.Units(), other.fUnitCount * sizeof(uint16));
+    if (other.fKeyCount > 0)
+        std::memcpy(copy.Keys(), other.Keys(), other.fKeyCount);
+    Swap(copy);
+    return *this;
+}
+
+template <class Slot>
+void _VPackedStore<Slot>::Swap(_VPackedStore& other) noexcept
+{
+    const bool mine = _IsInline();
+    const bool theirs = other._IsInline();
+    if constexpr (Slot::kInlineRoom > 0) {
+        // Only a block that lies inside is carried over.
+        constexpr size_t kRoom = Slot::kInlineRoom;
+        if (mine && theirs) {
+            char bytes[kRoom];
+            std::memcpy(bytes, fInline.fBytes, kRoom);
+            std::memcpy(fInline.fBytes, other.fInline.fBytes, kRoom);
+            std::memcpy(other.fInline.fBytes, bytes, kRoom);
+        } else if (mine) {
+            std::memcpy(other.fInline.fBytes, fInline.fBytes, kRoom);
+        } else if (theirs) {
+            std::memcpy(fInline.fBytes, other.fInline.fBytes, kRoom);
+        }
+    }
+    std::swap(fBlock, other.fBlock);
+    if (mine)
+        other.fBlock = other.fInline.Get();
+    if (theirs)
+        fBlock = fInline.Get();
+    std::swap(fSlotCount, other.fSlotCount);
+    std::swap(fSlotRoom, other.fSlotRoom);
+    std::swap(fKeyCount, other.fKeyCount);
+    std::swap(fKeyRoom, other.fKeyRoom);
+    std::swap(fUnitCount, other.fUnitCount);
+    std::swap(fUnitRoom, other.fUnitRoom);
+}
+
+template <class Slot>
+uint32 _VPackedStore<Slot>::_Grown(size_t room, size_t count)
+{
+    const size_t grown = std::max<size_t>(count, 2 * room);
+    if (count > 0xFFFFFFFFu)
+        throw std::bad_alloc();
+    return static_cast<uint32>(std::min<size_t>(grown, 0xFFFFFFFFu));
+}
+
+template <class Slot>
+void _VPackedStore<Slot>::_Rebuild(size_t slotRoom, size_t keyRoom, size_t unitRoom)
+{
+    if (slotRoom > 0xFFFFFFFFu || keyRoom > 0xFFFFFFFFu || unitRoom > 0xFFFFFFFFu)
+        throw std::bad_alloc();
+    const size_t bytes = slotRoom * sizeof(Slot) + unitRoom * sizeof(uint16) + keyRoom;
+    // Only the first block may lie inside: a later one would overlap it.
+    void* block = bytes == 0                                            ? nullptr
+                  : fBlock == nullptr && bytes <= Slot::kInlineRoom ? fInline.Get()
+                                                                      : ::operator new(bytes);
+    auto* slots = static_cast<Slot*>(block);
+    auto* units = reinterpret_cast<uint16*>(static_cast<char*>(block) + slotRoom * sizeof(Slot));
+    auto* keys = reinterpret_cast<uint8*>(units + unitRoom);
+    if (fSlotCount > 0)
+        std::memcpy(slots, Slots(), fSlotCount * sizeof(Slot));
+    if (fUnitCount > 0)
+        std::memcpy(units, Units(), fUnitCount * sizeof(uint16));
+    if (fKeyCount > 0)
+        std::memcpy(keys, Keys(), fKeyCount);
+    _FreeBlock();
+    fBlock = block;
+    fSlotRoom = static_cast<uint32>(slotRoom);
+    fKeyRoom = static_cast<uint32>(keyRoom);
+    fUnitRoom = static_cast<uint32>(unitRoom);
+}
+
+template <class Slot>
+void _VPackedStore<Slot>::Reserve(size_t slots, size_t keyBytes, size_t units)
+{
+    if (slots > fSlotRoom || keyBytes > fKeyRoom || units > fUnitRoom)
+        _Rebuild(std::max<size_t>(slots, fSlotRoom), std::max<size_t>(keyBytes, fKeyRoom),
+                 std::max<size_t>(units, fUnitRoom));
+}
+
+template <class Slot>
+void _VPackedStore<Slot>::GrowForKey(size_t keyBytes)
+{
+    const size_t slots = static_cast<size_t>(fSlotCount) + 1;
+    const size_t keys = static_cast<size_t>(fKeyCount) + keyBytes;
+    if (slots > fSlotRoom || keys > fKeyRoom)
+        _Rebuild(slots > fSlotRoom ? _Grown(fSlotRoom, slots) : fSlotRoom,
+                 keys > fKeyRoom ? _Grown(fKeyRoom, keys) : fKeyRoom, fUnitRoom);
+}
+
+template <class Slot>
+void _VPackedStore<Slot>::SetSlotCount(size_t count)
+{
+    if (count > fSlotRoom)
+        _Rebuild(_Grown(fSlotRoom, count), fKeyRoom, fUnitRoom);
+    if (count > fSlotCount)
+        std::fill(Slots() + fSlotCount, Slots() + count, Slot{});
+    fSlotCount = static_cast<uint32>(count);
+}
+
+template <class Slot>
+void _VPackedStore<Slot>::SetKeyBytes(size_t count)
+{
+    if (count > fKeyRoom)
+        _Rebuild(fSlotRoom, _Grown(fKeyRoom, count), fUnitRoom);
+    if (count > fKeyCount)
+        std::memset(Keys() + fKeyCount, 0, count - fKeyCount);
+    fKeyCount = static_cast<uint32>(count);
+}
+
+template <class Slot>
+void _VPackedStore<Slot>::SetUnitCount(size_t count)
+{
+    if (count > fUnitRoom)
+        _Rebuild(fSlotRoom, fKeyRoom, _Grown(fUnitRoom, count));
+    if (count > fUnitCount)
+        std::memset(Units() + fUnitCount, 0, (count - fUnitCount) * sizeof(uint16));
+    fUnitCount = static_cast<uint32>(count);
+}
+
+template <class Slot>
+void _VPackedStore<Slot>::EraseSlot(size_t index)
+{
+    Slot* slots = Slots();
+    std::memmove(slots + index, slots + index + 1, (fSlotCount - index - 1) * sizeof(Slot));
+    --fSlotCount;
+}
+
+template <class Slot>
+void _VPackedStore<Slot>::EraseKeyBytes(size_t offset, size_t count)
+{
+    uint8* keys = Keys();
+    std::memmove(keys + offset, keys + offset + count, fKeyCount - offset - count);
+    fKeyCount -= static_cast<uint32>(count);
+}
+
+template <class Slot>
+void _VPackedStore<Slot>::EraseUnits(size_t offset, size_t count)
+{
+    uint16* units = Units();
+    std::memmove(units + offset, units + offset + count, (fUnitCount - offset - count) * sizeof(uint16));
+    fUnitCount -= static_cast<uint32>(count);
+}
+
+template class _VPackedStore<_VPackedDictionary_with_backstore_slot>;
+template class _VPackedStore<_VPackedDictionary_slot>;
+
+// ---------------------------------------------------------------------------
 // VPackedDictionary_base
 
 template <class Slot>
@@ -271,7 +436,7 @@ bool VPackedDictionary_base<Slot>::_FillIndex(size_t count) const
 {
     if (!fHashMap.Rebuild(count))
         return false;
-    for (size_t i = 0; i < fSlots.size(); ++i) {
+    for (size_t i = 0; i < fStore.SlotCount(); ++i) {
         if (!fHashMap.Put(_HashAt(i), static_cast<uint32>(i))) {
             fHashMap.Clear();
             return false;
@@ -283,19 +448,21 @@ bool VPackedDictionary_base<Slot>::_FillIndex(size_t count) const
 template <class Slot>
 void VPackedDictionary_base<Slot>::_BuildIndexIfNeeded() const
 {
-    if (fHashMap.IsEmpty() && fSlots.size() > kLinearLimit)
-        _FillIndex(fSlots.size());
+    if (fHashMap.IsEmpty() && fStore.SlotCount() > kLinearLimit)
+        _FillIndex(fStore.SlotCount());
 }
 
 template <class Slot>
 size_t VPackedDictionary_base<Slot>::FindIndex(const StPackedDictionaryKey& key) const
 {
-    const size_t count = fSlots.size();
+    const size_t count = fStore.SlotCount();
     if (!key.IsStorable())
         return count;  // no stored key is that long
     _BuildIndexIfNeeded();
+    const uint8* keys = fStore.Keys();
+    const Slot* slots = fStore.Slots();
     const auto matches = [&](size_t i) {
-        const uint8* stored = fKeys.data() + fSlots[i].fKeyOffset;
+        const uint8* stored = keys + slots[i].fKeyOffset;
         return stored[0] == key.GetKeyLength() &&
                (key.GetKeyLength() == 0 || std::memcmp(stored + 1, key.GetKey(), key.GetKeyLength()) == 0);
     };
@@ -324,43 +491,41 @@ template <class Slot>
 typename VPackedDictionary_base<Slot>::iterator VPackedDictionary_base<Slot>::_AppendKeyAndSlot(
     const StPackedDictionaryKey& key, const Slot& slot) const
 {
-    if (!key.IsStorable() || fSlots.size() >= 0x7FFFFFFFu)
-        return fSlots.end();
-    const size_t keyOffset = fKeys.size();
+    const size_t index = fStore.SlotCount();
+    if (!key.IsStorable() || index >= 0x7FFFFFFFu)
+        return _End();
+    const size_t keyOffset = fStore.KeyBytes();
     try {
-        // One growth for the length byte and the key bytes together.
-        const size_t needed = keyOffset + 1 + key.GetKeyLength();
-        if (fKeys.capacity() < needed)
-            fKeys.reserve(std::max(needed, 2 * fKeys.capacity()));
-        fKeys.push_back(static_cast<uint8>(key.GetKeyLength()));
-        fKeys.insert(fKeys.end(), reinterpret_cast<const uint8*>(key.GetKey()),
-                     reinterpret_cast<const uint8*>(key.GetKey()) + key.GetKeyLength());
-        fSlots.push_back(slot);
+        fStore.GrowForKey(1 + key.GetKeyLength());
     } catch (const std::bad_alloc&) {
-        // The key store must keep matching the slots.
-        fKeys.resize(keyOffset);
-        return fSlots.end();
+        return _End();  // nothing added
     }
-    fSlots.back().fKeyOffset = keyOffset;
-    const size_t index = fSlots.size() - 1;
+    fStore.ExtendWithinRoom(1, 1 + key.GetKeyLength(), 0);
+    uint8* stored = fStore.Keys() + keyOffset;
+    stored[0] = static_cast<uint8>(key.GetKeyLength());
+    if (key.GetKeyLength() > 0)
+        std::memcpy(stored + 1, key.GetKey(), key.GetKeyLength());
+    Slot& added = fStore.Slots()[index];
+    added = slot;
+    added.fKeyOffset = keyOffset;
     if (!fHashMap.IsEmpty() && !fHashMap.Put(key.GetHash(), static_cast<uint32>(index))) {
         // Full: a larger index over every slot.
-        if (!_FillIndex(fSlots.size()))
+        if (!_FillIndex(fStore.SlotCount()))
             fHashMap.Clear();
     }
-    return fSlots.begin() + static_cast<std::ptrdiff_t>(index);
+    return fStore.Slots() + index;
 }
 
 template <class Slot>
 void VPackedDictionary_base<Slot>::_RemoveKeyAndSlot(size_t index) const
 {
-    const size_t offset = fSlots[index].fKeyOffset;
-    const size_t bytes = static_cast<size_t>(fKeys[offset]) + 1;
-    fKeys.erase(fKeys.begin() + static_cast<std::ptrdiff_t>(offset),
-                fKeys.begin() + static_cast<std::ptrdiff_t>(offset + bytes));
-    for (size_t i = index + 1; i < fSlots.size(); ++i)
-        fSlots[i].fKeyOffset -= bytes;
-    fSlots.erase(fSlots.begin() + static_cast<std::ptrdiff_t>(index));
+    Slot* slots = fStore.Slots();
+    const size_t offset = slots[index].fKeyOffset;
+    const size_t bytes = static_cast<size_t>(fStore.Keys()[offset]) + 1;
+    fStore.EraseKeyBytes(offset, bytes);
+    for (size_t i = index + 1; i < fStore.SlotCount(); ++i)
+        slots[i].fKeyOffset -= bytes;
+    fStore.EraseSlot(index);
     fHashMap.Clear();
 }
 
@@ -369,9 +534,9 @@ VError VPackedDictionary_base<Slot>::_WriteKeysToStream(VStream* stream, bool wi
 {
     if (withIndex)
         _BuildIndexIfNeeded();
-    stream->PutLong(static_cast<int32>(fSlots.size()));
-    stream->PutLong(static_cast<int32>(fKeys.size()));
-    stream->PutData(fKeys.data(), fKeys.size());
+    stream->PutLong(static_cast<int32>(fStore.SlotCount()));
+    stream->PutLong(static_cast<int32>(fStore.KeyBytes()));
+    stream->PutData(fStore.Keys(), fStore.KeyBytes());
     const uint8 flag = withIndex && !fHashMap.IsEmpty() ? 1 : 0;
     stream->PutData(&flag, 1);
     if (flag != 0)
@@ -397,24 +562,25 @@ VError VPackedDictionary_base<Slot>::_ReadKeysFromStream(VStream* stream, bool& 
     if (size > StreamBytesLeft(stream))
         return ReadPastEnd(stream);
     try {
-        fKeys.resize(size);
-        fSlots.resize(count);
+        fStore.SetKeyBytes(size);
+        fStore.SetSlotCount(count);
     } catch (const std::bad_alloc&) {
         _ClearKeys();
         return VE_MEMORY_FULL;
     }
-    error = stream->GetData(fKeys.data(), size);
+    error = stream->GetData(fStore.Keys(), size);
     if (error != VE_OK)
         return error;
     // The length bytes must walk exactly over the key bytes, one per slot.
     size_t offset = 0;
-    for (Slot& slot : fSlots) {
+    const uint8* keys = fStore.Keys();
+    for (size_t i = 0; i < count; ++i) {
         if (offset >= size) {
             outMalformed = true;
             return VE_OK;
         }
-        slot.fKeyOffset = offset;
-        offset += static_cast<size_t>(fKeys[offset]) + 1;
+        fStore.Slots()[i].fKeyOffset = offset;
+        offset += static_cast<size_t>(keys[offset]) + 1;
     }
     if (offset != size) {
         outMalformed = true;
@@ -493,13 +659,11 @@ VPackedDictionary_with_backstore& VPackedDictionary_with_backstore::operator=(
         other.fDirty = 0;
     }
     _DeleteCachedValues();
-    fKeys = other.fKeys;
-    fSlots = other.fSlots;
+    fStore = other.fStore;
     fHashMap = other.fHashMap;
-    fBackstore = other.fBackstore;
     fDirty = 0;
-    for (auto& slot : fSlots)
-        slot.fValue = nullptr;  // the cached values stay with the source
+    for (size_t i = 0; i < fStore.SlotCount(); ++i)
+        fStore.Slots()[i].fValue = nullptr;  // the cached values stay with the source
     return *this;
 }
 
@@ -510,7 +674,8 @@ VPackedDictionary_with_backstore::~VPackedDictionary_with_backstore()
 
 void VPackedDictionary_with_backstore::_DeleteCachedValues() const
 {
-    for (auto& slot : fSlots) {
+    for (size_t i = 0; i < fStore.SlotCount(); ++i) {
+        auto& slot = fStore.Slots()[i];
         delete slot.fValue;
         slot.fValue = nullptr;
     }
@@ -520,22 +685,21 @@ void VPackedDictionary_with_backstore::ClearAll()
 {
     _DeleteCachedValues();
     _ClearKeys();
-    fBackstore.clear();
+    fStore.SetUnitCount(0);
     fDirty = 0;
 }
 
 size_t VPackedDictionary_with_backstore::_RecordEnd(size_t index) const
 {
-    return index + 1 < fSlots.size() ? fSlots[index + 1].fValueOffset : fBackstore.size();
+    return index + 1 < fStore.SlotCount() ? fStore.Slots()[index + 1].fValueOffset : fStore.UnitCount();
 }
 
-void VPackedDictionary_with_backstore::Reserve(size_t slots, size_t keyBytes)
+void VPackedDictionary_with_backstore::Reserve(size_t slots, size_t keyBytes, size_t units)
 {
     try {
-        fSlots.reserve(fSlots.size() + slots);
-        fKeys.reserve(fKeys.size() + keyBytes);
+        fStore.Reserve(fStore.SlotCount() + slots, fStore.KeyBytes() + keyBytes, fStore.UnitCount() + units);
     } catch (const std::bad_alloc&) {
-        // the appends grow the vectors as they go
+        // the appends grow the store as they go
     }
 }
 
@@ -544,32 +708,118 @@ bool VPackedDictionary_with_backstore::Append(const StPackedDictionaryKey& key, 
     if (!key.IsStorable())
         return false;
     const size_t units = VPackedValue_VValueSingle::GetUnitsFor(value);
-    const size_t offset = fBackstore.size();
+    const size_t offset = fStore.UnitCount();
     try {
-        fBackstore.resize(offset + units, 0);
+        fStore.SetUnitCount(offset + units);
     } catch (const std::bad_alloc&) {
         return false;
     }
     _VPackedDictionary_with_backstore_slot slot;
     slot.fValueOffset = offset;
-    // The end is read after the append, which moves it.
-    const auto appended = _AppendKeyAndSlot(key, slot);
-    if (appended == fSlots.end()) {
-        fBackstore.resize(offset);
+    if (_AppendKeyAndSlot(key, slot) == _End()) {
+        fStore.SetUnitCount(offset);
         return false;
     }
-    VPackedValue_VValueSingle::WriteRecord(value, fBackstore.data() + offset);
+    VPackedValue_VValueSingle::WriteRecord(value, fStore.Units() + offset);
+    return true;
+}
+
+bool VPackedDictionary_with_backstore::AppendString(const char* keyBytes, size_t keyLength, const UniChar* units,
+                                                    int32 length)
+{
+    if (keyLength > StPackedDictionaryKey::kMaxLength || length < 0)
+        return false;
+    const size_t size = GetStringUnits(length);
+    const size_t offset = fStore.UnitCount();
+    const size_t index = fStore.SlotCount();
+    uint16* record = nullptr;
+    if (fHashMap.IsEmpty() && index < 0x7FFFFFFFu && fStore.HasRoomFor(1, 1 + keyLength, size)) {
+        // Room reserved ahead and no index to keep: the key, the slot and
+        // the record are written in place.
+        const size_t keyOffset = fStore.KeyBytes();
+        const auto appended = fStore.AppendWithinRoom(1 + keyLength, size);
+        appended.fKey[0] = static_cast<uint8>(keyLength);
+        if (keyLength > 0)
+            std::memcpy(appended.fKey + 1, keyBytes, keyLength);
+        appended.fSlot->fKeyOffset = keyOffset;
+        appended.fSlot->fValueOffset = offset;
+        appended.fSlot->fValue = nullptr;
+        record = appended.fUnits;
+    } else {
+        try {
+            fStore.SetUnitCount(offset + size);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        _VPackedDictionary_with_backstore_slot slot;
+        slot.fValueOffset = offset;
+        const StPackedDictionaryKey key(keyBytes, keyLength, StPackedDictionaryKey::NoCopy{});
+        if (_AppendKeyAndSlot(key, slot) == _End()) {
+            fStore.SetUnitCount(offset);
+            return false;
+        }
+        record = fStore.Units() + offset;
+    }
+    // The kind, the 32-bit count, then the code units: 6 + 2 * length
+    // bytes, a whole number of units.
+    record[0] = VK_STRING;
+    std::memcpy(record + 1, &length, sizeof length);
+    if (length > 0)
+        std::memcpy(record + 3, units, static_cast<size_t>(length) * sizeof(UniChar));
+    return true;
+}
+
+bool VPackedDictionary_with_backstore::AppendStrings(const StringEntry* entries, size_t count)
+{
+    size_t keyBytes = 0;
+    size_t units = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (entries[i].fKeyLength > StPackedDictionaryKey::kMaxLength || entries[i].fLength < 0)
+            return false;
+        keyBytes += 1 + entries[i].fKeyLength;
+        units += GetStringUnits(entries[i].fLength);
+    }
+    if (fStore.SlotCount() + count >= 0x7FFFFFFFu)
+        return false;
+    try {
+        fStore.Reserve(fStore.SlotCount() + count, fStore.KeyBytes() + keyBytes, fStore.UnitCount() + units);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!fHashMap.IsEmpty()) {
+        // The index takes every key: one at a time.
+        for (size_t i = 0; i < count; ++i)
+            AppendString(entries[i].fKey, entries[i].fKeyLength, entries[i].fUnits, entries[i].fLength);
+        return true;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const StringEntry& entry = entries[i];
+        const size_t keyOffset = fStore.KeyBytes();
+        const size_t offset = fStore.UnitCount();
+        const auto appended = fStore.AppendWithinRoom(1 + entry.fKeyLength, GetStringUnits(entry.fLength));
+        appended.fKey[0] = static_cast<uint8>(entry.fKeyLength);
+        if (entry.fKeyLength > 0)
+            std::memcpy(appended.fKey + 1, entry.fKey, entry.fKeyLength);
+        appended.fSlot->fKeyOffset = keyOffset;
+        appended.fSlot->fValueOffset = offset;
+        appended.fSlot->fValue = nullptr;
+        // The kind, the 32-bit count, then the code units.
+        appended.fUnits[0] = VK_STRING;
+        std::memcpy(appended.fUnits + 1, &entry.fLength, sizeof entry.fLength);
+        if (entry.fLength > 0)
+            std::memcpy(appended.fUnits + 3, entry.fUnits, static_cast<size_t>(entry.fLength) * sizeof(UniChar));
+    }
     return true;
 }
 
 bool VPackedDictionary_with_backstore::SetExistingValue(const StPackedDictionaryKey& key, const VValueSingle& value)
 {
     const size_t index = FindIndex(key);
-    if (index == fSlots.size())
+    if (index == fStore.SlotCount())
         return false;
-    auto& slot = fSlots[index];
+    auto& slot = fStore.Slots()[index];
     if (slot.fValue == nullptr &&
-        VPackedValue_VValueSingle::SaveValueCheckSpace(value, fBackstore.data() + slot.fValueOffset))
+        VPackedValue_VValueSingle::SaveValueCheckSpace(value, fStore.Units() + slot.fValueOffset))
         return true;
     if (slot.fValue == &value) {
         // nothing to copy
@@ -587,18 +837,18 @@ bool VPackedDictionary_with_backstore::SetExistingValue(const StPackedDictionary
 
 ValueKind VPackedDictionary_with_backstore::GetKindAt(size_t index) const
 {
-    const auto& slot = fSlots[index];
+    const auto& slot = fStore.Slots()[index];
     if (slot.fValue != nullptr)
         return slot.fValue->GetValueInfo()->GetKind();
-    return fBackstore[slot.fValueOffset];
+    return fStore.Units()[slot.fValueOffset];
 }
 
 VValueSingle* VPackedDictionary_with_backstore::GetValueObjectAt(size_t index) const
 {
-    auto& slot = fSlots[index];
+    auto& slot = fStore.Slots()[index];
     if (slot.fValue != nullptr)
         return slot.fValue;
-    const uint16* record = fBackstore.data() + slot.fValueOffset;
+    const uint16* record = fStore.Units() + slot.fValueOffset;
     const VValueInfo* info = VValue::ValueInfoFromValueKind(record[0]);
     if (info == nullptr || !IsSingleKind(record[0]))
         return nullptr;
@@ -611,7 +861,7 @@ VValueSingle* VPackedDictionary_with_backstore::GetValueObjectAt(size_t index) c
 
 void VPackedDictionary_with_backstore::SetValueObjectAt(size_t index, VValueSingle* value)
 {
-    auto& slot = fSlots[index];
+    auto& slot = fStore.Slots()[index];
     if (slot.fValue != value)
         delete slot.fValue;
     slot.fValue = value;
@@ -621,14 +871,14 @@ void VPackedDictionary_with_backstore::SetValueObjectAt(size_t index, VValueSing
 bool VPackedDictionary_with_backstore::GetValue(const StPackedDictionaryKey& key, VValueSingle& value) const
 {
     const size_t index = FindIndex(key);
-    if (index == fSlots.size())
+    if (index == fStore.SlotCount())
         return false;
-    const auto& slot = fSlots[index];
+    const auto& slot = fStore.Slots()[index];
     if (slot.fValue != nullptr) {
         slot.fValue->GetValue(value);
         return true;
     }
-    const uint16* record = fBackstore.data() + slot.fValueOffset;
+    const uint16* record = fStore.Units() + slot.fValueOffset;
     const VValueInfo* info = VValue::ValueInfoFromValueKind(record[0]);
     if (info == nullptr || !IsSingleKind(record[0]))
         return true;
@@ -644,55 +894,69 @@ bool VPackedDictionary_with_backstore::GetValue(const StPackedDictionaryKey& key
 void VPackedDictionary_with_backstore::Clear(const StPackedDictionaryKey& key)
 {
     const size_t index = FindIndex(key);
-    if (index == fSlots.size())
+    if (index == fStore.SlotCount())
         return;
-    auto& slot = fSlots[index];
+    auto& slot = fStore.Slots()[index];
     delete slot.fValue;
     slot.fValue = nullptr;
     const size_t begin = slot.fValueOffset;
     const size_t units = _RecordEnd(index) - begin;
-    fBackstore.erase(fBackstore.begin() + static_cast<std::ptrdiff_t>(begin),
-                     fBackstore.begin() + static_cast<std::ptrdiff_t>(begin + units));
-    for (size_t i = index + 1; i < fSlots.size(); ++i)
-        fSlots[i].fValueOffset -= units;
+    fStore.EraseUnits(begin, units);
+    for (size_t i = index + 1; i < fStore.SlotCount(); ++i)
+        fStore.Slots()[i].fValueOffset -= units;
     _RemoveKeyAndSlot(index);
 }
 
 void VPackedDictionary_with_backstore::_Pack() const
 {
     bool allFit = true;
-    for (auto& slot : fSlots) {
+    for (size_t i = 0; i < fStore.SlotCount() && allFit; ++i) {
+        const auto& slot = fStore.Slots()[i];
         if (slot.fValue != nullptr &&
-            !VPackedValue_VValueSingle::SaveValueCheckSpace(*slot.fValue, fBackstore.data() + slot.fValueOffset)) {
+            !VPackedValue_VValueSingle::SaveValueCheckSpace(*slot.fValue, fStore.Units() + slot.fValueOffset))
             allFit = false;
-            break;
-        }
     }
     if (allFit)
         return;
-    std::vector<uint16> store;
-    SlotVector slots(fSlots);
-    for (size_t i = 0; i < slots.size(); ++i) {
-        auto& slot = slots[i];
-        const size_t offset = store.size();
-        if (slot.fValue != nullptr) {
-            store.resize(offset + VPackedValue_VValueSingle::GetUnitsFor(*slot.fValue), 0);
-            VPackedValue_VValueSingle::WriteRecord(*slot.fValue, store.data() + offset);
-        } else {
-            const uint16* record = fBackstore.data() + slot.fValueOffset;
-            const size_t units = (VPackedValue_VValueSingle::GetRecordBytes(record) + 1) / 2;
-            store.insert(store.end(), record, record + units);
-        }
-        slot.fValueOffset = offset;
+    // A new store: the same keys and slots, the records written anew.
+    const size_t count = fStore.SlotCount();
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const auto& slot = fStore.Slots()[i];
+        total += slot.fValue != nullptr
+                     ? VPackedValue_VValueSingle::GetUnitsFor(*slot.fValue)
+                     : (VPackedValue_VValueSingle::GetRecordBytes(fStore.Units() + slot.fValueOffset) + 1) / 2;
     }
-    fBackstore.swap(store);
-    fSlots.swap(slots);
+    _VPackedStore<_VPackedDictionary_with_backstore_slot> packed;
+    packed.Reserve(count, fStore.KeyBytes(), total);
+    packed.SetSlotCount(count);
+    packed.SetKeyBytes(fStore.KeyBytes());
+    if (count > 0)
+        std::memcpy(packed.Slots(), fStore.Slots(), count * sizeof(_VPackedDictionary_with_backstore_slot));
+    if (fStore.KeyBytes() > 0)
+        std::memcpy(packed.Keys(), fStore.Keys(), fStore.KeyBytes());
+    for (size_t i = 0; i < count; ++i) {
+        // The slot is read anew after each growth of the store.
+        const VValueSingle* value = packed.Slots()[i].fValue;
+        const size_t offset = packed.UnitCount();
+        if (value != nullptr) {
+            packed.SetUnitCount(offset + VPackedValue_VValueSingle::GetUnitsFor(*value));
+            VPackedValue_VValueSingle::WriteRecord(*value, packed.Units() + offset);
+        } else {
+            const uint16* record = fStore.Units() + packed.Slots()[i].fValueOffset;
+            const size_t units = (VPackedValue_VValueSingle::GetRecordBytes(record) + 1) / 2;
+            packed.SetUnitCount(offset + units);
+            std::memcpy(packed.Units() + offset, record, units * sizeof(uint16));
+        }
+        packed.Slots()[i].fValueOffset = offset;
+    }
+    fStore.Swap(packed);
 }
 
 void VPackedDictionary_with_backstore::_SwapRecords(bool toStream) const
 {
-    for (auto& slot : fSlots) {
-        uint16* record = fBackstore.data() + slot.fValueOffset;
+    for (size_t i = 0; i < fStore.SlotCount(); ++i) {
+        uint16* record = fStore.Units() + fStore.Slots()[i].fValueOffset;
         const ValueKind kind = toStream ? record[0] : Swap16(record[0]);
         record[0] = Swap16(record[0]);
         if (const VValueInfo* info = VValue::ValueInfoFromValueKind(kind))
@@ -707,12 +971,12 @@ VError VPackedDictionary_with_backstore::WriteToStream(VStream* stream, bool wit
         fDirty = 0;
     }
     _WriteKeysToStream(stream, withIndex);
-    stream->PutLong(static_cast<int32>(fBackstore.size()));
+    stream->PutLong(static_cast<int32>(fStore.UnitCount()));
     if (!stream->NeedSwap()) {
-        stream->PutData(fBackstore.data(), fBackstore.size() * 2);
+        stream->PutData(fStore.Units(), fStore.UnitCount() * 2);
     } else {
         _SwapRecords(true);
-        stream->PutData(fBackstore.data(), fBackstore.size() * 2);
+        stream->PutData(fStore.Units(), fStore.UnitCount() * 2);
         _SwapRecords(false);
     }
     return stream->GetLastError();
@@ -736,24 +1000,25 @@ VError VPackedDictionary_with_backstore::ReadFromStream(VStream* stream)
     }
     if (error == VE_OK && !malformed) {
         try {
-            fBackstore.resize(units);
+            fStore.SetUnitCount(units);
         } catch (const std::bad_alloc&) {
             error = VE_MEMORY_FULL;
         }
         if (error == VE_OK)
-            error = stream->GetData(fBackstore.data(), static_cast<size_t>(units) * 2);
+            error = stream->GetData(fStore.Units(), static_cast<size_t>(units) * 2);
     }
     if (error == VE_OK && !malformed) {
         // Every record must lie inside the backstore, checked before its
         // data is touched.
         const bool swap = stream->NeedSwap();
+        const size_t total = fStore.UnitCount();
         size_t offset = 0;
-        for (auto& slot : fSlots) {
+        for (size_t i = 0; i < fStore.SlotCount(); ++i) {
+            auto& slot = fStore.Slots()[i];
             slot.fValue = nullptr;
             slot.fValueOffset = offset;
-            uint16* record = fBackstore.data() + offset;
-            const size_t available = (fBackstore.size() - offset) * 2;
-            const size_t bytes = offset < fBackstore.size() ? CheckedRecordBytes(record, available, swap) : 0;
+            uint16* record = fStore.Units() + offset;
+            const size_t bytes = offset < total ? CheckedRecordBytes(record, (total - offset) * 2, swap) : 0;
             if (bytes == 0) {
                 malformed = true;
                 break;
@@ -778,9 +1043,9 @@ VError VPackedDictionary_with_backstore::ReadFromStream(VStream* stream)
 
 VPackedDictionary::VPackedDictionary(const VPackedDictionary& other) : VPackedDictionary_base(other)
 {
-    for (auto& slot : fSlots) {
-        if (slot.fList != nullptr)
-            slot.fList->Retain();
+    for (size_t i = 0; i < fStore.SlotCount(); ++i) {
+        if (VBagArray* list = fStore.Slots()[i].fList)
+            list->Retain();
     }
 }
 
@@ -791,29 +1056,31 @@ VPackedDictionary::~VPackedDictionary()
 
 void VPackedDictionary::ClearAll()
 {
-    SlotVector slots;
-    slots.swap(fSlots);
-    _ClearKeys();
-    for (auto& slot : slots) {
-        if (slot.fList != nullptr)
-            slot.fList->Release();
+    // The lists are released once the dictionary is empty: a release may
+    // come back to it.
+    _VPackedStore<_VPackedDictionary_slot> old;
+    old.Swap(fStore);
+    fHashMap.Clear();
+    for (size_t i = 0; i < old.SlotCount(); ++i) {
+        if (VBagArray* list = old.Slots()[i].fList)
+            list->Release();
     }
 }
 
 VBagArray* VPackedDictionary::GetValue(const StPackedDictionaryKey& key) const
 {
     const size_t index = FindIndex(key);
-    return index == fSlots.size() ? nullptr : fSlots[index].fList;
+    return index == fStore.SlotCount() ? nullptr : fStore.Slots()[index].fList;
 }
 
 void VPackedDictionary::SetListAt(size_t index, VBagArray* list)
 {
-    VBagArray* old = fSlots[index].fList;
+    VBagArray* old = fStore.Slots()[index].fList;
     if (old == list)
         return;
     if (list != nullptr)
         list->Retain();
-    fSlots[index].fList = list;
+    fStore.Slots()[index].fList = list;
     if (old != nullptr)
         old->Release();
 }
@@ -821,17 +1088,16 @@ void VPackedDictionary::SetListAt(size_t index, VBagArray* list)
 bool VPackedDictionary::Append(const StPackedDictionaryKey& key, VBagArray* list)
 {
     _VPackedDictionary_slot slot;
-    const auto appended = _AppendKeyAndSlot(key, slot);
-    if (appended == fSlots.end())
+    if (_AppendKeyAndSlot(key, slot) == _End())
         return false;
-    SetListAt(fSlots.size() - 1, list);
+    SetListAt(fStore.SlotCount() - 1, list);
     return true;
 }
 
 bool VPackedDictionary::SetValue(const StPackedDictionaryKey& key, VBagArray* list)
 {
     const size_t index = FindIndex(key);
-    if (index == fSlots.size())
+    if (index == fStore.SlotCount())
         return Append(key, list);
     SetListAt(index, list);
     return true;
@@ -839,7 +1105,7 @@ bool VPackedDictionary::SetValue(const StPackedDictionaryKey& key, VBagArray* li
 
 void VPackedDictionary::RemoveAt(size_t index)
 {
-    VBagArray* list = fSlots[index].fList;
+    VBagArray* list = fStore.Slots()[index].fList;
     _RemoveKeyAndSlot(index);
     if (list != nullptr)
         list->Release();
@@ -856,15 +1122,15 @@ VError VPackedDictionary::ReadFromStream(VStream* stream, int32 depthLeft)
     if (error == VE_OK && malformed)
         error = VE_STREAM_BAD_SIGNATURE;
     if (error == VE_OK) {
-        for (auto& slot : fSlots)
-            slot.fList = nullptr;
-        for (size_t i = 0; i < fSlots.size() && error == VE_OK; ++i) {
+        for (size_t i = 0; i < fStore.SlotCount(); ++i)
+            fStore.Slots()[i].fList = nullptr;
+        for (size_t i = 0; i < fStore.SlotCount() && error == VE_OK; ++i) {
             VBagArray* list = new (std::nothrow) VBagArray();
             if (list == nullptr) {
                 error = VE_MEMORY_FULL;
                 break;
             }
-            fSlots[i].fList = list;
+            fStore.Slots()[i].fList = list;
             error = list->ReadFromStreamMinimal(stream, depthLeft);
         }
     }

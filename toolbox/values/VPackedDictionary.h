@@ -63,6 +63,9 @@ private:
 
 // One stored value of the attribute dictionary.
 struct _VPackedDictionary_with_backstore_slot {
+    // A bag's attributes come in one block of their own.
+    static constexpr size_t kInlineRoom = 0;
+
     size_t fKeyOffset = 0;
     size_t fValueOffset = 0;         // in 16-bit units
     VValueSingle* fValue = nullptr;  // owned cache, or null
@@ -70,8 +73,119 @@ struct _VPackedDictionary_with_backstore_slot {
 
 // One element name of the element dictionary.
 struct _VPackedDictionary_slot {
+    // Room inside the dictionary for the first element name or two.
+    static constexpr size_t kInlineRoom = 48;
+
     size_t fKeyOffset = 0;
     VBagArray* fList = nullptr;  // one reference, or null
+};
+
+// Bytes inside a store for its first block; none for kRoom 0.
+template <size_t kRoom>
+struct _VPackedInlineRoom {
+    void* Get() { return fBytes; }
+    alignas(8) char fBytes[kRoom];
+};
+template <>
+struct _VPackedInlineRoom<0> {
+    void* Get() { return nullptr; }
+};
+
+// The slots, backstore units and key bytes of one dictionary in a single
+// block, in that order, each part with room of its own: a dictionary costs
+// one block however its parts grow, and one exact reservation fills a new
+// one without any further allocation. A first block that fits in
+// Slot::kInlineRoom bytes lies inside the store itself. The parts hold plain
+// data, moved by copying bytes. Growth throws std::bad_alloc.
+template <class Slot>
+class _VPackedStore {
+public:
+    _VPackedStore() = default;
+    // The copy has exactly the room its contents take.
+    _VPackedStore(const _VPackedStore& other) { *this = other; }
+    _VPackedStore& operator=(const _VPackedStore& other);
+    ~_VPackedStore() { _FreeBlock(); }
+    void Swap(_VPackedStore& other) noexcept;
+
+    size_t SlotCount() const { return fSlotCount; }
+    size_t KeyBytes() const { return fKeyCount; }
+    size_t UnitCount() const { return fUnitCount; }
+    Slot* Slots() const { return static_cast<Slot*>(fBlock); }
+    uint16* Units() const
+    {
+        return fBlock == nullptr ? nullptr
+                                 : reinterpret_cast<uint16*>(static_cast<char*>(fBlock) + fSlotRoom * sizeof(Slot));
+    }
+    uint8* Keys() const
+    {
+        return fBlock == nullptr ? nullptr : reinterpret_cast<uint8*>(Units() + fUnitRoom);
+    }
+
+    // Room for that many slots, key bytes and units in all, exactly.
+    void Reserve(size_t slots, size_t keyBytes, size_t units);
+    // The counts; new entries are zeroed. Room grows by doubling.
+    void SetSlotCount(size_t count);
+    void SetKeyBytes(size_t count);
+    void SetUnitCount(size_t count);
+    void EraseSlot(size_t index);
+    void EraseKeyBytes(size_t offset, size_t count);
+    void EraseUnits(size_t offset, size_t count);
+    // Whether that many more slots, key bytes and units fit without growth.
+    bool HasRoomFor(size_t slots, size_t keyBytes, size_t units) const
+    {
+        return fSlotRoom - fSlotCount >= slots && fKeyRoom - fKeyCount >= keyBytes && fUnitRoom - fUnitCount >= units;
+    }
+    // Adds that many entries to each part within the room (HasRoomFor),
+    // leaving their contents to the caller.
+    void ExtendWithinRoom(size_t slots, size_t keyBytes, size_t units)
+    {
+        fSlotCount += static_cast<uint32>(slots);
+        fKeyCount += static_cast<uint32>(keyBytes);
+        fUnitCount += static_cast<uint32>(units);
+    }
+    // Adds one slot, `keyBytes` key bytes and `units` units within the room
+    // (HasRoomFor, so never on an empty store), and answers where they lie;
+    // their contents are left to the caller.
+    struct Appended {
+        Slot* fSlot;
+        uint8* fKey;
+        uint16* fUnits;
+    };
+    Appended AppendWithinRoom(size_t keyBytes, size_t units)
+    {
+        char* block = static_cast<char*>(fBlock);
+        auto* unitBase = reinterpret_cast<uint16*>(block + size_t{fSlotRoom} * sizeof(Slot));
+        auto* keyBase = reinterpret_cast<uint8*>(unitBase + fUnitRoom);
+        const Appended appended{static_cast<Slot*>(fBlock) + fSlotCount, keyBase + fKeyCount, unitBase + fUnitCount};
+        ++fSlotCount;
+        fKeyCount += static_cast<uint32>(keyBytes);
+        fUnitCount += static_cast<uint32>(units);
+        return appended;
+    }
+    // Room for one more slot and `keyBytes` more key bytes, both parts grown
+    // at once by doubling.
+    void GrowForKey(size_t keyBytes);
+    // Empties every part; the room stays.
+    void Clear() { fSlotCount = fKeyCount = fUnitCount = 0; }
+
+private:
+    static uint32 _Grown(size_t room, size_t count);
+    void _Rebuild(size_t slotRoom, size_t keyRoom, size_t unitRoom);
+    bool _IsInline() const { return Slot::kInlineRoom > 0 && fBlock == fInline.Get(); }
+    void _FreeBlock()
+    {
+        if (!_IsInline())
+            ::operator delete(fBlock);
+    }
+
+    void* fBlock = nullptr;
+    uint32 fSlotCount = 0;
+    uint32 fSlotRoom = 0;
+    uint32 fKeyCount = 0;
+    uint32 fKeyRoom = 0;
+    uint32 fUnitCount = 0;
+    uint32 fUnitRoom = 0;
+    [[no_unique_address]] mutable _VPackedInlineRoom<Slot::kInlineRoom> fInline;
 };
 
 // The common part of both dictionaries: the keys, the slots and the index.
@@ -79,26 +193,26 @@ struct _VPackedDictionary_slot {
 template <class Slot>
 class VPackedDictionary_base : public VObject {
 public:
-    using SlotVector = std::vector<Slot>;
-    using iterator = typename SlotVector::iterator;
+    using iterator = Slot*;
 
     VPackedDictionary_base() = default;
     // Keys and slots copied, index left empty.
-    VPackedDictionary_base(const VPackedDictionary_base& other) : fKeys(other.fKeys), fSlots(other.fSlots) {}
+    VPackedDictionary_base(const VPackedDictionary_base& other) : fStore(other.fStore) {}
 
-    size_t GetCount() const { return fSlots.size(); }
-    bool IsEmpty() const { return fSlots.empty(); }
+    size_t GetCount() const { return fStore.SlotCount(); }
+    bool IsEmpty() const { return fStore.SlotCount() == 0; }
     // The key bytes of the slot at a position from 0.
     const char* GetKeyBytesAt(size_t index) const
     {
-        return reinterpret_cast<const char*>(fKeys.data() + fSlots[index].fKeyOffset + 1);
+        return reinterpret_cast<const char*>(fStore.Keys() + fStore.Slots()[index].fKeyOffset + 1);
     }
-    size_t GetKeyLengthAt(size_t index) const { return fKeys[fSlots[index].fKeyOffset]; }
+    size_t GetKeyLengthAt(size_t index) const { return fStore.Keys()[fStore.Slots()[index].fKeyOffset]; }
     // Position from 0 of the key, or GetCount() when absent.
     size_t FindIndex(const StPackedDictionaryKey& key) const;
 
     // The slot of the key, or the end of the slots.
-    iterator _Find(const StPackedDictionaryKey& key) const { return fSlots.begin() + FindIndex(key); }
+    iterator _Find(const StPackedDictionaryKey& key) const { return fStore.Slots() + FindIndex(key); }
+    iterator _End() const { return fStore.Slots() + fStore.SlotCount(); }
     // Appends the key (its offset set here) and the slot; the end of the slots
     // when the key is not storable or memory runs out (nothing added).
     iterator _AppendKeyAndSlot(const StPackedDictionaryKey& key, const Slot& slot) const;
@@ -106,8 +220,8 @@ public:
     void _RemoveKeyAndSlot(size_t index) const;
     void _ClearKeys() const
     {
-        fKeys.clear();
-        fSlots.clear();
+        fStore.SetSlotCount(0);
+        fStore.SetKeyBytes(0);
         fHashMap.Clear();
     }
 
@@ -129,8 +243,9 @@ protected:
     void _BuildIndexIfNeeded() const;
     bool _FillIndex(size_t count) const;
 
-    mutable std::vector<uint8> fKeys;
-    mutable SlotVector fSlots;
+    // Key store (per key a length byte and the key bytes), slots and, for
+    // the attributes, the backstore.
+    mutable _VPackedStore<Slot> fStore;
     mutable _VHashKeyMap fHashMap;
 };
 
@@ -155,15 +270,37 @@ public:
     VPackedDictionary_with_backstore& operator=(const VPackedDictionary_with_backstore& other);
     ~VPackedDictionary_with_backstore() override;
 
-    // Room for that many more keys and key bytes (length bytes included), so
-    // that the appends that follow grow neither. A hint: nothing happens when
-    // memory runs out.
-    void Reserve(size_t slots, size_t keyBytes);
+    // Room for that many more keys, key bytes (length bytes included) and
+    // backstore units, so that the appends that follow allocate nothing. A
+    // hint: nothing happens when memory runs out.
+    void Reserve(size_t slots, size_t keyBytes, size_t units);
     // True when the key exists (its value is then replaced).
     bool SetExistingValue(const StPackedDictionaryKey& key, const VValueSingle& value);
     // Adds the key without looking for it; false when the key is not
     // storable (longer than 255 bytes) or memory runs out.
     bool Append(const StPackedDictionaryKey& key, const VValueSingle& value);
+    // The same for a string value given as UTF-16 code units, without a
+    // VString: the record is the one a VString of these units writes.
+    bool AppendString(const StPackedDictionaryKey& key, const UniChar* units, int32 length)
+    {
+        return AppendString(key.GetKey(), key.GetKeyLength(), units, length);
+    }
+    // The same with the key's bytes: no hash is taken unless the index needs
+    // it.
+    bool AppendString(const char* keyBytes, size_t keyLength, const UniChar* units, int32 length);
+    // String values in UTF-16 code units under keys given as bytes.
+    struct StringEntry {
+        const char* fKey;
+        size_t fKeyLength;
+        const UniChar* fUnits;
+        int32 fLength;
+    };
+    // Appends the entries in order as AppendString would, after room for all
+    // of them was reserved at once; false (nothing added) when a key is not
+    // storable or memory runs out.
+    bool AppendStrings(const StringEntry* entries, size_t count);
+    // Units a string record of `length` code units takes.
+    static size_t GetStringUnits(int32 length) { return 3 + static_cast<size_t>(length); }
     // True when the key exists; the stored value converts into `value`.
     bool GetValue(const StPackedDictionaryKey& key, VValueSingle& value) const;
     // Removes the key and its value.
@@ -187,15 +324,17 @@ public:
     VError WriteToStream(VStream* stream, bool withIndex) const;
     VError ReadFromStream(VStream* stream);
 
-    // The backstore, for inspection.
-    const std::vector<uint16>& GetBackstore() const { return fBackstore; }
+    // A copy of the backstore, for inspection.
+    std::vector<uint16> GetBackstore() const
+    {
+        return std::vector<uint16>(fStore.Units(), fStore.Units() + fStore.UnitCount());
+    }
 
 private:
     size_t _RecordEnd(size_t index) const;
     void _SwapRecords(bool toStream) const;
     void _DeleteCachedValues() const;
 
-    mutable std::vector<uint16> fBackstore;
     mutable uint8 fDirty = 0;
 };
 
@@ -211,7 +350,7 @@ public:
 
     // The key's list (not retained), or null.
     VBagArray* GetValue(const StPackedDictionaryKey& key) const;
-    VBagArray* GetListAt(size_t index) const { return fSlots[index].fList; }
+    VBagArray* GetListAt(size_t index) const { return fStore.Slots()[index].fList; }
     // The list (retained) becomes the key's, the key added when absent; the
     // previous list is released. False when the key cannot be stored.
     bool SetValue(const StPackedDictionaryKey& key, VBagArray* list);

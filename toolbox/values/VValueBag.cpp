@@ -307,6 +307,7 @@ bool VValueBag::AddElement(const StKey& name, VValueBag* bag)
         return false;
     if (VBagArray* list = GetElements(name))
         return list->AddTail(bag);
+    const bool firstName = fElements == nullptr;
     VPackedDictionary* elements = _ElementsForWrite();
     VBagArray* list = new (std::nothrow) VBagArray();
     if (elements == nullptr || list == nullptr) {
@@ -316,7 +317,7 @@ bool VValueBag::AddElement(const StKey& name, VValueBag* bag)
     bool added = list->AddTail(bag);
     if (added) {
         // A name left without list takes the new one in its place.
-        const size_t index = elements->FindIndex(name);
+        const size_t index = firstName ? elements->GetCount() : elements->FindIndex(name);
         if (index != elements->GetCount())
             elements->SetListAt(index, list);
         else
@@ -895,8 +896,8 @@ int32 VBagArray::Find(const VValueBag* bag) const
 
 void VBagArray::Destroy()
 {
-    std::vector<VValueBag*> bags;
-    bags.swap(fBags);
+    _VBagList bags;
+    bags.TakeFrom(fBags);
     for (VValueBag* bag : bags)
         bag->Release();
 }

@@ -1,64 +1,119 @@
 #include "toolbox/xml/VXMLBagHandler.h"
 
+#include <cstring>
+
 #include "toolbox/values/StPackedDictionaryKey.h"
 #include "toolbox/values/VValueBag.h"
 
 namespace vemo {
 
+namespace {
+
+using Key = StPackedDictionaryKey;
+
+// Text held back for one element stays below this many code units; past it
+// the text goes into the bag piece by piece.
+constexpr size_t kHeldTextLimit = size_t{1} << 24;
+
+// Elements with more attributes than this store them one by one, so that
+// the look for repeated names stays short.
+constexpr size_t kMaxAttributesInOneGo = 32;
+
+}  // namespace
+
 VXMLBagHandler::VXMLBagHandler(VValueBag* bag)
 {
     bag->Retain();
-    fBagStack.push_back(bag);
+    fLevels.emplace_back();
+    fLevels[0].fBag = bag;
+    fDepth = 1;
 }
 
 VXMLBagHandler::~VXMLBagHandler()
 {
-    // A parse that stopped early leaves the bag as far as it was read.
-    _Flush(nullptr);
-    fBagStack.front()->Release();
+    // A parse that stopped early leaves every open bag as far as it was read.
+    for (; fDepth > 0; --fDepth)
+        _Store();
+    fLevels[0].fBag->Release();
 }
 
-void VXMLBagHandler::_Flush(const VString* text)
+bool VXMLBagHandler::_StoreInEmptyBag(Level& level)
 {
-    VValueBag* current = _Current();
-    if (current == nullptr || (fAttributeCount == 0 && text == nullptr)) {
-        fAttributeCount = 0;
-        return;
-    }
-    using Key = StPackedDictionaryKey;
-    // Room for the keys only; the values' store grows as it always does.
-    // Sized exactly, the value stores of a large document made the system
-    // allocator give the whole freed bag back to the system, so that the next
-    // read of such a document had to fault every page in again.
-    size_t keyBytes = 0;
-    for (size_t i = 0; i < fAttributeCount; ++i)
-        keyBytes += fAttributes[i].fKeyLength + 1;
+    VPackedDictionary_with_backstore& attributes = level.fBag->GetAttributes();
+    const size_t first = level.fFirstAttribute;
+    const size_t count = fAttributes.size() - first;
+    if (!attributes.IsEmpty() || count > kMaxAttributesInOneGo)
+        return false;
     const Key& cdata = VValueBag::CDataAttributeName();
-    const bool newText = text != nullptr && !current->AttributeExists(cdata);
-    if (newText)
-        keyBytes += cdata.GetKeyLength() + 1;
-    if (fAttributeCount > 0 || newText)
-        current->GetAttributes().Reserve(fAttributeCount + (newText ? 1 : 0), keyBytes);
-    for (size_t i = 0; i < fAttributeCount; ++i) {
-        const Key key(fAttributes[i].fKey, fAttributes[i].fKeyLength, Key::NoCopy{});
-        current->SetString(key, fAttributes[i].fValue);
+    using Entry = VPackedDictionary_with_backstore::StringEntry;
+    Entry entries[kMaxAttributesInOneGo + 1];
+    const char* keyBytes = fKeyBytes.data();
+    for (size_t i = 0; i < count; ++i) {
+        const Attribute& attribute = fAttributes[first + i];
+        const char* bytes = keyBytes + attribute.fKeyOffset;
+        const size_t length = attribute.fKeyLength;
+        // A repeated name replaces the value of the first: the path that
+        // stores one by one does that.
+        for (size_t j = 0; j < i; ++j) {
+            if (entries[j].fKeyLength == length &&
+                (length == 0 || (entries[j].fKey[0] == bytes[0] && std::memcmp(entries[j].fKey, bytes, length) == 0)))
+                return false;
+        }
+        if (level.fHasText && length == cdata.GetKeyLength() && cdata.Equals(bytes, length))
+            return false;
+        entries[i] = Entry{bytes, length, fValueUnits.data() + attribute.fValueOffset, attribute.fValueLength};
     }
-    fAttributeCount = 0;
-    if (text != nullptr)
-        current->AppendToCData(*text);
+    size_t total = count;
+    if (level.fHasText)
+        entries[total++] = Entry{cdata.GetKey(), cdata.GetKeyLength(), level.fText.data(),
+                                 static_cast<int32>(level.fText.size())};
+    return attributes.AppendStrings(entries, total);
+}
+
+void VXMLBagHandler::_Store()
+{
+    Level& level = fLevels[fDepth - 1];
+    const size_t first = level.fFirstAttribute;
+    if (first == fAttributes.size() && !level.fHasText)
+        return;
+    if (!_StoreInEmptyBag(level)) {
+        VStr63 value;
+        for (size_t i = first; i < fAttributes.size(); ++i) {
+            const Attribute& attribute = fAttributes[i];
+            value.Clear();
+            value.AppendUniChars(fValueUnits.data() + attribute.fValueOffset, attribute.fValueLength);
+            level.fBag->SetString(Key(fKeyBytes.data() + attribute.fKeyOffset, attribute.fKeyLength, Key::NoCopy{}),
+                                  value);
+        }
+        if (level.fHasText) {
+            VString text;
+            text.AppendUniChars(level.fText.data(), static_cast<int32>(level.fText.size()));
+            level.fBag->AppendToCData(text);
+        }
+    }
+    if (first < fAttributes.size()) {
+        fKeyBytes.resize(fAttributes[first].fKeyOffset);
+        fValueUnits.resize(fAttributes[first].fValueOffset);
+        fAttributes.resize(first);
+    }
+    level.fText.clear();
+    level.fHasText = false;
 }
 
 IXMLHandler* VXMLBagHandler::StartElement(const VString& elementName)
 {
-    _Flush(nullptr);
-    VValueBag* current = _Current();
-    if (current == nullptr)
+    if (fDepth == 0)
         return nullptr;
+    VValueBag* current = fLevels[fDepth - 1].fBag;
     auto* bag = new VValueBag();
-    char keyBytes[StPackedDictionaryKey::kMaxLength];
-    const size_t length = StPackedDictionaryKey::ConvertToUTF8(elementName, keyBytes);
-    current->AddElement(StPackedDictionaryKey(keyBytes, length, StPackedDictionaryKey::NoCopy{}), bag);
-    fBagStack.push_back(bag);  // held by the list it was added to
+    char keyBytes[Key::kMaxLength];
+    const size_t length = Key::ConvertToUTF8(elementName, keyBytes);
+    current->AddElement(Key(keyBytes, length, Key::NoCopy{}), bag);
+    if (fDepth == fLevels.size())
+        fLevels.emplace_back();
+    Level& level = fLevels[fDepth++];
+    level.fBag = bag;  // held by the list it was added to
+    level.fFirstAttribute = fAttributes.size();
     bag->Release();
     Retain();
     return this;
@@ -66,23 +121,43 @@ IXMLHandler* VXMLBagHandler::StartElement(const VString& elementName)
 
 void VXMLBagHandler::EndElement(const VString& /*elementName*/)
 {
-    _Flush(nullptr);
-    if (fBagStack.size() > 1)
-        fBagStack.pop_back();
+    if (fDepth == 0)
+        return;
+    _Store();
+    if (fDepth > 1)
+        --fDepth;
 }
 
 void VXMLBagHandler::SetAttribute(const VString& name, const VString& value)
 {
-    if (fAttributeCount == fAttributes.size())
-        fAttributes.emplace_back();
-    Attribute& attribute = fAttributes[fAttributeCount++];
-    attribute.fKeyLength = StPackedDictionaryKey::ConvertToUTF8(name, attribute.fKey);
-    attribute.fValue.FromString(value);
+    if (fDepth == 0)
+        return;
+    // An attribute after text comes after the text's attribute.
+    if (fLevels[fDepth - 1].fHasText)
+        _Store();
+    char keyBytes[Key::kMaxLength];
+    const size_t length = Key::ConvertToUTF8(name, keyBytes);
+    const Attribute attribute{fKeyBytes.size(), length, fValueUnits.size(), value.GetLength()};
+    fKeyBytes.insert(fKeyBytes.end(), keyBytes, keyBytes + length);
+    fValueUnits.insert(fValueUnits.end(), value.GetCPointer(), value.GetCPointer() + value.GetLength());
+    fAttributes.push_back(attribute);
 }
 
 void VXMLBagHandler::SetText(const VString& text)
 {
-    _Flush(&text);
+    if (fDepth == 0)
+        return;
+    Level& level = fLevels[fDepth - 1];
+    const auto length = static_cast<size_t>(text.GetLength());
+    if (level.fText.size() + length > kHeldTextLimit) {
+        _Store();
+        if (length > kHeldTextLimit) {
+            level.fBag->AppendToCData(text);
+            return;
+        }
+    }
+    level.fText.insert(level.fText.end(), text.GetCPointer(), text.GetCPointer() + length);
+    level.fHasText = true;
 }
 
 }  // namespace vemo

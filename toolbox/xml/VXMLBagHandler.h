@@ -4,10 +4,11 @@
 // in the list of their name, and every piece of text is appended to the
 // bag's CDATA attribute "<>".
 //
-// The attributes of the open element are held back until its first text,
-// child or end, then stored in one go after room for all their keys (and the
-// key of the text that comes first) was reserved; the bag ends up as if they
-// had been stored one by one.
+// What an open element brings for its own bag (its attributes, keys already
+// in UTF-8, and its text pieces) is held back until the element ends, then
+// stored in one go: a new bag gets its attribute table in one reservation,
+// each value written straight from its UTF-16 units. The bag ends up as if
+// everything had been stored as it came.
 
 #include <vector>
 
@@ -34,25 +35,35 @@ public:
     void SetText(const VString& text) override;
 
 private:
-    // A waiting attribute: its key's UTF-8 bytes and its value.
+    // A waiting attribute: where its key bytes and its value's code units
+    // lie in the handler's buffers.
     struct Attribute {
-        char fKey[StPackedDictionaryKey::kMaxLength];
-        size_t fKeyLength = 0;
-        VStr63 fValue;
+        size_t fKeyOffset;
+        size_t fKeyLength;
+        size_t fValueOffset;
+        int32 fValueLength;
+    };
+    // One open element: its bag (held by its parent's list, or retained for
+    // the first), where its waiting attributes begin, and its text so far.
+    struct Level {
+        VValueBag* fBag = nullptr;
+        size_t fFirstAttribute = 0;
+        std::vector<UniChar> fText;
+        bool fHasText = false;
     };
 
-    VValueBag* _Current() const { return fBagStack.empty() ? nullptr : fBagStack.back(); }
-    // Stores the waiting attributes in the current bag, then appends the
-    // text when there is one.
-    void _Flush(const VString* text);
+    // Stores what the innermost open element holds back into its bag.
+    void _Store();
+    bool _StoreInEmptyBag(Level& level);
 
-    // The bag the handler was built on (retained), then one bag per open
-    // element (each held by its parent's list).
-    std::vector<VValueBag*> fBagStack;
-    // The waiting attributes are the first fAttributeCount entries; the
-    // entries are kept for the next element.
+    // The open elements are the first fDepth entries; the entries after them
+    // keep their text buffers for the next elements.
+    std::vector<Level> fLevels;
+    size_t fDepth = 0;
+    // The waiting attributes of every open element, innermost last.
     std::vector<Attribute> fAttributes;
-    size_t fAttributeCount = 0;
+    std::vector<char> fKeyBytes;
+    std::vector<UniChar> fValueUnits;
 };
 
 }  // namespace vemo
