@@ -293,16 +293,6 @@ VJSONObject::Property& VJSONObject::Property::operator=(Property&& other) noexce
     return *this;
 }
 
-bool VJSONObject::Property::HasName(const VString& name) const noexcept
-{
-    const int32 length = fName.fLength;
-    if (length != name.GetLength())
-        return false;
-    const UniChar* units = fName.fString;
-    return length == 0 ||
-           std::char_traits<UniChar>::compare(units, name.GetCPointer(), static_cast<size_t>(length)) == 0;
-}
-
 namespace {
 
 size_t HashOf(const VInlineString& name)
@@ -313,15 +303,21 @@ size_t HashOf(const VInlineString& name)
 
 }  // namespace
 
+ptrdiff_t VJSONObject::_FindInOrder(const VString& name) const noexcept
+{
+    const UniChar* units = name.GetCPointer();
+    const int32 length = name.GetLength();
+    for (size_t i = 0, count = fTable.size(); i < count; ++i) {
+        if (fTable[i].HasName(units, length))
+            return static_cast<ptrdiff_t>(i);
+    }
+    return -1;
+}
+
 ptrdiff_t VJSONObject::_Find(const VString& name, size_t hash) const noexcept
 {
-    if (fIndex.empty()) {
-        for (size_t i = 0; i < fTable.size(); ++i) {
-            if (fTable[i].HasName(name))
-                return static_cast<ptrdiff_t>(i);
-        }
-        return -1;
-    }
+    if (fIndex.empty())
+        return _FindInOrder(name);
     const size_t mask = fIndex.size() - 1;
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const uint32 entry = fIndex[slot];
@@ -343,8 +339,10 @@ constexpr size_t kLinearSearchLimit = 16;
 template <class Value>
 void VJSONObject::_Append(const VString& name, Value&& value)
 {
-    if (fTable.capacity() == 0)
-        fTable.reserve(4);  // spares the first growth steps
+    // Small tables grow from 4 to 12 properties in one step, then double:
+    // most objects then settle in one or two blocks.
+    if (fTable.size() == fTable.capacity() && fTable.capacity() < 12)
+        fTable.reserve(fTable.capacity() == 0 ? 4 : 12);
     fTable.emplace_back(name, std::forward<Value>(value));
     if (fTable.size() <= kLinearSearchLimit)
         return;
@@ -1026,7 +1024,8 @@ void VJSONPropertyWalk::_Start(const VJSONObject* object, uint32 options)
     if ((options & 0x1) == 0 && object->fImpl != nullptr)
         status = object->fImpl->IJSON_GetPropertyNames(fNames);
     const bool withGetters = status == eJSONStatusNotHandled && (options & 0x2) == 0 && object->fClass != nullptr;
-    if (!object->IsShared()) {
+    // Most objects have neither locker nor implementation: not shared.
+    if ((object->fLocker == nullptr && object->fImpl == nullptr) || !object->IsShared()) {
         if (withGetters)
             object->fClass->GetGetterNames(fNames);
         fEntries = true;
@@ -1048,19 +1047,6 @@ void VJSONPropertyWalk::_Start(const VJSONObject* object, uint32 options)
     fEntries = false;
 }
 
-bool VJSONPropertyWalk::IsValid() const noexcept
-{
-    return fNameCursor < fNames.size() || (fEntries && fCursor < fObject->fTable.size());
-}
-
-void VJSONPropertyWalk::_Next() noexcept
-{
-    if (fNameCursor < fNames.size())
-        ++fNameCursor;
-    else
-        ++fCursor;
-}
-
 VString VJSONPropertyWalk::GetName() const
 {
     if (fNameCursor < fNames.size())
@@ -1073,16 +1059,6 @@ VJSONValue VJSONPropertyWalk::GetValue(VDBLanguageContext* context) const
     if (fNameCursor < fNames.size())
         return fObject->GetProperty(fNames[fNameCursor], context);
     return VJSONValue(fObject->fTable[fCursor].fValue);
-}
-
-const VJSONValue& VJSONPropertyWalk::GetValueRef() const noexcept
-{
-    return fObject->fTable[fCursor].fValue;
-}
-
-const VInlineString& VJSONPropertyWalk::GetNameRecord() const noexcept
-{
-    return fObject->fTable[fCursor].fName;
 }
 
 VJSONPropertyConstIterator::VJSONPropertyConstIterator(const VJSONObject* object)

@@ -16,6 +16,7 @@
 // the root class "Object" of the process class store when there is one.
 
 #include <atomic>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -53,7 +54,18 @@ public:
         // The name, sharing the stored text.
         VString GetName() const { return VString(fName); }
         // Exact code units.
-        bool HasName(const VString& name) const noexcept;
+        bool HasName(const VString& name) const noexcept { return HasName(name.GetCPointer(), name.GetLength()); }
+        bool HasName(const UniChar* units, int32 length) const noexcept
+        {
+            // Names stored from one VString share its buffer: the same
+            // pointer is the same text.
+            if (fName.fLength != length)
+                return false;
+            if (length == 0 || fName.fString == units)
+                return true;
+            return fName.fString[0] == units[0] &&
+                   std::char_traits<UniChar>::compare(fName.fString, units, static_cast<size_t>(length)) == 0;
+        }
 
         VInlineString fName;  // one reference on the name's text
         VJSONValue fValue;
@@ -232,7 +244,12 @@ private:
     void _RemoveInternalProperty(size_t position);
     // The position of the name in the table, or -1.
     ptrdiff_t _Find(const VString& name, size_t hash) const noexcept;
-    ptrdiff_t _Find(const VString& name) const noexcept { return _Find(name, hasher_VString()(name)); }
+    // Hashes the name only when the table has an index.
+    ptrdiff_t _Find(const VString& name) const noexcept
+    {
+        return fIndex.empty() ? _FindInOrder(name) : _Find(name, hasher_VString()(name));
+    }
+    ptrdiff_t _FindInOrder(const VString& name) const noexcept;
     // SetProperty and _SetOwnProperty, for a value copied or taken over.
     template <class Value>
     bool _SetProperty(const VString& name, Value&& value, VDBLanguageContext* context);
