@@ -179,12 +179,12 @@ int32 VJSONGraph::ReleaseMember(VJSONGraph* const& slot, const IRefCountable& me
 
 namespace {
 
-VJSONValue& HeldValue(VJSONValue& value) noexcept
+const VJSONValue& HeldValue(const VJSONValue& value) noexcept
 {
     return value;
 }
 
-VJSONValue& HeldValue(VJSONObject::Property& property) noexcept
+const VJSONValue& HeldValue(const VJSONObject::Property& property) noexcept
 {
     return property.fValue;
 }
@@ -192,31 +192,14 @@ VJSONValue& HeldValue(VJSONObject::Property& property) noexcept
 }  // namespace
 
 template <class T, class Values>
-void VJSONGraph::LeaveGraph(T* container, Values& values, Members<T> VJSONGraph::*members) noexcept
+void VJSONGraph::LeaveGraph(T* container, const Values& values, Members<T> VJSONGraph::*members) noexcept
 {
-    VJSONGraph* graph = container->fGraph;
-    if (graph == nullptr)
+    if (container->fGraph == nullptr)
         return;
-    if (!container->_LockingCondition() && !graph->HasCycle()) {
-        // A graph that never held a loop: no release looks at the links of
-        // a container going away, so each held container is unlinked and
-        // let go in one pass, while it is still in the cache. The members
-        // released keep the graph alive with their own slots.
-        (graph->*members).Erase(container);
-        for (auto& held : values) {
-            VJSONValue& value = HeldValue(held);
-            if (value.IsObject() || value.IsArray()) {
-                Unlink(graph, value);
-                value.SetUndefined();
-            }
-        }
-        std::exchange(container->fGraph, nullptr)->_DropSlot();
-        return;
-    }
     StGraphLocker lock(container->_LockingCondition());
-    for (auto& held : values)
-        Unlink(graph, HeldValue(held));
-    (graph->*members).Erase(container);
+    for (const auto& held : values)
+        Unlink(container->fGraph, HeldValue(held));
+    (container->fGraph->*members).Erase(container);
     std::exchange(container->fGraph, nullptr)->_DropSlot();
 }
 

@@ -59,9 +59,7 @@ public:
     static int32 RetainMember(VJSONGraph* const& slot, const IRefCountable& member, const char* tag, bool shared);
     static int32 ReleaseMember(VJSONGraph* const& slot, const IRefCountable& member, const char* tag, bool shared);
     // Run by the destructor of a member: unlinks every value it holds, takes
-    // it off the member list and drops its graph reference. In a graph that
-    // never held a loop and is not shared, the container values are also
-    // let go there, each right after its unlink.
+    // it off the member list and drops its graph reference.
     static void Leave(VJSONObject* object) noexcept;
     static void Leave(VJSONArray* array) noexcept;
 
@@ -154,7 +152,7 @@ private:
     // Leave for either kind: `values` are the held values (or properties)
     // and `members` the graph's list of that kind.
     template <class T, class Values>
-    static void LeaveGraph(T* container, Values& values, Members<T> VJSONGraph::*members) noexcept;
+    static void LeaveGraph(T* container, const Values& values, Members<T> VJSONGraph::*members) noexcept;
     static void _Connect(VJSONGraph** ownerSlot, VJSONGraph** valueSlot, const VJSONObject* ownerObject,
                          const VJSONArray* ownerArray, const VJSONObject* valueObject, const VJSONArray* valueArray);
     static void ReleaseCheck(VJSONGraph* graph, int32 refCount, int32 graphRefCount, const VJSONObject* object,

@@ -293,6 +293,46 @@ VJSONObject::Property& VJSONObject::Property::operator=(Property&& other) noexce
     return *this;
 }
 
+VJSONObject::PropertyTable::PropertyTable(PropertyTable&& other) noexcept
+{
+    if (!other._IsInline()) {
+        fData = std::exchange(other.fData, other._Room());
+        fSize = std::exchange(other.fSize, 0);
+        fCapacity = std::exchange(other.fCapacity, kInline);
+        return;
+    }
+    for (uint32 i = 0; i < other.fSize; ++i) {
+        new (fData + i) Property(std::move(other.fData[i]));
+        other.fData[i].~Property();
+    }
+    fSize = std::exchange(other.fSize, 0);
+}
+
+VJSONObject::PropertyTable::~PropertyTable()
+{
+    clear();
+    if (!_IsInline())
+        ::operator delete(fData);
+}
+
+void VJSONObject::PropertyTable::pop_back() noexcept
+{
+    fData[--fSize].~Property();
+}
+
+void VJSONObject::PropertyTable::erase(size_t position) noexcept
+{
+    for (size_t i = position + 1; i < fSize; ++i)
+        fData[i - 1] = std::move(fData[i]);
+    pop_back();
+}
+
+void VJSONObject::PropertyTable::clear() noexcept
+{
+    while (fSize > 0)
+        pop_back();
+}
+
 namespace {
 
 size_t HashOf(const VInlineString& name)
@@ -339,10 +379,6 @@ constexpr size_t kLinearSearchLimit = 16;
 template <class Value>
 void VJSONObject::_Append(const VString& name, Value&& value)
 {
-    // Small tables grow from 4 to 12 properties in one step, then double:
-    // most objects then settle in one or two blocks.
-    if (fTable.size() == fTable.capacity() && fTable.capacity() < 12)
-        fTable.reserve(fTable.capacity() == 0 ? 4 : 12);
     fTable.emplace_back(name, std::forward<Value>(value));
     if (fTable.size() <= kLinearSearchLimit)
         return;
@@ -405,7 +441,7 @@ void VJSONObject::_RemoveInternalProperty(size_t position)
     _Unlink(fTable[position].fValue);
     std::vector<VJSONValue> removed;
     removed.push_back(std::move(fTable[position].fValue));
-    fTable.erase(fTable.begin() + static_cast<ptrdiff_t>(position));
+    fTable.erase(position);
     try {
         _RebuildIndex();
     } catch (const std::bad_alloc&) {
@@ -436,7 +472,7 @@ void VJSONObject::ClearInternalProperties()
 VJSONObject::Table VJSONObject::GetInternalProperties() const
 {
     VJSONReadLock lock(fLocker);
-    return fTable;
+    return Table(fTable.begin(), fTable.end());
 }
 
 bool VJSONObject::IsEmpty() const
@@ -1009,8 +1045,7 @@ void VJSONObject::ClearFromGraph()
 {
     for (const Property& property : fTable)
         _Unlink(property.fValue);
-    Table removed;
-    removed.swap(fTable);
+    const PropertyTable removed(std::move(fTable));
     std::vector<uint32>().swap(fIndex);
 }
 
