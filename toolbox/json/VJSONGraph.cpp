@@ -197,8 +197,11 @@ void VJSONGraph::LeaveGraph(T* container, const Values& values, Members<T> VJSON
     if (container->fGraph == nullptr)
         return;
     StGraphLocker lock(container->_LockingCondition());
-    for (const auto& held : values)
-        Unlink(container->fGraph, HeldValue(held));
+    for (const auto& held : values) {
+        const VJSONValue& value = HeldValue(held);
+        if (value.IsObject() || value.IsArray())
+            Unlink(container->fGraph, value);
+    }
     (container->fGraph->*members).Erase(container);
     std::exchange(container->fGraph, nullptr)->_DropSlot();
 }
