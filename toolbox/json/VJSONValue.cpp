@@ -544,10 +544,8 @@ VError VJSONValue::Stringify(VString& out, uint32 options) const
     return writer.StringifyValue(wrapper, out);
 }
 
-void VJSONValue::CheckAndUpdateJsonStamp(const VJSONValue& value, VJSONStamp* stamp)
+void VJSONValue::_UpdateJsonStamp(const VJSONValue& value, VJSONStamp* stamp)
 {
-    if (stamp == nullptr)
-        return;
     ++stamp->fCounter;
     const VJSONStamp* own = nullptr;
     if (const VJSONObject* object = value.GetObject())

@@ -176,7 +176,13 @@ public:
 
     // Stores of a value into a container that may carry a stamp record:
     // raises the record and gives it to the value's containers.
-    static void CheckAndUpdateJsonStamp(const VJSONValue& value, VJSONStamp* stamp);
+    static void CheckAndUpdateJsonStamp(const VJSONValue& value, VJSONStamp* stamp)
+    {
+        // Most containers carry no record: nothing to do, and no call.
+        if (stamp != nullptr)
+            _UpdateJsonStamp(value, stamp);
+    }
+    static void _UpdateJsonStamp(const VJSONValue& value, VJSONStamp* stamp);
     static void _ChangeJSONStamp(const VJSONValue& value, VJSONStamp* stamp, std::set<const void*>& visited);
 
     // Deep equality with the pairs of containers under comparison: a pair met
