@@ -1,18 +1,26 @@
 // Build, walk and drop a document of 100,000 members: VJSONValue against
-// nlohmann/json and RapidJSON's DOM. Read the ratios:
-//   build/release/bench/json/bench_json --benchmark_repetitions=5
+// nlohmann/json and RapidJSON's DOM. The program prints the ratios of the
+// medians (VJSONValue / peer) once the runs are over:
+//   build/release/bench/json/bench_json_dom --benchmark_repetitions=7
+//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// (one command line)
 //
 // The document is an array of 10,000 objects of ten members each (numbers,
 // short strings, booleans, a null, a small array and a small object); the
-// walk reads every member in order and sums numbers and text lengths.
+// walk reads every member in order and sums numbers and text lengths. Each
+// library is used as its own callers would: containers made apart are moved
+// into their parent, and the walk reads the values in place.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
+
+#include "bench/support/RunRecorder.h"
 
 #include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
@@ -69,13 +77,13 @@ VJSONValue BuildVJSON(const Texts& texts)
         VJSONValue tags(JSON_array);
         tags.GetArray()->Push(VJSONValue(1.0));
         tags.GetArray()->Push(VJSONValue(2.0));
-        object->SetProperty(texts.names[6], tags);
+        object->SetProperty(texts.names[6], std::move(tags));
         VJSONValue where(JSON_object);
         where.GetObject()->SetProperty(texts.names[0], VJSONValue(3.0));
-        object->SetProperty(texts.names[7], where);
+        object->SetProperty(texts.names[7], std::move(where));
         object->SetProperty(texts.names[8], VJSONValue(static_cast<double>(i % 7)));
         object->SetProperty(texts.names[9], VJSONValue(note));
-        array->Push(item);
+        array->Push(std::move(item));
     }
     return root;
 }
@@ -88,14 +96,14 @@ double WalkVJSON(const VJSONValue& value)
         case JSON_array: {
             double sum = 0;
             const VJSONArray* array = value.GetArray();
-            for (size_t i = 0; i < array->GetCount(); ++i)
-                sum += WalkVJSON(array->GetAt(i));
+            for (size_t i = 0, count = array->GetCount(); i < count; ++i)
+                sum += WalkVJSON(array->_GetAtRef(i));
             return sum;
         }
         case JSON_object: {
             double sum = 0;
             for (VJSONPropertyConstOrderedIterator it(value.GetObject(), 3); it.IsValid(); ++it)
-                sum += WalkVJSON(it.GetValue());
+                sum += it.IsOnEntry() ? WalkVJSON(it.GetValueRef()) : WalkVJSON(it.GetValue());
             return sum;
         }
         default: return 1;
@@ -213,3 +221,9 @@ void BM_DOM_RapidJSON(benchmark::State& state)
 BENCHMARK(BM_DOM_RapidJSON)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return vemo::bench::RunAndPrintRatios(argc, argv,
+                                          {{"BM_DOM_VJSON", "BM_DOM_nlohmann"}, {"BM_DOM_VJSON", "BM_DOM_RapidJSON"}});
+}

@@ -263,5 +263,41 @@ TEST_F(VJSONGraphTest, RandomGraphsWithCyclesAreFreed)
     }
 }
 
+// Dropping the root of a tree lets go of what it holds, level by level; a
+// part still held from outside stays in the graph with exact counts, and
+// can later be collected as a loop.
+TEST_F(VJSONGraphTest, ATreeDroppedKeepsThePartHeldElsewhereCounted)
+{
+    VJSONValue kept;
+    {
+        VJSONValue root(JSON_array);
+        for (int i = 0; i < 5; ++i) {
+            VJSONValue item(JSON_object);
+            VJSONValue tags(JSON_array);
+            tags.GetArray()->Push(VJSONValue(static_cast<double>(i)));
+            item.SetProperty("tags", std::move(tags));
+            item.SetProperty("where", VJSONValue(JSON_object));
+            if (i == 2)
+                kept = item;
+            root.GetArray()->Push(std::move(item));
+        }
+        EXPECT_EQ(Alive(), 16);
+        EXPECT_EQ(root.GetArray()->GetGraph(), kept.GetObject()->GetGraph());
+    }
+    EXPECT_EQ(Alive(), 3) << "the kept object, its array and its object";
+    VJSONGraph* graph = kept.GetObject()->GetGraph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->GetObjectCount(), 2u);
+    EXPECT_EQ(graph->GetArrayCount(), 1u);
+    EXPECT_EQ(graph->GetInternalRefCount(), 2);
+    const VJSONValue tags = kept.GetProperty("tags");
+    const VJSONValue where = kept.GetProperty("where");
+    EXPECT_EQ(graph->GetTotalRefCount(), kept.GetObject()->GetRefCount() + tags.GetArray()->GetRefCount() +
+                                             where.GetObject()->GetRefCount());
+    // A loop through the part: collected once the outside references go.
+    tags.GetArray()->Push(kept);
+    EXPECT_TRUE(graph->HasCycle());
+}
+
 }  // namespace
 }  // namespace vemo

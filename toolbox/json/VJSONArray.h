@@ -50,6 +50,11 @@ public:
     VJSONValue GetAt(size_t index) const;
     // The element and true; past the end `out` becomes undefined and false.
     bool GetAt(size_t index, VJSONValue& out) const;
+    // The element in place, without copy or lock, for walks by the task
+    // that owns an unshared array (or holds a shared one's read lock); the
+    // index must be below the count, and the reference lasts until the
+    // array changes.
+    const VJSONValue& _GetAtRef(size_t index) const noexcept { return fValues[index]; }
     // Copies of every element, in order.
     void GetValues(std::vector<VJSONValue>& out) const;
     // The element's stamp, 0 past the end.

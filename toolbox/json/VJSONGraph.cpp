@@ -22,6 +22,14 @@ bool SharedOrSharable(const VJSONObject* object, const VJSONArray* array)
 
 }  // namespace
 
+VJSONGraph* VJSONGraph::_NewGraph()
+{
+    // The reference of the creation is the one of the slots.
+    auto* graph = new VJSONGraph();
+    graph->fSlots = 1;
+    return graph;
+}
+
 void VJSONGraph::Connect(VJSONGraph** ownerSlot, VJSONGraph** valueSlot, const VJSONObject* ownerObject,
                          const VJSONArray* ownerArray, const VJSONObject* valueObject, const VJSONArray* valueArray)
 {
@@ -53,7 +61,7 @@ void VJSONGraph::_Connect(VJSONGraph** ownerSlot, VJSONGraph** valueSlot, const 
             g1->fCycle = 1;
             ++g1->fInternalRefCount;
         } else {
-            auto* graph = new VJSONGraph();
+            auto* graph = _NewGraph();
             *ownerSlot = graph;
             graph->fCycle = 1;
             graph->CollectReferences(ownerObject, ownerArray);
@@ -75,14 +83,14 @@ void VJSONGraph::_Connect(VJSONGraph** ownerSlot, VJSONGraph** valueSlot, const 
         g1->fTotalRefCount.fetch_add(g2->fTotalRefCount.load(std::memory_order_relaxed), std::memory_order_relaxed);
         g1->fInternalRefCount += g2->fInternalRefCount;
         for (VJSONObject* object = g2->fObjects.fHead; object != nullptr; object = object->fGraphNext) {
-            g1->Retain();
+            g1->_AddSlot();
             object->fGraph = g1;
-            g2->Release();
+            g2->_DropSlot();
         }
         for (VJSONArray* array = g2->fArrays.fHead; array != nullptr; array = array->fGraphNext) {
-            g1->Retain();
+            g1->_AddSlot();
             array->fGraph = g1;
-            g2->Release();
+            g2->_DropSlot();
         }
         g1->fObjects.Splice(g2->fObjects);
         g1->fArrays.Splice(g2->fArrays);
@@ -94,21 +102,21 @@ void VJSONGraph::_Connect(VJSONGraph** ownerSlot, VJSONGraph** valueSlot, const 
     }
     if (g2 != nullptr) {
         // The owner joins the value's graph; its walk counts the new link.
-        g2->Retain();
+        g2->_AddSlot();
         *ownerSlot = g2;
         g2->CollectReferences(ownerObject, ownerArray);
         return;
     }
     if (g1 != nullptr) {
-        g1->Retain();
+        g1->_AddSlot();
         *valueSlot = g1;
         ++g1->fInternalRefCount;
         g1->CollectReferences(valueObject, valueArray);
         return;
     }
-    auto* graph = new VJSONGraph();
+    auto* graph = _NewGraph();
     *ownerSlot = graph;
-    graph->Retain();
+    graph->_AddSlot();
     *valueSlot = graph;
     graph->CollectReferences(ownerObject, ownerArray);
     graph->CollectReferences(valueObject, valueArray);
@@ -145,11 +153,6 @@ void VJSONGraph::Unlink(VJSONGraph* graph, const VJSONValue& value) noexcept
         --array->fGraphRefCount;
         --graph->fInternalRefCount;
     }
-}
-
-bool VJSONGraph::NeedsLock(const VJSONGraph* graph) noexcept
-{
-    return graph != nullptr && graph->IsShared();
 }
 
 int32 VJSONGraph::RetainMember(VJSONGraph* const& slot, const IRefCountable& member, const char* tag, bool shared)
@@ -194,10 +197,13 @@ void VJSONGraph::LeaveGraph(T* container, const Values& values, Members<T> VJSON
     if (container->fGraph == nullptr)
         return;
     StGraphLocker lock(container->_LockingCondition());
-    for (const auto& held : values)
-        Unlink(container->fGraph, HeldValue(held));
+    for (const auto& held : values) {
+        const VJSONValue& value = HeldValue(held);
+        if (value.IsObject() || value.IsArray())
+            Unlink(container->fGraph, value);
+    }
     (container->fGraph->*members).Erase(container);
-    std::exchange(container->fGraph, nullptr)->Release();
+    std::exchange(container->fGraph, nullptr)->_DropSlot();
 }
 
 void VJSONGraph::Leave(VJSONObject* object) noexcept
@@ -337,12 +343,12 @@ void VJSONGraph::ReleaseDependenciesIfNecessary(IRefCountable* graphBase, const 
     graph->fInternalRefCount -= count - 1;
     for (VJSONObject* object : objects) {
         object->fGraph = nullptr;
-        graph->Release();
+        graph->_DropSlot();
         object->Retain();
     }
     for (VJSONArray* array : arrays) {
         array->fGraph = nullptr;
-        graph->Release();
+        graph->_DropSlot();
         array->Retain();
     }
     for (VJSONObject* object : objects)
@@ -384,13 +390,13 @@ bool VJSONGraph::ReleaseGraphDependenciesIfNecessary(IRefCountable* graphBase)
     for (VJSONObject* object : objects) {
         graph->fObjects.Erase(object);
         object->fGraph = nullptr;
-        graph->Release();
+        graph->_DropSlot();
         object->Retain();
     }
     for (VJSONArray* array : arrays) {
         graph->fArrays.Erase(array);
         array->fGraph = nullptr;
-        graph->Release();
+        graph->_DropSlot();
         array->Retain();
     }
     for (VJSONObject* object : objects) {

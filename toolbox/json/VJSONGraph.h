@@ -50,7 +50,7 @@ public:
 
     // The membership of one object or array, the same for both kinds.
     // Whether a member of `graph` (null when none) takes StGraphLocker::sMutex.
-    static bool NeedsLock(const VJSONGraph* graph) noexcept;
+    static bool NeedsLock(const VJSONGraph* graph) noexcept { return graph != nullptr && graph->fShared != 0; }
     // Retain and Release of `member`, whose graph slot is `slot`: its plain
     // count changes, and while it is in a graph the graph's total follows it;
     // Release first runs the whole-graph collection of a graph with a loop.
@@ -101,6 +101,25 @@ private:
 
     ~VJSONGraph() override = default;
 
+    // The graph slots of the members. Together they hold one counted
+    // reference on the graph, taken by the first and given back by the
+    // last, so that joining and leaving cost no atomic operation; the slots
+    // change under the same rule as the internal count (the mutex of a
+    // shared graph, else the one task using it).
+    void _AddSlot() noexcept
+    {
+        if (fSlots++ == 0)
+            IRefCountable::Retain();
+    }
+    // A new graph for its first slot.
+    static VJSONGraph* _NewGraph();
+    // May destroy the graph.
+    void _DropSlot() noexcept
+    {
+        if (--fSlots == 0)
+            IRefCountable::Release();
+    }
+
     // The members of one kind: a list threaded through the containers
     // themselves (their fGraphPrev, fGraphNext and fGraphListed), so that
     // joining and leaving a graph take no allocation.
@@ -143,6 +162,7 @@ private:
     uint8 fShared = 0;
     std::atomic<int32> fTotalRefCount{0};
     int32 fInternalRefCount = 0;
+    int32 fSlots = 0;
     Members<VJSONObject> fObjects;
     Members<VJSONArray> fArrays;
 };

@@ -293,14 +293,44 @@ VJSONObject::Property& VJSONObject::Property::operator=(Property&& other) noexce
     return *this;
 }
 
-bool VJSONObject::Property::HasName(const VString& name) const noexcept
+VJSONObject::PropertyTable::PropertyTable(PropertyTable&& other) noexcept
 {
-    const int32 length = fName.fLength;
-    if (length != name.GetLength())
-        return false;
-    const UniChar* units = fName.fString;
-    return length == 0 ||
-           std::char_traits<UniChar>::compare(units, name.GetCPointer(), static_cast<size_t>(length)) == 0;
+    if (!other._IsInline()) {
+        fData = std::exchange(other.fData, other._Room());
+        fSize = std::exchange(other.fSize, 0);
+        fCapacity = std::exchange(other.fCapacity, kInline);
+        return;
+    }
+    for (uint32 i = 0; i < other.fSize; ++i) {
+        new (fData + i) Property(std::move(other.fData[i]));
+        other.fData[i].~Property();
+    }
+    fSize = std::exchange(other.fSize, 0);
+}
+
+VJSONObject::PropertyTable::~PropertyTable()
+{
+    clear();
+    if (!_IsInline())
+        ::operator delete(fData);
+}
+
+void VJSONObject::PropertyTable::pop_back() noexcept
+{
+    fData[--fSize].~Property();
+}
+
+void VJSONObject::PropertyTable::erase(size_t position) noexcept
+{
+    for (size_t i = position + 1; i < fSize; ++i)
+        fData[i - 1] = std::move(fData[i]);
+    pop_back();
+}
+
+void VJSONObject::PropertyTable::clear() noexcept
+{
+    while (fSize > 0)
+        pop_back();
 }
 
 namespace {
@@ -313,15 +343,21 @@ size_t HashOf(const VInlineString& name)
 
 }  // namespace
 
+ptrdiff_t VJSONObject::_FindInOrder(const VString& name) const noexcept
+{
+    const UniChar* units = name.GetCPointer();
+    const int32 length = name.GetLength();
+    for (size_t i = 0, count = fTable.size(); i < count; ++i) {
+        if (fTable[i].HasName(units, length))
+            return static_cast<ptrdiff_t>(i);
+    }
+    return -1;
+}
+
 ptrdiff_t VJSONObject::_Find(const VString& name, size_t hash) const noexcept
 {
-    if (fIndex.empty()) {
-        for (size_t i = 0; i < fTable.size(); ++i) {
-            if (fTable[i].HasName(name))
-                return static_cast<ptrdiff_t>(i);
-        }
-        return -1;
-    }
+    if (fIndex.empty())
+        return _FindInOrder(name);
     const size_t mask = fIndex.size() - 1;
     for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const uint32 entry = fIndex[slot];
@@ -343,8 +379,6 @@ constexpr size_t kLinearSearchLimit = 16;
 template <class Value>
 void VJSONObject::_Append(const VString& name, Value&& value)
 {
-    if (fTable.capacity() == 0)
-        fTable.reserve(4);  // spares the first growth steps
     fTable.emplace_back(name, std::forward<Value>(value));
     if (fTable.size() <= kLinearSearchLimit)
         return;
@@ -407,7 +441,7 @@ void VJSONObject::_RemoveInternalProperty(size_t position)
     _Unlink(fTable[position].fValue);
     std::vector<VJSONValue> removed;
     removed.push_back(std::move(fTable[position].fValue));
-    fTable.erase(fTable.begin() + static_cast<ptrdiff_t>(position));
+    fTable.erase(position);
     try {
         _RebuildIndex();
     } catch (const std::bad_alloc&) {
@@ -438,7 +472,7 @@ void VJSONObject::ClearInternalProperties()
 VJSONObject::Table VJSONObject::GetInternalProperties() const
 {
     VJSONReadLock lock(fLocker);
-    return fTable;
+    return Table(fTable.begin(), fTable.end());
 }
 
 bool VJSONObject::IsEmpty() const
@@ -1011,8 +1045,7 @@ void VJSONObject::ClearFromGraph()
 {
     for (const Property& property : fTable)
         _Unlink(property.fValue);
-    Table removed;
-    removed.swap(fTable);
+    const PropertyTable removed(std::move(fTable));
     std::vector<uint32>().swap(fIndex);
 }
 
@@ -1026,7 +1059,8 @@ void VJSONPropertyWalk::_Start(const VJSONObject* object, uint32 options)
     if ((options & 0x1) == 0 && object->fImpl != nullptr)
         status = object->fImpl->IJSON_GetPropertyNames(fNames);
     const bool withGetters = status == eJSONStatusNotHandled && (options & 0x2) == 0 && object->fClass != nullptr;
-    if (!object->IsShared()) {
+    // Most objects have neither locker nor implementation: not shared.
+    if ((object->fLocker == nullptr && object->fImpl == nullptr) || !object->IsShared()) {
         if (withGetters)
             object->fClass->GetGetterNames(fNames);
         fEntries = true;
@@ -1048,19 +1082,6 @@ void VJSONPropertyWalk::_Start(const VJSONObject* object, uint32 options)
     fEntries = false;
 }
 
-bool VJSONPropertyWalk::IsValid() const noexcept
-{
-    return fNameCursor < fNames.size() || (fEntries && fCursor < fObject->fTable.size());
-}
-
-void VJSONPropertyWalk::_Next() noexcept
-{
-    if (fNameCursor < fNames.size())
-        ++fNameCursor;
-    else
-        ++fCursor;
-}
-
 VString VJSONPropertyWalk::GetName() const
 {
     if (fNameCursor < fNames.size())
@@ -1073,16 +1094,6 @@ VJSONValue VJSONPropertyWalk::GetValue(VDBLanguageContext* context) const
     if (fNameCursor < fNames.size())
         return fObject->GetProperty(fNames[fNameCursor], context);
     return VJSONValue(fObject->fTable[fCursor].fValue);
-}
-
-const VJSONValue& VJSONPropertyWalk::GetValueRef() const noexcept
-{
-    return fObject->fTable[fCursor].fValue;
-}
-
-const VInlineString& VJSONPropertyWalk::GetNameRecord() const noexcept
-{
-    return fObject->fTable[fCursor].fName;
 }
 
 VJSONPropertyConstIterator::VJSONPropertyConstIterator(const VJSONObject* object)

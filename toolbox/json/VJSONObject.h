@@ -16,6 +16,8 @@
 // the root class "Object" of the process class store when there is one.
 
 #include <atomic>
+#include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -53,12 +55,66 @@ public:
         // The name, sharing the stored text.
         VString GetName() const { return VString(fName); }
         // Exact code units.
-        bool HasName(const VString& name) const noexcept;
+        bool HasName(const VString& name) const noexcept { return HasName(name.GetCPointer(), name.GetLength()); }
+        bool HasName(const UniChar* units, int32 length) const noexcept
+        {
+            // Names stored from one VString share its buffer: the same
+            // pointer is the same text.
+            if (fName.fLength != length)
+                return false;
+            if (length == 0 || fName.fString == units)
+                return true;
+            return fName.fString[0] == units[0] &&
+                   std::char_traits<UniChar>::compare(fName.fString, units, static_cast<size_t>(length)) == 0;
+        }
 
         VInlineString fName;  // one reference on the name's text
         VJSONValue fValue;
     };
     using Table = std::vector<Property>;
+
+    // The own properties in insertion order: up to four in the object
+    // itself, so that a small object takes no block for its table, then all
+    // in one block that grows to 12 and then doubles.
+    class PropertyTable {
+    public:
+        PropertyTable() noexcept = default;
+        // Takes the other's properties, leaving it empty.
+        PropertyTable(PropertyTable&& other) noexcept;
+        PropertyTable(const PropertyTable&) = delete;
+        PropertyTable& operator=(const PropertyTable&) = delete;
+        PropertyTable& operator=(PropertyTable&&) = delete;
+        ~PropertyTable();
+
+        size_t size() const noexcept { return fSize; }
+        bool empty() const noexcept { return fSize == 0; }
+        Property& operator[](size_t position) noexcept { return fData[position]; }
+        const Property& operator[](size_t position) const noexcept { return fData[position]; }
+        Property& back() noexcept { return fData[fSize - 1]; }
+        Property* begin() noexcept { return fData; }
+        Property* end() noexcept { return fData + fSize; }
+        const Property* begin() const noexcept { return fData; }
+        const Property* end() const noexcept { return fData + fSize; }
+
+        // Appends a property (std::bad_alloc when the table cannot grow,
+        // nothing changed); the arguments may be read from the table.
+        template <class Value>
+        void emplace_back(const VString& name, Value&& value);
+        void pop_back() noexcept;
+        // The later properties move up one place.
+        void erase(size_t position) noexcept;
+        void clear() noexcept;
+
+    private:
+        static constexpr uint32 kInline = 4;
+        Property* _Room() noexcept { return reinterpret_cast<Property*>(fRoom); }
+        bool _IsInline() const noexcept { return fData == reinterpret_cast<const Property*>(fRoom); }
+
+        Property* fData = reinterpret_cast<Property*>(fRoom);
+        uint32 fSize = 0;
+        uint32 fCapacity = kInline;
+        alignas(Property) unsigned char fRoom[kInline * sizeof(Property)];
+    };
 
     // Empty, with one reference for the creator. An uncounted object is left
     // out of the task monitoring.
@@ -232,7 +288,12 @@ private:
     void _RemoveInternalProperty(size_t position);
     // The position of the name in the table, or -1.
     ptrdiff_t _Find(const VString& name, size_t hash) const noexcept;
-    ptrdiff_t _Find(const VString& name) const noexcept { return _Find(name, hasher_VString()(name)); }
+    // Hashes the name only when the table has an index.
+    ptrdiff_t _Find(const VString& name) const noexcept
+    {
+        return fIndex.empty() ? _FindInOrder(name) : _Find(name, hasher_VString()(name));
+    }
+    ptrdiff_t _FindInOrder(const VString& name) const noexcept;
     // SetProperty and _SetOwnProperty, for a value copied or taken over.
     template <class Value>
     bool _SetProperty(const VString& name, Value&& value, VDBLanguageContext* context);
@@ -248,7 +309,7 @@ private:
     // open-addressing index over their positions (position + 1, 0 empty;
     // a power-of-two size at least twice the count), by hasher_VString.
     // Small tables are searched in order.
-    Table fTable;
+    PropertyTable fTable;
     std::vector<uint32> fIndex;
     VJSONGraph* fGraph = nullptr;       // one reference while a member
     VJSONObject* fGraphPrev = nullptr;  // the graph's member list
@@ -264,6 +325,30 @@ private:
     uint8 fUncounted = 0;
     bool fCounted = false;
 };
+
+template <class Value>
+void VJSONObject::PropertyTable::emplace_back(const VString& name, Value&& value)
+{
+    if (fSize < fCapacity) {
+        new (fData + fSize) Property(name, std::forward<Value>(value));
+        ++fSize;
+        return;
+    }
+    // The new property is made in the new block before the others move, as
+    // its value may be one of them.
+    const uint32 capacity = fCapacity < 12 ? 12 : fCapacity * 2;
+    auto* block = static_cast<Property*>(::operator new(capacity * sizeof(Property)));
+    new (block + fSize) Property(name, std::forward<Value>(value));
+    for (uint32 i = 0; i < fSize; ++i) {
+        new (block + i) Property(std::move(fData[i]));
+        fData[i].~Property();
+    }
+    if (!_IsInline())
+        ::operator delete(fData);
+    fData = block;
+    fCapacity = capacity;
+    ++fSize;
+}
 
 // True when the text is empty or all ASCII digits: a path part that makes
 // an array rather than an object.

@@ -25,20 +25,29 @@ class VJSONUser;
 // What the three iterators share.
 class VJSONPropertyWalk : public VObject {
 public:
-    bool IsValid() const noexcept;
+    bool IsValid() const noexcept
+    {
+        return fNameCursor < fNames.size() || (fEntries && fCursor < fObject->fTable.size());
+    }
     VString GetName() const;
     VJSONValue GetValue(VDBLanguageContext* context = nullptr) const;
     // Whether the cursor is on an own property of the table (not a name of
     // the list): only then do the two references below hold.
     bool IsOnEntry() const noexcept { return fNameCursor >= fNames.size(); }
     // The value and the name's text record under the cursor, without copies.
-    const VJSONValue& GetValueRef() const noexcept;
-    const VInlineString& GetNameRecord() const noexcept;
+    const VJSONValue& GetValueRef() const noexcept { return fObject->fTable[fCursor].fValue; }
+    const VInlineString& GetNameRecord() const noexcept { return fObject->fTable[fCursor].fName; }
 
 protected:
     VJSONPropertyWalk() = default;
     void _Start(const VJSONObject* object, uint32 options);
-    void _Next() noexcept;
+    void _Next() noexcept
+    {
+        if (fNameCursor < fNames.size())
+            ++fNameCursor;
+        else
+            ++fCursor;
+    }
 
     const VJSONObject* fObject = nullptr;  // the object walked, not retained
     std::vector<VString> fNames;

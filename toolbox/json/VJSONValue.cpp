@@ -43,8 +43,6 @@ constexpr uint32 kStampBlock = 256;
 constexpr VError kErrorNativeObject = MakeVError(kSIGNATURE_VEMO, 911);
 constexpr VError kErrorClassedObject = MakeVError(kSIGNATURE_VEMO, 914);
 constexpr const char* kBinaryObjectPropertyName = "__PRIVATE_BINARY_OBJECT";
-thread_local uint32 tNextStamp = 0;  // the next stamp of this thread's block
-thread_local uint32 tStampsLeft = 0;
 
 int32 PackDate(int16 year, int16 month, int16 day) noexcept
 {
@@ -72,15 +70,11 @@ CompareResult CompareNumbers(double a, double b, const VCompareOptions& options)
 
 }  // namespace
 
-int32 VJSONValue::NewStamp() noexcept
+int32 VJSONValue::_NewStampBlock() noexcept
 {
-    if (tStampsLeft == 0) {
-        // Unsigned arithmetic: the counter wraps silently.
-        tNextStamp =
-            static_cast<uint32>(sStamp.fetch_add(static_cast<int32>(kStampBlock), std::memory_order_relaxed)) + 1;
-        tStampsLeft = kStampBlock;
-    }
-    --tStampsLeft;
+    // Unsigned arithmetic: the counter wraps silently.
+    tNextStamp = static_cast<uint32>(sStamp.fetch_add(static_cast<int32>(kStampBlock), std::memory_order_relaxed)) + 1;
+    tStampsLeft = kStampBlock - 1;
     return static_cast<int32>(tNextStamp++);
 }
 
@@ -127,8 +121,6 @@ VJSONValue::VJSONValue(const VInlineString& text) noexcept : fType(JSON_string),
     VString::RetainInlineString(fString);
 }
 
-VJSONValue::VJSONValue(double number) noexcept : fType(JSON_number), fStamp(NewStamp()), fNumber(number) {}
-
 VJSONValue::VJSONValue(const VTime& time) : fType(JSON_null), fStamp(NewStamp()), fNumber(0)
 {
     SetTime(time);
@@ -137,11 +129,6 @@ VJSONValue::VJSONValue(const VTime& time) : fType(JSON_null), fStamp(NewStamp())
 VJSONValue::VJSONValue(const VJSONValue& other) noexcept : fType(other.fType), fStamp(NewStamp()), fNumber(0)
 {
     _CopyPayload(other);
-}
-
-VJSONValue::VJSONValue(VJSONValue&& other) noexcept : fType(other.fType), fStamp(other.fStamp), fNumber(0)
-{
-    _TakePayload(other);
 }
 
 void VJSONValue::_CopyPayload(const VJSONValue& other) noexcept
@@ -161,13 +148,6 @@ void VJSONValue::_CopyPayload(const VJSONValue& other) noexcept
             break;
         default: break;
     }
-}
-
-void VJSONValue::_TakePayload(VJSONValue& other) noexcept
-{
-    std::memcpy(static_cast<void*>(&fString), &other.fString, sizeof fString);
-    // The source keeps its type without payload.
-    other.fString = VInlineString{};
 }
 
 VJSONValue& VJSONValue::operator=(const VJSONValue& other) noexcept
@@ -564,10 +544,8 @@ VError VJSONValue::Stringify(VString& out, uint32 options) const
     return writer.StringifyValue(wrapper, out);
 }
 
-void VJSONValue::CheckAndUpdateJsonStamp(const VJSONValue& value, VJSONStamp* stamp)
+void VJSONValue::_UpdateJsonStamp(const VJSONValue& value, VJSONStamp* stamp)
 {
-    if (stamp == nullptr)
-        return;
     ++stamp->fCounter;
     const VJSONStamp* own = nullptr;
     if (const VJSONObject* object = value.GetObject())

@@ -10,6 +10,7 @@
 // whether a stored value changed.
 
 #include <atomic>
+#include <cstring>
 #include <set>
 #include <utility>
 #include <unordered_set>
@@ -56,18 +57,26 @@ public:
     explicit VJSONValue(const VString& text);
     // Shares the record's buffer.
     explicit VJSONValue(const VInlineString& text) noexcept;
-    explicit VJSONValue(double number) noexcept;
+    explicit VJSONValue(double number) noexcept : fType(JSON_number), fStamp(NewStamp()), fNumber(number) {}
     // The time's UTC date; a null time gives null.
     explicit VJSONValue(const VTime& time);
     VJSONValue(const VJSONValue& other) noexcept;
     // Takes the source's stamp; the source keeps its type without payload and
     // may then only be assigned or destroyed.
-    VJSONValue(VJSONValue&& other) noexcept;
+    VJSONValue(VJSONValue&& other) noexcept : fType(other.fType), fStamp(other.fStamp), fNumber(0)
+    {
+        _TakePayload(other);
+    }
     // Takes a fresh stamp.
     VJSONValue& operator=(const VJSONValue& other) noexcept;
     // Takes the source's stamp.
     VJSONValue& operator=(VJSONValue&& other) noexcept;
-    ~VJSONValue() { _Dispose(); }
+    ~VJSONValue()
+    {
+        // Only text and containers hold something to release.
+        if (fType == JSON_string || fType == JSON_object || fType == JSON_array)
+            _Dispose();
+    }
 
     // Releases the payload; the value is not used afterwards but to be
     // assigned or destroyed.
@@ -92,7 +101,13 @@ public:
     // A fresh stamp: unique in the process and rising on each thread. Each
     // thread takes its stamps from the counter in blocks, so that making a
     // value costs no atomic operation.
-    static int32 NewStamp() noexcept;
+    static int32 NewStamp() noexcept
+    {
+        if (tStampsLeft == 0)
+            return _NewStampBlock();
+        --tStampsLeft;
+        return static_cast<int32>(tNextStamp++);
+    }
     void TouchStamp() noexcept { fStamp = NewStamp(); }
 
     // The container held, or null; borrowed.
@@ -161,7 +176,13 @@ public:
 
     // Stores of a value into a container that may carry a stamp record:
     // raises the record and gives it to the value's containers.
-    static void CheckAndUpdateJsonStamp(const VJSONValue& value, VJSONStamp* stamp);
+    static void CheckAndUpdateJsonStamp(const VJSONValue& value, VJSONStamp* stamp)
+    {
+        // Most containers carry no record: nothing to do, and no call.
+        if (stamp != nullptr)
+            _UpdateJsonStamp(value, stamp);
+    }
+    static void _UpdateJsonStamp(const VJSONValue& value, VJSONStamp* stamp);
     static void _ChangeJSONStamp(const VJSONValue& value, VJSONStamp* stamp, std::set<const void*>& visited);
 
     // Deep equality with the pairs of containers under comparison: a pair met
@@ -203,11 +224,22 @@ public:
     static std::atomic<int32> sStamp;
 
 private:
+    // Takes the thread's next block of stamps and answers its first.
+    static int32 _NewStampBlock() noexcept;
+    // The next stamp of this thread's block and how many are left in it.
+    static inline thread_local uint32 tNextStamp = 0;
+    static inline thread_local uint32 tStampsLeft = 0;
+
     struct LastTypeTag {};
     explicit VJSONValue(LastTypeTag) noexcept;
 
     void _CopyPayload(const VJSONValue& other) noexcept;
-    void _TakePayload(VJSONValue& other) noexcept;
+    void _TakePayload(VJSONValue& other) noexcept
+    {
+        std::memcpy(static_cast<void*>(&fString), &other.fString, sizeof fString);
+        // The source keeps its type without payload.
+        other.fString = VInlineString{};
+    }
 
     static const VInlineString sEmptyInline;
 
