@@ -261,7 +261,7 @@ VString::~VString()
     // block this string alone holds.
     if (_IsInline() || (fFlags & kFlagNotOwned) != 0)
         return;
-    if ((fFlags & kFlagUncounted) == 0 && _BlockRefCount(fString, fMaxLength) == 1) {
+    if ((fFlags & kFlagUncounted) == 0 && (fAppendRoom != 0 || _BlockRefCount(fString, fMaxLength) == 1)) {
         if (VCppMemMgr* manager = StringMemMgr())
             FreeBlock(manager, fString);
         return;
@@ -399,9 +399,11 @@ VString& VString::_AppendUniCharSlow(UniChar c)
     const int32 length = fLength;
     UniChar* const buffer = fString;
     const bool inlineBuffer = buffer == _InlineBuffer();
-    // A counted block this string alone holds.
-    const bool ownBlock =
-        !inlineBuffer && (fFlags & kBufferFlags) == 0 && _BlockRefCount(buffer, fMaxLength) == 1;
+    // A counted block this string alone holds. While the in-line append is
+    // on the buffer is known to be the string's own, without reading the
+    // count.
+    const bool ownBlock = !inlineBuffer && (fFlags & kBufferFlags) == 0 &&
+                          (fAppendRoom != 0 || _BlockRefCount(buffer, fMaxLength) == 1);
     VCppMemMgr* manager = nullptr;
     if (length < fMaxLength && (inlineBuffer || ownBlock || _CanWriteInPlace())) {
         // Room in a buffer the string may write.
