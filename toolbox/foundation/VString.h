@@ -7,8 +7,8 @@
 // first write to a shared block copies (copy on write). A string can also be
 // laid over a buffer it does not own: a caller's buffer, a constant literal
 // (CVSTR_struct) or the block of a VInlineString record. Every write goes
-// through one function, _MakeWritable, which gives the string a private copy
-// whenever writing in place could touch text that other holders see.
+// through _MakeWritable (a one-unit append by a shorter road, same rules),
+// which copies the text whenever writing in place could touch shared text.
 //
 // Positions are 1-based; lengths and counts are in code units.
 
