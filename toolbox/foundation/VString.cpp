@@ -261,12 +261,14 @@ VString::~VString()
     // block this string alone holds.
     if (_IsInline() || (fFlags & kFlagNotOwned) != 0)
         return;
-    if ((fFlags & kFlagUncounted) == 0 && (fAppendRoom != 0 || _BlockRefCount(fString, fMaxLength) == 1)) {
+    if ((fFlags & kFlagUncounted) != 0) {
+        _ReleaseBuffer();
+    } else if (fAppendRoom != 0) {
         if (VCppMemMgr* manager = StringMemMgr())
             FreeBlock(manager, fString);
-        return;
+    } else {
+        _ReleaseBlock(fString, fMaxLength);
     }
-    _ReleaseBuffer();
 }
 
 VString* VString::NewString(int32 inlineCapacity)
