@@ -551,6 +551,145 @@ TEST_F(VStringBuffer, VStrTable)
     EXPECT_EQ(U8(VOsTypeString(static_cast<uint32>(MakeOsType("TEXT")))), "TEXT");
 }
 
+// A string that grew by appends writes its next units in line. Each row
+// then hands its block to another holder or changes its flags, and the next
+// appends must leave the other holder's text alone and mark the string
+// written.
+TEST_F(VStringBuffer, AppendAfterSharingOrFlagChanges)
+{
+    struct Row {
+        const char* name;
+        // Shares, moves or flags `s`; another holder goes into `held` or
+        // `record`.
+        void (*operation)(VString& s, std::vector<VString>& held, VInlineString& record);
+        bool othersKeepText;
+    };
+    const Row rows[] = {
+        {"copy constructor", [](VString& s, std::vector<VString>& held, VInlineString&) { held.emplace_back(s); },
+         true},
+        {"assignment",
+         [](VString& s, std::vector<VString>& held, VInlineString&) {
+             held.emplace_back();
+             held.back() = s;
+         },
+         true},
+        {"assignment to a stack string",
+         [](VString& s, std::vector<VString>& held, VInlineString&) {
+             VStr<15> stack;
+             stack.FromString(s);
+             held.emplace_back(stack);
+         },
+         true},
+        {"clone",
+         [](VString& s, std::vector<VString>& held, VInlineString&) {
+             VString* clone = s.Clone();
+             held.emplace_back(*clone);
+             delete clone;
+         },
+         true},
+        {"record", [](VString& s, std::vector<VString>&, VInlineString& record) { s.RetainBuffer(record); }, true},
+        {"record to a string",
+         [](VString& s, std::vector<VString>& held, VInlineString& record) {
+             s.RetainBuffer(record);
+             held.emplace_back();
+             held.back().FromString(record);
+         },
+         true},
+        {"sum", [](VString& s, std::vector<VString>& held, VInlineString&) { held.push_back(s + VString()); }, true},
+        {"swap",
+         [](VString& s, std::vector<VString>& held, VInlineString&) {
+             held.emplace_back();
+             s.Swap(held.back());
+         },
+         true},
+        {"moved away",
+         [](VString& s, std::vector<VString>& held, VInlineString&) {
+             held.push_back(std::move(s));
+             s.AppendCString("moved");
+         },
+         true},
+        {"not dirty", [](VString& s, std::vector<VString>&, VInlineString&) { s.SetDirty(false); }, false},
+        {"null", [](VString& s, std::vector<VString>&, VInlineString&) { s.SetNull(true); }, false},
+        {"null and back",
+         [](VString& s, std::vector<VString>&, VInlineString&) {
+             s.SetNull(true);
+             s.SetNull(false);
+         },
+         false},
+        {"cleared", [](VString& s, std::vector<VString>&, VInlineString&) { s.Clear(); }, false},
+        {"truncated", [](VString& s, std::vector<VString>&, VInlineString&) { s.Truncate(3); }, false},
+    };
+    // A short text, and one long enough for the blocks that grow in place.
+    std::string longText;
+    while (longText.size() < 700)
+        longText += "0123456789abcdefghijklmnopqrstuvwxyz";
+    for (const std::string& text : {std::string("0123456789abcdefghijklmnopqrstuvwxyz"), longText}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + ", " + std::to_string(text.size()) + " units");
+            VString s;
+            for (char c : text)
+                s.AppendUniChar(static_cast<UniChar>(c));
+            ASSERT_EQ(VStringTestAccess::GetState(s), State::kOwned);
+            ASSERT_LT(s.GetLength(), s.GetCapacity());  // room for the next unit
+
+            std::vector<VString> held;
+            held.reserve(4);
+            VInlineString record;
+            row.operation(s, held, record);
+            const std::string before = s.IsNull() ? std::string() : U8(s);
+
+            s.AppendUniChar(u'!');
+            s.AppendUniChar(u'?');
+            // Past the capacity: the growth of a block that may be shared.
+            const std::string more(static_cast<size_t>(s.GetCapacity() - s.GetLength() + 1), '+');
+            s.AppendCString(more.c_str());
+            for (int i = 0; i < 3; ++i)
+                s.AppendUniChar(u'=');
+
+            EXPECT_EQ(U8(s), before + "!?" + more + "===");
+            EXPECT_TRUE(s.IsDirty());
+            EXPECT_FALSE(s.IsNull());
+            EXPECT_EQ(s.GetCPointer()[s.GetLength()], 0);
+            if (row.othersKeepText) {
+                for (const VString& other : held)
+                    EXPECT_EQ(U8(other), text);
+                if (record.fString != nullptr) {
+                    EXPECT_EQ(U8(VString(record)), text);
+                }
+            }
+            VString::ReleaseInlineString(record);
+            if (VStringTestAccess::GetState(s) != State::kInline) {
+                EXPECT_EQ(VStringTestAccess::RefCount(s), 1);
+            }
+        }
+    }
+}
+
+// Copies taken on other threads of a string that was writing in line: the
+// owner's next appends copy the block and the copies keep their text.
+TEST_F(VStringBuffer, AppendAfterCopiesOnOtherThreads)
+{
+    VString source;
+    for (int i = 0; i < 200; ++i)
+        source.AppendUniChar(static_cast<UniChar>(u'a' + i % 26));
+    const std::string expected = U8(source);
+    constexpr int kThreads = 4;
+    std::vector<VString> copies(kThreads);
+    std::vector<std::thread> threads;
+    const VString& shared = source;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] { copies[static_cast<size_t>(t)] = VString(shared); });
+    for (auto& thread : threads)
+        thread.join();
+    for (int i = 0; i < 100; ++i)
+        source.AppendUniChar(u'+');
+    EXPECT_EQ(U8(source), expected + std::string(100, '+'));
+    for (const VString& copy : copies)
+        EXPECT_EQ(U8(copy), expected);
+    EXPECT_EQ(VStringTestAccess::RefCount(source), 1);
+    EXPECT_EQ(VStringTestAccess::RefCount(copies[0]), kThreads);
+}
+
 // Many threads copy and destroy strings that share one block; the count
 // must end where it began and the block must never be freed early.
 TEST_F(VStringBuffer, ConcurrentCopiesOfASharedBlock)

@@ -29,6 +29,53 @@ constexpr int64 kMaxSlack = 10485760;
 constexpr int64 kMaxBlockUnits = 2147483650;
 // Requests of this many code units or more cannot be met.
 constexpr int64 kMaxRequest = 2147483645;
+// From this length on a block that grows goes through the system
+// allocator's realloc (small blocks are faster from its thread cache).
+constexpr int32 kReallocUnits = 512;
+
+// The process memory manager: the pointer itself once the manager is made
+// (growth and release are the hot paths of appends), else GetMainMemMgr,
+// which makes it on first use and answers null once it is gone.
+inline VCppMemMgr* StringMemMgr()
+{
+    VCppMemMgr* const manager = VObject::sCppMemMgr;
+    return manager != nullptr ? manager : VObject::GetMainMemMgr();
+}
+
+// A block's memory from the manager. In system mode the manager's Malloc
+// and Free are the system allocator's, so string blocks go there straight.
+inline void* AllocateBlock(VCppMemMgr* manager, size_t bytes, OsType tag)
+{
+    return manager->IsSystemMode() ? std::malloc(bytes) : manager->Malloc(bytes, false, tag);
+}
+
+inline void FreeBlock(VCppMemMgr* manager, void* block)
+{
+    if (manager->IsSystemMode())
+        std::free(block);
+    else
+        manager->Free(block);
+}
+
+// The growth rule's block size in code units for a request of n, 0 when no
+// block can be made.
+inline int64 BlockUnits(int32 currentLength, int32 n)
+{
+    if (n < 6)
+        return 8;
+    if (n >= kMaxRequest)
+        return 0;
+    int64 slack = std::min<int64>((static_cast<int64>(n) + 1) / 5, kMaxSlack);
+    if (slack < 3 || currentLength == 0 || currentLength == n)
+        slack = 2;
+    int64 size = (static_cast<int64>(n) + slack + 8) & ~int64{7};
+    if (size > kMaxBlockUnits) {
+        // The smallest block for n code units, the terminator and the count:
+        // an odd capacity followed by the terminator and two count slots.
+        size = (static_cast<int64>(n) | 1) + 3;
+    }
+    return size;
+}
 
 inline bool Overlaps(const UniChar* units, const UniChar* begin, const UniChar* end)
 {
@@ -48,10 +95,10 @@ bool (*VString::sFailBlockAllocation)() = nullptr;
 
 UniChar* VString::_NewBlock(size_t units, OsType tag)
 {
-    VCppMemMgr* manager = VObject::GetMainMemMgr();
+    VCppMemMgr* manager = StringMemMgr();
     if (manager == nullptr || units == 0 || (sFailBlockAllocation != nullptr && sFailBlockAllocation()))
         return nullptr;
-    return static_cast<UniChar*>(manager->Malloc(units * sizeof(UniChar), false, tag));
+    return static_cast<UniChar*>(AllocateBlock(manager, units * sizeof(UniChar), tag));
 }
 
 void VString::_RetainBlock(UniChar* block, int32 capacity)
@@ -67,8 +114,8 @@ void VString::_ReleaseBlock(UniChar* block, int32 capacity)
     std::atomic_ref<int32> count(*_CountSlot(block, capacity));
     if (count.load(std::memory_order_acquire) == 1 || count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         // Without a memory manager nothing is ever freed.
-        if (VCppMemMgr* manager = VObject::GetMainMemMgr())
-            manager->Free(block);
+        if (VCppMemMgr* manager = StringMemMgr())
+            FreeBlock(manager, block);
     }
 }
 
@@ -105,6 +152,7 @@ VString::VString(const VString& other) : VString()
     }
     if (other._IsCountedBlock()) {
         _RetainBlock(other.fString, other.fMaxLength);
+        other._NoAppendRoomShared();
         fString = other.fString;
         fLength = other.fLength;
         fMaxLength = other.fMaxLength;
@@ -209,7 +257,18 @@ VString::VString(const VInlineString& record, bool /*borrow*/) : VString()
 
 VString::~VString()
 {
-    _ReleaseBuffer();
+    // The release rule, with the common ends first: nothing to release, or a
+    // block this string alone holds.
+    if (_IsInline() || (fFlags & kFlagNotOwned) != 0)
+        return;
+    if ((fFlags & kFlagUncounted) != 0) {
+        _ReleaseBuffer();
+    } else if (fAppendRoom != 0) {
+        if (VCppMemMgr* manager = StringMemMgr())
+            FreeBlock(manager, fString);
+    } else {
+        _ReleaseBlock(fString, fMaxLength);
+    }
 }
 
 VString* VString::NewString(int32 inlineCapacity)
@@ -249,20 +308,7 @@ int32 VString::UniCStringLength(const UniChar* units)
 
 int64 VString::ComputeProgressiveResize(int32 currentLength, int32 n)
 {
-    if (n < 6)
-        return 8;
-    if (n >= kMaxRequest)
-        return 0;
-    int64 slack = std::min<int64>((static_cast<int64>(n) + 1) / 5, kMaxSlack);
-    if (slack < 3 || currentLength == 0 || currentLength == n)
-        slack = 2;
-    int64 size = (static_cast<int64>(n) + slack + 8) & ~int64{7};
-    if (size > kMaxBlockUnits) {
-        // The smallest block for n code units, the terminator and the count:
-        // an odd capacity followed by the terminator and two count slots.
-        size = (static_cast<int64>(n) | 1) + 3;
-    }
-    return size;
+    return BlockUnits(currentLength, n);
 }
 
 bool VString::_ReallocBuffer(int32 n, bool keep)
@@ -272,6 +318,7 @@ bool VString::_ReallocBuffer(int32 n, bool keep)
         return false;
     }
     const int32 kept = keep ? std::min(fLength, n) : 0;
+    _NoAppendRoom();
     if (n <= fInlineCapacity) {
         if (!_IsInline()) {
             UniChar* inlineBuffer = _InlineBuffer();
@@ -284,7 +331,7 @@ bool VString::_ReallocBuffer(int32 n, bool keep)
         }
         return true;
     }
-    VCppMemMgr* const manager = VObject::GetMainMemMgr();
+    VCppMemMgr* const manager = StringMemMgr();
     if (manager == nullptr) {
         // Before the memory manager exists or after it is gone: a block from
         // the system allocator that the string never frees.
@@ -299,24 +346,33 @@ bool VString::_ReallocBuffer(int32 n, bool keep)
         fFlags = static_cast<uint8>((fFlags & ~kBufferFlags) | kFlagNotOwned | kFlagUncounted);
         return true;
     }
-    const int64 size = ComputeProgressiveResize(fLength, n);
+    const int64 size = BlockUnits(fLength, n);
+    // A block this string alone holds.
+    const bool ownBlock = !_IsInline() && (fFlags & (kFlagNotOwned | kFlagUncounted)) == 0 &&
+                          _BlockRefCount(fString, fMaxLength) == 1;
     // _NewBlock and _ReleaseBuffer with the manager at hand: growth is the
-    // hot path of appends.
-    UniChar* block = size == 0 || (sFailBlockAllocation != nullptr && sFailBlockAllocation())
-                         ? nullptr
-                         : static_cast<UniChar*>(
-                               manager->Malloc(static_cast<size_t>(size) * sizeof(UniChar), false, kStringTag));
+    // hot path of appends. A long text in a block of its own is handed to
+    // the system allocator's realloc, which grows the block in place when it
+    // can.
+    const bool failed = size == 0 || (sFailBlockAllocation != nullptr && sFailBlockAllocation());
+    const size_t bytes = static_cast<size_t>(size) * sizeof(UniChar);
+    const bool grows = ownBlock && kept >= kReallocUnits && manager->IsSystemMode();
+    UniChar* block = failed ? nullptr
+                     : grows ? static_cast<UniChar*>(std::realloc(fString, bytes))
+                             : static_cast<UniChar*>(AllocateBlock(manager, bytes, kStringTag));
     if (block == nullptr) {
         _ThrowError(VE_STRING_ALLOC_FAILED);
         // The string keeps its buffer; it serves only when it is the
         // string's own and already large enough.
         return fMaxLength >= n && _CanWriteInPlace();
     }
-    std::memcpy(block, fString, static_cast<size_t>(kept) * sizeof(UniChar));
-    if (!_IsInline() && (fFlags & (kFlagNotOwned | kFlagUncounted)) == 0 && _BlockRefCount(fString, fMaxLength) == 1)
-        manager->Free(fString);  // a block this string alone holds
-    else
-        _ReleaseBuffer();
+    if (!grows) {
+        std::memcpy(block, fString, static_cast<size_t>(kept) * sizeof(UniChar));
+        if (ownBlock)
+            FreeBlock(manager, fString);
+        else
+            _ReleaseBuffer();
+    }
     fFlags = static_cast<uint8>(fFlags & ~kBufferFlags);
     fString = block;
     fMaxLength = static_cast<int32>(size - 3);
@@ -339,21 +395,95 @@ bool VString::_MakeWritable(int32 n, bool keep)
     return _ReallocBuffer(keep ? std::max(n, fLength) : n, keep) && _CanWriteInPlace();
 }
 
+VString& VString::_AppendUniCharSlow(UniChar c)
+{
+    // _AppendUnits for one unit that cannot be the string's own text.
+    const int32 length = fLength;
+    UniChar* const buffer = fString;
+    const bool inlineBuffer = buffer == _InlineBuffer();
+    // A counted block this string alone holds. While the in-line append is
+    // on the buffer is known to be the string's own, without reading the
+    // count.
+    const bool ownBlock = !inlineBuffer && (fFlags & kBufferFlags) == 0 &&
+                          (fAppendRoom != 0 || _BlockRefCount(buffer, fMaxLength) == 1);
+    VCppMemMgr* manager = nullptr;
+    if (length < fMaxLength && (inlineBuffer || ownBlock || _CanWriteInPlace())) {
+        // Room in a buffer the string may write.
+    } else if ((inlineBuffer || ownBlock) && length >= fInlineCapacity && length < kMaxInt32 &&
+               sFailBlockAllocation == nullptr && (manager = StringMemMgr()) != nullptr) {
+        // The common growth, straight: a new block by the growth rule, the
+        // text moved into it, the old block freed. Anything unusual (no
+        // block to be had, a request too large) goes the long way below,
+        // which pushes the error.
+        const int64 size = BlockUnits(length, length + 1);
+        if (size == 0)
+            return _AppendUniCharGrowing(c);
+        const size_t bytes = static_cast<size_t>(size) * sizeof(UniChar);
+        UniChar* block = nullptr;
+        if (ownBlock && length >= kReallocUnits && manager->IsSystemMode()) {
+            // The system allocator grows the block in place when the memory
+            // after it is free, and otherwise moves the text itself; the old
+            // block is kept whole when it fails.
+            block = static_cast<UniChar*>(std::realloc(buffer, bytes));
+            if (block == nullptr)
+                return _AppendUniCharGrowing(c);
+        } else {
+            block = static_cast<UniChar*>(AllocateBlock(manager, bytes, kStringTag));
+            if (block == nullptr)
+                return _AppendUniCharGrowing(c);
+            if (length > 0)
+                std::memcpy(block, buffer, static_cast<size_t>(length) * sizeof(UniChar));
+            if (ownBlock)
+                FreeBlock(manager, buffer);
+        }
+        fFlags = static_cast<uint8>(fFlags & ~kBufferFlags);
+        fString = block;
+        fMaxLength = static_cast<int32>(size - 3);
+        *_CountSlot(block, fMaxLength) = 1;
+    } else {
+        return _AppendUniCharGrowing(c);
+    }
+    fString[length] = c;
+    _SetText(length + 1);
+    _Changed();
+    // The buffer is the string's own now, and the string dirty and not null:
+    // the next units go in line.
+    fAppendRoom = fMaxLength;
+    return *this;
+}
+
+VString& VString::_AppendUniCharGrowing(UniChar c)
+{
+    if (fLength == kMaxInt32) {
+        _ThrowError(VE_STRING_ALLOC_FAILED);
+        return *this;
+    }
+    if (!_MakeWritable(fLength + 1, true))
+        return *this;
+    fString[fLength] = c;
+    _SetText(fLength + 1);
+    _Changed();
+    fAppendRoom = fMaxLength;
+    return *this;
+}
+
 UniChar* VString::_RetainBuffer() const
 {
     if (IsNull() || !_IsCountedBlock())
         return nullptr;
     _RetainBlock(fString, fMaxLength);
+    _NoAppendRoomShared();
     return fString;
 }
 
 void VString::_ReleaseBuffer()
 {
+    _NoAppendRoom();
     if (_IsInline() || (fFlags & kFlagNotOwned) != 0)
         return;
     if ((fFlags & kFlagUncounted) != 0) {
-        if (VCppMemMgr* manager = VObject::GetMainMemMgr())
-            manager->Free(fString);
+        if (VCppMemMgr* manager = StringMemMgr())
+            FreeBlock(manager, fString);
         return;
     }
     _ReleaseBlock(fString, fMaxLength);
@@ -361,6 +491,7 @@ void VString::_ReleaseBuffer()
 
 void VString::_ForgetBuffer()
 {
+    _NoAppendRoom();
     fFlags = static_cast<uint8>(fFlags & ~kBufferFlags);
     fString = _InlineBuffer();
     fLength = 0;
@@ -371,6 +502,7 @@ void VString::_ForgetBuffer()
 void VString::_Clear()
 {
     _ReleaseBuffer();
+    _NoAppendRoom();
     fFlags = static_cast<uint8>(fFlags & ~kBufferFlags);
     fString = _InlineBuffer();
     fLength = 0;
@@ -402,6 +534,7 @@ UniChar* VString::RetainBuffer(int32* length, int32* capacity) const
         return nullptr;
     if (_IsCountedBlock()) {
         _RetainBlock(fString, fMaxLength);
+        _NoAppendRoomShared();
         *length = fLength;
         *capacity = fMaxLength;
         return fString;
@@ -454,6 +587,7 @@ void VString::FromString(const VString& other)
         fLength = other.fLength;
     } else if (other._IsCountedBlock()) {
         _RetainBlock(other.fString, other.fMaxLength);
+        other._NoAppendRoomShared();
         _ReleaseBuffer();
         fFlags = static_cast<uint8>(fFlags & ~kBufferFlags);
         fString = other.fString;
@@ -476,7 +610,7 @@ void VString::FromString(const VInlineString& record)
         _Clear();
     } else {
         _RetainBlock(record.fString, record.fMaxLength);
-        _ReleaseBuffer();
+        _ReleaseBuffer();  // also turns the in-line append off
         fFlags = static_cast<uint8>(fFlags & ~kBufferFlags);
         fString = record.fString;
         fLength = record.fLength;
@@ -515,7 +649,7 @@ VString& VString::operator=(VString&& other) noexcept
         FromString(other);
         return *this;
     }
-    _ReleaseBuffer();
+    _ReleaseBuffer();  // also turns the in-line append off
     fString = other.fString;
     fLength = other.fLength;
     fMaxLength = other.fMaxLength;
@@ -529,6 +663,8 @@ void VString::Swap(VString& other)
 {
     if (&other == this)
         return;
+    _NoAppendRoom();
+    other._NoAppendRoom();
     const bool thisNull = IsNull();
     const bool otherNull = other.IsNull();
     const bool thisInline = _IsInline();
@@ -626,8 +762,16 @@ void VString::Clear()
 
 void VString::DoNullChanged()
 {
+    _NoAppendRoom();
     if (IsNull())
         _Clear();
+}
+
+void VString::DoDirtyChanged()
+{
+    // A string that is not dirty goes through the slow path, which sets the
+    // flag again.
+    _NoAppendRoom();
 }
 
 }  // namespace vemo

@@ -7,14 +7,16 @@
 // first write to a shared block copies (copy on write). A string can also be
 // laid over a buffer it does not own: a caller's buffer, a constant literal
 // (CVSTR_struct) or the block of a VInlineString record. Every write goes
-// through one function, _MakeWritable, which gives the string a private copy
-// whenever writing in place could touch text that other holders see.
+// through _MakeWritable (a one-unit append by a shorter road, same rules),
+// which copies the text whenever writing in place could touch shared text.
 //
 // Positions are 1-based; lengths and counts are in code units.
 
 #include <atomic>
+#include <bit>
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -154,14 +156,17 @@ public:
 
     VString& AppendUniChar(UniChar c)
     {
-        // The common case, kept inline: a dirty string with room left in a
-        // buffer it may write without copying it. (The flags are only read
-        // here, so a loop of appends keeps the fields in registers.)
-        if (fLength < fMaxLength &&
-            (fFlags & (kValueFlagNull | kValueFlagDirty | kFlagReadOnly | kFlagNotOwned)) == kValueFlagDirty &&
-            (_IsInline() || (fFlags & kFlagUncounted) != 0 || _BlockRefCount(fString, fMaxLength) < 2)) {
-            fString[fLength] = c;
-            fString[++fLength] = 0;
+        // The common case, kept inline: room left in a buffer that is known
+        // to be this string's own, the string dirty and not null. Only plain
+        // fields are read (no flags, no reference count, no atomic), so that
+        // nothing orders the compiler to read them again at every unit;
+        // everything else is the slow path's business.
+        if (fLength < fAppendRoom) {
+            // The unit and the terminator after it in one store.
+            static_assert(std::endian::native == std::endian::little, "the unit comes first in memory");
+            const uint32 unitAndTerminator = c;
+            std::memcpy(fString + fLength, &unitAndTerminator, sizeof unitAndTerminator);
+            ++fLength;
             return *this;
         }
         return _AppendUniCharSlow(c);
@@ -454,6 +459,7 @@ protected:
     VString(const UniChar* literal, int32 length, InlineCapacityTag);
 
     void DoNullChanged() override;
+    void DoDirtyChanged() override;
 
     // Buffer primitives.
     bool _ReallocBuffer(int32 n, bool keep);
@@ -550,7 +556,18 @@ private:
     {
         return std::atomic_ref<int32>(*_CountSlot(block, capacity)).load(std::memory_order_acquire);
     }
+    // AppendUniChar past the in-line case; the second makes the buffer
+    // writable the general way.
     VString& _AppendUniCharSlow(UniChar c);
+    VString& _AppendUniCharGrowing(UniChar c);
+    // The in-line append is off until the slow path finds the buffer is the
+    // string's own again. Every change of buffer or flags calls this.
+    void _NoAppendRoom() { fAppendRoom = 0; }
+    // The same from a const path that hands this string's counted block to
+    // another holder: const copies may run on several threads at once, so
+    // the store is atomic (the owner only reads the field in its own,
+    // non-const operations, when no copy of it runs).
+    void _NoAppendRoomShared() const { std::atomic_ref<int32>(fAppendRoom).store(0, std::memory_order_relaxed); }
 
     int32 _ExchangeRawStringSameSize(const VString& pattern, const VString& replacement, int32 start, int32 maxCount,
                                      int32 first);
@@ -562,6 +579,12 @@ private:
     // Lets the tests make block allocations fail; null in production.
     static bool (*sFailBlockAllocation)();
 
+    // The capacity that AppendUniChar may fill in line: the capacity while
+    // the buffer is known to be this string's own (the inline buffer, an
+    // uncounted buffer it may write, or a counted block it alone holds) and
+    // the string is dirty and not null; 0 otherwise. It sits in the padding
+    // after the flags byte.
+    mutable int32 fAppendRoom = 0;
     UniChar* fString;
     int32 fLength = 0;
     int32 fMaxLength = 0;

@@ -423,6 +423,7 @@ void VString::ConvertCarriageReturns(ECarriageReturnMode mode)
     }
     _SetText(static_cast<int32>(length));
     fFlags = static_cast<uint8>((fFlags & ~(kValueFlagNull | kValueFlagDirty)) | flags);
+    _NoAppendRoom();
 }
 
 void VString::ConvertCarriageReturns(VMemoryBuffer<>& buffer, CharSet charSet, ECarriageReturnMode mode)

@@ -82,21 +82,6 @@ bool VString::_AppendUnits(const UniChar* units, int32 count)
     return true;
 }
 
-VString& VString::_AppendUniCharSlow(UniChar c)
-{
-    // _AppendUnits for one unit that cannot be the string's own text.
-    if (fLength == kMaxInt32) {
-        _ThrowError(VE_STRING_ALLOC_FAILED);
-        return *this;
-    }
-    if (!_MakeWritable(fLength + 1, true))
-        return *this;
-    fString[fLength] = c;
-    _SetText(fLength + 1);
-    _Changed();
-    return *this;
-}
-
 VString& VString::AppendUniChars(const UniChar* units, int32 count)
 {
     _AppendUnits(units, count);
