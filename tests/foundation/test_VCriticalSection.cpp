@@ -148,6 +148,25 @@ TEST_F(VCriticalSectionTest, SleepersWakeOneAfterAnother)
     EXPECT_TRUE(OtherTaskCanTake(section));
 }
 
+TEST(VCriticalSectionWithoutTaskManager, CountsLevelsUnderTaskIDZero)
+{
+    test::StOwnProcess own;  // no task manager for the test's duration
+    ASSERT_EQ(VTaskMgr::Get()->GetCurrentTaskID(), 0);
+    VCriticalSection section;
+    EXPECT_TRUE(section.Lock());
+    EXPECT_TRUE(section.Lock());
+    EXPECT_TRUE(section.TryToLock());
+    EXPECT_EQ(Access::Depth(section), 3);
+    for (int level = 0; level < 3; ++level)
+        EXPECT_TRUE(section.Unlock());
+    EXPECT_EQ(Access::Depth(section), 0);
+    EXPECT_EQ(Access::Word(section), 0);
+    // The section is as good as new: locked and unlocked again.
+    EXPECT_TRUE(section.Lock());
+    EXPECT_TRUE(section.Unlock());
+    EXPECT_EQ(Access::Word(section), 0);
+}
+
 // With fibers enabled the main thread's task is a fiber: it must not block
 // its thread, so it waits on the section's event instead of the lock word.
 class VCriticalSectionFiberTest : public ::testing::Test {

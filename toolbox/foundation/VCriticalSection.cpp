@@ -148,17 +148,21 @@ bool VCriticalSection::Unlock()
     if (--fDepth > 0)
         return true;
     fOwner.store(0, std::memory_order_relaxed);
+    // Clears the mark with the taken bit: whoever takes the section next
+    // needs to wake nobody. (Before the task manager runs, levels are counted
+    // without the taken bit; clearing leaves such a word as it was.)
     const int32 before = fLockWord.fetch_and(~(kTaken | kWaited), std::memory_order_acq_rel);
     if ((before & kWaited) != 0 || fEvent.load(std::memory_order_relaxed) != nullptr)
-        _WakeWaiters();
+        _WakeWaiters((before & kWaited) != 0);
     return true;
 }
 
-void VCriticalSection::_WakeWaiters()
+void VCriticalSection::_WakeWaiters(bool marked)
 {
     // One sleeping thread wakes and competes; should it find the section
-    // taken again, it marks the word and sleeps again.
-    platform::WakeWord(&fLockWord, 1);
+    // taken again, it marks the word again and sleeps.
+    if (marked)
+        platform::WakeWord(&fLockWord, 1);
     if (fEvent.load(std::memory_order_relaxed) == nullptr)
         return;
     SpinLock::Lock(&fLockWord);

@@ -43,7 +43,7 @@ private:
 
     void _LockContended();
     void _WaitAsFiber();
-    void _WakeWaiters();
+    void _WakeWaiters(bool marked);
 
     // Null until a fiber task has had to wait; owned by the section while
     // installed. Changed under the lock word.
