@@ -16,13 +16,6 @@ namespace {
 constexpr int32 kTaken = 1;
 constexpr int32 kWaited = 2;
 
-// How many times a contending thread looks at the lock word, pausing in
-// between, before it sleeps: well under a microsecond, about what an owner
-// holds the section for in the usual case of a few field updates. Longer
-// spins cost more than they gain: the spinners' reads take the word's cache
-// line away from the owner, which has to win it back to give the section up.
-constexpr int kSpinsBeforeSleep = 16;
-
 // Sets the taken bit when it is clear.
 inline bool TryTake(std::atomic<int32>& word)
 {
@@ -64,16 +57,10 @@ void VCriticalSection::_LockContended()
         _WaitAsFiber();
         return;
     }
-    // Once the word is marked, threads sleep already: join them rather than
-    // compete with the one that the next Unlock wakes.
-    for (int spin = 0; spin < kSpinsBeforeSleep; ++spin) {
-        __builtin_ia32_pause();
-        const int32 word = fLockWord.load(std::memory_order_relaxed);
-        if ((word & kWaited) != 0)
-            break;
-        if ((word & kTaken) == 0 && TryTake(fLockWord))
-            return;
-    }
+    // No spinning first: spinners' reads take the word's cache line away from
+    // the owner, which has to win it back to give the section up, and under
+    // contention that cost more than the sleeps it saved.
+    //
     // Mark the word as waited for; when the section was free meanwhile, that
     // took it (the mark stays: other threads may sleep). Otherwise sleep for
     // as long as the word is as marked here; the Unlock that clears it wakes

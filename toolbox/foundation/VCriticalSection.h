@@ -4,12 +4,11 @@
 // Two bits of the lock word are the lock itself: a task takes a free section
 // by setting the taken bit in one atomic step and gives it up by clearing it,
 // so an uncontended Lock and Unlock cost one atomic operation each and no
-// system call. A task that finds the section taken by another task spins
-// briefly, then marks the word as waited for and waits: a thread sleeps in
-// the kernel on the lock word itself and an Unlock that finds the mark wakes
-// one sleeper; a fiber task, which must not block its thread, waits on an
-// event that the section creates for each period of contention and that the
-// Unlock signals. Before the task manager runs every caller has task ID 0:
+// system call. A task that finds the section taken by another task marks the
+// word as waited for and waits: a thread sleeps in the kernel on the lock
+// word itself and an Unlock that finds the mark wakes one sleeper; a fiber
+// task, which must not block its thread, waits on an event that the section
+// creates for each period of contention and that the Unlock signals. Before the task manager runs every caller has task ID 0:
 // the section then counts nested locks but cannot tell threads apart.
 
 #include <atomic>
