@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <semaphore.h>
+#include <linux/futex.h>
 #include <linux/membarrier.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -279,6 +280,22 @@ void* GetThreadValue(ThreadKey key)
 void SetThreadValue(ThreadKey key, void* value)
 {
     ::pthread_setspecific(key, value);
+}
+
+static_assert(sizeof(std::atomic<int32_t>) == sizeof(int32_t) && std::atomic<int32_t>::is_always_lock_free,
+              "the kernel waits on the word itself");
+
+void WaitOnWord(const std::atomic<int32_t>* word, int32_t expected)
+{
+    // EAGAIN (the word no longer holds `expected`) and EINTR both mean: look
+    // again, which is the caller's job anyway.
+    ::syscall(SYS_futex, const_cast<std::atomic<int32_t>*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr,
+              0);
+}
+
+void WakeWord(const std::atomic<int32_t>* word, int32_t count)
+{
+    ::syscall(SYS_futex, const_cast<std::atomic<int32_t>*>(word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
 }
 
 struct Semaphore {

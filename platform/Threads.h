@@ -1,8 +1,10 @@
 #pragma once
 // Threads for the toolbox's tasks: joinable threads with a stack of a chosen
 // size, thread IDs, thread names, thread-specific values, counting semaphores
-// (the wake-up of a task's thread) and the CPU times of a thread.
+// (the wake-up of a task's thread), waits on a word and the CPU times of a
+// thread.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -81,5 +83,14 @@ SemaphoreWait WaitSemaphore(Semaphore* semaphore, int milliseconds);
 // Test seam: the next `count` waits of any semaphore return Interrupted at
 // once, as a wait broken by a signal does.
 void InterruptSemaphoreWaitsForTests(int count);
+
+// Waits on a 32-bit word shared by the threads of the process (a private
+// futex): the caller sleeps only while the word still holds `expected`, so a
+// change made and announced before the caller got to sleep is never missed.
+// The wait may also end early, spuriously or by a signal: callers look at the
+// word again.
+void WaitOnWord(const std::atomic<int32_t>* word, int32_t expected);
+// Wakes up to `count` threads waiting on the word.
+void WakeWord(const std::atomic<int32_t>* word, int32_t count);
 
 }  // namespace vemo::platform

@@ -1,6 +1,8 @@
 // The toolbox locks beside the standard mutexes, uncontended (1 thread) and
 // contended (4 and 8 threads): each iteration takes the lock, bumps a shared
 // counter and releases it. Read the results as ratios to the std:: peers.
+// Every lock sits in a cache line of its own together with the counter it
+// guards, so that no lock gains or loses by where its neighbours are.
 
 #include <benchmark/benchmark.h>
 
@@ -16,15 +18,17 @@ namespace {
 
 using vemo::SpinLock;
 
-struct alignas(64) Shared {
-    std::atomic<vemo::int32> word{0};
-    vemo::VCriticalSection section;
-    std::mutex mutex;
-    std::recursive_mutex recursiveMutex;
+template <typename Lock>
+struct alignas(64) Guarded {
+    Lock lock;
     vemo::int64 counter = 0;
 };
+static_assert(sizeof(Guarded<vemo::VCriticalSection>) == 64 && sizeof(Guarded<std::recursive_mutex>) == 64);
 
-Shared gShared;
+Guarded<std::atomic<vemo::int32>> gWord{};
+Guarded<vemo::VCriticalSection> gSection;
+Guarded<std::mutex> gMutex;
+Guarded<std::recursive_mutex> gRecursiveMutex;
 
 const char* const kModeSettings[] = {
     R"({"mode":"maxSpinsThenLoopYields"})",
@@ -54,9 +58,9 @@ void RestoreMode(const benchmark::State&)
 void BM_SpinLock(benchmark::State& state)
 {
     for (auto _ : state) {
-        SpinLock::Lock(&gShared.word);
-        ++gShared.counter;
-        SpinLock::Unlock(&gShared.word);
+        SpinLock::Lock(&gWord.lock);
+        ++gWord.counter;
+        SpinLock::Unlock(&gWord.lock);
     }
     state.SetLabel(state.range(0) == 0   ? "maxSpinsThenLoopYields"
                    : state.range(0) == 1 ? "loopMaxSpinsAndYields"
@@ -76,9 +80,9 @@ BENCHMARK(BM_SpinLock)
 void BM_VCriticalSection(benchmark::State& state)
 {
     for (auto _ : state) {
-        gShared.section.Lock();
-        ++gShared.counter;
-        gShared.section.Unlock();
+        gSection.lock.Lock();
+        ++gSection.counter;
+        gSection.lock.Unlock();
     }
 }
 BENCHMARK(BM_VCriticalSection)->Setup(StartTasks)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
@@ -86,9 +90,9 @@ BENCHMARK(BM_VCriticalSection)->Setup(StartTasks)->Threads(1)->Threads(4)->Threa
 void BM_StdMutex(benchmark::State& state)
 {
     for (auto _ : state) {
-        gShared.mutex.lock();
-        ++gShared.counter;
-        gShared.mutex.unlock();
+        gMutex.lock.lock();
+        ++gMutex.counter;
+        gMutex.lock.unlock();
     }
 }
 BENCHMARK(BM_StdMutex)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
@@ -97,9 +101,9 @@ BENCHMARK(BM_StdMutex)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
 void BM_StdRecursiveMutex(benchmark::State& state)
 {
     for (auto _ : state) {
-        gShared.recursiveMutex.lock();
-        ++gShared.counter;
-        gShared.recursiveMutex.unlock();
+        gRecursiveMutex.lock.lock();
+        ++gRecursiveMutex.counter;
+        gRecursiveMutex.lock.unlock();
     }
 }
 BENCHMARK(BM_StdRecursiveMutex)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();

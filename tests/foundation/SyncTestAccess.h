@@ -39,6 +39,15 @@ struct VCriticalSectionTestAccess {
         section.fEvent = event;
         SpinLock::Unlock(&section.fLockWord);
     }
+    // Whether the lock word is marked as waited for: a task has found the
+    // section taken and waits, or the last waiter took it and still holds it.
+    static bool IsMarkedWaited(VCriticalSection& section)
+    {
+        return (section.fLockWord.load() & 2) != 0;
+    }
+    // The lock word without its spin-lock bit: 0 for a free section that
+    // nobody waits for.
+    static int32 Word(VCriticalSection& section) { return section.fLockWord.load() & ~SpinLock::kLockedBit; }
 };
 
 struct VConditionVariableTestAccess {

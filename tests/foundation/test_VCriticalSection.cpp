@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "tests/foundation/SyncTestAccess.h"
+#include "tests/support/TestProcess.h"
 #include "toolbox/foundation/SpinLock.h"
 #include "toolbox/foundation/VSyncEvent.h"
+#include "toolbox/tasks/VProcess.h"
 
 namespace vemo {
 namespace {
@@ -95,9 +97,10 @@ TEST_F(VCriticalSectionTest, DestroyingASectionHeldTwiceUnlocksItTwice)
     event->Release();
 }
 
-TEST_F(VCriticalSectionTest, WaiterSleepsOnAnEventThatTheLastUnlockSignals)
+TEST_F(VCriticalSectionTest, ThreadWaiterSleepsUntilTheLastUnlockWakesIt)
 {
     VCriticalSection section;
+    section.Lock();
     section.Lock();
     std::atomic<bool> otherHasIt{false};
     std::thread waiter([&] {
@@ -105,15 +108,100 @@ TEST_F(VCriticalSectionTest, WaiterSleepsOnAnEventThatTheLastUnlockSignals)
         otherHasIt = true;
         section.Unlock();
     });
-    // The waiter installs an event and waits on it rather than spinning.
-    ASSERT_TRUE(test::WaitUntil([&] { return Access::Event(section) != nullptr; }));
+    // The waiter marks the word and sleeps on it rather than spinning; a
+    // thread needs no event.
+    ASSERT_TRUE(test::WaitUntil([&] { return Access::IsMarkedWaited(section); }));
+    EXPECT_EQ(Access::Event(section), nullptr);
     EXPECT_FALSE(otherHasIt.load());
+    section.Unlock();
+    EXPECT_FALSE(otherHasIt.load());  // one level is still held
     section.Unlock();
     waiter.join();
     EXPECT_TRUE(otherHasIt.load());
-    // The event lives only for the period of contention.
+    // The mark lives only for the period of contention.
+    EXPECT_EQ(Access::Word(section), 0);
     EXPECT_EQ(Access::Event(section), nullptr);
     EXPECT_EQ(Access::Depth(section), 0);
+}
+
+TEST_F(VCriticalSectionTest, SleepersWakeOneAfterAnother)
+{
+    VCriticalSection section;
+    section.Lock();
+    constexpr int kWaiters = 4;
+    std::atomic<int> done{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < kWaiters; ++i) {
+        waiters.emplace_back([&] {
+            section.Lock();
+            ++done;
+            section.Unlock();
+        });
+    }
+    ASSERT_TRUE(test::WaitUntil([&] { return Access::IsMarkedWaited(section); }));
+    // Each Unlock wakes one sleeper; every one of them gets its turn.
+    section.Unlock();
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    EXPECT_EQ(done.load(), kWaiters);
+    EXPECT_EQ(Access::Word(section), 0);
+    EXPECT_TRUE(OtherTaskCanTake(section));
+}
+
+TEST(VCriticalSectionWithoutTaskManager, CountsLevelsUnderTaskIDZero)
+{
+    test::StOwnProcess own;  // no task manager for the test's duration
+    ASSERT_EQ(VTaskMgr::Get()->GetCurrentTaskID(), 0);
+    VCriticalSection section;
+    EXPECT_TRUE(section.Lock());
+    EXPECT_TRUE(section.Lock());
+    EXPECT_TRUE(section.TryToLock());
+    EXPECT_EQ(Access::Depth(section), 3);
+    for (int level = 0; level < 3; ++level)
+        EXPECT_TRUE(section.Unlock());
+    EXPECT_EQ(Access::Depth(section), 0);
+    EXPECT_EQ(Access::Word(section), 0);
+    // The section is as good as new: locked and unlocked again.
+    EXPECT_TRUE(section.Lock());
+    EXPECT_TRUE(section.Unlock());
+    EXPECT_EQ(Access::Word(section), 0);
+}
+
+// With fibers enabled the main thread's task is a fiber: it must not block
+// its thread, so it waits on the section's event instead of the lock word.
+class VCriticalSectionFiberTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(fProcess.Init(VProcess::kFibersFlag)); }
+    void TearDown() override { fProcess.DeInit(); }
+    test::StOwnProcess fOwn;
+    VProcess fProcess;
+};
+
+TEST_F(VCriticalSectionFiberTest, FiberWaiterWaitsOnAnEventThatTheLastUnlockSignals)
+{
+    ASSERT_TRUE(VTaskMgr::Get()->IsCurrentTaskFiber());
+    VCriticalSection section;
+    std::atomic<bool> held{false};
+    std::atomic<bool> sawEvent{false};
+    std::thread owner([&] {
+        section.Lock();
+        section.Lock();
+        held = true;
+        // The fiber installs an event and waits on it.
+        sawEvent = test::WaitUntil([&] { return Access::Event(section) != nullptr; });
+        section.Unlock();
+        section.Unlock();
+    });
+    ASSERT_TRUE(test::WaitUntil([&] { return held.load(); }));
+    EXPECT_TRUE(section.Lock());
+    owner.join();
+    EXPECT_TRUE(sawEvent.load());
+    // The event lived only for the period of contention.
+    EXPECT_EQ(Access::Event(section), nullptr);
+    EXPECT_EQ(Access::Depth(section), 1);
+    EXPECT_FALSE(OtherTaskCanTake(section));
+    section.Unlock();
+    EXPECT_TRUE(OtherTaskCanTake(section));
 }
 
 struct ContentionRow {

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "platform/Threads.h"
 #include "toolbox/foundation/SpinLock.h"
 #include "toolbox/foundation/VSyncEvent.h"
 #include "toolbox/tasks/VTaskMgr.h"
@@ -10,22 +11,22 @@ namespace vemo {
 
 namespace {
 
-// The section's lock word holds nothing but the lock bit. Taking it tries
-// the free word once in line and leaves contention to the configured
-// spin-lock routine; releasing it is a plain store by its holder, which
-// leaves bits 0 to 30 as they were (all 0). An uncontended Lock and Unlock
-// thus cost one atomic exchange of the word each.
-inline void TakeWord(std::atomic<int32>& word)
-{
-    int32 free = 0;
-    if (!word.compare_exchange_strong(free, SpinLock::kLockedBit, std::memory_order_acquire,
-                                      std::memory_order_relaxed))
-        SpinLock::Lock(&word);
-}
+// The bits of the lock word besides the spin lock of bit 31, which the
+// spin-lock routines take and release without touching these.
+constexpr int32 kTaken = 1;
+constexpr int32 kWaited = 2;
 
-inline void ReleaseWord(std::atomic<int32>& word)
+// Sets the taken bit when it is clear.
+inline bool TryTake(std::atomic<int32>& word)
 {
-    word.store(0, std::memory_order_release);
+    int32 seen = 0;
+    if (word.compare_exchange_strong(seen, kTaken, std::memory_order_acquire, std::memory_order_relaxed))
+        return true;
+    while ((seen & kTaken) == 0) {
+        if (word.compare_exchange_weak(seen, seen | kTaken, std::memory_order_acquire, std::memory_order_relaxed))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -39,86 +40,127 @@ VCriticalSection::~VCriticalSection()
 bool VCriticalSection::Lock()
 {
     const int32 caller = VTaskMgr::Get()->GetCurrentTaskID();
-    TakeWord(fLockWord);
-    while (fOwner != 0) {
-        if (fOwner == caller) {
-            ++fDepth;
-            ReleaseWord(fLockWord);
-            return true;
-        }
-
-        if (fEvent != nullptr) {
-            // Join the waiters of this period of contention. The reference
-            // keeps the event alive after the owner has detached and dropped it.
-            VSyncEvent* event = fEvent;
-            event->Retain();
-            ReleaseWord(fLockWord);
-            event->Lock();
-            event->Release();
-            TakeWord(fLockWord);
-            continue;
-        }
-
-        // Nobody waits yet: make the event with the lock word released, then
-        // look at the section again.
-        ReleaseWord(fLockWord);
-        VSyncEvent* fresh = new VSyncEvent;
-        TakeWord(fLockWord);
-        if (fOwner == 0) {
-            fOwner = caller;
-            fDepth = 1;
-            ReleaseWord(fLockWord);
-            fresh->Release();
-            return true;
-        }
-        if (fEvent == nullptr) {
-            fEvent = fresh;  // the section's reference; waited on in the next round
-            continue;
-        }
-        // Another task installed its event first.
-        ReleaseWord(fLockWord);
-        fresh->Release();
-        if (SpinLock::GetYieldAfterCheckEvent())
-            std::this_thread::yield();
-        TakeWord(fLockWord);
+    // The owner field holds the caller's ID only when the caller wrote it, so
+    // a relaxed read tells the owner from everybody else.
+    if (fOwner.load(std::memory_order_relaxed) != caller) {
+        if (!TryTake(fLockWord))
+            _LockContended();
+        fOwner.store(caller, std::memory_order_relaxed);
     }
-    fOwner = caller;
     ++fDepth;
-    ReleaseWord(fLockWord);
     return true;
+}
+
+void VCriticalSection::_LockContended()
+{
+    if (VTaskMgr::Get()->IsCurrentTaskFiber()) {
+        _WaitAsFiber();
+        return;
+    }
+    // No spinning first: spinners' reads take the word's cache line away from
+    // the owner, which has to win it back to give the section up, and under
+    // contention that cost more than the sleeps it saved.
+    //
+    // Mark the word as waited for; when the section was free meanwhile, that
+    // took it (the mark stays: other threads may sleep). Otherwise sleep for
+    // as long as the word is as marked here; the Unlock that clears it wakes
+    // one sleeper, which marks the word again should it have to sleep again.
+    for (;;) {
+        const int32 before = fLockWord.fetch_or(kTaken | kWaited, std::memory_order_acquire);
+        if ((before & kTaken) == 0)
+            return;
+        platform::WaitOnWord(&fLockWord, before | kTaken | kWaited);
+    }
+}
+
+void VCriticalSection::_WaitAsFiber()
+{
+    // A fiber task must not block its thread: it waits, through the fiber
+    // scheduler, on the event shared by the waiters of this period of
+    // contention.
+    for (;;) {
+        if (TryTake(fLockWord))
+            return;
+        SpinLock::Lock(&fLockWord);
+        VSyncEvent* event = fEvent.load(std::memory_order_relaxed);
+        if (event == nullptr) {
+            // Nobody waits on an event yet: make one with the lock word
+            // released, then look at the section again.
+            SpinLock::Unlock(&fLockWord);
+            VSyncEvent* fresh = new VSyncEvent;
+            if (TryTake(fLockWord)) {
+                fresh->Release();
+                return;
+            }
+            SpinLock::Lock(&fLockWord);
+            if (fEvent.load(std::memory_order_relaxed) != nullptr) {
+                // Another task installed its event first.
+                SpinLock::Unlock(&fLockWord);
+                fresh->Release();
+                if (SpinLock::GetYieldAfterCheckEvent())
+                    std::this_thread::yield();
+                continue;
+            }
+            fEvent.store(fresh, std::memory_order_relaxed);  // the section's reference
+            event = fresh;
+        }
+        // Join the waiters: the reference keeps the event alive after the
+        // owner has detached and dropped it; the mark makes the next Unlock
+        // signal it. The mark takes the section when it was free meanwhile.
+        event->Retain();
+        const int32 before = fLockWord.fetch_or(kTaken | kWaited, std::memory_order_acq_rel);
+        SpinLock::Unlock(&fLockWord);
+        if ((before & kTaken) != 0)
+            event->Lock();
+        event->Release();
+        if ((before & kTaken) == 0)
+            return;
+    }
 }
 
 bool VCriticalSection::TryToLock()
 {
     const int32 caller = VTaskMgr::Get()->GetCurrentTaskID();
-    TakeWord(fLockWord);
-    const bool taken = fOwner == 0 || fOwner == caller;
-    if (taken) {
-        fOwner = caller;
-        ++fDepth;
+    if (fOwner.load(std::memory_order_relaxed) != caller) {
+        if (!TryTake(fLockWord))
+            return false;
+        fOwner.store(caller, std::memory_order_relaxed);
     }
-    ReleaseWord(fLockWord);
-    return taken;
+    ++fDepth;
+    return true;
 }
 
 bool VCriticalSection::Unlock()
 {
-    TakeWord(fLockWord);
-    if (--fDepth > 0) {
-        ReleaseWord(fLockWord);
+    if (--fDepth > 0)
         return true;
-    }
-    VSyncEvent* event = fEvent;
-    fEvent = nullptr;
-    fOwner = 0;
-    ReleaseWord(fLockWord);
+    fOwner.store(0, std::memory_order_relaxed);
+    // Clears the mark with the taken bit: whoever takes the section next
+    // needs to wake nobody. (Before the task manager runs, levels are counted
+    // without the taken bit; clearing leaves such a word as it was.)
+    const int32 before = fLockWord.fetch_and(~(kTaken | kWaited), std::memory_order_acq_rel);
+    if ((before & kWaited) != 0 || fEvent.load(std::memory_order_relaxed) != nullptr)
+        _WakeWaiters((before & kWaited) != 0);
+    return true;
+}
+
+void VCriticalSection::_WakeWaiters(bool marked)
+{
+    // One sleeping thread wakes and competes; should it find the section
+    // taken again, it marks the word again and sleeps.
+    if (marked)
+        platform::WakeWord(&fLockWord, 1);
+    if (fEvent.load(std::memory_order_relaxed) == nullptr)
+        return;
+    SpinLock::Lock(&fLockWord);
+    VSyncEvent* event = fEvent.exchange(nullptr, std::memory_order_relaxed);
+    SpinLock::Unlock(&fLockWord);
     if (event != nullptr) {
-        // Every waiter wakes and competes again; one that finds the section
-        // taken again installs a fresh event.
+        // Every fiber waiter wakes and competes again; one that finds the
+        // section taken again installs a fresh event.
         event->Signal();
         event->Release();
     }
-    return true;
 }
 
 }  // namespace vemo

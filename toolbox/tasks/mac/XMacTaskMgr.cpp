@@ -11,17 +11,9 @@
 
 namespace vemo {
 
-XMacTaskMgr::XMacTaskMgr()
-{
-    platform::CreateThreadKey(&fTaskKey);
-    platform::CreateThreadKey(&fForeignIDKey);
-}
+XMacTaskMgr::XMacTaskMgr() = default;
 
-XMacTaskMgr::~XMacTaskMgr()
-{
-    platform::DeleteThreadKey(fTaskKey);
-    platform::DeleteThreadKey(fForeignIDKey);
-}
+XMacTaskMgr::~XMacTaskMgr() = default;
 
 XMacTask* XMacTaskMgr::CreateMain(VTask* task)
 {
@@ -62,15 +54,10 @@ uint64 XMacTaskMgr::GetCurrentFreeStackSizeStatic()
     return platform::StackLimit();
 }
 
-int32 XMacTaskMgr::GetCurrentForeignTaskID() const
+int32 XMacTaskMgr::_CacheCurrentForeignTaskID()
 {
-    // Stored as the ID itself: kernel thread IDs are positive, so a stored
-    // value is never null.
-    if (void* cached = platform::GetThreadValue(fForeignIDKey))
-        return static_cast<int32>(reinterpret_cast<intptr_t>(cached));
-    const int32 id = platform::CurrentThreadID();
-    platform::SetThreadValue(fForeignIDKey, reinterpret_cast<void*>(static_cast<intptr_t>(id)));
-    return id;
+    tForeignTaskID = platform::CurrentThreadID();
+    return tForeignTaskID;
 }
 
 void XMacTaskMgr::YieldToFiber(VTask* task)

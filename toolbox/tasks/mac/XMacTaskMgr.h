@@ -1,5 +1,5 @@
 #pragma once
-// The platform half of the task manager: the two thread-specific keys (the
+// The platform half of the task manager: the two thread-local slots (the
 // thread's task, and the cached ID of a thread that is no task) and the
 // making of platform tasks.
 
@@ -27,8 +27,10 @@ public:
     // task only when fibers are enabled. Null when the style cannot be served.
     XMacTask* Create(VTask* task, ETaskStyle style);
 
-    VTask* GetCurrentTask() const { return static_cast<VTask*>(platform::GetThreadValue(fTaskKey)); }
-    void SetCurrentTask(VTask* task) const { platform::SetThreadValue(fTaskKey, task); }
+    // Every lock asks for the current task's ID, so the slot is read in line:
+    // one load from the thread's block.
+    VTask* GetCurrentTask() const { return tCurrentTask; }
+    void SetCurrentTask(VTask* task) const { tCurrentTask = task; }
 
     // Names the calling thread "<name> (id = <id>)".
     void SetCurrentThreadName(const VString& name, int32 id) const;
@@ -36,16 +38,26 @@ public:
     static uint64 ComputeMainTaskStackSize();
     uint64 GetCurrentFreeStackSize() const;
     static uint64 GetCurrentFreeStackSizeStatic();
-    // The kernel ID of the calling thread, cached in the foreign-ID key.
-    int32 GetCurrentForeignTaskID() const;
+    // The kernel ID of the calling thread, cached in the foreign-ID slot.
+    int32 GetCurrentForeignTaskID() const
+    {
+        const int32 cached = tForeignTaskID;
+        return cached != 0 ? cached : _CacheCurrentForeignTaskID();
+    }
 
     // The current fiber hands over to the task's fiber when both were started
     // from the same fiber.
     void YieldToFiber(VTask* task);
 
 private:
-    platform::ThreadKey fTaskKey = 0;
-    platform::ThreadKey fForeignIDKey = 0;
+    static int32 _CacheCurrentForeignTaskID();
+
+    // Initial-exec: the slots sit in the thread's static block, so a read
+    // needs no call even in position-independent code. Null and 0 on a new
+    // thread.
+    [[gnu::tls_model("initial-exec")]] static inline constinit thread_local VTask* tCurrentTask = nullptr;
+    // Kernel thread IDs are positive: 0 means not looked up yet.
+    [[gnu::tls_model("initial-exec")]] static inline constinit thread_local int32 tForeignTaskID = 0;
 };
 
 }  // namespace vemo
