@@ -20,6 +20,7 @@
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VErrorContext.h"
 #include "toolbox/values/VValueBag.h"
+#include "toolbox/xml/IXMLDomWrapper.h"
 #include "toolbox/xml/ValueBagXML.h"
 #include "toolbox/xml/VXMLBagHandler_UniqueElement.h"
 
@@ -415,6 +416,20 @@ TEST(ValueBagXML, AttributesTextAndChildrenLandInOrder)
         auto bag = NewBag();
         ASSERT_EQ(LoadBagFromXML(FromUTF8(row.xml), VString("r"), *bag, 0), VE_OK) << row.xml;
         EXPECT_EQ(Describe(*bag), row.bag) << row.xml;
+
+        // A walk of the same document's tree hands the bag handler strings
+        // instead of the parser's code units: the same bag.
+        const std::string xml(row.xml);
+        VXMLDOMNode_opaque document = IXMLDomWrapper::CreateNodeDocumentFromBuffer(xml.data(), xml.size());
+        ASSERT_NE(document, nullptr) << row.xml;
+        auto walked = NewBag();
+        auto* handler = new VXMLBagHandler_UniqueElement(walked.Get(), VString("r"));
+        EXPECT_TRUE(IXMLDomWrapper::Parse(
+            IXMLDomWrapper::GetNodeFromNodeElement(IXMLDomWrapper::GetRootNodeElement(document)), handler))
+            << row.xml;
+        handler->Release();
+        IXMLDomWrapper::ReleaseNode(document);
+        EXPECT_EQ(Describe(*walked), row.bag) << row.xml;
     }
 }
 

@@ -180,21 +180,34 @@ size_t _VHashKeyMap::_ComputeHashVectorSize(size_t count)
     return static_cast<size_t>(kLastBuckets);
 }
 
+_VHashKeyMap& _VHashKeyMap::operator=(const _VHashKeyMap& other)
+{
+    if (this == &other)
+        return *this;
+    Clear();
+    if (other.fCount > 0) {
+        fBuckets.reset(new uint32[other.fCount]);
+        std::memcpy(fBuckets.get(), other.fBuckets.get(), other.fCount * sizeof(uint32));
+        fCount = other.fCount;
+    }
+    return *this;
+}
+
 bool _VHashKeyMap::Rebuild(size_t count)
 {
-    fBuckets.clear();
-    try {
-        fBuckets.assign(_ComputeHashVectorSize(count), kEmptyBucket);
-    } catch (const std::bad_alloc&) {
-        fBuckets.clear();
+    Clear();
+    const size_t buckets = _ComputeHashVectorSize(count);
+    fBuckets.reset(new (std::nothrow) uint32[buckets]);
+    if (fBuckets == nullptr)
         return false;
-    }
+    std::fill_n(fBuckets.get(), buckets, kEmptyBucket);
+    fCount = buckets;
     return true;
 }
 
 bool _VHashKeyMap::Put(uint32 hash, uint32 index)
 {
-    const size_t count = fBuckets.size();
+    const size_t count = fCount;
     if (count == 0)
         return false;
     const size_t home = hash % count;
@@ -210,13 +223,13 @@ bool _VHashKeyMap::Put(uint32 hash, uint32 index)
 
 VError _VHashKeyMap::WriteToStream(VStream* stream) const
 {
-    stream->PutLong(static_cast<int32>(fBuckets.size()));
-    return stream->PutLongs(reinterpret_cast<const int32*>(fBuckets.data()), static_cast<int32>(fBuckets.size()));
+    stream->PutLong(static_cast<int32>(fCount));
+    return stream->PutLongs(reinterpret_cast<const int32*>(fBuckets.get()), static_cast<int32>(fCount));
 }
 
 VError _VHashKeyMap::Rebuild(VStream* stream, size_t slotCount, bool& outMalformed)
 {
-    fBuckets.clear();
+    Clear();
     uint32 count = 0;
     VError error = ReadCount(stream, count);
     if (error != VE_OK)
@@ -227,27 +240,26 @@ VError _VHashKeyMap::Rebuild(VStream* stream, size_t slotCount, bool& outMalform
     }
     if (count > StreamBytesLeft(stream) / 4)
         return ReadPastEnd(stream);
-    std::vector<uint32> buckets;
-    try {
-        buckets.resize(count);
-    } catch (const std::bad_alloc&) {
+    std::unique_ptr<uint32[]> buckets(new (std::nothrow) uint32[count]());
+    if (buckets == nullptr)
         return stream->SetPosByOffset(static_cast<int64>(count) * 4);  // skipped: no index
-    }
     int32 read = static_cast<int32>(count);
-    error = stream->GetLongs(reinterpret_cast<int32*>(buckets.data()), &read);
+    error = stream->GetLongs(reinterpret_cast<int32*>(buckets.get()), &read);
     if (error != VE_OK)
         return error;
-    fBuckets.swap(buckets);
+    fBuckets = std::move(buckets);
+    fCount = count;
     return VE_OK;
 }
 
 bool _VHashKeyMap::IsSoundFor(const std::vector<uint32>& hashes) const
 {
-    const size_t count = fBuckets.size();
+    const size_t count = fCount;
     if (count < hashes.size() || count == 0)
         return false;
     std::vector<bool> seen(hashes.size(), false);
-    for (uint32 bucket : fBuckets) {
+    for (size_t position = 0; position < count; ++position) {
+        const uint32 bucket = fBuckets[position];
         if (bucket == kEmptyBucket)
             continue;
         if (bucket >= hashes.size() || seen[bucket])

@@ -13,6 +13,7 @@
 // the elements of a bag (key to a reference-counted list of bags).
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "toolbox/foundation/VObject.h"
@@ -26,17 +27,26 @@ class VStream;
 class VValueSingle;
 
 // Stored buckets: slot indexes from 0, kEmptyBucket for none. No bucket means
-// no index.
+// no index. Most dictionaries never have one: the member is a pointer and a
+// count.
 class _VHashKeyMap {
 public:
     static constexpr uint32 kEmptyBucket = 0xFFFFFFFFu;
 
+    _VHashKeyMap() = default;
+    _VHashKeyMap(const _VHashKeyMap& other) { *this = other; }
+    _VHashKeyMap& operator=(const _VHashKeyMap& other);
+
     // The number of buckets for a number of keys.
     static size_t _ComputeHashVectorSize(size_t count);
 
-    bool IsEmpty() const { return fBuckets.empty(); }
-    void Clear() { fBuckets.clear(); }
-    size_t GetBucketCount() const { return fBuckets.size(); }
+    bool IsEmpty() const { return fCount == 0; }
+    void Clear()
+    {
+        fBuckets.reset();
+        fCount = 0;
+    }
+    size_t GetBucketCount() const { return fCount; }
     uint32 GetBucket(size_t position) const { return fBuckets[position]; }
 
     // Empty buckets for the count; false (and no index) when they cannot be
@@ -58,7 +68,8 @@ public:
     bool IsSoundFor(const std::vector<uint32>& hashes) const;
 
 private:
-    std::vector<uint32> fBuckets;
+    std::unique_ptr<uint32[]> fBuckets;
+    size_t fCount = 0;
 };
 
 // One stored value of the attribute dictionary.
@@ -66,8 +77,9 @@ struct _VPackedDictionary_with_backstore_slot {
     // A bag's attributes come in one block of their own.
     static constexpr size_t kInlineRoom = 0;
 
-    size_t fKeyOffset = 0;
-    size_t fValueOffset = 0;         // in 16-bit units
+    // Offsets within the store's parts, whose counts are 32-bit.
+    uint32 fKeyOffset = 0;
+    uint32 fValueOffset = 0;         // in 16-bit units
     VValueSingle* fValue = nullptr;  // owned cache, or null
 };
 

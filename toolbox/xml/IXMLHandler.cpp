@@ -42,6 +42,28 @@ void IXMLHandler::SetAttribute(const VString& /*name*/, const VString& /*value*/
 
 void IXMLHandler::SetText(const VString& /*text*/) {}
 
+// Names, values and text pieces are mostly short: strings with room of
+// their own hold them without a block.
+IXMLHandler* IXMLHandler::StartElementUnits(const UniChar* name, int32 length)
+{
+    return StartElement(VStr63(name, length));
+}
+
+void IXMLHandler::EndElementUnits(const UniChar* name, int32 length)
+{
+    EndElement(VStr63(name, length));
+}
+
+void IXMLHandler::SetAttributeUnits(const UniChar* name, int32 nameLength, const UniChar* value, int32 valueLength)
+{
+    SetAttribute(VStr63(name, nameLength), VStr63(value, valueLength));
+}
+
+void IXMLHandler::SetTextUnits(const UniChar* text, int32 length)
+{
+    SetText(VStr63(text, length));
+}
+
 bool IXMLHandler::ResolveEntity(const VString& systemID, VFilePath& file)
 {
     return VXMLParser::ResolveEntityFromFolder(fEntitiesPathPrefix, fEntitiesFolder, systemID, file);

@@ -31,6 +31,15 @@ public:
     // One piece of the element's character data; one text may arrive in
     // several pieces.
     virtual void SetText(const VString& text);
+
+    // The same four events as the parser hands them over: `units` are the
+    // parser's own code units, valid only during the call. By default each
+    // makes a string and calls the form above; a handler that can take the
+    // units as they are overrides both forms.
+    virtual IXMLHandler* StartElementUnits(const UniChar* name, int32 length);
+    virtual void EndElementUnits(const UniChar* name, int32 length);
+    virtual void SetAttributeUnits(const UniChar* name, int32 nameLength, const UniChar* value, int32 valueLength);
+    virtual void SetTextUnits(const UniChar* text, int32 length);
     // The local file of an external entity: sets `file` and answers true, or
     // answers false to leave it to the parser. By default the entities
     // folder of this handler (VXMLParser::ResolveEntityFromFolder).

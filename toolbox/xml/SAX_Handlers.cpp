@@ -22,17 +22,17 @@ VString FromXMLCh(const XMLCh* text)
     return text == nullptr ? VString() : VString(text);
 }
 
-// Names, values and text pieces are mostly short: they are made in strings
-// with room of their own, so that the handlers' copies are the only blocks
-// a parse allocates for them.
-using VStrName = VStr63;
+// The parser's code units go to the handlers as they are.
+static_assert(sizeof(XMLCh) == sizeof(UniChar));
 
-void Assign(VString& out, const XMLCh* text)
+const UniChar* Units(const XMLCh* text)
 {
-    if (text == nullptr)
-        out.Clear();
-    else
-        out.FromUniString(text, static_cast<int32>(XMLString::stringLen(text)));
+    return reinterpret_cast<const UniChar*>(text);
+}
+
+int32 Length(const XMLCh* text)
+{
+    return text == nullptr ? 0 : static_cast<int32>(XMLString::stringLen(text));
 }
 
 VString FromUTF8(const std::string& text)
@@ -86,10 +86,10 @@ void SAX_Handlers::startElement(const XMLElementDecl& elemDecl, unsigned int /*u
     if (!isEmpty && fStack.size() > static_cast<size_t>(VXMLParser::kMaxElementDepth)) {
         throw StopParse{VString("elements are nested too deeply"), VString()};
     }
-    VStrName name;
-    Assign(name, elemDecl.getBaseName());
+    const XMLCh* name = elemDecl.getBaseName();
+    const int32 nameLength = Length(name);
     IXMLHandler* top = _Top();
-    IXMLHandler* child = top == nullptr ? nullptr : top->StartElement(name);
+    IXMLHandler* child = top == nullptr ? nullptr : top->StartElementUnits(Units(name), nameLength);
     if (child == nullptr) {
         if (!isEmpty)
             fStack.push_back(nullptr);
@@ -97,18 +97,16 @@ void SAX_Handlers::startElement(const XMLElementDecl& elemDecl, unsigned int /*u
     }
     if (!isEmpty)
         _Push(child);
-    VStrName attributeName;
-    VStrName attributeValue;
     for (XMLSize_t i = 0; i < attrCount; ++i) {
         const XMLAttr* attribute = attrList.elementAt(i);
         if (attribute->getSpecified() || fPassDefaultedAttributes) {
-            Assign(attributeName, attribute->getName());
-            Assign(attributeValue, attribute->getValue());
-            child->SetAttribute(attributeName, attributeValue);
+            const XMLCh* attributeName = attribute->getName();
+            const XMLCh* value = attribute->getValue();
+            child->SetAttributeUnits(Units(attributeName), Length(attributeName), Units(value), Length(value));
         }
     }
     if (isEmpty)
-        child->EndElement(name);
+        child->EndElementUnits(Units(name), nameLength);
     child->Release();
 }
 
@@ -120,9 +118,8 @@ void SAX_Handlers::endElement(const XMLElementDecl& elemDecl, unsigned int /*uri
     IXMLHandler* top = fStack.back();
     fStack.pop_back();
     if (top != nullptr) {
-        VStrName name;
-        Assign(name, elemDecl.getBaseName());
-        top->EndElement(name);
+        const XMLCh* name = elemDecl.getBaseName();
+        top->EndElementUnits(Units(name), Length(name));
         top->Release();
     }
 }
@@ -136,9 +133,7 @@ void SAX_Handlers::docCharacters(const XMLCh* chars, XMLSize_t length, bool /*cd
             throw StopParse{VString("entities expand to too much text"), VString()};
     }
     if (top != nullptr && length <= static_cast<XMLSize_t>(0x7FFFFFFF)) {
-        VStrName text;
-        text.FromUniString(chars, static_cast<int32>(length));
-        top->SetText(text);
+        top->SetTextUnits(Units(chars), static_cast<int32>(length));
     }
 }
 

@@ -19,6 +19,22 @@ constexpr size_t kHeldTextLimit = size_t{1} << 24;
 // the look for repeated names stays short.
 constexpr size_t kMaxAttributesInOneGo = 32;
 
+// The UTF-8 key bytes of a name (room for Key::kMaxLength bytes); their
+// count. Names are mostly ASCII: their bytes are their code units.
+size_t ConvertToUTF8(const UniChar* name, int32 length, char* buffer)
+{
+    if (length >= 0 && static_cast<size_t>(length) <= Key::kMaxLength) {
+        int32 i = 0;
+        while (i < length && name[i] < 0x80) {
+            buffer[i] = static_cast<char>(name[i]);
+            ++i;
+        }
+        if (i == length)
+            return static_cast<size_t>(length);
+    }
+    return Key::ConvertToUTF8(VStr63(name, length), buffer);
+}
+
 }  // namespace
 
 VXMLBagHandler::VXMLBagHandler(VValueBag* bag)
@@ -102,12 +118,32 @@ void VXMLBagHandler::_Store()
 
 IXMLHandler* VXMLBagHandler::StartElement(const VString& elementName)
 {
+    return StartElementUnits(elementName.GetCPointer(), elementName.GetLength());
+}
+
+void VXMLBagHandler::EndElement(const VString& elementName)
+{
+    EndElementUnits(elementName.GetCPointer(), elementName.GetLength());
+}
+
+void VXMLBagHandler::SetAttribute(const VString& name, const VString& value)
+{
+    SetAttributeUnits(name.GetCPointer(), name.GetLength(), value.GetCPointer(), value.GetLength());
+}
+
+void VXMLBagHandler::SetText(const VString& text)
+{
+    SetTextUnits(text.GetCPointer(), text.GetLength());
+}
+
+IXMLHandler* VXMLBagHandler::StartElementUnits(const UniChar* name, int32 nameLength)
+{
     if (fDepth == 0)
         return nullptr;
     VValueBag* current = fLevels[fDepth - 1].fBag;
     auto* bag = new VValueBag();
     char keyBytes[Key::kMaxLength];
-    const size_t length = Key::ConvertToUTF8(elementName, keyBytes);
+    const size_t length = ConvertToUTF8(name, nameLength, keyBytes);
     current->AddElement(Key(keyBytes, length, Key::NoCopy{}), bag);
     if (fDepth == fLevels.size())
         fLevels.emplace_back();
@@ -119,7 +155,7 @@ IXMLHandler* VXMLBagHandler::StartElement(const VString& elementName)
     return this;
 }
 
-void VXMLBagHandler::EndElement(const VString& /*elementName*/)
+void VXMLBagHandler::EndElementUnits(const UniChar* /*name*/, int32 /*length*/)
 {
     if (fDepth == 0)
         return;
@@ -128,7 +164,7 @@ void VXMLBagHandler::EndElement(const VString& /*elementName*/)
         --fDepth;
 }
 
-void VXMLBagHandler::SetAttribute(const VString& name, const VString& value)
+void VXMLBagHandler::SetAttributeUnits(const UniChar* name, int32 nameLength, const UniChar* value, int32 valueLength)
 {
     if (fDepth == 0)
         return;
@@ -136,27 +172,29 @@ void VXMLBagHandler::SetAttribute(const VString& name, const VString& value)
     if (fLevels[fDepth - 1].fHasText)
         _Store();
     char keyBytes[Key::kMaxLength];
-    const size_t length = Key::ConvertToUTF8(name, keyBytes);
-    const Attribute attribute{fKeyBytes.size(), length, fValueUnits.size(), value.GetLength()};
+    const size_t length = ConvertToUTF8(name, nameLength, keyBytes);
+    const Attribute attribute{fKeyBytes.size(), length, fValueUnits.size(), valueLength};
     fKeyBytes.insert(fKeyBytes.end(), keyBytes, keyBytes + length);
-    fValueUnits.insert(fValueUnits.end(), value.GetCPointer(), value.GetCPointer() + value.GetLength());
+    fValueUnits.insert(fValueUnits.end(), value, value + valueLength);
     fAttributes.push_back(attribute);
 }
 
-void VXMLBagHandler::SetText(const VString& text)
+void VXMLBagHandler::SetTextUnits(const UniChar* text, int32 textLength)
 {
     if (fDepth == 0)
         return;
     Level& level = fLevels[fDepth - 1];
-    const auto length = static_cast<size_t>(text.GetLength());
+    const auto length = static_cast<size_t>(textLength);
     if (level.fText.size() + length > kHeldTextLimit) {
         _Store();
         if (length > kHeldTextLimit) {
-            level.fBag->AppendToCData(text);
+            VString piece;
+            piece.AppendUniChars(text, textLength);
+            level.fBag->AppendToCData(piece);
             return;
         }
     }
-    level.fText.insert(level.fText.end(), text.GetCPointer(), text.GetCPointer() + length);
+    level.fText.insert(level.fText.end(), text, text + length);
     level.fHasText = true;
 }
 

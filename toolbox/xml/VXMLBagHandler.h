@@ -33,6 +33,10 @@ public:
     void EndElement(const VString& elementName) override;
     void SetAttribute(const VString& name, const VString& value) override;
     void SetText(const VString& text) override;
+    IXMLHandler* StartElementUnits(const UniChar* name, int32 length) override;
+    void EndElementUnits(const UniChar* name, int32 length) override;
+    void SetAttributeUnits(const UniChar* name, int32 nameLength, const UniChar* value, int32 valueLength) override;
+    void SetTextUnits(const UniChar* text, int32 length) override;
 
 private:
     // A waiting attribute: where its key bytes and its value's code units
