@@ -337,6 +337,8 @@ public:
     // given, tells whether the value lay outside the range of a double.
     double GetReal() const override;
     double GetRealCheckOverflow(bool* overflow) const;
+    // The same reading of `length` code units that need not be a string.
+    static double RealFromUnits(const UniChar* units, int32 length, bool* overflow = nullptr);
     // True for "true" with case and diacritics ignored.
     uint8 GetBoolean() const override;
     // Hexadecimal digits accumulated, every other code unit skipped.

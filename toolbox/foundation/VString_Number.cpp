@@ -410,6 +410,11 @@ double VString::GetReal() const
 
 double VString::GetRealCheckOverflow(bool* overflow) const
 {
+    return RealFromUnits(fString, fLength, overflow);
+}
+
+double VString::RealFromUnits(const UniChar* units, int32 length, bool* overflow)
+{
     if (overflow != nullptr)
         *overflow = false;
     // A number is ASCII: the text is read up to its first other code unit,
@@ -418,14 +423,14 @@ double VString::GetRealCheckOverflow(bool* overflow) const
     std::string heap;
     char* bytes = stack;
     int32 count = 0;
-    while (count < fLength && fString[count] < 0x80)
+    while (count < length && units[count] < 0x80)
         ++count;
     if (count > static_cast<int32>(sizeof stack)) {
         heap.resize(static_cast<size_t>(count));
         bytes = heap.data();
     }
     for (int32 i = 0; i < count; ++i)
-        bytes[i] = static_cast<char>(fString[i]);
+        bytes[i] = static_cast<char>(units[i]);
     return platform::ReadCReal(bytes, static_cast<size_t>(count), nullptr, overflow);
 }
 

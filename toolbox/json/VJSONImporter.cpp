@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/NumericLocale.h"
 #include "toolbox/files/IFile.h"
 #include "toolbox/json/VStorageLocker.h"
 #include "toolbox/foundation/VErrorBase.h"
@@ -212,21 +211,7 @@ double ReadNumber(const UniChar* units, int32 length)
         value = exponent >= 0 ? value * kPowers[exponent] : value / kPowers[-exponent];
         return negative ? -value : value;
     }
-    // A number is ASCII: the general reader reads up to the first other
-    // code unit, as VString::GetReal does.
-    char stack[128];
-    std::string heap;
-    char* bytes = stack;
-    int32 count = 0;
-    while (count < length && units[count] < 0x80)
-        ++count;
-    if (count > static_cast<int32>(sizeof stack)) {
-        heap.resize(static_cast<size_t>(count));
-        bytes = heap.data();
-    }
-    for (int32 i = 0; i < count; ++i)
-        bytes[i] = static_cast<char>(units[i]);
-    return platform::ReadCReal(bytes, static_cast<size_t>(count));
+    return VString::RealFromUnits(units, length);
 }
 
 // The units that end a bare word.
