@@ -11,6 +11,7 @@
 #include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/IJSONObject.h"
+#include "toolbox/json/JSONNumberText.h"
 #include "toolbox/json/VJSONLocks.h"
 #include "toolbox/json/VJSONPropertyIterator.h"
 #include "toolbox/json/VJSONValue.h"
@@ -201,7 +202,7 @@ void VJSONWriter::_AppendText(const UniChar* units, int32 length, bool raw)
 void VJSONWriter::_AppendNumber(double number)
 {
     // Integral values within ±(2^53 - 1) are written as their digits, as
-    // VReal::RealToJSONString does; any other goes through it.
+    // VReal::RealToJSONString does.
     constexpr double kLargestExact = 9007199254740991.0;
     if (number >= -kLargestExact && number <= kLargestExact) {
         const auto integral = static_cast<int64>(number);
@@ -216,6 +217,14 @@ void VJSONWriter::_AppendNumber(double number)
             if (integral < 0)
                 *--first = u'-';
             _AppendUnits(first, static_cast<size_t>(digits + 24 - first));
+            return;
+        }
+    }
+    // Most fractions have short digits: their text goes straight into the
+    // buffer; the others take the general form's path.
+    if (UniChar* out = _Room(json_number::kMaxUnits)) {
+        if (const size_t length = json_number::RenderShortReal(number, out); length != 0) {
+            fSize += length;
             return;
         }
     }
