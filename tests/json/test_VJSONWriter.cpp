@@ -109,11 +109,11 @@ TEST(VJSONWriter, EscapesAtEveryPlaceOfARun)
     const UniChar special[] = {0x00, 0x08, 0x1F, u'"', u'\\', 0x7F, u'&', u'\'', 0x20, 0x21, 0x5B, 0x5D,
                                0x80, 0x7FFF, 0x8000, 0xD800, 0xFFFF};
     for (const UniChar c : special) {
-        for (int32 before = 0; before < 9; ++before) {
+        for (int32 before = 0; before < 17; ++before) {
             for (const UniChar filler : {UniChar(u'a'), UniChar(0x9FFF)}) {
                 std::u16string units(static_cast<size_t>(before), filler);
                 units += c;
-                units += std::u16string(5, filler);
+                units += std::u16string(9, filler);
                 const VString text(reinterpret_cast<const UniChar*>(units.data()), static_cast<int32>(units.size()));
                 for (const uint32 flags : {0x1u, 0x401u}) {
                     VString expected;

@@ -133,6 +133,18 @@ inline bool AnyToEscape(uint64 block)
            hasZero(block ^ (0x7F * kOnes));
 }
 
+// Eight code units, compared all at once.
+using Units8 = uint16 __attribute__((vector_size(16)));
+
+inline bool AnyToEscape(Units8 block)
+{
+    constexpr uint16 kSpace = 0x20, kQuote = u'"', kBackslash = u'\\', kDelete = 0x7F;
+    const auto flagged = (block < kSpace) | (block == kQuote) | (block == kBackslash) | (block == kDelete);
+    uint64 lanes[2];
+    std::memcpy(lanes, &flagged, sizeof lanes);
+    return (lanes[0] | lanes[1]) != 0;
+}
+
 }  // namespace
 
 void VJSONWriter::_AppendText(const UniChar* units, int32 length, bool raw)
@@ -155,8 +167,18 @@ void VJSONWriter::_AppendText(const UniChar* units, int32 length, bool raw)
         const UniChar* p = units;
         const UniChar* const end = units + count;
         while (p < end) {
-            // Runs of units that need no escape go four at a time.
+            // Runs of units that need no escape go eight, then four, at a
+            // time.
             if (!escapeAmpApos) {
+                while (end - p >= 8) {
+                    Units8 block;
+                    std::memcpy(&block, p, sizeof block);
+                    if (AnyToEscape(block))
+                        break;
+                    std::memcpy(out, &block, sizeof block);
+                    p += 8;
+                    out += 8;
+                }
                 while (end - p >= 4) {
                     uint64 block;
                     std::memcpy(&block, p, sizeof block);
