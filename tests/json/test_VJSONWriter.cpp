@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfloat>
 #include <cmath>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "tests/json/JSONTestText.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/json/JSONNumberText.h"
 #include "toolbox/values/VReal.h"
 
 namespace vemo {
@@ -104,11 +109,11 @@ TEST(VJSONWriter, EscapesAtEveryPlaceOfARun)
     const UniChar special[] = {0x00, 0x08, 0x1F, u'"', u'\\', 0x7F, u'&', u'\'', 0x20, 0x21, 0x5B, 0x5D,
                                0x80, 0x7FFF, 0x8000, 0xD800, 0xFFFF};
     for (const UniChar c : special) {
-        for (int32 before = 0; before < 9; ++before) {
+        for (int32 before = 0; before < 17; ++before) {
             for (const UniChar filler : {UniChar(u'a'), UniChar(0x9FFF)}) {
                 std::u16string units(static_cast<size_t>(before), filler);
                 units += c;
-                units += std::u16string(5, filler);
+                units += std::u16string(9, filler);
                 const VString text(reinterpret_cast<const UniChar*>(units.data()), static_cast<int32>(units.size()));
                 for (const uint32 flags : {0x1u, 0x401u}) {
                     VString expected;
@@ -153,6 +158,78 @@ TEST(VJSONWriter, NumbersMatchTheRealsJSONForm)
         VReal::RealToJSONString(number, expected);
         EXPECT_EQ(Write(VJSONValue(number), 1), to_string(expected)) << number;
     }
+}
+
+// Doubles whose text is easy to get wrong: each side of the exponent form's
+// thresholds, digit counts around 14, the ends of the range, subnormals,
+// and random ones (any bit pattern, and short decimals at every scale).
+std::vector<double> AwkwardReals()
+{
+    std::vector<double> rows = {0.0, -0.0, 0.1, -0.1, 0.5, 1.5, -2.5, 3.7, 0.37, 1.0 / 3.0, 2.0 / 3.0, -1.5e-7,
+                                0.0001, 0.00001, 0.000123456789, 9.9999999999999e-5, 1e13 + 0.5, 99999999999999.5,
+                                123456789012.345, 12345678901234.5, 1.2345678901234, 1.23456789012345,
+                                1.234567890123456, 1.2345678901234567, 0.1 + 0.2, 1e14, 1e15, 1e16, 1e21, 1e22,
+                                1e100, 1e-100, 1e300, 1e-300, 1e308, DBL_MAX, -DBL_MAX, DBL_MIN, -DBL_MIN,
+                                DBL_MIN * 1.5, DBL_TRUE_MIN, -DBL_TRUE_MIN, DBL_TRUE_MIN * 12345, DBL_EPSILON,
+                                9007199254740991.0, 9007199254740992.0, 9007199254740993.0, 4503599627370495.5,
+                                std::nan(""), -std::nan(""), HUGE_VAL, -HUGE_VAL, 5e-324, 2.2250738585072009e-308,
+                                1.7976931348623157e308, 9.999999999999999e22, 0.99999999999999, 0.999999999999999,
+                                0.9999999999999999, 9.99999999999995, 9.9999999999999, 9.999999999999949};
+    // Powers of ten and their neighbours, where the layout changes.
+    for (int e = -330; e <= 310; ++e) {
+        const double power = std::pow(10.0, e);
+        for (const double x : {power, std::nextafter(power, 0.0), std::nextafter(power, HUGE_VAL), 1.5 * power,
+                               9.5 * power, 0.999999999999995 * power}) {
+            rows.push_back(x);
+            rows.push_back(-x);
+        }
+    }
+    std::mt19937_64 random(20261227);
+    for (int i = 0; i < 20000; ++i) {
+        rows.push_back(std::bit_cast<double>(random()));
+        // A decimal of 1 to 17 digits at a random scale.
+        const int digits = 1 + static_cast<int>(random() % 17);
+        const uint64 mantissa = random() % static_cast<uint64>(std::pow(10.0, digits));
+        const int scale = static_cast<int>(random() % 640) - 330;
+        rows.push_back(static_cast<double>(mantissa) * std::pow(10.0, scale));
+        rows.push_back(-static_cast<double>(mantissa) / std::pow(10.0, digits % 7));
+        // Between two integers, small and large.
+        rows.push_back(static_cast<double>(random() % 100000) + 0.25 * static_cast<double>(random() % 4));
+    }
+    return rows;
+}
+
+TEST(VJSONWriter, NumberTextIsTheRealsJSONFormForAwkwardAndRandomDoubles)
+{
+    int shortPath = 0;
+    for (const double number : AwkwardReals()) {
+        VString expected;
+        VReal::RealToJSONString(number, expected);
+        const std::string expectedText = to_string(expected);
+        char bits[32];
+        std::snprintf(bits, sizeof bits, "%a", number);
+        // The short path, where it answers, and the writer's whole text. The
+        // short path is for what is not written as an integer.
+        const bool integer = std::fabs(number) <= 9007199254740991.0 && std::trunc(number) == number;
+        UniChar units[json_number::kMaxUnits];
+        if (const size_t length = integer ? 0 : json_number::RenderShortReal(number, units); length != 0) {
+            ++shortPath;
+            EXPECT_EQ(to_string(VString(units, static_cast<int32>(length))), expectedText) << bits;
+        }
+        EXPECT_EQ(Write(VJSONValue(number), 1), expectedText) << bits;
+    }
+    // The table reaches the short path, not only the general one.
+    EXPECT_GT(shortPath, 1000);
+}
+
+TEST(VJSONWriter, NumbersInsideContainersKeepTheirText)
+{
+    const char* rows[][2] = {
+        {"[0.1,-1.5e-7,1e21,0.0001,123456789012.345]", "[0.1,-1.5E-07,1E+21,0.0001,123456789012.35]"},
+        {"{\"a\":2.5E-300,\"b\":[1.0E14,99999999999999.5]}", "{\"a\":2.5E-300,\"b\":[100000000000000,1E+14]}"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(Write(Parse(row[0]), 1), row[1]) << row[0];
 }
 
 TEST(VJSONWriter, NamesAreAlwaysEscaped)

@@ -11,6 +11,7 @@
 #include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/IJSONObject.h"
+#include "toolbox/json/JSONNumberText.h"
 #include "toolbox/json/VJSONLocks.h"
 #include "toolbox/json/VJSONPropertyIterator.h"
 #include "toolbox/json/VJSONValue.h"
@@ -132,6 +133,18 @@ inline bool AnyToEscape(uint64 block)
            hasZero(block ^ (0x7F * kOnes));
 }
 
+// Eight code units, compared all at once.
+using Units8 = uint16 __attribute__((vector_size(16)));
+
+inline bool AnyToEscape(Units8 block)
+{
+    constexpr uint16 kSpace = 0x20, kQuote = u'"', kBackslash = u'\\', kDelete = 0x7F;
+    const auto flagged = (block < kSpace) | (block == kQuote) | (block == kBackslash) | (block == kDelete);
+    uint64 lanes[2];
+    std::memcpy(lanes, &flagged, sizeof lanes);
+    return (lanes[0] | lanes[1]) != 0;
+}
+
 }  // namespace
 
 void VJSONWriter::_AppendText(const UniChar* units, int32 length, bool raw)
@@ -154,8 +167,18 @@ void VJSONWriter::_AppendText(const UniChar* units, int32 length, bool raw)
         const UniChar* p = units;
         const UniChar* const end = units + count;
         while (p < end) {
-            // Runs of units that need no escape go four at a time.
+            // Runs of units that need no escape go eight, then four, at a
+            // time.
             if (!escapeAmpApos) {
+                while (end - p >= 8) {
+                    Units8 block;
+                    std::memcpy(&block, p, sizeof block);
+                    if (AnyToEscape(block))
+                        break;
+                    std::memcpy(out, &block, sizeof block);
+                    p += 8;
+                    out += 8;
+                }
                 while (end - p >= 4) {
                     uint64 block;
                     std::memcpy(&block, p, sizeof block);
@@ -201,7 +224,7 @@ void VJSONWriter::_AppendText(const UniChar* units, int32 length, bool raw)
 void VJSONWriter::_AppendNumber(double number)
 {
     // Integral values within ±(2^53 - 1) are written as their digits, as
-    // VReal::RealToJSONString does; any other goes through it.
+    // VReal::RealToJSONString does.
     constexpr double kLargestExact = 9007199254740991.0;
     if (number >= -kLargestExact && number <= kLargestExact) {
         const auto integral = static_cast<int64>(number);
@@ -216,6 +239,14 @@ void VJSONWriter::_AppendNumber(double number)
             if (integral < 0)
                 *--first = u'-';
             _AppendUnits(first, static_cast<size_t>(digits + 24 - first));
+            return;
+        }
+    }
+    // Most fractions have short digits: their text goes straight into the
+    // buffer; the others take the general form's path.
+    if (UniChar* out = _Room(json_number::kMaxUnits)) {
+        if (const size_t length = json_number::RenderShortReal(number, out); length != 0) {
+            fSize += length;
             return;
         }
     }
