@@ -42,4 +42,31 @@ constexpr int HexDigitValue(uint32 c)
     return -1;
 }
 
+// Writes the JSON escape of a code unit that needs one (a control unit, '"'
+// or '\\', or another the caller escapes) from `out`: a backslash, then the
+// short form where JSON has one, else "u00" and two capital hexadecimal
+// digits of its low byte. Answers the end of what it wrote (2 or 6 units).
+inline UniChar* WriteJSONEscape(UniChar c, UniChar* out)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    *out++ = u'\\';
+    switch (c) {
+        case 0x08: *out++ = u'b'; break;
+        case 0x09: *out++ = u't'; break;
+        case 0x0A: *out++ = u'n'; break;
+        case 0x0C: *out++ = u'f'; break;
+        case 0x0D: *out++ = u'r'; break;
+        case u'"': *out++ = u'"'; break;
+        case u'\\': *out++ = u'\\'; break;
+        default:
+            *out++ = u'u';
+            *out++ = u'0';
+            *out++ = u'0';
+            *out++ = static_cast<UniChar>(kHex[(c >> 4) & 0xF]);
+            *out++ = static_cast<UniChar>(kHex[c & 0xF]);
+            break;
+    }
+    return out;
+}
+
 }  // namespace vemo

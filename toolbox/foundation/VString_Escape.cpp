@@ -231,7 +231,6 @@ VError VString::GetJSONString(VString& out, uint32 options) const
         _ThrowError(VE_STRING_ALLOC_FAILED);
         return VE_STRING_ALLOC_FAILED;
     }
-    static constexpr char kHex[] = "0123456789ABCDEF";
     const bool escapeAmpApos = (options & kJSONOptionEscapeAmpApos) != 0;
     UniChar* w = p;
     if (quoted)
@@ -242,23 +241,7 @@ VError VString::GetJSONString(VString& out, uint32 options) const
             *w++ = c;
             continue;
         }
-        *w++ = u'\\';
-        switch (c) {
-            case 0x08: *w++ = u'b'; break;
-            case 0x09: *w++ = u't'; break;
-            case 0x0A: *w++ = u'n'; break;
-            case 0x0C: *w++ = u'f'; break;
-            case 0x0D: *w++ = u'r'; break;
-            case u'"': *w++ = u'"'; break;
-            case u'\\': *w++ = u'\\'; break;
-            default:
-                *w++ = u'u';
-                *w++ = u'0';
-                *w++ = u'0';
-                *w++ = static_cast<UniChar>(kHex[(c >> 4) & 0xF]);
-                *w++ = static_cast<UniChar>(kHex[c & 0xF]);
-                break;
-        }
+        w = WriteJSONEscape(c, w);
     }
     if (quoted)
         *w++ = u'"';

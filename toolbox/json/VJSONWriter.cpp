@@ -7,6 +7,7 @@
 #include "platform/FileContent.h"
 #include "toolbox/files/IFile.h"
 #include "toolbox/foundation/StStringConverter.h"
+#include "toolbox/foundation/VASCII.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
@@ -162,7 +163,6 @@ void VJSONWriter::_AppendText(const UniChar* units, int32 length, bool raw)
         std::memcpy(out, units, count * sizeof(UniChar));
         out += count;
     } else if (count > 0) {
-        static constexpr char kHex[] = "0123456789ABCDEF";
         const bool escapeAmpApos = (fFlags & kJSONOptionEscapeAmpApos) != 0;
         const UniChar* p = units;
         const UniChar* const end = units + count;
@@ -197,23 +197,7 @@ void VJSONWriter::_AppendText(const UniChar* units, int32 length, bool raw)
                 *out++ = c;
                 continue;
             }
-            *out++ = u'\\';
-            switch (c) {
-                case 0x08: *out++ = u'b'; break;
-                case 0x09: *out++ = u't'; break;
-                case 0x0A: *out++ = u'n'; break;
-                case 0x0C: *out++ = u'f'; break;
-                case 0x0D: *out++ = u'r'; break;
-                case u'"': *out++ = u'"'; break;
-                case u'\\': *out++ = u'\\'; break;
-                default:
-                    *out++ = u'u';
-                    *out++ = u'0';
-                    *out++ = u'0';
-                    *out++ = static_cast<UniChar>(kHex[(c >> 4) & 0xF]);
-                    *out++ = static_cast<UniChar>(kHex[c & 0xF]);
-                    break;
-            }
+            out = WriteJSONEscape(c, out);
         }
     }
     if (quoted)

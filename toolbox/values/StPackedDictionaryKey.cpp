@@ -46,8 +46,11 @@ StPackedDictionaryKey::StPackedDictionaryKey(const VString& text)
 
 size_t StPackedDictionaryKey::ConvertToUTF8(const VString& text, char* buffer)
 {
-    const int32 units = text.GetLength();
-    const UniChar* source = text.GetCPointer();
+    return ConvertToUTF8(text.GetCPointer(), text.GetLength(), buffer);
+}
+
+size_t StPackedDictionaryKey::ConvertToUTF8(const UniChar* source, int32 units, char* buffer)
+{
     // Names are mostly ASCII: their bytes are their code units.
     if (units >= 0 && static_cast<size_t>(units) <= kMaxLength) {
         int32 i = 0;
@@ -61,11 +64,11 @@ size_t StPackedDictionaryKey::ConvertToUTF8(const VString& text, char* buffer)
     size_t written = 0;
     // A high surrogate at the end has no pair to complete: the conversion
     // stops there, which leaves the key empty.
-    const UniChar last = units > 0 ? text.GetCPointer()[units - 1] : 0;
+    const UniChar last = units > 0 ? source[units - 1] : 0;
     if (units > 0 && !(last >= 0xD800 && last <= 0xDBFF)) {
         int32 read = 0;
         VFromUnicodeConverter_UTF8 converter;
-        const bool ok = converter.Convert(text.GetCPointer(), units, &read, buffer, kMaxLength, &written);
+        const bool ok = converter.Convert(source, units, &read, buffer, kMaxLength, &written);
         if (!ok || read != units)
             written = 0;
     }

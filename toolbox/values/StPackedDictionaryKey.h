@@ -44,6 +44,8 @@ public:
     // (room for kMaxLength bytes, no terminator); answers their count. Lets a
     // caller that makes many keys keep them in a buffer of its own.
     static size_t ConvertToUTF8(const VString& text, char* buffer);
+    // The same for `units` code units that need not be a string.
+    static size_t ConvertToUTF8(const UniChar* source, int32 units, char* buffer);
     // An owning key is copied deeply, a referring key as a reference.
     StPackedDictionaryKey(const StPackedDictionaryKey& other) { _CopyFrom(other); }
     StPackedDictionaryKey& operator=(const StPackedDictionaryKey& other);

@@ -19,21 +19,6 @@ constexpr size_t kHeldTextLimit = size_t{1} << 24;
 // the look for repeated names stays short.
 constexpr size_t kMaxAttributesInOneGo = 32;
 
-// The UTF-8 key bytes of a name (room for Key::kMaxLength bytes); their
-// count. Names are mostly ASCII: their bytes are their code units.
-size_t ConvertToUTF8(const UniChar* name, int32 length, char* buffer)
-{
-    if (length >= 0 && static_cast<size_t>(length) <= Key::kMaxLength) {
-        int32 i = 0;
-        while (i < length && name[i] < 0x80) {
-            buffer[i] = static_cast<char>(name[i]);
-            ++i;
-        }
-        if (i == length)
-            return static_cast<size_t>(length);
-    }
-    return Key::ConvertToUTF8(VStr63(name, length), buffer);
-}
 
 }  // namespace
 
@@ -143,7 +128,7 @@ IXMLHandler* VXMLBagHandler::StartElementUnits(const UniChar* name, int32 nameLe
     VValueBag* current = fLevels[fDepth - 1].fBag;
     auto* bag = new VValueBag();
     char keyBytes[Key::kMaxLength];
-    const size_t length = ConvertToUTF8(name, nameLength, keyBytes);
+    const size_t length = Key::ConvertToUTF8(name, nameLength, keyBytes);
     current->AddElement(Key(keyBytes, length, Key::NoCopy{}), bag);
     if (fDepth == fLevels.size())
         fLevels.emplace_back();
@@ -172,7 +157,7 @@ void VXMLBagHandler::SetAttributeUnits(const UniChar* name, int32 nameLength, co
     if (fLevels[fDepth - 1].fHasText)
         _Store();
     char keyBytes[Key::kMaxLength];
-    const size_t length = ConvertToUTF8(name, nameLength, keyBytes);
+    const size_t length = Key::ConvertToUTF8(name, nameLength, keyBytes);
     const Attribute attribute{fKeyBytes.size(), length, fValueUnits.size(), valueLength};
     fKeyBytes.insert(fKeyBytes.end(), keyBytes, keyBytes + length);
     fValueUnits.insert(fValueUnits.end(), value, value + valueLength);
