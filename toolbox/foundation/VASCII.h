@@ -42,6 +42,21 @@ constexpr int HexDigitValue(uint32 c)
     return -1;
 }
 
+// The unit a JSON short escape stands for ('b', 'f', 'n', 'r', 't' after a
+// backslash), else the letter itself: a backslash before '"', '/' or any
+// other unit gives that unit.
+constexpr UniChar UnescapeJSONShortForm(UniChar letter)
+{
+    switch (letter) {
+        case u'b': return 0x08;
+        case u'f': return 0x0C;
+        case u'n': return 0x0A;
+        case u'r': return 0x0D;
+        case u't': return 0x09;
+        default: return letter;
+    }
+}
+
 // Writes the JSON escape of a code unit that needs one (a control unit, '"'
 // or '\\', or another the caller escapes) from `out`: a backslash, then the
 // short form where JSON has one, else "u00" and two capital hexadecimal

@@ -272,11 +272,6 @@ VError VString::FromJSONString(const VString& text, uint32 options)
             break;  // a backslash at the very end is dropped
         c = s[i];
         switch (c) {
-            case u'b': c = 0x08; break;
-            case u'f': c = 0x0C; break;
-            case u'n': c = 0x0A; break;
-            case u'r': c = 0x0D; break;
-            case u't': c = 0x09; break;
             case u'u': {
                 uint32 value = 0;
                 bool valid = i + 4 < length;
@@ -294,7 +289,7 @@ VError VString::FromJSONString(const VString& text, uint32 options)
                 i += 4;
                 break;
             }
-            default: break;
+            default: c = UnescapeJSONShortForm(c); break;
         }
         w[n++] = c;
     }

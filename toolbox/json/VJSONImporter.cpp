@@ -6,6 +6,7 @@
 
 #include "toolbox/files/IFile.h"
 #include "toolbox/json/VStorageLocker.h"
+#include "toolbox/foundation/VASCII.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/json/VJSONArray.h"
@@ -120,17 +121,6 @@ VString TokenText(JsonToken token)
 bool IsDigit(UniChar c)
 {
     return c >= u'0' && c <= u'9';
-}
-
-int HexValue(UniChar c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
 }
 
 // A bare word of JSON number form: -? (0 | [1-9][0-9]*)? (. [0-9]+)?
@@ -395,11 +385,6 @@ JsonToken VJSONImporter::_NextQuoted(VError* error)
                 break;
             }
             switch (c) {
-                case u'b': c = 0x08; break;
-                case u'f': c = 0x0C; break;
-                case u'n': c = 0x0A; break;
-                case u'r': c = 0x0D; break;
-                case u't': c = 0x09; break;
                 case u'u': {
                     if (fEnd - fPos < 4) {
                         unterminated = true;
@@ -408,14 +393,14 @@ JsonToken VJSONImporter::_NextQuoted(VError* error)
                     // One code unit from the hexadecimal digits among the four.
                     uint32 unit = 0;
                     for (int i = 0; i < 4; ++i) {
-                        const int digit = HexValue(_GetNextChar(atEnd));
+                        const int digit = HexDigitValue(_GetNextChar(atEnd));
                         if (digit >= 0)
                             unit = unit * 16 + static_cast<uint32>(digit);
                     }
                     c = static_cast<UniChar>(unit);
                     break;
                 }
-                default: break;  // stands for itself
+                default: c = UnescapeJSONShortForm(c); break;  // else stands for itself
             }
             if (unterminated)
                 break;
