@@ -8,6 +8,7 @@
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/values/IBaggable.h"
 #include "toolbox/values/StBagKey.h"
+#include "toolbox/values/VBagArray.h"
 #include "toolbox/values/VBagLoader.h"
 #include "toolbox/values/VBoolean.h"
 #include "toolbox/values/VLong.h"
@@ -128,6 +129,67 @@ TEST(VValueBag, NameWithoutListStaysListedAndIsReused)
     EXPECT_EQ(bag->GetElementNamesCount(), 1u);
     ASSERT_NE(bag->GetElements("x"), nullptr);
     EXPECT_EQ(bag->GetElements("x")->GetCount(), 1);
+}
+
+// A name that never had a second bag keeps its bag without a list until one
+// is asked for; the references and the order are those of a list throughout.
+TEST(VValueBag, OneBagUnderANameCountsAsAListOfOne)
+{
+    VRefPtr<VValueBag> bag = NewBag();
+    VRefPtr<VValueBag> first = NewBag();
+    VRefPtr<VValueBag> second = NewBag();
+    ASSERT_TRUE(bag->AddElement("x", first.Get()));
+    EXPECT_EQ(first->GetRefCount(), 2);
+    VString name;
+    EXPECT_EQ(bag->GetUniqueElementAnyKind(name), first.Get());
+
+    // Copies, the XML form and the stream form read the bag in place.
+    VRefPtr<VValueBag> copy;
+    copy.Adopt(bag->Clone());
+    ASSERT_NE(copy.Get(), nullptr);
+    EXPECT_EQ(first->GetRefCount(), 2);
+    ASSERT_NE(copy->GetElements("x"), nullptr);
+    EXPECT_NE(copy->GetElements("x")->GetNth(1), first.Get());
+
+    VBagArray* list = bag->GetElements("x");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetCount(), 1);
+    EXPECT_EQ(list->GetNth(1), first.Get());
+    EXPECT_EQ(first->GetRefCount(), 2);
+    EXPECT_EQ(bag->GetElements("x"), list);
+
+    // The list made on demand is the one that grows.
+    ASSERT_TRUE(bag->AddElement("x", second.Get()));
+    EXPECT_EQ(bag->GetElements("x"), list);
+    EXPECT_EQ(list->GetCount(), 2);
+    EXPECT_EQ(list->GetNth(2), second.Get());
+
+    bag.Clear();
+    copy.Clear();
+    EXPECT_EQ(first->GetRefCount(), 1);
+    EXPECT_EQ(second->GetRefCount(), 1);
+}
+
+// A single bag is released with its parent, replaced or removed like a list.
+TEST(VValueBag, OneBagUnderANameIsReleasedWhenItsNameGoes)
+{
+    VRefPtr<VValueBag> child = NewBag();
+    VRefPtr<VValueBag> other = NewBag();
+    {
+        VRefPtr<VValueBag> bag = NewBag();
+        bag->AddElement("a", child.Get());
+        bag->AddElement("b", other.Get());
+        bag->RemoveElements("a");
+        EXPECT_EQ(child->GetRefCount(), 1);
+        EXPECT_TRUE(bag->ReplaceElement("b", child.Get()));
+        EXPECT_EQ(other->GetRefCount(), 1);
+        EXPECT_EQ(child->GetRefCount(), 2);
+        bag->SetElements("b", nullptr);
+        EXPECT_EQ(child->GetRefCount(), 1);
+        bag->AddElement("b", other.Get());
+        EXPECT_EQ(other->GetRefCount(), 2);
+    }
+    EXPECT_EQ(other->GetRefCount(), 1);
 }
 
 TEST(VValueBag, RetainUniqueElementWithAttribute)

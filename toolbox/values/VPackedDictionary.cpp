@@ -1,6 +1,7 @@
 #include "toolbox/values/VPackedDictionary.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -9,6 +10,7 @@
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/values/VBagArray.h"
+#include "toolbox/values/VValueBag.h"
 #include "toolbox/values/VValueInfo.h"
 #include "toolbox/values/VValueSingle.h"
 
@@ -180,15 +182,24 @@ size_t _VHashKeyMap::_ComputeHashVectorSize(size_t count)
     return static_cast<size_t>(kLastBuckets);
 }
 
+std::unique_ptr<uint32[]> _VHashKeyMap::_NewBlock(size_t count)
+{
+    std::unique_ptr<uint32[]> block(new (std::nothrow) uint32[count + 1]);
+    if (block != nullptr)
+        block[0] = static_cast<uint32>(count);
+    return block;
+}
+
 _VHashKeyMap& _VHashKeyMap::operator=(const _VHashKeyMap& other)
 {
     if (this == &other)
         return *this;
     Clear();
-    if (other.fCount > 0) {
-        fBuckets.reset(new uint32[other.fCount]);
-        std::memcpy(fBuckets.get(), other.fBuckets.get(), other.fCount * sizeof(uint32));
-        fCount = other.fCount;
+    if (const size_t count = other.GetBucketCount(); count > 0) {
+        fBlock = _NewBlock(count);
+        if (fBlock == nullptr)
+            throw std::bad_alloc();
+        std::memcpy(_Buckets(), other._Buckets(), count * sizeof(uint32));
     }
     return *this;
 }
@@ -197,22 +208,22 @@ bool _VHashKeyMap::Rebuild(size_t count)
 {
     Clear();
     const size_t buckets = _ComputeHashVectorSize(count);
-    fBuckets.reset(new (std::nothrow) uint32[buckets]);
-    if (fBuckets == nullptr)
+    fBlock = _NewBlock(buckets);
+    if (fBlock == nullptr)
         return false;
-    std::fill_n(fBuckets.get(), buckets, kEmptyBucket);
-    fCount = buckets;
+    std::fill_n(_Buckets(), buckets, kEmptyBucket);
     return true;
 }
 
 bool _VHashKeyMap::Put(uint32 hash, uint32 index)
 {
-    const size_t count = fCount;
+    const size_t count = GetBucketCount();
     if (count == 0)
         return false;
+    uint32* buckets = _Buckets();
     const size_t home = hash % count;
     for (size_t i = 0; i < count; ++i) {
-        uint32& bucket = fBuckets[(home + i) % count];
+        uint32& bucket = buckets[(home + i) % count];
         if (bucket == kEmptyBucket) {
             bucket = index;
             return true;
@@ -223,8 +234,11 @@ bool _VHashKeyMap::Put(uint32 hash, uint32 index)
 
 VError _VHashKeyMap::WriteToStream(VStream* stream) const
 {
-    stream->PutLong(static_cast<int32>(fCount));
-    return stream->PutLongs(reinterpret_cast<const int32*>(fBuckets.get()), static_cast<int32>(fCount));
+    const size_t count = GetBucketCount();
+    stream->PutLong(static_cast<int32>(count));
+    if (count == 0)
+        return stream->GetLastError();
+    return stream->PutLongs(reinterpret_cast<const int32*>(_Buckets()), static_cast<int32>(count));
 }
 
 VError _VHashKeyMap::Rebuild(VStream* stream, size_t slotCount, bool& outMalformed)
@@ -238,28 +252,30 @@ VError _VHashKeyMap::Rebuild(VStream* stream, size_t slotCount, bool& outMalform
         outMalformed = true;
         return VE_OK;
     }
+    if (count == 0)
+        return VE_OK;
     if (count > StreamBytesLeft(stream) / 4)
         return ReadPastEnd(stream);
-    std::unique_ptr<uint32[]> buckets(new (std::nothrow) uint32[count]());
-    if (buckets == nullptr)
+    std::unique_ptr<uint32[]> block = _NewBlock(count);
+    if (block == nullptr)
         return stream->SetPosByOffset(static_cast<int64>(count) * 4);  // skipped: no index
     int32 read = static_cast<int32>(count);
-    error = stream->GetLongs(reinterpret_cast<int32*>(buckets.get()), &read);
+    error = stream->GetLongs(reinterpret_cast<int32*>(block.get() + 1), &read);
     if (error != VE_OK)
         return error;
-    fBuckets = std::move(buckets);
-    fCount = count;
+    fBlock = std::move(block);
     return VE_OK;
 }
 
 bool _VHashKeyMap::IsSoundFor(const std::vector<uint32>& hashes) const
 {
-    const size_t count = fCount;
+    const size_t count = GetBucketCount();
     if (count < hashes.size() || count == 0)
         return false;
+    const uint32* buckets = _Buckets();
     std::vector<bool> seen(hashes.size(), false);
     for (size_t position = 0; position < count; ++position) {
-        const uint32 bucket = fBuckets[position];
+        const uint32 bucket = buckets[position];
         if (bucket == kEmptyBucket)
             continue;
         if (bucket >= hashes.size() || seen[bucket])
@@ -269,7 +285,7 @@ bool _VHashKeyMap::IsSoundFor(const std::vector<uint32>& hashes) const
     for (size_t i = 0; i < hashes.size(); ++i) {
         // Every key is found by the scan that starts at its home bucket, as
         // long as that bucket is taken.
-        if (!seen[i] || fBuckets[hashes[i] % count] == kEmptyBucket)
+        if (!seen[i] || buckets[hashes[i] % count] == kEmptyBucket)
             return false;
     }
     return true;
@@ -1056,14 +1072,49 @@ VError VPackedDictionary_with_backstore::ReadFromStream(VStream* stream)
 VPackedDictionary::VPackedDictionary(const VPackedDictionary& other) : VPackedDictionary_base(other)
 {
     for (size_t i = 0; i < fStore.SlotCount(); ++i) {
-        if (VBagArray* list = fStore.Slots()[i].fList)
-            list->Retain();
+        const uintptr_t entry = fStore.Slots()[i].fEntry;
+        if (entry & _VPackedDictionary_slot::kSingleBag)
+            reinterpret_cast<VValueBag*>(entry & ~_VPackedDictionary_slot::kSingleBag)->Retain();
+        else if (entry != 0)
+            reinterpret_cast<VBagArray*>(entry)->Retain();
     }
 }
 
 VPackedDictionary::~VPackedDictionary()
 {
     ClearAll();
+}
+
+void VPackedDictionary::_ReleaseEntry(uintptr_t entry)
+{
+    if (entry & _VPackedDictionary_slot::kSingleBag)
+        reinterpret_cast<VValueBag*>(entry & ~_VPackedDictionary_slot::kSingleBag)->Release();
+    else if (entry != 0)
+        reinterpret_cast<VBagArray*>(entry)->Release();
+}
+
+VBagArray* VPackedDictionary::_ListOf(_VPackedDictionary_slot& slot)
+{
+    std::atomic_ref<uintptr_t> entry(slot.fEntry);
+    uintptr_t seen = entry.load(std::memory_order_acquire);
+    if (!(seen & _VPackedDictionary_slot::kSingleBag))
+        return reinterpret_cast<VBagArray*>(seen);
+    auto* list = new (std::nothrow) VBagArray();
+    if (list == nullptr)
+        return nullptr;
+    auto* bag = reinterpret_cast<VValueBag*>(seen & ~_VPackedDictionary_slot::kSingleBag);
+    if (!list->AddTail(bag)) {
+        list->Release();
+        return nullptr;
+    }
+    // The list took a reference of its own: the slot's goes with the tag.
+    if (entry.compare_exchange_strong(seen, reinterpret_cast<uintptr_t>(list), std::memory_order_acq_rel,
+                                      std::memory_order_acquire)) {
+        bag->Release();
+        return list;
+    }
+    list->Release();
+    return reinterpret_cast<VBagArray*>(seen);
 }
 
 void VPackedDictionary::ClearAll()
@@ -1073,28 +1124,41 @@ void VPackedDictionary::ClearAll()
     _VPackedStore<_VPackedDictionary_slot> old;
     old.Swap(fStore);
     fHashMap.Clear();
-    for (size_t i = 0; i < old.SlotCount(); ++i) {
-        if (VBagArray* list = old.Slots()[i].fList)
-            list->Release();
-    }
+    for (size_t i = 0; i < old.SlotCount(); ++i)
+        _ReleaseEntry(old.Slots()[i].fEntry);
 }
 
 VBagArray* VPackedDictionary::GetValue(const StPackedDictionaryKey& key) const
 {
     const size_t index = FindIndex(key);
-    return index == fStore.SlotCount() ? nullptr : fStore.Slots()[index].fList;
+    return index == fStore.SlotCount() ? nullptr : _ListOf(fStore.Slots()[index]);
+}
+
+size_t VPackedDictionary::GetBagCountAt(size_t index) const
+{
+    const uintptr_t entry = fStore.Slots()[index].fEntry;
+    if (entry & _VPackedDictionary_slot::kSingleBag)
+        return 1;
+    return entry == 0 ? 0 : static_cast<size_t>(reinterpret_cast<const VBagArray*>(entry)->GetCount());
+}
+
+VValueBag* VPackedDictionary::GetBagAt(size_t index, size_t position) const
+{
+    const uintptr_t entry = fStore.Slots()[index].fEntry;
+    if (entry & _VPackedDictionary_slot::kSingleBag)
+        return reinterpret_cast<VValueBag*>(entry & ~_VPackedDictionary_slot::kSingleBag);
+    return reinterpret_cast<const VBagArray*>(entry)->GetNth(static_cast<int32>(position + 1));
 }
 
 void VPackedDictionary::SetListAt(size_t index, VBagArray* list)
 {
-    VBagArray* old = fStore.Slots()[index].fList;
-    if (old == list)
+    const uintptr_t old = fStore.Slots()[index].fEntry;
+    if (old == reinterpret_cast<uintptr_t>(list))
         return;
     if (list != nullptr)
         list->Retain();
-    fStore.Slots()[index].fList = list;
-    if (old != nullptr)
-        old->Release();
+    fStore.Slots()[index].fEntry = reinterpret_cast<uintptr_t>(list);
+    _ReleaseEntry(old);
 }
 
 bool VPackedDictionary::Append(const StPackedDictionaryKey& key, VBagArray* list)
@@ -1104,6 +1168,28 @@ bool VPackedDictionary::Append(const StPackedDictionaryKey& key, VBagArray* list
         return false;
     SetListAt(fStore.SlotCount() - 1, list);
     return true;
+}
+
+bool VPackedDictionary::AppendBag(const StPackedDictionaryKey& key, VValueBag* bag)
+{
+    _VPackedDictionary_slot slot;
+    if (_AppendKeyAndSlot(key, slot) == _End())
+        return false;
+    bag->Retain();
+    fStore.Slots()[fStore.SlotCount() - 1].fEntry = reinterpret_cast<uintptr_t>(bag) | _VPackedDictionary_slot::kSingleBag;
+    return true;
+}
+
+bool VPackedDictionary::AddBagAt(size_t index, VValueBag* bag)
+{
+    _VPackedDictionary_slot& slot = fStore.Slots()[index];
+    if (slot.fEntry == 0) {
+        bag->Retain();
+        slot.fEntry = reinterpret_cast<uintptr_t>(bag) | _VPackedDictionary_slot::kSingleBag;
+        return true;
+    }
+    VBagArray* list = _ListOf(slot);
+    return list != nullptr && list->AddTail(bag);
 }
 
 bool VPackedDictionary::SetValue(const StPackedDictionaryKey& key, VBagArray* list)
@@ -1117,10 +1203,9 @@ bool VPackedDictionary::SetValue(const StPackedDictionaryKey& key, VBagArray* li
 
 void VPackedDictionary::RemoveAt(size_t index)
 {
-    VBagArray* list = fStore.Slots()[index].fList;
+    const uintptr_t entry = fStore.Slots()[index].fEntry;
     _RemoveKeyAndSlot(index);
-    if (list != nullptr)
-        list->Release();
+    _ReleaseEntry(entry);
 }
 
 VError VPackedDictionary::ReadFromStream(VStream* stream, int32 depthLeft)
@@ -1135,14 +1220,14 @@ VError VPackedDictionary::ReadFromStream(VStream* stream, int32 depthLeft)
         error = VE_STREAM_BAD_SIGNATURE;
     if (error == VE_OK) {
         for (size_t i = 0; i < fStore.SlotCount(); ++i)
-            fStore.Slots()[i].fList = nullptr;
+            fStore.Slots()[i].fEntry = 0;
         for (size_t i = 0; i < fStore.SlotCount() && error == VE_OK; ++i) {
             VBagArray* list = new (std::nothrow) VBagArray();
             if (list == nullptr) {
                 error = VE_MEMORY_FULL;
                 break;
             }
-            fStore.Slots()[i].fList = list;
+            fStore.Slots()[i].fEntry = reinterpret_cast<uintptr_t>(list);
             error = list->ReadFromStreamMinimal(stream, depthLeft);
         }
     }

@@ -16,19 +16,20 @@
 #include <memory>
 #include <vector>
 
-#include "toolbox/foundation/VObject.h"
+#include "toolbox/foundation/VTypes.h"
 #include "toolbox/values/StPackedDictionaryKey.h"
 #include "toolbox/values/VValue.h"
 
 namespace vemo {
 
 class VBagArray;
+class VValueBag;
 class VStream;
 class VValueSingle;
 
 // Stored buckets: slot indexes from 0, kEmptyBucket for none. No bucket means
-// no index. Most dictionaries never have one: the member is a pointer and a
-// count.
+// no index. Most dictionaries never have one: the member is one pointer, to
+// the bucket count followed by the buckets.
 class _VHashKeyMap {
 public:
     static constexpr uint32 kEmptyBucket = 0xFFFFFFFFu;
@@ -40,14 +41,10 @@ public:
     // The number of buckets for a number of keys.
     static size_t _ComputeHashVectorSize(size_t count);
 
-    bool IsEmpty() const { return fCount == 0; }
-    void Clear()
-    {
-        fBuckets.reset();
-        fCount = 0;
-    }
-    size_t GetBucketCount() const { return fCount; }
-    uint32 GetBucket(size_t position) const { return fBuckets[position]; }
+    bool IsEmpty() const { return fBlock == nullptr; }
+    void Clear() { fBlock.reset(); }
+    size_t GetBucketCount() const { return fBlock == nullptr ? 0 : fBlock[0]; }
+    uint32 GetBucket(size_t position) const { return fBlock[position + 1]; }
 
     // Empty buckets for the count; false (and no index) when they cannot be
     // allocated.
@@ -68,8 +65,12 @@ public:
     bool IsSoundFor(const std::vector<uint32>& hashes) const;
 
 private:
-    std::unique_ptr<uint32[]> fBuckets;
-    size_t fCount = 0;
+    // A block for `count` buckets, its count set and the buckets left as
+    // they come; null when it cannot be allocated.
+    static std::unique_ptr<uint32[]> _NewBlock(size_t count);
+    uint32* _Buckets() const { return fBlock.get() + 1; }
+
+    std::unique_ptr<uint32[]> fBlock;
 };
 
 // One stored value of the attribute dictionary.
@@ -87,9 +88,15 @@ struct _VPackedDictionary_with_backstore_slot {
 struct _VPackedDictionary_slot {
     // Room inside the dictionary for the first element name or two.
     static constexpr size_t kInlineRoom = 48;
+    // The low bit of fEntry: the entry is a single bag, not a list.
+    static constexpr uintptr_t kSingleBag = 1;
 
     size_t fKeyOffset = 0;
-    VBagArray* fList = nullptr;  // one reference, or null
+    // The name's element list, or the one bag of a name that never had a
+    // second one nor was asked for its list (tagged kSingleBag), with one
+    // reference on either; 0 for none. Most names hold one bag: they cost no
+    // list until a list is needed.
+    uintptr_t fEntry = 0;
 };
 
 // Bytes inside a store for its first block; none for kRoom 0.
@@ -201,15 +208,18 @@ private:
 };
 
 // The common part of both dictionaries: the keys, the slots and the index.
-// Lookups build the index lazily, so even const operations change it.
+// Lookups build the index lazily, so even const operations change it. The
+// dictionaries live inside their bag and are never used through a base: they
+// have no virtual functions, so that a bag's attributes cost no table pointer.
 template <class Slot>
-class VPackedDictionary_base : public VObject {
+class VPackedDictionary_base {
 public:
     using iterator = Slot*;
 
     VPackedDictionary_base() = default;
     // Keys and slots copied, index left empty.
     VPackedDictionary_base(const VPackedDictionary_base& other) : fStore(other.fStore) {}
+    VPackedDictionary_base& operator=(const VPackedDictionary_base&) = default;
 
     size_t GetCount() const { return fStore.SlotCount(); }
     bool IsEmpty() const { return fStore.SlotCount() == 0; }
@@ -248,6 +258,8 @@ public:
     const _VHashKeyMap& GetHashMap() const { return fHashMap; }
 
 protected:
+    ~VPackedDictionary_base() = default;
+
     uint32 _HashAt(size_t index) const
     {
         return StPackedDictionaryKey::GetHashCode(GetKeyBytesAt(index), GetKeyLengthAt(index));
@@ -280,7 +292,7 @@ public:
     VPackedDictionary_with_backstore() = default;
     VPackedDictionary_with_backstore(const VPackedDictionary_with_backstore& other);
     VPackedDictionary_with_backstore& operator=(const VPackedDictionary_with_backstore& other);
-    ~VPackedDictionary_with_backstore() override;
+    ~VPackedDictionary_with_backstore();
 
     // Room for that many more keys, key bytes (length bytes included) and
     // backstore units, so that the appends that follow allocate nothing. A
@@ -358,11 +370,16 @@ public:
     // replaces every list by a deep copy).
     VPackedDictionary(const VPackedDictionary& other);
     VPackedDictionary& operator=(const VPackedDictionary&) = delete;
-    ~VPackedDictionary() override;
+    ~VPackedDictionary();
 
-    // The key's list (not retained), or null.
+    // The key's list (not retained), or null. A name that holds a single bag
+    // gets its list here; null when memory runs out.
     VBagArray* GetValue(const StPackedDictionaryKey& key) const;
-    VBagArray* GetListAt(size_t index) const { return fStore.Slots()[index].fList; }
+    VBagArray* GetListAt(size_t index) const { return _ListOf(fStore.Slots()[index]); }
+    // The bags of the slot at a position, read without making its list.
+    size_t GetBagCountAt(size_t index) const;
+    // The bag at a position from 0 among them (not retained).
+    VValueBag* GetBagAt(size_t index, size_t position) const;
     // The list (retained) becomes the key's, the key added when absent; the
     // previous list is released. False when the key cannot be stored.
     bool SetValue(const StPackedDictionaryKey& key, VBagArray* list);
@@ -370,6 +387,11 @@ public:
     void SetListAt(size_t index, VBagArray* list);
     // Appends the key with the list (retained); false when it cannot.
     bool Append(const StPackedDictionaryKey& key, VBagArray* list);
+    // Appends the key with the one bag (retained); false when it cannot.
+    bool AppendBag(const StPackedDictionaryKey& key, VValueBag* bag);
+    // Adds the bag (retained) after the slot's bags; false when memory runs
+    // out.
+    bool AddBagAt(size_t index, VValueBag* bag);
     // Releases the slot's list and removes the key.
     void RemoveAt(size_t index);
     void ClearAll();
@@ -377,6 +399,13 @@ public:
     // Key block, then per name an int32 count and the bags. Reads nest at most
     // `depthLeft` levels of elements.
     VError ReadFromStream(VStream* stream, int32 depthLeft = 512);
+
+private:
+    // The slot's list, made from its single bag when it holds one. Readers
+    // may share a dictionary, so the list takes the slot's place atomically:
+    // the first one made wins.
+    static VBagArray* _ListOf(_VPackedDictionary_slot& slot);
+    static void _ReleaseEntry(uintptr_t entry);
 };
 
 }  // namespace vemo

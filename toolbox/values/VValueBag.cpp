@@ -72,26 +72,17 @@ bool VValueBag::_CopyElementsFrom(const VValueBag& source, std::vector<const VVa
     VPackedDictionary* elements = new (std::nothrow) VPackedDictionary(*source.fElements);
     if (elements == nullptr)
         return false;
+    // The copy starts with the source's bags: each name's are replaced by
+    // copies, a single bag by a single bag.
     for (size_t i = 0; i < elements->GetCount() && ok; ++i) {
-        const VBagArray* list = elements->GetListAt(i);
-        if (list == nullptr)
-            continue;
-        VBagArray* copy = new (std::nothrow) VBagArray();
-        if (copy == nullptr) {
-            ok = false;
-            break;
-        }
-        for (const VValueBag* bag : list->fBags) {
-            VValueBag* child = bag->_Clone(visiting);
-            if (child == nullptr || !copy->AddTail(child))
-                ok = false;
+        const size_t count = source.fElements->GetBagCountAt(i);
+        elements->SetListAt(i, nullptr);
+        for (size_t n = 0; n < count && ok; ++n) {
+            VValueBag* child = source.fElements->GetBagAt(i, n)->_Clone(visiting);
+            ok = child != nullptr && elements->AddBagAt(i, child);
             if (child != nullptr)
                 child->Release();
-            if (!ok)
-                break;
         }
-        elements->SetListAt(i, copy);
-        copy->Release();
     }
     if (!ok) {
         delete elements;  // the copy is left without elements
@@ -305,26 +296,14 @@ bool VValueBag::AddElement(const StKey& name, VValueBag* bag)
 {
     if (bag == nullptr)
         return false;
-    if (VBagArray* list = GetElements(name))
-        return list->AddTail(bag);
-    const bool firstName = fElements == nullptr;
+    if (fElements != nullptr) {
+        // A name left without list takes the bag as its first.
+        const size_t index = fElements->FindIndex(name);
+        if (index != fElements->GetCount())
+            return fElements->AddBagAt(index, bag);
+    }
     VPackedDictionary* elements = _ElementsForWrite();
-    VBagArray* list = new (std::nothrow) VBagArray();
-    if (elements == nullptr || list == nullptr) {
-        delete list;
-        return false;
-    }
-    bool added = list->AddTail(bag);
-    if (added) {
-        // A name left without list takes the new one in its place.
-        const size_t index = firstName ? elements->GetCount() : elements->FindIndex(name);
-        if (index != elements->GetCount())
-            elements->SetListAt(index, list);
-        else
-            added = elements->Append(name, list);
-    }
-    list->Release();
-    return added;
+    return elements != nullptr && elements->AppendBag(name, bag);
 }
 
 VError VValueBag::AddElement(IBaggable* baggable)
@@ -385,10 +364,9 @@ VBagArray* VValueBag::GetNthElementName(int32 n, VString* name) const
 VValueBag* VValueBag::GetUniqueElementAnyKind(VString& name) const
 {
     if (GetElementNamesCount() == 1) {
-        const VBagArray* list = fElements->GetListAt(0);
-        if (list != nullptr && list->GetCount() == 1) {
+        if (fElements->GetBagCountAt(0) == 1) {
             DecodeUTF8(fElements->GetKeyBytesAt(0), fElements->GetKeyLengthAt(0), name);
-            return list->fBags[0];
+            return fElements->GetBagAt(0, 0);
         }
     }
     name.Clear();

@@ -235,13 +235,13 @@ void VValueBag::_DumpXML(VString& text, const VString& name, int32 level, std::v
         const int32 childLevel = level >= 0 ? level + 1 : -1;
         VString childName;
         for (size_t i = 0; i < fElements->GetCount(); ++i) {
-            const VBagArray* list = fElements->GetListAt(i);
-            if (list == nullptr)
+            const size_t count = fElements->GetBagCountAt(i);
+            if (count == 0)
                 continue;
             DecodeUTF8(fElements->GetKeyBytesAt(i), fElements->GetKeyLengthAt(i), childName);
-            for (const VValueBag* bag : list->fBags) {
+            for (size_t n = 0; n < count; ++n) {
                 text.AppendUniChar(u'\n');
-                bag->_DumpXML(text, childName, childLevel, visiting);
+                fElements->GetBagAt(i, n)->_DumpXML(text, childName, childLevel, visiting);
             }
         }
         const bool nothing = cdataIndex == 0 || DumpXMLCData(text, cdataIndex);
@@ -458,17 +458,17 @@ VError VValueBag::_GetJSONString(VString& text, int32& indent, bool pretty, uint
         first = false;
         DecodeUTF8(fElements->GetKeyBytesAt(i), fElements->GetKeyLengthAt(i), name);
         AppendJSONPropertyName(text, indent, pretty, name);
-        const VBagArray* list = fElements->GetListAt(i);
-        const int32 count = list == nullptr ? 0 : list->GetCount();
-        if (count == 1 && ((options & kJSONUniqueAsObject) != 0 || list->fBags[0]->AttributeExists(kObjectMarker))) {
-            error = list->fBags[0]->_GetJSONString(text, indent, pretty, options, visiting);
+        const size_t count = fElements->GetBagCountAt(i);
+        if (count == 1 &&
+            ((options & kJSONUniqueAsObject) != 0 || fElements->GetBagAt(i, 0)->AttributeExists(kObjectMarker))) {
+            error = fElements->GetBagAt(i, 0)->_GetJSONString(text, indent, pretty, options, visiting);
             continue;
         }
         AppendBeginJSONArray(text, indent, pretty);
-        for (int32 n = 0; n < count && error == VE_OK; ++n) {
+        for (size_t n = 0; n < count && error == VE_OK; ++n) {
             if (n > 0)
                 text.AppendUniChar(u',');
-            error = list->fBags[static_cast<size_t>(n)]->_GetJSONString(text, indent, pretty, options, visiting);
+            error = fElements->GetBagAt(i, n)->_GetJSONString(text, indent, pretty, options, visiting);
         }
         AppendEndJSONArray(text, indent, pretty);
     }

@@ -48,11 +48,10 @@ VError VValueBag::_WriteToStreamMinimal(VStream* stream, bool withIndex, std::ve
     if ((flags & kHasElements) != 0) {
         fElements->_WriteKeysToStream(stream, withIndex);
         for (size_t i = 0; i < fElements->GetCount(); ++i) {
-            const VBagArray* list = fElements->GetListAt(i);
-            const int32 count = list == nullptr ? 0 : list->GetCount();
-            stream->PutLong(count);
-            for (int32 n = 0; n < count; ++n) {
-                const VError error = list->fBags[static_cast<size_t>(n)]->_WriteToStreamMinimal(stream, true, visiting);
+            const size_t count = fElements->GetBagCountAt(i);
+            stream->PutLong(static_cast<int32>(count));
+            for (size_t n = 0; n < count; ++n) {
+                const VError error = fElements->GetBagAt(i, n)->_WriteToStreamMinimal(stream, true, visiting);
                 if (error != VE_OK) {
                     if (result == VE_OK)
                         result = error;
