@@ -71,13 +71,6 @@ SAX_Handlers::~SAX_Handlers()
     }
 }
 
-void SAX_Handlers::_Push(IXMLHandler* handler)
-{
-    if (handler != nullptr)
-        handler->Retain();
-    fStack.push_back(handler);
-}
-
 void SAX_Handlers::startElement(const XMLElementDecl& elemDecl, unsigned int /*uriId*/, const XMLCh* /*prefixName*/,
                                 const RefVectorOf<XMLAttr>& attrList, XMLSize_t attrCount, bool isEmpty,
                                 bool /*isRoot*/)
@@ -95,8 +88,18 @@ void SAX_Handlers::startElement(const XMLElementDecl& elemDecl, unsigned int /*u
             fStack.push_back(nullptr);
         return;
     }
+    // The stack takes the reference the handler came with; an empty element
+    // gives it back at once.
     if (!isEmpty)
-        _Push(child);
+        fStack.push_back(child);
+    struct StReleaseEmpty {
+        IXMLHandler* fHandler;
+        ~StReleaseEmpty()
+        {
+            if (fHandler != nullptr)
+                fHandler->Release();
+        }
+    } releaseEmpty{isEmpty ? child : nullptr};
     for (XMLSize_t i = 0; i < attrCount; ++i) {
         const XMLAttr* attribute = attrList.elementAt(i);
         if (attribute->getSpecified() || fPassDefaultedAttributes) {
@@ -107,7 +110,6 @@ void SAX_Handlers::startElement(const XMLElementDecl& elemDecl, unsigned int /*u
     }
     if (isEmpty)
         child->EndElementUnits(Units(name), nameLength);
-    child->Release();
 }
 
 void SAX_Handlers::endElement(const XMLElementDecl& elemDecl, unsigned int /*uriId*/, bool /*isRoot*/,

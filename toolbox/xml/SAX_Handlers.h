@@ -74,7 +74,6 @@ public:
 
 private:
     IXMLHandler* _Top() const { return fStack.empty() ? nullptr : fStack.back(); }
-    void _Push(IXMLHandler* handler);
     // The local file that the library may read for a system id no handler
     // resolved: inside the document's folder only. Empty when refused.
     std::string _LocalFileInDocumentFolder(const VString& systemID) const;
