@@ -1069,14 +1069,41 @@ VError VPackedDictionary_with_backstore::ReadFromStream(VStream* stream)
 // ---------------------------------------------------------------------------
 // VPackedDictionary
 
+namespace {
+
+// An element slot's entry: a list, a single bag (tagged), or 0.
+bool IsSingleBag(uintptr_t entry)
+{
+    return (entry & _VPackedDictionary_slot::kSingleBag) != 0;
+}
+
+VValueBag* SingleBagOf(uintptr_t entry)
+{
+    return reinterpret_cast<VValueBag*>(entry & ~_VPackedDictionary_slot::kSingleBag);
+}
+
+VBagArray* ListOf(uintptr_t entry)
+{
+    return reinterpret_cast<VBagArray*>(entry);
+}
+
+// The entry of a slot that takes the bag (retained) as its single bag.
+uintptr_t RetainedSingleEntry(VValueBag* bag)
+{
+    bag->Retain();
+    return reinterpret_cast<uintptr_t>(bag) | _VPackedDictionary_slot::kSingleBag;
+}
+
+}  // namespace
+
 VPackedDictionary::VPackedDictionary(const VPackedDictionary& other) : VPackedDictionary_base(other)
 {
     for (size_t i = 0; i < fStore.SlotCount(); ++i) {
         const uintptr_t entry = fStore.Slots()[i].fEntry;
-        if (entry & _VPackedDictionary_slot::kSingleBag)
-            reinterpret_cast<VValueBag*>(entry & ~_VPackedDictionary_slot::kSingleBag)->Retain();
+        if (IsSingleBag(entry))
+            SingleBagOf(entry)->Retain();
         else if (entry != 0)
-            reinterpret_cast<VBagArray*>(entry)->Retain();
+            ListOf(entry)->Retain();
     }
 }
 
@@ -1087,22 +1114,22 @@ VPackedDictionary::~VPackedDictionary()
 
 void VPackedDictionary::_ReleaseEntry(uintptr_t entry)
 {
-    if (entry & _VPackedDictionary_slot::kSingleBag)
-        reinterpret_cast<VValueBag*>(entry & ~_VPackedDictionary_slot::kSingleBag)->Release();
+    if (IsSingleBag(entry))
+        SingleBagOf(entry)->Release();
     else if (entry != 0)
-        reinterpret_cast<VBagArray*>(entry)->Release();
+        ListOf(entry)->Release();
 }
 
 VBagArray* VPackedDictionary::_ListOf(_VPackedDictionary_slot& slot)
 {
     std::atomic_ref<uintptr_t> entry(slot.fEntry);
     uintptr_t seen = entry.load(std::memory_order_acquire);
-    if (!(seen & _VPackedDictionary_slot::kSingleBag))
-        return reinterpret_cast<VBagArray*>(seen);
+    if (!IsSingleBag(seen))
+        return ListOf(seen);
     auto* list = new (std::nothrow) VBagArray();
     if (list == nullptr)
         return nullptr;
-    auto* bag = reinterpret_cast<VValueBag*>(seen & ~_VPackedDictionary_slot::kSingleBag);
+    VValueBag* bag = SingleBagOf(seen);
     if (!list->AddTail(bag)) {
         list->Release();
         return nullptr;
@@ -1114,7 +1141,7 @@ VBagArray* VPackedDictionary::_ListOf(_VPackedDictionary_slot& slot)
         return list;
     }
     list->Release();
-    return reinterpret_cast<VBagArray*>(seen);
+    return ListOf(seen);
 }
 
 void VPackedDictionary::ClearAll()
@@ -1137,17 +1164,17 @@ VBagArray* VPackedDictionary::GetValue(const StPackedDictionaryKey& key) const
 size_t VPackedDictionary::GetBagCountAt(size_t index) const
 {
     const uintptr_t entry = fStore.Slots()[index].fEntry;
-    if (entry & _VPackedDictionary_slot::kSingleBag)
+    if (IsSingleBag(entry))
         return 1;
-    return entry == 0 ? 0 : static_cast<size_t>(reinterpret_cast<const VBagArray*>(entry)->GetCount());
+    return entry == 0 ? 0 : static_cast<size_t>(ListOf(entry)->GetCount());
 }
 
 VValueBag* VPackedDictionary::GetBagAt(size_t index, size_t position) const
 {
     const uintptr_t entry = fStore.Slots()[index].fEntry;
-    if (entry & _VPackedDictionary_slot::kSingleBag)
-        return reinterpret_cast<VValueBag*>(entry & ~_VPackedDictionary_slot::kSingleBag);
-    return reinterpret_cast<const VBagArray*>(entry)->GetNth(static_cast<int32>(position + 1));
+    if (IsSingleBag(entry))
+        return SingleBagOf(entry);
+    return ListOf(entry)->GetNth(static_cast<int32>(position + 1));
 }
 
 void VPackedDictionary::SetListAt(size_t index, VBagArray* list)
@@ -1175,8 +1202,7 @@ bool VPackedDictionary::AppendBag(const StPackedDictionaryKey& key, VValueBag* b
     _VPackedDictionary_slot slot;
     if (_AppendKeyAndSlot(key, slot) == _End())
         return false;
-    bag->Retain();
-    fStore.Slots()[fStore.SlotCount() - 1].fEntry = reinterpret_cast<uintptr_t>(bag) | _VPackedDictionary_slot::kSingleBag;
+    fStore.Slots()[fStore.SlotCount() - 1].fEntry = RetainedSingleEntry(bag);
     return true;
 }
 
@@ -1184,8 +1210,7 @@ bool VPackedDictionary::AddBagAt(size_t index, VValueBag* bag)
 {
     _VPackedDictionary_slot& slot = fStore.Slots()[index];
     if (slot.fEntry == 0) {
-        bag->Retain();
-        slot.fEntry = reinterpret_cast<uintptr_t>(bag) | _VPackedDictionary_slot::kSingleBag;
+        slot.fEntry = RetainedSingleEntry(bag);
         return true;
     }
     VBagArray* list = _ListOf(slot);
