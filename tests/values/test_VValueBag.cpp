@@ -170,6 +170,27 @@ TEST(VValueBag, OneBagUnderANameCountsAsAListOfOne)
     EXPECT_EQ(second->GetRefCount(), 1);
 }
 
+// A copy gives every name the same shape: no list, an empty list of its own,
+// or copies of the bags.
+TEST(VValueBag, CopyKeepsEmptyListsAndNamesWithoutList)
+{
+    VRefPtr<VValueBag> bag = NewBag();
+    bag->SetElements("none", nullptr);
+    VRefPtr<VBagArray> empty;
+    empty.Adopt(new VBagArray());
+    bag->SetElements("empty", empty.Get());
+    VRefPtr<VValueBag> copy;
+    copy.Adopt(bag->Clone());
+    ASSERT_NE(copy.Get(), nullptr);
+    EXPECT_EQ(copy->GetElementNamesCount(), 2u);
+    EXPECT_EQ(copy->GetElements("none"), nullptr);
+    VBagArray* copied = copy->GetElements("empty");
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, empty.Get());
+    EXPECT_EQ(copied->GetCount(), 0);
+    EXPECT_EQ(empty->GetRefCount(), 2);  // ours and the source bag's
+}
+
 // A single bag is released with its parent, replaced or removed like a list.
 TEST(VValueBag, OneBagUnderANameIsReleasedWhenItsNameGoes)
 {

@@ -72,10 +72,21 @@ bool VValueBag::_CopyElementsFrom(const VValueBag& source, std::vector<const VVa
     VPackedDictionary* elements = new (std::nothrow) VPackedDictionary(*source.fElements);
     if (elements == nullptr)
         return false;
-    // The copy starts with the source's bags: each name's are replaced by
-    // copies, a single bag by a single bag.
+    // The copy starts with the source's bags and lists: each name's bags are
+    // replaced by copies, a single bag by a single bag, an empty list by an
+    // empty list of its own.
     for (size_t i = 0; i < elements->GetCount() && ok; ++i) {
         const size_t count = source.fElements->GetBagCountAt(i);
+        if (count == 0) {
+            if (elements->GetListAt(i) == nullptr)
+                continue;
+            auto* empty = new (std::nothrow) VBagArray();
+            ok = empty != nullptr;
+            elements->SetListAt(i, empty);
+            if (empty != nullptr)
+                empty->Release();
+            continue;
+        }
         elements->SetListAt(i, nullptr);
         for (size_t n = 0; n < count && ok; ++n) {
             VValueBag* child = source.fElements->GetBagAt(i, n)->_Clone(visiting);
