@@ -57,6 +57,13 @@ const double* Values(const VRefPtr<VJSONVector>& vector)
     return vector->GetData()->GetValues().data();
 }
 
+// The cosine from the three sums, 0 for a zero vector, kept within [-1, 1].
+double ClampedCosine(double ab, double aa, double bb)
+{
+    const double c = ab / std::sqrt(bb * aa);
+    return std::isnan(c) ? 0 : std::fmin(std::fmax(c, -1.0), 1.0);
+}
+
 double PlainDot(const double* a, const double* b, size_t n)
 {
     double sum = 0;
@@ -84,8 +91,7 @@ double PlainCosine(const double* a, const double* b, size_t n)
         aa += a[i] * a[i];
         bb += b[i] * b[i];
     }
-    const double c = ab / std::sqrt(bb * aa);
-    return std::isnan(c) ? 0 : std::fmin(std::fmax(c, -1.0), 1.0);
+    return ClampedCosine(ab, aa, bb);
 }
 
 double InOrderDot(const double* a, const double* b, size_t n)
@@ -112,8 +118,7 @@ double InOrderCosine(const double* a, const double* b, size_t n)
         aa += a[i] * a[i];
         bb += b[i] * b[i];
     }
-    const double c = ab / std::sqrt(bb * aa);
-    return std::isnan(c) ? 0 : std::fmin(std::fmax(c, -1.0), 1.0);
+    return ClampedCosine(ab, aa, bb);
 }
 
 template <VError (VJSONVector::*Similarity)(const VJSONVector*, double&) const>

@@ -146,6 +146,24 @@ inline bool AnyToEscape(Units8 block)
     return (lanes[0] | lanes[1]) != 0;
 }
 
+// Copies whole blocks of code units that need no escape from `p` to `out`,
+// both moved past them, until a block needs an escape or fewer units than a
+// block are left.
+template <class Block>
+inline void CopyUnescapedBlocks(const UniChar*& p, const UniChar* end, UniChar*& out)
+{
+    constexpr std::ptrdiff_t kUnits = sizeof(Block) / sizeof(UniChar);
+    while (end - p >= kUnits) {
+        Block block;
+        std::memcpy(&block, p, sizeof block);
+        if (AnyToEscape(block))
+            break;
+        std::memcpy(out, &block, sizeof block);
+        p += kUnits;
+        out += kUnits;
+    }
+}
+
 }  // namespace
 
 void VJSONWriter::_AppendText(const UniChar* units, int32 length, bool raw)
@@ -170,24 +188,8 @@ void VJSONWriter::_AppendText(const UniChar* units, int32 length, bool raw)
             // Runs of units that need no escape go eight, then four, at a
             // time.
             if (!escapeAmpApos) {
-                while (end - p >= 8) {
-                    Units8 block;
-                    std::memcpy(&block, p, sizeof block);
-                    if (AnyToEscape(block))
-                        break;
-                    std::memcpy(out, &block, sizeof block);
-                    p += 8;
-                    out += 8;
-                }
-                while (end - p >= 4) {
-                    uint64 block;
-                    std::memcpy(&block, p, sizeof block);
-                    if (AnyToEscape(block))
-                        break;
-                    std::memcpy(out, &block, sizeof block);
-                    p += 4;
-                    out += 4;
-                }
+                CopyUnescapedBlocks<Units8>(p, end, out);
+                CopyUnescapedBlocks<uint64>(p, end, out);
                 if (p == end)
                     break;
             }
