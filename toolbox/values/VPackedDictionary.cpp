@@ -735,21 +735,28 @@ bool VPackedDictionary_with_backstore::Append(const StPackedDictionaryKey& key, 
 {
     if (!key.IsStorable())
         return false;
-    const size_t units = VPackedValue_VValueSingle::GetUnitsFor(value);
+    uint16* record = _AppendRecord(key, VPackedValue_VValueSingle::GetUnitsFor(value));
+    if (record == nullptr)
+        return false;
+    VPackedValue_VValueSingle::WriteRecord(value, record);
+    return true;
+}
+
+uint16* VPackedDictionary_with_backstore::_AppendRecord(const StPackedDictionaryKey& key, size_t units)
+{
     const size_t offset = fStore.UnitCount();
     try {
         fStore.SetUnitCount(offset + units);
     } catch (const std::bad_alloc&) {
-        return false;
+        return nullptr;
     }
     _VPackedDictionary_with_backstore_slot slot;
     slot.fValueOffset = offset;
     if (_AppendKeyAndSlot(key, slot) == _End()) {
         fStore.SetUnitCount(offset);
-        return false;
+        return nullptr;
     }
-    VPackedValue_VValueSingle::WriteRecord(value, fStore.Units() + offset);
-    return true;
+    return fStore.Units() + offset;
 }
 
 bool VPackedDictionary_with_backstore::AppendString(const char* keyBytes, size_t keyLength, const UniChar* units,
@@ -774,19 +781,9 @@ bool VPackedDictionary_with_backstore::AppendString(const char* keyBytes, size_t
         appended.fSlot->fValue = nullptr;
         record = appended.fUnits;
     } else {
-        try {
-            fStore.SetUnitCount(offset + size);
-        } catch (const std::bad_alloc&) {
+        record = _AppendRecord(StPackedDictionaryKey(keyBytes, keyLength, StPackedDictionaryKey::NoCopy{}), size);
+        if (record == nullptr)
             return false;
-        }
-        _VPackedDictionary_with_backstore_slot slot;
-        slot.fValueOffset = offset;
-        const StPackedDictionaryKey key(keyBytes, keyLength, StPackedDictionaryKey::NoCopy{});
-        if (_AppendKeyAndSlot(key, slot) == _End()) {
-            fStore.SetUnitCount(offset);
-            return false;
-        }
-        record = fStore.Units() + offset;
     }
     // The kind, the 32-bit count, then the code units: 6 + 2 * length
     // bytes, a whole number of units.

@@ -355,6 +355,10 @@ public:
     }
 
 private:
+    // Appends the key with a slot whose record of `units` units follows the
+    // backstore's end: the record's place to fill, or null (nothing added)
+    // when memory runs out or the key cannot be stored.
+    uint16* _AppendRecord(const StPackedDictionaryKey& key, size_t units);
     size_t _RecordEnd(size_t index) const;
     void _SwapRecords(bool toStream) const;
     void _DeleteCachedValues() const;
