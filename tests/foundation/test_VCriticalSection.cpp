@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/foundation/SyncTestAccess.h"
+#include "tests/support/FiberProcessTest.h"
 #include "tests/support/TestProcess.h"
 #include "toolbox/foundation/SpinLock.h"
 #include "toolbox/foundation/VSyncEvent.h"
@@ -169,13 +170,7 @@ TEST(VCriticalSectionWithoutTaskManager, CountsLevelsUnderTaskIDZero)
 
 // With fibers enabled the main thread's task is a fiber: it must not block
 // its thread, so it waits on the section's event instead of the lock word.
-class VCriticalSectionFiberTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(fProcess.Init(VProcess::kFibersFlag)); }
-    void TearDown() override { fProcess.DeInit(); }
-    test::StOwnProcess fOwn;
-    VProcess fProcess;
-};
+using VCriticalSectionFiberTest = test::FiberProcessTest;
 
 TEST_F(VCriticalSectionFiberTest, FiberWaiterWaitsOnAnEventThatTheLastUnlockSignals)
 {

@@ -7,10 +7,9 @@
 #include <chrono>
 
 #include "platform/Threads.h"
-#include "tests/support/TestProcess.h"
+#include "tests/support/FiberProcessTest.h"
 #include "tests/support/WaitUntil.h"
 #include "toolbox/foundation/VRefPtr.h"
-#include "toolbox/tasks/VProcess.h"
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/tasks/VTaskMgr.h"
 
@@ -46,16 +45,8 @@ TEST(Fibers, DefaultSchedulerWaitsReturnAtOnce)
     EXPECT_LT(test::MillisecondsSince(start), 30000);
 }
 
-// Runs the test with a process object that enables fibers: the main thread
-// becomes a fiber, and style 3 gets fiber platform tasks.
-class FiberProcess : public ::testing::Test {
-protected:
-    // The start-up makes the task manager with the main thread as a fiber.
-    void SetUp() override { ASSERT_TRUE(fProcess.Init(VProcess::kFibersFlag)); }
-    void TearDown() override { fProcess.DeInit(); }
-    test::StOwnProcess fOwn;
-    VProcess fProcess;
-};
+// Runs the tests with a process object that enables fibers.
+using FiberProcess = test::FiberProcessTest;
 
 TEST_F(FiberProcess, FiberTaskRunsToItsEndAndHandsBack)
 {
