@@ -536,6 +536,14 @@ bool IsPackageFolder(const char* path)
     return ::stat(info.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+int CheckFolderListable(const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return ENOENT;
+    Fd folder(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder.Get() < 0 ? Errno() : 0;
+}
+
 int RemoveEmptyFolder(const char* path)
 {
     return ::rmdir(path) == 0 ? 0 : Errno();
@@ -594,6 +602,8 @@ int RemoveTree(const char* path, bool forced, bool leaveSpecialFiles)
     struct stat status;
     if (::lstat(folder.c_str(), &status) != 0)
         return Errno();
+    if (S_ISLNK(status.st_mode))
+        return ::unlink(folder.c_str()) == 0 ? 0 : Errno();  // the link itself, never its target
     if (!S_ISDIR(status.st_mode))
         return ENOTDIR;
     if (forced) {

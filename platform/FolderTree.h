@@ -64,6 +64,9 @@ bool IsFolder(const char* path, bool followLinks);
 // Contents/Info.plist inside it (links followed). Linux has no package bit
 // and no registry of package extensions, so the layout decides.
 bool IsPackageFolder(const char* path);
+// Whether the folder's entries can be read: 0, or the errno value of opening
+// it for listing (EACCES for a folder without read permission).
+int CheckFolderListable(const char* path);
 // Removes an empty folder.
 int RemoveEmptyFolder(const char* path);
 // The mode's 0777 bits, the owner and the group of what the path leads to.

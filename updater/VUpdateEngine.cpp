@@ -3,6 +3,7 @@
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFileIterator.h"
 #include "toolbox/files/VFolder.h"
+#include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/VErrorContext.h"
 #include "toolbox/foundation/VSystem.h"
 #include "toolbox/logging/VLog4jMsgFileLogger.h"
@@ -82,6 +83,9 @@ void VUpdateEngine::DoQuit()
 
 void VUpdateEngine::_DeInitLog()
 {
+    // The log file's write and flush errors (a full disk, say) are not the
+    // update's: the run's outcome is already decided and stays as it is.
+    StErrorContextInstaller ignored(false, true);
     if (VLogger* logger = GetLogger())
         logger->Flush();
     if (fFileLogger != nullptr) {

@@ -8,6 +8,8 @@
 // last error of the main task decides the exit status (UpdaterMain).
 
 #include <cstdarg>
+#include <string>
+#include <vector>
 
 #include "toolbox/files/VFilePath.h"
 #include "toolbox/foundation/VErrorBase.h"
@@ -86,8 +88,9 @@ public:
 
     // `result` becomes the source folder path whose name (less its
     // extension) is followed by "_<suffix>0001" (or "0001" without a
-    // suffix), the first counter up to 9999 whose folder does not exist;
-    // false when all exist (the result is then the 9999th).
+    // suffix), the first counter up to 9999 at whose name nothing exists (no
+    // file, folder or link); false when all are taken (the result is then
+    // the 9999th).
     static bool _ComputeTempFolderPath(const VFilePath& source, VFilePath& result, const VString* suffix);
 
     // The relaunch command's text (for the log), and its program arguments
@@ -100,6 +103,11 @@ protected:
     void DoQuit() override;
 
 private:
+    // The POSIX path of the item, without a final '/'.
+    static std::string _PosixItemPath(const VFilePath& path);
+    // Whether any item (a dangling link too) stands at the path.
+    static bool _IsNameTaken(const VFilePath& path);
+
     bool _InitLocalizationManager();
     void _DeInitLog();
     void _LogError(const VRefPtr<VErrorBase>& error);

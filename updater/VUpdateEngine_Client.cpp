@@ -62,11 +62,14 @@ bool VUpdateEngine::_FinishClientCustomization()
 {
     StErrorContextInstaller scope(true, true);
     VJSONValue root;
+    VError loaded = VE_OK;
     {
         VRefPtr<VFile> file(new VFile(fClientInfoFilePath));
-        root.LoadFromFile(file.Get(), false);
+        loaded = root.LoadFromFile(file.Get(), false);
     }
-    const VJSONObject* info = root.IsObject() ? root.GetObject() : nullptr;
+    // A file that is not whole JSON is refused as it stands: what a cut file
+    // parsed before its end never reaches the bundle.
+    const VJSONObject* info = loaded == VE_OK && root.IsObject() ? root.GetObject() : nullptr;
     VString platform;
     if (info == nullptr || !GetStringProperty(*info, BABuildServerPlatform, platform)) {
         _ThrowError(VE_UPOT_BAD_CLIENT_INFO);
@@ -116,13 +119,8 @@ bool VUpdateEngine::_SetIPAdressOnClientPref(const VJSONObject& info, const VFil
 bool VUpdateEngine::_FinishMacClientCustomization(const VJSONObject& /*info*/)
 {
     StErrorContextInstaller scope(true, true);
-    VString bundlePosix;
-    fUpToDateAppPath.GetPosixPath(bundlePosix);
-    std::string bundle = to_string(bundlePosix);
-    while (bundle.size() > 1 && bundle.back() == '/')
-        bundle.pop_back();
     // The bundle's Info.plist names its executable.
-    if (const std::optional<std::string> executable = platform::BundleExecutablePath(bundle)) {
+    if (const std::optional<std::string> executable = platform::BundleExecutablePath(_PosixItemPath(fUpToDateAppPath))) {
         VRefPtr<VFile> file(new VFile(VFilePath(FromUTF8(*executable), FPS_POSIX)));
         uint16 mode = 0;
         if (file->MAC_GetPermissions(&mode) == VE_OK && (mode & kExecuteBits) != kExecuteBits)

@@ -2,9 +2,13 @@
 // the swap with its backup and rollback, the relaunch, the Trash, and the
 // failure alert.
 
+#include <cerrno>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "platform/Bundle.h"
+#include "platform/Files.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFileDesc.h"
 #include "toolbox/files/VFolder.h"
@@ -29,6 +33,12 @@ constexpr uint32 kMaximumWaitMilliseconds = 60000;
 constexpr int32 kPauseAfterQuitMilliseconds = 1000;
 constexpr int32 kRenameRetries = 4;
 constexpr int32 kRenameRetryMilliseconds = 3000;
+// The backup names go from _old0001 to _old9999.
+constexpr int32 kMaxBackupCounter = 9999;
+// The staging folder beside the install path: "." + its name + this.
+constexpr const char* kStagingSuffix = ".vmo-update";
+// What an install path held, moved into the staging folder.
+constexpr const char* kReplacedName = "replaced";
 
 void CurrentDateAndTime(VString& date, VString& time)
 {
@@ -96,7 +106,9 @@ void VUpdateEngine::_ApplyUpdate()
     VRefPtr<VFolder> upToDate(new VFolder(fUpToDateAppPath));
     if (!outdated->Exists())
         ThrowErrorWithPath(VE_UPOT_OUTDATED_APP_NOT_FOUND, fOutdatedAppPath);
-    if (!upToDate->Exists())
+    // An update that could not start is no update: the executable that its
+    // Info.plist names must be there, as the open program will look for it.
+    if (!upToDate->Exists() || !platform::BundleExecutablePath(_PosixItemPath(fUpToDateAppPath)))
         ThrowErrorWithPath(VE_UPOT_UPTODATE_APP_NOT_FOUND, fUpToDateAppPath);
     if (scope.GetLastError() != VE_OK)
         return;
@@ -208,12 +220,30 @@ bool VUpdateEngine::_WaitForPidToQuit()
     return true;
 }
 
+std::string VUpdateEngine::_PosixItemPath(const VFilePath& path)
+{
+    VString posix;
+    path.GetPosixPath(posix);
+    std::string text = to_string(posix);
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+bool VUpdateEngine::_IsNameTaken(const VFilePath& path)
+{
+    // Anything at the name takes it: a file, a folder, a link, even one that
+    // leads nowhere. A name that cannot be looked at is not free either.
+    platform::ItemStatus status;
+    return platform::ReadItemStatus(_PosixItemPath(path).c_str(), false, status) != ENOENT;
+}
+
 bool VUpdateEngine::_ComputeTempFolderPath(const VFilePath& source, VFilePath& result, const VString* suffix)
 {
     VString baseName;
     source.GetFolderName(baseName, false);
-    bool exists = true;
-    for (int32 counter = 1; counter <= 9999 && exists; ++counter) {
+    bool taken = true;
+    for (int32 counter = 1; counter <= kMaxBackupCounter && taken; ++counter) {
         VString name(baseName);
         if (suffix != nullptr && !suffix->IsEmpty())
             name.AppendPrintf("_%S%04d", suffix, counter);
@@ -221,10 +251,9 @@ bool VUpdateEngine::_ComputeTempFolderPath(const VFilePath& source, VFilePath& r
             name.AppendPrintf("%04d", counter);
         result = source;
         result.SetFolderName(name, false);
-        VRefPtr<VFolder> candidate(new VFolder(result));
-        exists = candidate->Exists();
+        taken = _IsNameTaken(result);
     }
-    return !exists;
+    return !taken;
 }
 
 VFolder* VUpdateEngine::_SwapApplications(VFolder& outdated, VFolder& upToDate, VFolder& install)
@@ -241,6 +270,41 @@ VFolder* VUpdateEngine::_SwapApplications(VFolder& outdated, VFolder& upToDate, 
     backupPath.GetName(backupName);
     VString outdatedName;
     outdated.GetName(outdatedName);
+    VString installName;
+    install.GetName(installName);
+
+    // The install path holds a whole bundle at every instant but between
+    // two renames: the update is copied beside it first, into a hidden
+    // staging folder of the same file system, and only a complete copy is
+    // renamed into place once the installed bundle has its backup name.
+    VRefPtr<VFolder> parent(install.RetainParentFolder());
+    if (parent == nullptr || (!parent->Exists() && parent->CreateRecursive(false) != VE_OK)) {
+        ThrowErrorWithPath(VE_UPOT_INSTALL_FOLDER_NOT_CREATED, parent != nullptr ? parent->GetPath() : install.GetPath());
+        LogInfo("Rolling back up-to-date application install");
+        return nullptr;
+    }
+    VString stagingName(".");
+    stagingName.AppendString(installName);
+    stagingName.AppendCString(kStagingSuffix);
+    VRefPtr<VFolder> staging(new VFolder(*parent, stagingName, FPS_NATIVE));
+    // What a run killed before it finished left there goes first.
+    if (_IsNameTaken(staging->GetPath()))
+        staging->DeleteForced();
+
+    VFolder* copyPointer = nullptr;
+    VError copied = staging->Create();
+    if (copied == VE_OK)
+        copied = upToDate.CopyTo(*staging, installName, &copyPointer, kFileOptionReplace);
+    VRefPtr<VFolder> copy(copyPointer);
+    if (copied != VE_OK) {
+        auto* error = new VErrorBase(VE_UPOT_INSTALL_COPY_FAILED);
+        error->SetString(VString("from"), upToDate.GetPath().GetPath());
+        error->SetString(VString("to"), install.GetPath().GetPath());
+        _PushRetainedError(error);
+        LogInfo("Rolling back up-to-date application install");
+        staging->DeleteForced();
+        return nullptr;
+    }
 
     VFolder* backup = nullptr;
     if (outdated.Rename(backupName, &backup) != VE_OK) {
@@ -252,42 +316,43 @@ VFolder* VUpdateEngine::_SwapApplications(VFolder& outdated, VFolder& upToDate, 
             outdated.Rename(backupName, &backup);
             _PushRetainedError(error);
         }
-        if (backup == nullptr)
+        if (backup == nullptr) {
+            staging->DeleteForced();
             return nullptr;
-    }
-
-    bool installed = false;
-    VFolder* parent = install.RetainParentFolder();
-    if (parent != nullptr) {
-        if (!parent->Exists() && parent->CreateRecursive(false) != VE_OK) {
-            ThrowErrorWithPath(VE_UPOT_INSTALL_FOLDER_NOT_CREATED, parent->GetPath());
-        } else {
-            VString installName;
-            install.GetName(installName);
-            // The copy is built beside the install path and renamed into
-            // place, so the install path never holds half a bundle.
-            if (upToDate.CopyTo(*parent, installName, nullptr, kFileOptionReplace) != VE_OK) {
-                auto* error = new VErrorBase(VE_UPOT_INSTALL_COPY_FAILED);
-                error->SetString(VString("from"), upToDate.GetPath().GetPath());
-                error->SetString(VString("to"), install.GetPath().GetPath());
-                _PushRetainedError(error);
-            } else {
-                installed = true;
-            }
         }
-        parent->Release();
-    } else {
-        ThrowErrorWithPath(VE_UPOT_INSTALL_FOLDER_NOT_CREATED, install.GetPath());
     }
-    if (installed)
-        return backup;
 
-    LogInfo("Rolling back up-to-date application install");
-    if (install.Exists())
-        install.Delete(true);
-    backup->Rename(outdatedName, nullptr);
-    backup->Release();
-    return nullptr;
+    // An install path other than the installed bundle may hold an item of
+    // its own: it moves aside into the staging folder, and goes with it.
+    VRefPtr<VFolder> replaced;
+    VError placed = VE_OK;
+    if (_IsNameTaken(install.GetPath())) {
+        VFolder* aside = nullptr;
+        placed = install.Move(*staging, VString(kReplacedName), &aside);
+        replaced.Adopt(aside);
+    }
+    if (placed == VE_OK)
+        placed = copy->Move(*parent, installName, nullptr);
+    if (placed != VE_OK) {
+        auto* error = new VErrorBase(VE_UPOT_INSTALL_COPY_FAILED);
+        error->SetString(VString("from"), upToDate.GetPath().GetPath());
+        error->SetString(VString("to"), install.GetPath().GetPath());
+        _PushRetainedError(error);
+        LogInfo("Rolling back up-to-date application install");
+        if (replaced != nullptr)
+            replaced->Move(*parent, installName, nullptr);
+        backup->Rename(outdatedName, nullptr);
+        backup->Release();
+        staging->DeleteForced();
+        return nullptr;
+    }
+    {
+        // The staging folder is empty now, or holds what the install path
+        // held: removing it is no part of the update's outcome.
+        StErrorContextInstaller ignored(false, true);
+        staging->DeleteForced();
+    }
+    return backup;
 }
 
 VString VUpdateEngine::_BuildRelaunchCommand(const VFilePath& path, std::vector<VString>* arguments) const

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/FolderTree.h"
+#include "tests/support/OtherFileSystem.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UnprivilegedUser.h"
 #include "toolbox/files/VFile.h"
@@ -223,6 +226,68 @@ TEST(VFolderCopy, AOneCallCopyThatFailsFallsBackItemByItem)
     EXPECT_EQ(ReadAll(temp.Path() / "dest/src/Contents/Resources/en.lproj/strings"), "hello");
     EXPECT_TRUE(fs::is_symlink(temp.Path() / "dest/src/Contents/launcher"));
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path() / "dest"), fs::directory_iterator()), 1);
+}
+
+TEST(VFolderCopy, AFolderThatCannotBeListedFailsTheCopy)
+{
+    // A sub-folder its reader may enter and write but not list: a copy that
+    // took it for empty would report a whole tree and hold half of one.
+    test::TempFolder temp;
+    MakeBundle(temp, temp.Path() / "src", 4096);
+    temp.Write("src/Contents/Sealed/secret.txt", "s");
+    ::mkfifo((temp.Path() / "src/Contents/pipe").c_str(), 0644);
+    fs::permissions(temp.Path(), fs::perms(0777));
+    for (auto it = fs::recursive_directory_iterator(temp.Path()); it != fs::recursive_directory_iterator(); ++it)
+        ::lchown(it->path().c_str(), test::kUnprivilegedUser, test::kUnprivilegedGroup);
+    fs::permissions(temp.Path() / "src/Contents/Sealed", fs::perms(0300));
+    const std::string answer = test::RunAsUnprivilegedUser([&]() -> std::string {
+        VRefPtr<VFolder> source = Folder(temp.Path() / "src");
+        struct Row {
+            const char* name;
+            uint32 options;
+        } rows[] = {{"replacing", kFileOptionReplace}, {"merging", 0}};
+        std::string failures;
+        for (const Row& row : rows) {
+            fs::create_directory(temp.Path() / row.name);
+            VRefPtr<VFolder> dest = Folder(temp.Path() / row.name);
+            StErrorContextInstaller errors(true, true);
+            const VError result = source->CopyTo(*dest, nullptr, row.options);
+            if (result == VE_OK)
+                failures += std::string(row.name) + ": the copy answered success; ";
+            bool named = false;
+            for (size_t i = 0; i < errors.GetContext()->GetErrorCount(); ++i)
+                named = named || Param(errors.GetContext()->GetErrorAt(i), "path").find("Sealed") != std::string::npos;
+            if (!named) {
+                failures += std::string(row.name) + ": no error names the folder:";
+                for (size_t i = 0; i < errors.GetContext()->GetErrorCount(); ++i)
+                    failures += " " + Param(errors.GetContext()->GetErrorAt(i), "path") + " " +
+                                std::to_string(ErrorNumber(errors.GetContext()->GetErrorAt(i)->GetError()));
+                failures += "; ";
+            }
+            // A replacing copy leaves nothing where it failed.
+            if (row.options == kFileOptionReplace && fs::exists(temp.Path() / row.name / "src"))
+                failures += "a replacing copy left a partial tree; ";
+        }
+        // The same tree without the sealed folder copies whole, the FIFO
+        // passed over.
+        fs::permissions(temp.Path() / "src/Contents/Sealed", fs::perms(0700));
+        fs::remove_all(temp.Path() / "src/Contents/Sealed");
+        fs::create_directory(temp.Path() / "whole");
+        VRefPtr<VFolder> whole = Folder(temp.Path() / "whole");
+        StErrorContextInstaller errors(true, true);
+        if (source->CopyTo(*whole, nullptr, kFileOptionReplace) != VE_OK) {
+            failures += "the tree with a FIFO failed to copy:";
+            for (size_t i = 0; i < errors.GetContext()->GetErrorCount(); ++i)
+                failures += " " + Param(errors.GetContext()->GetErrorAt(i), "path") + " " +
+                            std::to_string(ErrorNumber(errors.GetContext()->GetErrorAt(i)->GetError()));
+            failures += "; ";
+        }
+        if (ReadAll(temp.Path() / "whole/src/Contents/Info.plist") != "<plist/>" ||
+            fs::exists(fs::symlink_status(temp.Path() / "whole/src/Contents/pipe")))
+            failures += "the tree with a FIFO was not copied as expected; ";
+        return failures;
+    });
+    EXPECT_EQ(answer, "");
 }
 
 TEST(VFolderCopy, LargeFilesCopiedBesideTheWalkMatchAndAFailureCleansUp)
@@ -455,6 +520,49 @@ TEST(VFolderRename, ExclusiveRenameAndMove)
     EXPECT_EQ(ReadAll(temp.Path() / "d/b/z.txt"), "z");
 }
 
+TEST(VFolderLink, RenameDeleteAndTrashActOnTheLinkItself)
+{
+    // An application path that is a link to the version it runs.
+    test::TempFolder temp;
+    temp.Write("versions/Appli-1.0.app/Contents/Info.plist", "<plist/>");
+    const fs::path target = temp.Path() / "versions/Appli-1.0.app";
+    const auto link = [&](const char* name) {
+        fs::create_directory_symlink("versions/Appli-1.0.app", temp.Path() / name);
+        return Folder(temp.Path() / name);
+    };
+    const auto targetIsWhole = [&] { return ReadAll(target / "Contents/Info.plist") == "<plist/>"; };
+    StErrorContextInstaller errors(true, true);
+
+    VRefPtr<VFolder> renamed = link("Appli.app");
+    VFolder* backup = nullptr;
+    ASSERT_EQ(renamed->Rename(VString("Appli_old0001.app"), &backup), VE_OK);
+    ASSERT_NE(backup, nullptr);
+    EXPECT_TRUE(fs::is_symlink(temp.Path() / "Appli_old0001.app"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp.Path() / "Appli.app")));
+    EXPECT_TRUE(targetIsWhole());
+
+    EXPECT_EQ(backup->DeleteForced(), VE_OK);
+    backup->Release();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp.Path() / "Appli_old0001.app")));
+    EXPECT_TRUE(targetIsWhole());
+
+    EXPECT_EQ(link("deleted.app")->Delete(true), VE_OK);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp.Path() / "deleted.app")));
+    EXPECT_TRUE(targetIsWhole());
+
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("XDG_DATA_HOME", (temp.Path() / "data").c_str(), 1);
+    EXPECT_EQ(link("trashed.app")->MoveToTrash(), VE_OK);
+    if (old != nullptr)
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+    EXPECT_TRUE(fs::is_symlink(temp.Path() / "data/Trash/files/trashed.app"));
+    EXPECT_TRUE(targetIsWhole());
+    EXPECT_EQ(errors.GetLastError(), VE_OK);
+}
+
 std::set<std::string> Names(const VFolder& folder, uint32 options, bool folders)
 {
     std::set<std::string> names;
@@ -590,6 +698,92 @@ TEST(VFolderTrash, FolderGoesToTheTrashWithItsInfo)
         ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
     else
         ::unsetenv("XDG_DATA_HOME");
+}
+
+// Sets XDG_DATA_HOME for the length of a scope.
+class ScopedDataHome {
+public:
+    explicit ScopedDataHome(const fs::path& path)
+    {
+        if (const char* old = std::getenv("XDG_DATA_HOME"))
+            fSaved = old;
+        ::setenv("XDG_DATA_HOME", path.c_str(), 1);
+    }
+    ~ScopedDataHome()
+    {
+        if (fSaved)
+            ::setenv("XDG_DATA_HOME", fSaved->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+    ScopedDataHome(const ScopedDataHome&) = delete;
+    ScopedDataHome& operator=(const ScopedDataHome&) = delete;
+
+private:
+    std::optional<std::string> fSaved;
+};
+
+TEST(VFolderTrash, AnotherFileSystemUsesItsOwnTrash)
+{
+    test::TempFolder temp;
+    test::OtherFileSystem other;
+    if (other.Path().empty())
+        GTEST_SKIP() << other.Reason();
+    ScopedDataHome home(temp.Path() / "data");
+    const std::string uid = std::to_string(::geteuid());
+    // On /dev/shm the file system's top folder is /dev/shm itself.
+    const fs::path top = other.Mounted() ? other.Path() : fs::path("/dev/shm");
+    struct Row {
+        const char* name;
+        const char* sharedTrash;  // what $top/.Trash is: "" none, "sticky", "plain", "link"
+        bool inShared;            // the item goes to $top/.Trash/$uid
+    } rows[] = {
+        {"no shared trash", "", false},
+        {"a sticky shared trash", "sticky", true},
+        {"a shared trash without the sticky bit", "plain", false},
+        {"a shared trash that is a link", "link", false},
+    };
+    for (const Row& row : rows) {
+        if (*row.sharedTrash != '\0' && !other.Mounted())
+            continue;  // /dev/shm's top is shared with the machine
+        std::error_code ignored;
+        fs::remove_all(top / ".Trash", ignored);
+        fs::remove(top / ".Trash", ignored);
+        const std::string sharedKind = row.sharedTrash;
+        if (sharedKind == "sticky" || sharedKind == "plain") {
+            fs::create_directory(top / ".Trash");
+            ::chmod((top / ".Trash").c_str(), sharedKind == "sticky" ? 01777 : 0777);
+        } else if (sharedKind == "link") {
+            fs::create_directories(temp.Path() / "elsewhere");
+            ::chmod((temp.Path() / "elsewhere").c_str(), 01777);
+            fs::create_directory_symlink(temp.Path() / "elsewhere", top / ".Trash");
+        }
+        const std::string name = "doomed-" + std::to_string(::getpid()) + "-" + std::to_string(&row - rows);
+        fs::create_directories(other.Path() / "apps" / name / "Contents");
+        std::ofstream(other.Path() / "apps" / name / "Contents/x.txt") << "x";
+        {
+            StErrorContextInstaller errors(true, true);
+            EXPECT_EQ(Folder(other.Path() / "apps" / name)->MoveToTrash(), VE_OK) << row.name;
+        }
+        const fs::path trash = row.inShared ? top / ".Trash" / uid : top / (".Trash-" + uid);
+        EXPECT_FALSE(fs::exists(other.Path() / "apps" / name)) << row.name;
+        EXPECT_EQ(ReadAll(trash / "files" / name / "Contents/x.txt"), "x") << row.name;
+        struct stat status {};
+        ASSERT_EQ(::lstat(trash.c_str(), &status), 0) << row.name;
+        EXPECT_EQ(status.st_mode & 07777, 0700U) << row.name;
+        // The info file names the item relative to the top folder.
+        const fs::path relative = fs::relative(fs::canonical(other.Path()) / "apps" / name, top);
+        const std::string info = ReadAll(trash / "info" / (name + ".trashinfo"));
+        EXPECT_NE(info.find("\nPath=" + relative.string() + "\n"), std::string::npos) << row.name << ": " << info;
+        EXPECT_FALSE(fs::exists(temp.Path() / "data/Trash/files" / name)) << row.name;
+        EXPECT_TRUE(fs::is_empty(temp.Path() / "elsewhere", ignored) || !fs::exists(temp.Path() / "elsewhere"))
+            << row.name;
+        fs::remove_all(trash / "files" / name, ignored);
+        fs::remove(trash / "info" / (name + ".trashinfo"), ignored);
+    }
+    std::error_code ignored;
+    if (other.Mounted())
+        fs::remove_all(top / ".Trash", ignored);
 }
 
 TEST(VFolderSystem, XdgFolders)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -18,13 +19,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/UnprivilegedUser.h"
 
 namespace vemo::test {
 
@@ -151,6 +155,11 @@ struct RunOptions {
     std::vector<std::pair<std::string, std::string>> environment;  // added or replaced
     std::optional<rlim_t> fileSizeLimit;                           // bytes, SIGXFSZ ignored
     std::optional<int> killAfterMilliseconds;                      // SIGKILL then
+    // Asked every few milliseconds while the program runs, with its pid:
+    // true sends SIGKILL at once.
+    std::function<bool(pid_t)> killWhen;
+    // Run as the unprivileged user of tests/support (not as root).
+    bool unprivileged = false;
     std::string program = VEMO_UPDATER_PROGRAM;
 };
 
@@ -191,6 +200,12 @@ inline RunResult RunProgram(const std::vector<std::string>& arguments, const Run
     if (pid == 0) {
         ::dup2(outPipe[1], 1);
         ::dup2(errPipe[1], 2);
+        if (options.unprivileged) {
+            const gid_t groups[] = {kUnprivilegedGroup};
+            if (::setgroups(1, groups) != 0 || ::setresgid(kUnprivilegedGroup, kUnprivilegedGroup, kUnprivilegedGroup) != 0 ||
+                ::setresuid(kUnprivilegedUser, kUnprivilegedUser, kUnprivilegedUser) != 0)
+                ::_exit(126);
+        }
         if (options.fileSizeLimit) {
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
@@ -207,6 +222,14 @@ inline RunResult RunProgram(const std::vector<std::string>& arguments, const Run
     bool killed = false;
     while (open > 0) {
         int timeout = -1;
+        if (options.killWhen && !killed) {
+            if (options.killWhen(pid)) {
+                ::kill(pid, SIGKILL);
+                killed = true;
+            } else {
+                timeout = 2;
+            }
+        }
         if (options.killAfterMilliseconds && !killed) {
             const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now() - start)
@@ -232,6 +255,23 @@ inline RunResult RunProgram(const std::vector<std::string>& arguments, const Run
             } else {
                 (fd.fd == outPipe[0] ? result.out : result.err).append(buffer, static_cast<size_t>(count));
             }
+        }
+    }
+    while (options.killWhen && !killed) {
+        // The streams closed early (after "waitquit"): the program is still
+        // watched until it ends.
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            result.seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            return result;
+        }
+        if (options.killWhen(pid)) {
+            ::kill(pid, SIGKILL);
+            killed = true;
+        } else {
+            ::usleep(2000);
         }
     }
     if (options.killAfterMilliseconds && !killed) {
@@ -263,6 +303,40 @@ inline std::vector<std::string> LogLines(const fs::path& folder, fs::path* file 
             lines.push_back(line);
     }
     return lines;
+}
+
+// The messages of the log lines, in order: what follows " - " of each line
+// whose source carries the updater's signature, without the empty label
+// list.
+inline std::vector<std::string> Messages(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> messages;
+    for (const std::string& line : lines) {
+        if (line.find(".OTUP] ") == std::string::npos)
+            continue;
+        std::string message = line.substr(line.find(" - ") + 3);
+        // The list of labelled attributes, empty for the updater's lines.
+        if (message.size() >= 3 && message.compare(message.size() - 3, 3, " ()") == 0)
+            message.resize(message.size() - 3);
+        messages.push_back(message);
+    }
+    return messages;
+}
+
+// Whether the messages hold the expected ones in this order (others may lie
+// between them); the first one missing otherwise.
+inline std::string MissingInOrder(const std::vector<std::string>& messages, const std::vector<std::string>& expected)
+{
+    size_t at = 0;
+    for (const std::string& wanted : expected) {
+        const std::regex pattern(wanted);
+        while (at < messages.size() && !std::regex_match(messages[at], pattern))
+            ++at;
+        if (at == messages.size())
+            return wanted;
+        ++at;
+    }
+    return std::string();
 }
 
 // A temporary folder with an installed bundle, its update, a log folder, a

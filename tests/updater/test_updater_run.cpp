@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
+#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -13,40 +14,6 @@
 
 namespace vemo::test {
 namespace {
-
-// The messages of the log lines, in order: what follows " - " of each line
-// whose source carries the updater's signature, without the empty label
-// list.
-std::vector<std::string> Messages(const std::vector<std::string>& lines)
-{
-    std::vector<std::string> messages;
-    for (const std::string& line : lines) {
-        if (line.find(".OTUP] ") == std::string::npos)
-            continue;
-        std::string message = line.substr(line.find(" - ") + 3);
-        // The list of labelled attributes, empty for the updater's lines.
-        if (message.size() >= 3 && message.compare(message.size() - 3, 3, " ()") == 0)
-            message.resize(message.size() - 3);
-        messages.push_back(message);
-    }
-    return messages;
-}
-
-// Whether the messages hold the expected ones in this order (others may lie
-// between them); the first one missing otherwise.
-std::string MissingInOrder(const std::vector<std::string>& messages, const std::vector<std::string>& expected)
-{
-    size_t at = 0;
-    for (const std::string& wanted : expected) {
-        const std::regex pattern(wanted);
-        while (at < messages.size() && !std::regex_match(messages[at], pattern))
-            ++at;
-        if (at == messages.size())
-            return wanted;
-        ++at;
-    }
-    return std::string();
-}
 
 // A child that stands for the caller: it runs until it is killed.
 pid_t StartCaller()
@@ -213,14 +180,19 @@ TEST_F(UpdaterRun, RestartFlagsMakeTheirArguments)
 
 TEST_F(UpdaterRun, BackupNamesPassOverEarlierBackups)
 {
+    // Whatever stands at a backup name takes it: an earlier backup, a plain
+    // file, a link that leads nowhere.
+    enum Kind { kBundle, kFile, kDanglingLink };
     struct Row {
         std::string installed;
-        std::vector<std::string> present;
+        std::vector<std::pair<std::string, Kind>> present;
         std::string backup;
     } rows[] = {
         {"Appli.app", {}, "Appli_old0001.app"},
-        {"Appli.app", {"Appli_old0001.app"}, "Appli_old0002.app"},
-        {"Appli.app", {"Appli_old0001.app", "Appli_old0002.app"}, "Appli_old0003.app"},
+        {"Appli.app", {{"Appli_old0001.app", kBundle}}, "Appli_old0002.app"},
+        {"Appli.app", {{"Appli_old0001.app", kBundle}, {"Appli_old0002.app", kBundle}}, "Appli_old0003.app"},
+        {"Appli.app", {{"Appli_old0001.app", kFile}}, "Appli_old0002.app"},
+        {"Appli.app", {{"Appli_old0001.app", kDanglingLink}, {"Appli_old0002.app", kFile}}, "Appli_old0003.app"},
         {"Appli", {}, "Appli_old0001"},
     };
     for (const Row& row : rows) {
@@ -229,8 +201,14 @@ TEST_F(UpdaterRun, BackupNamesPassOverEarlierBackups)
         const fs::path update = temp.Path() / "new" / row.installed;
         MakeBundle(installed, "old");
         MakeBundle(update, "new");
-        for (const std::string& name : row.present)
-            MakeBundle(temp.Path() / name, "earlier");
+        for (const auto& [name, kind] : row.present) {
+            if (kind == kBundle)
+                MakeBundle(temp.Path() / name, "earlier");
+            else if (kind == kFile)
+                WriteFile(temp.Path() / name, "a file");
+            else
+                fs::create_symlink("nowhere", temp.Path() / name);
+        }
         const TreeSnapshot before = Snapshot(installed);
         // Each case has a Trash of its own, where the backup ends.
         RunOptions options = Options();
@@ -239,8 +217,8 @@ TEST_F(UpdaterRun, BackupNamesPassOverEarlierBackups)
         EXPECT_EQ(result.status, 0) << row.backup;
         EXPECT_EQ(Difference(before, Snapshot(temp.Path() / "data" / "Trash" / "files" / row.backup)), "")
             << row.backup;
-        for (const std::string& name : row.present)
-            EXPECT_TRUE(fs::exists(temp.Path() / name)) << name;
+        for (const auto& [name, kind] : row.present)
+            EXPECT_TRUE(fs::exists(fs::symlink_status(temp.Path() / name))) << name;
     }
 }
 
@@ -248,6 +226,9 @@ TEST_F(UpdaterRun, EachFailingStageKeepsTheInstalledBundle)
 {
     MakeBundle(fInstalled, "old");
     MakeBundle(fUpdate, "new");
+    // A whole bundle inside the installed one.
+    const fs::path nested = fInstalled / "Contents" / "Resources" / "Inner.app";
+    MakeBundle(nested, "inner", 1);
     const TreeSnapshot before = Snapshot(fInstalled);
     const fs::path folderInfo = fTemp.Path() / "info-folder";
     fs::create_directories(folderInfo);
@@ -267,7 +248,7 @@ TEST_F(UpdaterRun, EachFailingStageKeepsTheInstalledBundle)
         {"no installed bundle", {(fTemp.Path() / "Absent.app").string(), b}, false},
         {"no update", {a, (fTemp.Path() / "Absent.app").string()}, false},
         {"same folder", {a, a}, true},
-        {"update inside the installed bundle", {a, (fInstalled / "Contents").string()}, true},
+        {"update inside the installed bundle", {a, nested.string()}, true},
         {"client information not JSON", {"--client-info=" + notJSON.string(), a, b}, false},
         {"client information without platform", {"--client-info=" + noPlatform.string(), a, b}, false},
         {"client information not an object", {"--client-info=" + arrayRoot.string(), a, b}, false},
@@ -301,7 +282,7 @@ TEST_F(UpdaterRun, EachFailingStageKeepsTheInstalledBundle)
     EXPECT_EQ(passed.status, 0);
 }
 
-// Sets or clears the immutable flag of a folder: nothing in it can then be
+// Sets or clears the immutable flag of a folder: it can then not be
 // renamed, even by root. False when the file system has no such flag.
 bool SetImmutable(const fs::path& folder, bool immutable)
 {
@@ -318,6 +299,31 @@ bool SetImmutable(const fs::path& folder, bool immutable)
     return done;
 }
 
+// One line of the status file of a process's main thread ("State:",
+// "voluntary_ctxt_switches:"), without its name.
+std::string MainThreadStatus(pid_t pid, const std::string& field)
+{
+    // Read as a stream: the system gives its files no size.
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(field, 0) == 0)
+            return line.substr(field.size());
+    }
+    return std::string();
+}
+
+// Whether the main thread of the process waits, and has not woken up
+// between two looks: the pause before a retry, not a passing lock.
+bool MainThreadRests(pid_t pid)
+{
+    const std::string switches = MainThreadStatus(pid, "voluntary_ctxt_switches:");
+    if (MainThreadStatus(pid, "State:").find('S') == std::string::npos)
+        return false;
+    ::usleep(50000);
+    return MainThreadStatus(pid, "State:").find('S') != std::string::npos &&
+           MainThreadStatus(pid, "voluntary_ctxt_switches:") == switches;
+}
+
 TEST_F(UpdaterRun, ARenameThatSucceedsOnARetryInstallsButReportsTheRunAsFailed)
 {
     fInstalled = fTemp.Path() / "apps" / "Appli.app";
@@ -325,25 +331,56 @@ TEST_F(UpdaterRun, ARenameThatSucceedsOnARetryInstallsButReportsTheRunAsFailed)
     MakeBundle(fUpdate, "new");
     const TreeSnapshot before = Snapshot(fInstalled);
     const TreeSnapshot update = Snapshot(fUpdate);
-    if (!SetImmutable(fInstalled.parent_path(), true))
+    if (!SetImmutable(fInstalled, true))
         GTEST_SKIP() << "no immutable flag on this file system";
-    // The first rename fails; the flag goes before the first retry, three
-    // seconds later.
-    std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        SetImmutable(fInstalled.parent_path(), false);
-    });
+    // The first rename fails; the flag goes once the update is copied beside
+    // the bundle and the updater rests before its first retry.
+    const fs::path staged = fInstalled.parent_path() / ".Appli.app.vmo-update" / "Appli.app";
+    RunOptions options = Options();
+    bool released = false;
+    options.killWhen = [&](pid_t pid) {
+        if (!released && fs::exists(staged) && MainThreadRests(pid))
+            released = SetImmutable(fInstalled, false);
+        return false;
+    };
     const RunResult result = RunProgram(
-        {"--silent", "--log-dir=" + fLogs.string(), fInstalled.string(), fUpdate.string()}, Options());
-    release.join();
+        {"--silent", "--log-dir=" + fLogs.string(), fInstalled.string(), fUpdate.string()}, options);
+    SetImmutable(fInstalled, false);
+    ASSERT_TRUE(released);
     EXPECT_EQ(result.status, 2);
-    EXPECT_GE(result.seconds, 3.0);
     EXPECT_EQ(Difference(update, Snapshot(fInstalled)), "");
     EXPECT_EQ(Difference(before, Snapshot(fTemp.Path() / "apps" / "Appli_old0001.app")), "");
     EXPECT_FALSE(fs::exists(fRecord));
     EXPECT_EQ(MissingInOrder(Messages(LogLines(fLogs)),
                              {"Proceeding with up-to-date application install\\.\\.\\.",
-                              "Up-to-date application install failed", "Update failed - .+"}),
+                              "Up-to-date application install failed", ".*Error code: 100 \\(UPOT\\).*",
+                              ".*Error code: 11 \\(UPOT\\).*", "Update failed - .+"}),
+              "");
+}
+
+TEST_F(UpdaterRun, WhenEveryRenameFailsTheCopyMadeBesideIsRemoved)
+{
+    MakeBundle(fInstalled, "old");
+    MakeBundle(fUpdate, "new");
+    const TreeSnapshot before = Snapshot(fInstalled);
+    if (!SetImmutable(fInstalled, true))
+        GTEST_SKIP() << "no immutable flag on this file system";
+    const RunResult result = RunProgram(
+        {"--silent", "--log-dir=" + fLogs.string(), fInstalled.string(), fUpdate.string()}, Options());
+    SetImmutable(fInstalled, false);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(Difference(before, Snapshot(fInstalled)), "");
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(fTemp.Path()))
+        beside.push_back(entry.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"Appli.app", "logs", "update"}));
+    const std::vector<std::string> messages = Messages(LogLines(fLogs));
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.find("Error code: 11 (UPOT)") != std::string::npos; }),
+              4);
+    EXPECT_EQ(MissingInOrder(messages, {"Up-to-date application install failed", ".*Error code: 100 \\(UPOT\\).*",
+                                        "Update failed - .+"}),
               "");
 }
 

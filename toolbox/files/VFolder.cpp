@@ -134,7 +134,8 @@ bool VFolder::IsEmpty() const
 
 VError VFolder::Delete(bool withContents) const
 {
-    if (IsEmpty())
+    // A link is removed itself: what its target holds is never touched.
+    if (fImpl.IsSymbolicLink() || IsEmpty())
         return MakeFileError(fPath, fImpl.Delete(), VE_FOLDER_CANNOT_DELETE);
     if (withContents) {
         const VError error = DeleteContents(true);
@@ -306,6 +307,10 @@ VError VFolder::CopyContentsTo(const VFolder& destination, uint32 options) const
         _PushRetainedError(error);
         return VE_FOLDER_CANNOT_COPY_INTO_ITSELF;
     }
+    // A folder that cannot be listed would give no items and pass for an
+    // empty one: the copy fails with the folder's own error instead.
+    if (const int error = platform::CheckFolderListable(fImpl.GetPosixPath()); error != 0)
+        return MakeFileError(fPath, MakeVError(kSIGNATURE_POSIX, error), VE_FILE_CANNOT_COPY);
     if (!destination.Exists()) {
         if (const VError error = destination.Create(); error != VE_OK)
             return error;

@@ -83,7 +83,8 @@ public:
     // included) is in it.
     bool IsEmpty() const;
     // Removes the folder; a folder that is not empty without withContents
-    // gives vemo 651. vemo 653.
+    // gives vemo 651. A symbolic link is removed itself, never what its
+    // target holds. vemo 653.
     VError Delete(bool withContents) const;
     // Removes the files, with recursive also the sub-folders.
     VError DeleteContents(bool recursive) const;
@@ -111,7 +112,9 @@ public:
     VError CopyTo(const VFolder& destination, VFolder** outCopy, uint32 options) const;
     VError CopyTo(const VFolder& destination, const VString& name, VFolder** outCopy, uint32 options) const;
     // Copies the sub-folders and files into `destination` (made when
-    // missing); vemo 650 when this folder is missing.
+    // missing); vemo 650 when this folder is missing. A folder of the tree
+    // that cannot be listed fails the copy with its own error (FIFOs,
+    // sockets and devices are passed over).
     VError CopyContentsTo(const VFolder& destination, uint32 options) const;
     // The permission bits (mode & 0777; 0 on failure). vemo 654.
     VError MAC_GetPermissions(uint16* out) const;

@@ -74,8 +74,18 @@ bool XMacFolder::Exists(bool followLinks) const
     return platform::IsFolder(WithoutSlash(GetPosixPath()).c_str(), followLinks);
 }
 
+bool XMacFolder::IsSymbolicLink() const
+{
+    platform::ItemStatus status;
+    return *GetPosixPath() != '\0' &&
+           platform::ReadItemStatus(WithoutSlash(GetPosixPath()).c_str(), false, status) == 0 && status.symbolicLink;
+}
+
 VError XMacFolder::Delete() const
 {
+    // A link is removed itself; its target keeps everything it holds.
+    if (IsSymbolicLink())
+        return Posix(platform::RemoveFile(WithoutSlash(GetPosixPath()).c_str()));
     return Posix(platform::RemoveEmptyFolder(GetPosixPath()));
 }
 
@@ -135,7 +145,14 @@ VError XMacFolder::Rename(const VString& newName, VFolder** out) const
     VFilePath path = fOwner->GetPath();
     if (!path.SetName(newName))
         return VE_INVALID_FILE_NAME;
-    const VError result = XMacFile::RenamePath(WithoutSlash(GetPosixPath()).c_str(), path);
+    char* target = XMacFile::AllocatePosixPathFromFilePath(path);
+    if (target == nullptr)
+        return VE_MEMORY_FULL;
+    // Neither name keeps its final '/': with one, the system would take a
+    // link for its target folder and refuse to rename the link itself.
+    const std::string to = WithoutSlash(target);
+    VMemory::DisposePtr(target);
+    const VError result = Posix(platform::RenameNoReplace(WithoutSlash(GetPosixPath()).c_str(), to.c_str()));
     if (result == VE_OK && out != nullptr)
         *out = new VFolder(path, fOwner->GetFileSystem());
     return result;

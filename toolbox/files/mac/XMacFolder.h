@@ -28,7 +28,9 @@ public:
     // Makes the folder (mode 0755); 0 or the POSIX error form.
     VError Create() const;
     bool Exists(bool followLinks) const;
-    // Removes the empty folder.
+    // Whether the path names a symbolic link (to a folder or not).
+    bool IsSymbolicLink() const;
+    // Removes the empty folder, or a link at the path itself.
     VError Delete() const;
     // Removes the tree, unlocking on the way; a link is removed itself. The
     // parent folder is unlocked and given its owner's rights for the walk
