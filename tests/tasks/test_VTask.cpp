@@ -247,19 +247,22 @@ TEST(VTask, EveryStartedTaskHoldsAnActivityTokenUntilItDies)
     ASSERT_TRUE(process.Init(0));
     EXPECT_FALSE(process.HasSomeActivityTokens(0));
 
-    std::atomic<bool> release{false};
+    // Each task runs until its own flag is set.
+    std::atomic<bool> release[3] = {false, false, false};
     std::atomic<bool> givenUp{false};
-    auto waitForRelease = [&] {
-        while (!release)
-            VTask::Sleep(1);
+    auto waitFor = [&](int index) {
+        return [&release, index] {
+            while (!release[index])
+                VTask::Sleep(1);
+        };
     };
-    VRefPtr<VTask> named = MakeTask(waitForRelease);
+    VRefPtr<VTask> named = MakeTask(waitFor(0));
     named->SetName(VString("worker"));
-    VRefPtr<VTask> unnamed = MakeTask(waitForRelease);
-    VRefPtr<VTask> modest = MakeTask([&] {
+    VRefPtr<VTask> unnamed = MakeTask(waitFor(1));
+    VRefPtr<VTask> modest = MakeTask([&, rest = waitFor(2)] {
         VTask::ReleaseCurrentActivityToken();
         givenUp = true;
-        waitForRelease();
+        rest();
     });
     VRefPtr<VTask> neverRun = MakeTask([] {});
     ASSERT_TRUE(named->Run());
@@ -275,9 +278,12 @@ TEST(VTask, EveryStartedTaskHoldsAnActivityTokenUntilItDies)
     EXPECT_EQ(VProcessTestAccess::ActivityTokenNames(process).size(), 2u);
     EXPECT_EQ(modest->GetState(), TS_RUNNING);
 
-    release = true;
+    // A task's token goes when it dies.
+    release[0] = true;
     ASSERT_TRUE(named->WaitForDeath(60000));
     EXPECT_EQ(VProcessTestAccess::ActivityTokenNames(process), (std::vector<std::string>{"Running task "}));
+    release[1] = true;
+    release[2] = true;
     ASSERT_TRUE(unnamed->WaitForDeath(60000));
     ASSERT_TRUE(modest->WaitForDeath(60000));
     // All ended (the one never run never had a token): the process is idle.
