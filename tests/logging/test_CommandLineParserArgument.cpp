@@ -2,11 +2,17 @@
 
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "tests/support/TempFolder.h"
+#include "toolbox/files/VFile.h"
 #include "toolbox/files/VFilePath.h"
+#include "toolbox/files/VFolder.h"
 #include "toolbox/json/VJSONValue.h"
 #include "toolbox/logging/CommandLineParserArgument.h"
 #include "toolbox/logging/VCommandLineParser.h"
@@ -208,6 +214,67 @@ TEST_F(CommandLineParserArgument, PathTextsAreResolved)
         EXPECT_TRUE(Argument<VFilePath>::Append(variable, VString(row.text.c_str()))) << row.text;
         EXPECT_EQ(to_string(variable.GetPath()), to_string(path.GetPath())) << row.text;
     }
+}
+
+// The POSIX path of a converter's variable; "<null>" for none.
+template <typename T>
+std::string PosixOf(const VRefPtr<T>& item)
+{
+    if (!item)
+        return "<null>";
+    VString posix;
+    item->GetPath().GetPosixPath(posix);
+    return to_string(posix);
+}
+
+TEST_F(CommandLineParserArgument, FileAndFolderTextsNameExistingItems)
+{
+    test::TempFolder folder;
+    const std::filesystem::path real = std::filesystem::canonical(folder.Path());
+    const std::string file = folder.Write("sub/a file: \xC3\xA9t\xC3\xA9.txt", "x").string();
+    const std::string sub = (real / "sub").string();
+    std::filesystem::create_symlink(file, real / "to-file");
+    std::filesystem::create_directory_symlink(real / "sub", real / "to-sub");
+    std::filesystem::create_symlink(real / "gone", real / "dangling");
+    ASSERT_EQ(::mkfifo((real / "fifo").c_str(), 0600), 0);
+    // A second file system, when the machine has one.
+    std::string other;
+    if (std::filesystem::is_directory("/dev/shm")) {
+        other = "/dev/shm/vemo-argument-" + std::to_string(::getpid()) + ".txt";
+        std::ofstream(other) << "y";
+    }
+
+    const struct {
+        std::string text;
+        std::string file;    // the file converter's variable, "<null>" when refused
+        std::string folder;  // the folder converter's
+    } rows[] = {
+        {file, file, "<null>"},
+        {(real / "sub" / ".." / "to-file").string(), file, "<null>"},  // links resolved
+        {sub, "<null>", sub + "/"},
+        {sub + "/", "<null>", sub + "/"},
+        {(real / "to-sub").string(), "<null>", sub + "/"},
+        {(real / "dangling").string(), "<null>", "<null>"},  // leads nowhere
+        {(real / "missing").string(), "<null>", "<null>"},
+        {(real / "fifo").string(), "<null>", "<null>"},  // no file, no folder
+        {"/dev/zero", "<null>", "<null>"},
+        {"", "<null>", "<null>"},
+        {other, other.empty() ? "<null>" : other, "<null>"},
+    };
+    for (const auto& row : rows) {
+        VRefPtr<VFile> fileVariable(new VFile(VString("/stale"), FPS_POSIX));
+        EXPECT_EQ(Argument<VRefPtr<VFile>>::Append(fileVariable, VString(row.text.c_str())), row.file != "<null>")
+            << row.text;
+        EXPECT_EQ(PosixOf(fileVariable), row.file) << row.text;
+
+        VRefPtr<VFolder> folderVariable(new VFolder(VString("/stale/"), FPS_POSIX));
+        EXPECT_EQ(Argument<VRefPtr<VFolder>>::Append(parser, folderVariable, VString(row.text.c_str())),
+                  row.folder != "<null>")
+            << row.text;
+        EXPECT_EQ(PosixOf(folderVariable), row.folder) << row.text;
+    }
+    if (!other.empty())
+        std::filesystem::remove(other);
 }
 
 }  // namespace

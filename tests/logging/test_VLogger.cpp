@@ -193,6 +193,23 @@ TEST(VLogger, TheLoggerTaskHandsEntriesOverByItself)
     EXPECT_TRUE(logger->Stop());
 }
 
+TEST(VLogger, TheLoggerTaskGivesUpItsActivityToken)
+{
+    test::StOwnProcess own;
+    VProcess process;
+    ASSERT_TRUE(process.Init(0));
+    VRefPtr<VLogger> logger(new VLogger());
+    logger->Start();
+    VRefPtr<RecordingListener> listener(new RecordingListener());
+    ASSERT_TRUE(logger->AddLogListener(listener.Get()));
+    Log(*logger, "by the task");
+    // The task handed the entry over: it has been running for a while, and
+    // lives on, without keeping the process active.
+    ASSERT_TRUE(test::WaitUntil([&] { return !listener->Messages().empty(); }));
+    EXPECT_FALSE(process.HasSomeActivityTokens(0));
+    EXPECT_TRUE(logger->Stop());
+}
+
 TEST(VLogger, StopHandsOverWhatIsStillInTheRing)
 {
     VRefPtr<VLogger> logger(new VLogger());

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/Threads.h"
+#include "tests/support/ProcessTestAccess.h"
 #include "tests/support/TaskRunner.h"
+#include "tests/support/TestProcess.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/tasks/TaskTestHelpers.h"
 #include "toolbox/foundation/VErrorBase.h"
@@ -19,6 +21,7 @@
 #include "toolbox/foundation/VString.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/tasks/IIdleable.h"
+#include "toolbox/tasks/VProcess.h"
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/tasks/VTaskMgr.h"
 
@@ -233,6 +236,60 @@ TEST(VTask, NeverRunTaskEndsItsThreadWithoutRunningTheBody)
         task->WakeUp();  // before Run this must not start the thread
     }                    // the destructor lets the thread end and joins it
     EXPECT_FALSE(ran.load());
+}
+
+TEST(VTask, EveryStartedTaskHoldsAnActivityTokenUntilItDies)
+{
+    // A process object of its own: tasks left by other tests count for the
+    // program's.
+    test::StOwnProcess own;
+    VProcess process;
+    ASSERT_TRUE(process.Init(0));
+    EXPECT_FALSE(process.HasSomeActivityTokens(0));
+
+    // Each task runs until its own flag is set.
+    std::atomic<bool> release[3] = {false, false, false};
+    std::atomic<bool> givenUp{false};
+    auto waitFor = [&](int index) {
+        return [&release, index] {
+            while (!release[index])
+                VTask::Sleep(1);
+        };
+    };
+    VRefPtr<VTask> named = MakeTask(waitFor(0));
+    named->SetName(VString("worker"));
+    VRefPtr<VTask> unnamed = MakeTask(waitFor(1));
+    VRefPtr<VTask> modest = MakeTask([&, rest = waitFor(2)] {
+        VTask::ReleaseCurrentActivityToken();
+        givenUp = true;
+        rest();
+    });
+    VRefPtr<VTask> neverRun = MakeTask([] {});
+    ASSERT_TRUE(named->Run());
+    ASSERT_TRUE(unnamed->Run());
+    EXPECT_TRUE(process.HasSomeActivityTokens(0));
+    // The name follows the prefix; a task without a name keeps the blank.
+    EXPECT_EQ(VProcessTestAccess::ActivityTokenNames(process),
+              (std::vector<std::string>{"Running task ", "Running task worker"}));
+
+    // A task may give its token up while it goes on running.
+    ASSERT_TRUE(modest->Run());
+    ASSERT_TRUE(WaitUntil([&] { return givenUp.load(); }));
+    EXPECT_EQ(VProcessTestAccess::ActivityTokenNames(process).size(), 2u);
+    EXPECT_EQ(modest->GetState(), TS_RUNNING);
+
+    // A task's token goes when it dies.
+    release[0] = true;
+    ASSERT_TRUE(named->WaitForDeath(60000));
+    EXPECT_EQ(VProcessTestAccess::ActivityTokenNames(process), (std::vector<std::string>{"Running task "}));
+    release[1] = true;
+    release[2] = true;
+    ASSERT_TRUE(unnamed->WaitForDeath(60000));
+    ASSERT_TRUE(modest->WaitForDeath(60000));
+    // All ended (the one never run never had a token): the process is idle.
+    EXPECT_FALSE(process.HasSomeActivityTokens(0));
+    EXPECT_TRUE(process.HasSomeActivityTokens(60000));  // idle only just now
+    EXPECT_EQ(neverRun->GetState(), TS_CREATED);
 }
 
 TEST(VTask, NamesAndThreadNames)

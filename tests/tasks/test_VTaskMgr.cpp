@@ -1,17 +1,23 @@
-// The task manager: the registry and task counts, the kill-all sweep, and a
-// shut-down while other tasks still run.
+// The task manager: the registry and task counts, the kill-all sweep, a
+// shut-down while other tasks still run, and the update-events mode.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/RunLoopTimer.h"
 #include "platform/Threads.h"
+#include "tests/support/FiberProcessTest.h"
 #include "tests/support/TaskRunner.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/tasks/TaskTestHelpers.h"
 #include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/tasks/VScheduler_void.h"
 #include "toolbox/tasks/VTask.h"
 #include "toolbox/tasks/VTaskMgr.h"
 
@@ -193,6 +199,145 @@ TEST(VTaskMgr, ShutDownWhileATaskStillRuns)
     ASSERT_NE(VTask::GetCurrent(), nullptr);
     VTaskMgr::Get()->PurgeDeadTasks();
     EXPECT_EQ(late->GetRefCount(), 1);
+}
+
+// The scheduler that does nothing, recording the calls of the update-events
+// mode and the task each came on.
+class RecordingScheduler : public VScheduler_void {
+public:
+    void Yield() override { Record("yield"); }
+    void SetSystemEventPolling(bool polling) override { Record(polling ? "polling on" : "polling off"); }
+    void PollAndExecuteUpdateEvent() override { Record("update"); }
+
+    std::vector<std::string> Events()
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        return fEvents;
+    }
+    int Count(const std::string& event)
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        return static_cast<int>(std::count(fEvents.begin(), fEvents.end(), event));
+    }
+    // Whether every update event came on that task.
+    bool UpdatesCameOn(const VTask* task)
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        for (size_t i = 0; i < fEvents.size(); ++i) {
+            if (fEvents[i] == "update" && fTasks[i] != task)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    void Record(const char* event)
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        fEvents.emplace_back(event);
+        fTasks.push_back(VTask::GetCurrent());
+    }
+    std::mutex fLock;
+    std::vector<std::string> fEvents;
+    std::vector<const VTask*> fTasks;
+};
+
+// Installs a scheduler for its life, then one that does nothing again.
+class StScheduler {
+public:
+    explicit StScheduler(IFiberScheduler* scheduler) { VTaskMgr::Get()->SetFiberScheduler(scheduler); }
+    ~StScheduler()
+    {
+        VRefPtr<VScheduler_void> plain(new VScheduler_void());
+        VTaskMgr::Get()->SetFiberScheduler(plain.Get());
+    }
+    StScheduler(const StScheduler&) = delete;
+    StScheduler& operator=(const StScheduler&) = delete;
+};
+
+// Runs the calling thread's run loop until the scheduler has seen that many
+// update events.
+bool RunLoopUntilUpdates(RecordingScheduler& scheduler, int count)
+{
+    return WaitUntil([&] {
+        platform::RunCurrentRunLoop(100, true);
+        return scheduler.Count("update") >= count;
+    });
+}
+
+TEST(VTaskMgr, UpdateEventsModeNestsAndTicksOnTheRunLoop)
+{
+    VRefPtr<RecordingScheduler> scheduler(new RecordingScheduler());
+    StScheduler installed(scheduler.Get());
+    VTaskMgr* manager = VTaskMgr::Get();
+    manager->MAC_BeginHandlingUpdateEventsOnly();
+    manager->MAC_BeginHandlingUpdateEventsOnly();  // nested: nothing more
+    EXPECT_EQ(scheduler->Events(), (std::vector<std::string>{"polling off"}));
+    EXPECT_EQ(platform::CountCurrentRunLoopTimers(), 1);
+    // The first tick is due at once, once this thread runs its loop; the
+    // main task is no fiber and does not yield.
+    EXPECT_EQ(platform::RunCurrentRunLoop(0, false), 1);
+    EXPECT_EQ(scheduler->Events(), (std::vector<std::string>{"polling off", "update"}));
+    // Then it repeats.
+    ASSERT_TRUE(RunLoopUntilUpdates(*scheduler, 3));
+    EXPECT_EQ(scheduler->Count("yield"), 0);
+    EXPECT_TRUE(scheduler->UpdatesCameOn(VTask::GetCurrent()));
+
+    manager->MAC_StopHandlingUpdateEventsOnly();  // the inner level
+    EXPECT_EQ(platform::CountCurrentRunLoopTimers(), 1);
+    EXPECT_EQ(scheduler->Count("polling on"), 0);
+    manager->MAC_StopHandlingUpdateEventsOnly();
+    EXPECT_EQ(platform::CountCurrentRunLoopTimers(), 0);
+    EXPECT_EQ(scheduler->Events().back(), "polling on");
+
+    // A stop too many changes nothing: the next begin starts the mode again.
+    manager->MAC_StopHandlingUpdateEventsOnly();
+    EXPECT_EQ(scheduler->Count("polling on"), 1);
+    manager->MAC_BeginHandlingUpdateEventsOnly();
+    EXPECT_EQ(platform::CountCurrentRunLoopTimers(), 1);
+    EXPECT_EQ(scheduler->Count("polling off"), 2);
+    manager->MAC_StopHandlingUpdateEventsOnly();
+    EXPECT_EQ(platform::CountCurrentRunLoopTimers(), 0);
+}
+
+TEST(VTaskMgr, UpdateEventsTickOnTheTaskThatBegan)
+{
+    VRefPtr<RecordingScheduler> scheduler(new RecordingScheduler());
+    StScheduler installed(scheduler.Get());
+    std::atomic<bool> begun{false};
+    std::atomic<bool> go{false};
+    std::atomic<bool> ticked{false};
+    VRefPtr<VTask> task = test::MakeTask([&] {
+        VTaskMgr::Get()->MAC_BeginHandlingUpdateEventsOnly();
+        begun = true;
+        while (!go)
+            VTask::Sleep(1);
+        ticked = RunLoopUntilUpdates(*scheduler, 2);
+        VTaskMgr::Get()->MAC_StopHandlingUpdateEventsOnly();
+    });
+    ASSERT_TRUE(task->Run());
+    ASSERT_TRUE(WaitUntil([&] { return begun.load(); }));
+    // The timer is on the task's run loop, not on this thread's.
+    EXPECT_EQ(platform::CountCurrentRunLoopTimers(), 0);
+    EXPECT_EQ(platform::RunCurrentRunLoop(0, false), 0);
+    go = true;
+    ASSERT_TRUE(task->WaitForDeath(60000));
+    EXPECT_TRUE(ticked.load());
+    EXPECT_TRUE(scheduler->UpdatesCameOn(task.Get()));
+    EXPECT_EQ(scheduler->Events().back(), "polling on");
+}
+
+using UpdateEventsOnAFiber = test::FiberProcessTest;
+
+TEST_F(UpdateEventsOnAFiber, EachTickYieldsBeforeTheUpdate)
+{
+    ASSERT_TRUE(VTaskMgr::Get()->IsCurrentTaskFiber());
+    VRefPtr<RecordingScheduler> scheduler(new RecordingScheduler());
+    StScheduler installed(scheduler.Get());
+    VTaskMgr::Get()->MAC_BeginHandlingUpdateEventsOnly();
+    EXPECT_EQ(platform::RunCurrentRunLoop(0, false), 1);
+    VTaskMgr::Get()->MAC_StopHandlingUpdateEventsOnly();
+    EXPECT_EQ(scheduler->Events(), (std::vector<std::string>{"polling off", "yield", "update", "polling on"}));
 }
 
 }  // namespace

@@ -207,9 +207,9 @@ std::string UTF16BE(const std::u16string& text, bool bom)
     return bytes;
 }
 
-std::string UTF16LE(const std::u16string& text)
+std::string UTF16LE(const std::u16string& text, bool bom)
 {
-    std::string bytes("\xFF\xFE", 2);
+    std::string bytes = bom ? std::string("\xFF\xFE", 2) : std::string();
     for (char16_t c : text) {
         bytes.push_back(static_cast<char>(c & 0xFF));
         bytes.push_back(static_cast<char>(c >> 8));
@@ -235,7 +235,7 @@ TEST(VLocalizationManager, StringsFilesInTheirEncodings)
         {"UTF-8 with a mark", "\xEF\xBB\xBF" + UTF8(VString(content.data(), static_cast<int32>(content.size())))},
         {"UTF-16 big-endian with a mark", UTF16BE(content, true)},
         {"UTF-16 big-endian without a mark", UTF16BE(content, false)},
-        {"UTF-16 little-endian with a mark", UTF16LE(content)},
+        {"UTF-16 little-endian with a mark", UTF16LE(content, true)},
     };
     for (const Row& row : rows) {
         test::TempFolder folder;
@@ -252,6 +252,32 @@ TEST(VLocalizationManager, StringsFilesInTheirEncodings)
         EXPECT_TRUE(manager->LocalizeStringWithDotStringsKey(VString("Hello"), text)) << row.name;
         // "strings" files are not watched.
         EXPECT_TRUE(manager->GetLoadedSources().empty()) << row.name;
+    }
+}
+
+TEST(VLocalizationManager, UnmarkedASCIIStringsFilesByTheirNULBytes)
+{
+    // ASCII in UTF-16 is valid UTF-8 byte for byte, NULs included: the NULs
+    // tell it from UTF-8, which never holds one in a "strings" file.
+    const std::u16string content = u"\"Open\" = \"Ouvrir\";\n\"Close\" = \"Fermer\";\n";
+    struct Row {
+        const char* name;
+        std::string bytes;
+    } const rows[] = {
+        {"UTF-16 big-endian", UTF16BE(content, false)},
+        {"UTF-16 big-endian after a blank line", UTF16BE(u"\n" + content, false)},
+        {"UTF-16 little-endian", UTF16LE(content, false)},
+        {"UTF-8", UTF8(VString(content.data(), static_cast<int32>(content.size())))},
+        {"UTF-8 beginning with letters of two bytes",
+         "\"\xC3\xA9\xC3\xA9\" = \"e\";\n" + UTF8(VString(content.data(), static_cast<int32>(content.size())))},
+    };
+    for (const Row& row : rows) {
+        test::TempFolder folder;
+        const auto file = folder.Write("Localizable.strings", row.bytes);
+        auto manager = NewManager();
+        EXPECT_EQ(manager->LoadFile(FileAt(file).Get(), false), VE_OK) << row.name;
+        EXPECT_EQ(Text(*manager, "Open"), "Ouvrir") << row.name;
+        EXPECT_EQ(Text(*manager, "Close"), "Fermer") << row.name;
     }
 }
 

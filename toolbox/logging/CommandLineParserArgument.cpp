@@ -6,7 +6,9 @@
 #include <string>
 
 #include "platform/FileQueries.h"
+#include "toolbox/files/VFile.h"
 #include "toolbox/files/VFilePath.h"
+#include "toolbox/files/VFolder.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/json/VJSONValue.h"
 
@@ -119,6 +121,31 @@ bool Argument<unsigned long long>::Append(VCommandLineParser&, unsigned long lon
 bool Argument<VFilePath>::Append(VFilePath& variable, const VString& text)
 {
     ResolvePathText(text, variable);
+    return true;
+}
+
+bool Argument<VRefPtr<VFile>>::Append(VRefPtr<VFile>& variable, const VString& text)
+{
+    // The real path has no link left to resolve: a link that leads nowhere
+    // does not resolve, and is refused like a missing file.
+    variable.Clear();
+    VFilePath path;
+    if (!ResolvePathText(text, path) || !path.IsFile())
+        return false;
+    VRefPtr<VFile> file(new VFile(path));
+    if (!file->Exists())
+        return false;
+    variable = std::move(file);
+    return true;
+}
+
+bool Argument<VRefPtr<VFolder>>::Append(VCommandLineParser&, VRefPtr<VFolder>& variable, const VString& text)
+{
+    variable.Clear();
+    VFilePath path;
+    if (!ResolvePathText(text, path) || !path.IsFolder())
+        return false;
+    variable.Adopt(new VFolder(path));
     return true;
 }
 

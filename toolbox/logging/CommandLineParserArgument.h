@@ -10,12 +10,15 @@
 // a number followed by other characters (as "08" reads 0, then '8') is
 // stored, then refused.
 
+#include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/foundation/VTypes.h"
 
 namespace vemo {
 
 class VCommandLineParser;
+class VFile;
 class VFilePath;
+class VFolder;
 class VJSONValue;
 class VString;
 
@@ -60,6 +63,20 @@ struct Argument<VFilePath> {
 };
 
 template <>
+struct Argument<VRefPtr<VFile>> {
+    // Accepted when the text resolves (every link followed) to an existing
+    // file; the variable receives that file, or null when refused.
+    static bool Append(VRefPtr<VFile>& variable, const VString& text);
+};
+
+template <>
+struct Argument<VRefPtr<VFolder>> {
+    // Accepted when the text resolves (every link followed) to a folder; the
+    // variable receives a new folder for it, or null when refused.
+    static bool Append(VCommandLineParser& parser, VRefPtr<VFolder>& variable, const VString& text);
+};
+
+template <>
 struct Argument<VJSONValue> {
     // By the kind the variable holds: a boolean takes "1", "true", "on" or
     // "0", "false", "off" (any case and accents); a string takes the text;
@@ -72,8 +89,7 @@ struct Argument<VJSONValue> {
 // "." and ".." resolved, a folder's path ending with '/') as a full POSIX
 // path, and true. When the text resolves to nothing the path is the text as
 // given, taken as a full POSIX path, and the answer is false; an empty text
-// clears the path and answers false. The file and folder converters build
-// on this once files and folders have their own objects.
+// clears the path and answers false.
 bool ResolvePathText(const VString& text, VFilePath& path);
 
 }  // namespace Extension::CommandLineParser

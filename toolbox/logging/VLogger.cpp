@@ -192,6 +192,9 @@ bool VLogger::RemoveLogListener(ILogListener* listener)
 
 void VLogger::LogReaderTaskProc()
 {
+    // The reader lives as long as the logger: it does not count as work
+    // that keeps the process active.
+    VTask::ReleaseCurrentActivityToken();
     VTask* self = VTask::GetCurrent();
     for (;;) {
         if (self == nullptr || self->IsDying())

@@ -14,6 +14,7 @@
 #include "toolbox/foundation/VSystem.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/tasks/IFiberScheduler.h"
+#include "toolbox/tasks/VActivityToken.h"
 #include "toolbox/tasks/IIdleable.h"
 #include "toolbox/tasks/VMessageQueue.h"
 #include "toolbox/tasks/VProcess.h"
@@ -111,6 +112,7 @@ VTask::VTask(VTaskMgr* manager)
 
 VTask::~VTask()
 {
+    _ReleaseActivityToken();  // left only by a task that never reached its end
     if (fIntlMgr != nullptr)
         fIntlMgr->Release();
     if (VMessageQueue* queue = fMessageQueue.exchange(nullptr)) {
@@ -195,6 +197,12 @@ bool VTask::Run()
     }
     if (!_CompareAndSwapState(TS_CREATED, TS_STARTING))
         return false;
+    VString name;
+    GetName(name);
+    VString tokenName("Running task ");
+    tokenName.AppendString(name);
+    if (VActivityToken* previous = fActivityToken.exchange(new VActivityToken(tokenName), std::memory_order_acq_rel))
+        previous->Release();
     fManager->RegisterTask(this);
     const bool started = fPlatformTask->Run();
     if (!started) {
@@ -241,8 +249,21 @@ void VTask::_Exit()
     fOstraTaskKeeper = nullptr;
 }
 
+void VTask::_ReleaseActivityToken()
+{
+    if (VActivityToken* token = fActivityToken.exchange(nullptr, std::memory_order_acq_rel))
+        token->Release();
+}
+
+void VTask::ReleaseCurrentActivityToken()
+{
+    if (VTask* task = GetCurrent())
+        task->_ReleaseActivityToken();
+}
+
 void VTask::_SetStateDead()
 {
+    _ReleaseActivityToken();
     std::vector<VMessageQueue*>* waiters = nullptr;
     {
         StLocker<XTaskMgrMutexImpl> lock(fManager->GetLock());

@@ -19,6 +19,7 @@
 namespace vemo {
 
 class IIdleable;
+class VActivityToken;
 class VErrorBase;
 class VErrorContext;
 class VErrorTaskContext;
@@ -140,6 +141,11 @@ public:
     static void* GetCurrentData(unsigned long key);
     static void SetCurrentData(unsigned long key, void* value);
 
+    // Ends the current task's activity token before the task dies: a task
+    // that runs for the whole process (the logger's) does not keep the
+    // process counted as active.
+    static void ReleaseCurrentActivityToken();
+
     // Messages.
     bool AddMessage(VMessage* message);
     VMessageQueue* RetainMessageQueue();
@@ -182,6 +188,7 @@ private:
     void _Exit();
     void _ClearJSONObjects();
     bool _CompareAndSwapState(int32 from, int32 to);
+    void _ReleaseActivityToken();
     bool _ExecuteMessages(VMessage* message, bool allowIdle);
     VMessage* _RetainMessageWithTimeout(int32 milliseconds, bool* outTimedOut);
     bool _WaitAndExecuteMessages(int32 milliseconds, bool withEnd);
@@ -229,6 +236,9 @@ private:
     std::map<VJSONObject*, JSONObjectTerminator> fJSONObjects;  // one reference per key
     VOstraTask* fOstraTask = nullptr;
     IRefCountable* fOstraTaskKeeper = nullptr;
+    // Made by Run, ended when the task dies or gives it up itself; set on
+    // the starting thread and taken on the task's own.
+    std::atomic<VActivityToken*> fActivityToken{nullptr};  // one reference
 };
 
 }  // namespace vemo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/RunLoopTimer.h"
 #include "toolbox/foundation/SpinLock.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/foundation/VSystem.h"
@@ -26,6 +27,9 @@ int64 Ticks64()
 {
     return static_cast<int64>(VSystem::GetMicrosecFromProfilingCounter() * 60u / 1000000u);
 }
+
+// The period of the update-events timer.
+constexpr int kUpdateEventsPeriodMilliseconds = 10;
 
 }  // namespace
 
@@ -546,6 +550,42 @@ IFiberScheduler* VTaskMgr::RetainFiberScheduler() const
     if (fScheduler != nullptr)
         fScheduler->Retain();
     return fScheduler;
+}
+
+void VTaskMgr::MAC_BeginHandlingUpdateEventsOnly()
+{
+    {
+        // The timer is made under the lock, so that a stop on another
+        // thread never misses it; it fires only once this thread runs its
+        // run loop.
+        StLocker<XTaskMgrMutexImpl> lock(fLock);
+        if (++fUpdateEventsNesting != 1)
+            return;
+        fUpdateEventsTimer = platform::RunLoopTimer::AddToCurrentRunLoop(0, kUpdateEventsPeriodMilliseconds,
+                                                                         &VTaskMgr::MAC_RunLoopTimerCallback);
+    }
+    SetSystemEventPolling(false);
+}
+
+void VTaskMgr::MAC_StopHandlingUpdateEventsOnly()
+{
+    std::unique_ptr<platform::RunLoopTimer> timer;
+    {
+        StLocker<XTaskMgrMutexImpl> lock(fLock);
+        // A stop without a begin would leave the count below 0, and the
+        // next begin would start no timer.
+        if (fUpdateEventsNesting == 0 || --fUpdateEventsNesting != 0)
+            return;
+        timer = std::move(fUpdateEventsTimer);
+    }
+    timer.reset();  // invalidated and released
+    SetSystemEventPolling(true);
+}
+
+void VTaskMgr::MAC_RunLoopTimerCallback()
+{
+    Yield();  // only a fiber yields
+    sInstance.PollAndExecuteUpdateEvent();
 }
 
 void VTaskMgr::FiberStoppedBeingScheduled(VTask* task)

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "toolbox/foundation/VObject.h"
@@ -17,6 +18,10 @@
 #include "toolbox/foundation/VTypes.h"
 #include "toolbox/tasks/mac/XMacTaskMgr.h"
 #include "toolbox/tasks/mac/XTaskMgrMutexImpl.h"
+
+namespace vemo::platform {
+class RunLoopTimer;
+}
 
 namespace vemo {
 
@@ -121,6 +126,16 @@ public:
     IFiberScheduler* RetainFiberScheduler() const;
     void FiberStoppedBeingScheduled(VTask* task);
 
+    // While the host handles nothing but update events (the calls nest),
+    // the fiber scheduler stops polling system events and a timer on the
+    // run loop of the thread that began (every 10 ms, the first at once)
+    // lets the fibers run and update events be handled instead.
+    void MAC_BeginHandlingUpdateEventsOnly();
+    void MAC_StopHandlingUpdateEventsOnly();
+    // The timer's callback, on the thread that began: a fiber yields, then
+    // the scheduler handles an update event.
+    static void MAC_RunLoopTimerCallback();
+
     // The lock of all task bookkeeping.
     XTaskMgrMutexImpl& GetLock() const { return fLock; }
     XMacTaskMgr& GetPlatformManager() { return fPlatform; }
@@ -153,6 +168,10 @@ private:
     std::vector<VTaskDataKeyDesc> fDataKeys;
     IFiberScheduler* fScheduler = nullptr;  // one reference
     std::atomic<bool> fDeadTasks{false};
+    // The update-events timer and the depth of the update-events mode,
+    // under the lock.
+    std::unique_ptr<platform::RunLoopTimer> fUpdateEventsTimer;
+    int32 fUpdateEventsNesting = 0;
     // The lookup periods: lookups count themselves in the counter of the
     // current period; a purge starts the next period and waits until the
     // previous one's counter is down to 0. On a line of their own (the last

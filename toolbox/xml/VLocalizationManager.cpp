@@ -1,5 +1,6 @@
 #include "toolbox/xml/VLocalizationManager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/FileQueries.h"
@@ -209,8 +210,13 @@ VError VLocalizationManager::AnalyzeDotStringsFile(const IFile* file)
     VConstPtrStream stream(content.GetDataPtr(), static_cast<size_t>(content.GetDataSize()));
     if (stream.OpenReading() == VE_OK) {
         // A byte-order mark decides; unmarked bytes are UTF-8 when they are
-        // valid UTF-8, else UTF-16 big-endian.
-        stream.GuessCharSetFromLeadingBytes(VTC_UTF_16_BIGENDIAN, true);
+        // valid UTF-8 without a NUL byte, else UTF-16 big-endian (little-
+        // endian when the first characters say so). A NUL is valid UTF-8,
+        // but no "strings" text holds one, while ASCII in UTF-16 is half NULs.
+        const auto* bytes = static_cast<const uint8*>(content.GetDataPtr());
+        const auto* end = bytes + content.GetDataSize();
+        const bool holdsNul = std::find(bytes, end, uint8{0}) != end;
+        stream.GuessCharSetFromLeadingBytes(VTC_UTF_16_BIGENDIAN, !holdsNul);
         stream.GetText(text);
         stream.CloseReading();
     }
