@@ -90,8 +90,7 @@ void VUpdateEngine::_DeInitLog()
         logger->Flush();
     if (fFileLogger != nullptr) {
         fFileLogger->Stop();
-        delete fFileLogger;
-        fFileLogger = nullptr;
+        fFileLogger.reset();
     }
 }
 
@@ -290,7 +289,7 @@ int UpdaterMain()
         } else {
             engine.Run();
             const VError last = VTask::GetLastError();
-            status = last == VE_OK ? 0 : last == MakeVError(kSIGNATURE_VEMO, 4) ? 1 : 2;
+            status = last == VE_OK ? 0 : last == VE_PROCESS_INIT_FAILED ? 1 : 2;
         }
     }
     return status;

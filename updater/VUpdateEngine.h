@@ -8,6 +8,7 @@
 // last error of the main task decides the exit status (UpdaterMain).
 
 #include <cstdarg>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,7 +130,7 @@ private:
     VFilePath fOutdatedAppPath;
     VFilePath fUpToDateAppPath;
     VFilePath fInstallPath;
-    VLog4jMsgFileLogger* fFileLogger = nullptr;  // owned
+    std::unique_ptr<VLog4jMsgFileLogger> fFileLogger;
     VLocalizationManager* fLocalizationManager = nullptr;  // one reference
     int32 fCallerPid = -1;
     bool fCallerLog = false;

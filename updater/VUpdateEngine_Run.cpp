@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,7 @@ bool VUpdateEngine::_InitLog()
     VString name;
     name.Printf("%04d-%02d-%02d_%02d-%02d-%02d_log", year, month, day, hour, minute, second);
 
-    fFileLogger = new VLog4jMsgFileLogger(folder.Get(), name);
+    fFileLogger = std::make_unique<VLog4jMsgFileLogger>(folder.Get(), name);
     fFileLogger->Start();
     const bool started = fFileLogger->IsStarted();
     if (!started)

@@ -50,6 +50,8 @@ constexpr int32 ErrorNumber(VError error) noexcept
 inline constexpr VError VE_UNKNOWN_ERROR = MakeVError(kSIGNATURE_VEMO, 1);
 inline constexpr VError VE_UNIMPLEMENTED = MakeVError(kSIGNATURE_VEMO, 2);
 inline constexpr VError VE_INVALID_PARAMETER = MakeVError(kSIGNATURE_VEMO, 3);
+// The process's start-up (its Init) failed; a program then exits 1.
+inline constexpr VError VE_PROCESS_INIT_FAILED = MakeVError(kSIGNATURE_VEMO, 4);
 inline constexpr VError VE_ACCESS_DENIED = MakeVError(kSIGNATURE_VEMO, 5);
 inline constexpr VError VE_USER_ABORT = MakeVError(kSIGNATURE_VEMO, 6);
 inline constexpr VError VE_MEMORY_FULL = MakeVError(kSIGNATURE_VEMO, 100);

@@ -300,7 +300,7 @@ void VProcess::Run()
     // The virtual Init answers its stored result when it was attempted.
     if (!Init(kLoggerFlag | kFileSystemNotifierFlag)) {
         const VString text("VApplication::DoInit failed");
-        _ThrowError(MakeVError(kSIGNATURE_VEMO, 4), &text);
+        _ThrowError(VE_PROCESS_INIT_FAILED, &text);
         return;
     }
     VTask::FlushErrors();
