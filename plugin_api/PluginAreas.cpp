@@ -3,14 +3,12 @@
 #include <cstring>
 
 #include "plugin_api/HostCall.h"
+#include "plugin_api/Selectors.h"
 #include "plugin_api/PluginEntry.h"
 
 namespace {
 
 constexpr int16_t kWrongEvent = 4005;
-constexpr int32_t kRedraw = -714;
-constexpr int32_t kPortBounds = -715;
-constexpr int32_t kKey = -616;
 
 void SetValue(PA_AreaEvent* event, intptr_t value)
 {
@@ -347,7 +345,7 @@ void PA_RedrawArea(PluginBlock* block, char a, int64_t b)
     call.handle = PA_GetAreaReference(block);
     call.param1 = static_cast<signed char>(a);
     call.param2 = b;
-    pa_detail::Call(kRedraw, call);
+    pa_detail::Call(pa_selector::RedrawArea, call);
 }
 
 PA_WindowRect PA_GetAreaPortBounds(PluginBlock* block)
@@ -362,7 +360,7 @@ PA_WindowRect PA_GetAreaPortBounds(PluginBlock* block)
     HostCallBlock call{};
     call.handle = PA_GetAreaReference(block);
     call.param1 = reinterpret_cast<int64_t>(&bounds);
-    pa_detail::Call(kPortBounds, call);
+    pa_detail::Call(pa_selector::GetAreaPortBounds, call);
     return bounds;
 }
 
@@ -373,7 +371,7 @@ char PA_GetKey(PluginBlock* block, int16_t* a, int32_t* b, char* c, char* d, cha
         return 0;
     HostCallBlock call{};
     call.handle = event;
-    pa_detail::Call(kKey, call);
+    pa_detail::Call(pa_selector::GetKey, call);
     const char pressed = char(call.flag1);
     if (pressed) {
         if (a)

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "plugin_api/HostCall.h"
+#include "plugin_api/Selectors.h"
 #include "plugin_api/PluginEntry.h"
 
 namespace {
@@ -65,7 +66,7 @@ PA_Variable ExecuteMethod(uint8_t kind, void* target, const PA_Unichar* method, 
     block.pointer1 = array;
     block.pointer2 = &result;
     block.param2 = n + 2;
-    pa_detail::Call(-720, block);
+    pa_detail::Call(pa_selector::ExecuteMemberMethod, block);
     const int16_t code = block.error;
     pa_detail::UnlockHandle(h);
     pa_detail::DisposeHandle(h);
