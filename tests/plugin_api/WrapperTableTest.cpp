@@ -3,8 +3,13 @@
 // only a non-null argument or a mode reaches): the selectors each sends, in
 // order, named from the one selector table. Each call reaches the host with
 // a cleared error, nothing the host never made is freed, and together the
-// rows send every selector of the table.
+// rows send every selector of the table. A second table gives the wrappers
+// whose arguments go straight into the block distinct arguments and finds
+// each in its field.
+#include <cstring>
+#include <deque>
 #include <set>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -633,6 +638,605 @@ TEST_F(HostTest, EveryWrapperSendsItsSelectors)
         if (!sent.count(entry.selector))
             unsent.push_back(entry.name);
     EXPECT_TRUE(unsent.empty()) << "selectors no wrapper sent: " << ::testing::PrintToString(unsent);
+}
+
+// Arguments of the field rows: a number, a text, a pointer to a scratch
+// buffer, or zero of whatever type the wrapper takes.
+alignas(16) unsigned char gDummy[1024];
+
+struct Num {
+    explicit Num(double v) : value(v) {}
+    double value;
+    template <typename T, std::enable_if_t<std::is_arithmetic_v<T>, int> = 0>
+    operator T() const
+    {
+        return T(value);
+    }
+};
+
+struct Ptr {
+    template <typename T>
+    operator T*() const
+    {
+        return reinterpret_cast<T*>(gDummy);
+    }
+};
+
+struct Zero {
+    template <typename T>
+    operator T() const
+    {
+        return T{};
+    }
+};
+
+PA_Unichar* Text(const char16_t* text)
+{
+    static std::deque<std::u16string> texts;
+    return texts.emplace_back(text).data();
+}
+
+const void* Address(const void* p)
+{
+    return p;
+}
+
+const void* Address(int64_t value)
+{
+    return reinterpret_cast<const void*>(value);
+}
+
+std::u16string Units(const void* text)
+{
+    return text ? std::u16string(static_cast<const PA_Unichar*>(text)) : u"(null)";
+}
+
+struct FieldRow {
+    const char* wrapper;
+    int32_t selector;
+    void (*call)();
+    void (*check)(const HostCallBlock& in);
+};
+
+// The wrappers whose arguments go straight into the block: each argument
+// reaches the field it belongs in, in the first call of the wrapper's
+// selector.
+TEST_F(HostTest, EveryWrapperSendsItsArguments)
+{
+    const FieldRow rows[] = {
+        {"PA_CreateUnistring", S::CreateUnistring, [] { PA_CreateUnistring(Text(u"text")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(Units(Address(in.handle)), u"text") << "handle"; }},
+        {"PA_SetUnistring", S::SetUnistring, [] { PA_SetUnistring(Ptr(), Text(u"text")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(Units(Address(in.handle)), u"text") << "handle"; }},
+        {"PA_CreatePicture", S::CreatePicture, [] { PA_CreatePicture(Ptr(), Num(3)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(Address(in.pointer1), Address(gDummy)) << "pointer1";
+             EXPECT_EQ(+in.param1, 3) << "param1";
+         }},
+        {"PA_DisposePicture", S::DisposePicture, [] { PA_DisposePicture(Ptr()); },
+         [](const HostCallBlock& in) { EXPECT_EQ(Address(in.picture), Address(gDummy)) << "picture"; }},
+        {"PA_DuplicatePicture", S::DuplicatePicture, [] { PA_DuplicatePicture(Ptr(), Num(1)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(Address(in.picture), Address(gDummy)) << "picture"; }},
+        {"PA_GetPictureData", S::GetPictureData, [] { PA_GetPictureData(Ptr(), Num(3), Ptr()); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(Address(in.picture), Address(gDummy)) << "picture";
+             EXPECT_EQ(+in.param1, 3) << "param1";
+         }},
+        {"PA_CreateNativePictureForScreen", S::CreateNativePictureForScreen,
+         [] { PA_CreateNativePictureForScreen(Ptr()); },
+         [](const HostCallBlock& in) { EXPECT_EQ(Address(in.picture), Address(gDummy)) << "picture"; }},
+        {"PA_CreateNativePictureForPrinting", S::CreateNativePictureForPrinting,
+         [] { PA_CreateNativePictureForPrinting(Ptr()); },
+         [](const HostCallBlock& in) { EXPECT_EQ(Address(in.picture), Address(gDummy)) << "picture"; }},
+        {"PA_SetMessagesStatus", S::SetMessagesStatus, [] { PA_SetMessagesStatus(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param1, 3) << "param1"; }},
+        {"PA_GetOstrafolder", S::GetOstrafolder, [] { PA_GetOstrafolder(Num(3), Num(5)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param2, 5) << "param2"; }},
+        {"PA_FindPackage", S::FindPackage, [] { PA_FindPackage(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param1, 3) << "param1"; }},
+        {"PA_PackageInfo", S::PackageInfo, [] { PA_PackageInfo(Num(3), Ptr(), Ptr(), Ptr(), Ptr(), Text(u"name")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param1, 3) << "param1"; }},
+        {"PA_ShowHideToolBar", S::ShowHideToolBar, [] { PA_ShowHideToolBar(Num(1)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param1, 1) << "param1"; }},
+        {"PA_SetTipsEnabled", S::SetTipsEnabled, [] { PA_SetTipsEnabled(Num(1)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param1, 1) << "param1"; }},
+        {"PA_CheckFreeStack", S::CheckFreeStack, [] { PA_CheckFreeStack(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param1, 3) << "param1"; }},
+        {"PA_GetTrueTableNumber", S::GetTrueTableNumber, [] { PA_GetTrueTableNumber(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_GetTrueFieldNumber", S::GetTrueFieldNumber, [] { PA_GetTrueFieldNumber(Num(3), Num(5), Ptr(), Ptr()); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.table, 3) << "table";
+             EXPECT_EQ(+in.field, 5) << "field";
+         }},
+        {"PA_GetVirtualTableNumber", S::GetVirtualTableNumber, [] { PA_GetVirtualTableNumber(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_GetVirtualFieldNumber", S::GetVirtualFieldNumber,
+         [] { PA_GetVirtualFieldNumber(Num(3), Num(5), Ptr(), Ptr()); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.table, 3) << "table";
+             EXPECT_EQ(+in.field, 5) << "field";
+         }},
+        {"PA_CreateRecord", S::CreateRecord, [] { PA_CreateRecord(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_SaveRecord", S::SaveRecord, [] { PA_SaveRecord(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_NextRecord", S::NextRecord, [] { PA_NextRecord(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_PreviousRecord", S::PreviousRecord, [] { PA_PreviousRecord(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_GotoSelectedRecord", S::GotoSelectedRecord, [] { PA_GotoSelectedRecord(Num(3), Num(5)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_FirstRecord", S::FirstRecord, [] { PA_FirstRecord(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_SelectedRecordNumber", S::SelectedRecordNumber, [] { PA_SelectedRecordNumber(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_RecordsInSelection", S::RecordsInSelection, [] { PA_RecordsInSelection(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_DeleteSelection", S::DeleteSelection, [] { PA_DeleteSelection(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_BeforeSelection", S::BeforeSelection, [] { PA_BeforeSelection(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_EndSelection", S::EndSelection, [] { PA_EndSelection(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_GotoRecord", S::GotoRecord, [] { PA_GotoRecord(Num(3), Num(5)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.table, 3) << "table";
+             EXPECT_EQ(+in.record, 5) << "record";
+         }},
+        {"PA_RecordNumber", S::RecordNumber, [] { PA_RecordNumber(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_Locked", S::Locked, [] { PA_Locked(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_ReadWrite", S::ReadOnly, [] { PA_ReadWrite(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_ReadOnly", S::ReadOnly, [] { PA_ReadOnly(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_LoadRecord", S::LoadRecord, [] { PA_LoadRecord(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_RelateOne", S::RelateOne, [] { PA_RelateOne(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_RelateMany", S::RelateMany, [] { PA_RelateMany(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_RelateOneSelection", S::RelateOneSelection, [] { PA_RelateOneSelection(Num(3), Num(5)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.table, 3) << "table";
+             EXPECT_EQ(+in.field, 5) << "field";
+         }},
+        {"PA_RelateManySelection", S::RelateManySelection, [] { PA_RelateManySelection(Num(3), Num(5)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.table, 3) << "table";
+             EXPECT_EQ(+in.field, 5) << "field";
+         }},
+        {"PA_GetTableAndFieldNumbers", S::GetTableAndFieldNumbers,
+         [] { PA_GetTableAndFieldNumbers(Text(u"name"), Ptr(), Ptr()); },
+         [](const HostCallBlock& in) { EXPECT_EQ(std::u16string(in.text1), u"name") << "text1"; }},
+        {"PA_GetTableName", S::GetTableName, [] { PA_GetTableName(Num(3), Text(u"name")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_IsTableVisible", S::GetTableName, [] { PA_IsTableVisible(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_GetFieldName", S::GetFieldName, [] { PA_GetFieldName(Num(3), Num(5), Text(u"name")); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.table, 3) << "table";
+             EXPECT_EQ(+in.field, 5) << "field";
+         }},
+        {"PA_GetFieldProperties", S::GetFieldName,
+         [] { PA_GetFieldProperties(Num(3), Num(5), Ptr(), Ptr(), Ptr(), Ptr()); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.table, 3) << "table";
+             EXPECT_EQ(+in.field, 5) << "field";
+         }},
+        {"PA_GetFieldRelation", S::GetFieldList, [] { PA_GetFieldRelation(Num(3), Num(5), Ptr(), Ptr()); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.table, 3) << "table";
+             EXPECT_EQ(+in.field, 5) << "field";
+         }},
+        {"PA_GetFieldList", S::GetFieldList, [] { PA_GetFieldList(Num(3), Num(5), Text(u"list")); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.table, 3) << "table";
+             EXPECT_EQ(+in.field, 5) << "field";
+         }},
+        {"PA_TableAndFieldPopup", S::TableAndFieldPopup, [] { PA_TableAndFieldPopup(Num(3), Num(5), Ptr(), Ptr()); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.param1, 3) << "param1";
+             EXPECT_EQ(+in.param2, 5) << "param2";
+         }},
+        {"PA_FieldPopup", S::FieldPopup, [] { PA_FieldPopup(Num(3), Num(5), Num(7), Ptr()); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.param1, 3) << "param1";
+             EXPECT_EQ(+in.param2, 5) << "param2";
+             EXPECT_EQ(+in.table, 7) << "table";
+         }},
+        {"PA_RedrawArea", S::RedrawArea, [] { PA_RedrawArea(Zero(), Num(1), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param2, 3) << "param2"; }},
+        {"PA_DragAndDrop", S::DragAndDrop, [] { PA_DragAndDrop(Num(3), Num(5), Num(1), Zero()); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.param3, 3) << "param3";
+             EXPECT_EQ(+in.param4, 5) << "param4";
+         }},
+        {"PA_GetDragAndDropPasteboard", S::GetDragAndDropPasteboard, [] { PA_GetDragAndDropPasteboard(Ptr()); },
+         [](const HostCallBlock& in) { EXPECT_EQ(Address(in.pointer1), Address(gDummy)) << "pointer1"; }},
+        {"PA_IsPasteboardDataAvailable", S::IsPasteboardDataAvailable,
+         [] { PA_IsPasteboardDataAvailable(Ptr(), Text(u"kind")); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(Address(in.pointer1), Address(gDummy)) << "pointer1";
+             EXPECT_EQ(std::u16string(in.text1), u"kind") << "text1";
+         }},
+        {"PA_SetPasteboardData", S::SetPasteboardData,
+         [] { PA_SetPasteboardData(Ptr(), Text(u"kind"), Ptr(), Num(3)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(Address(in.handle), Address(gDummy)) << "handle";
+             EXPECT_EQ(+in.param2, 3) << "param2";
+         }},
+        {"PA_SetPictureField", S::SetField, [] { PA_SetPictureField(Zero(), Zero(), Ptr()); },
+         [](const HostCallBlock& in) { EXPECT_EQ(Address(in.picture), Address(gDummy)) << "picture"; }},
+        {"PA_SetRealField", S::SetField, [] { PA_SetRealField(Zero(), Zero(), Num(2.5)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.real, 2.5) << "real"; }},
+        {"PA_SetLongintField", S::SetField, [] { PA_SetLongintField(Zero(), Zero(), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.longint, 3) << "longint"; }},
+        {"PA_SetTimeField", S::SetField, [] { PA_SetTimeField(Zero(), Zero(), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.longint, 3) << "longint"; }},
+        {"PA_SetIntegerField", S::SetField, [] { PA_SetIntegerField(Zero(), Zero(), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.integer, 3) << "integer"; }},
+        {"PA_SetBooleanField", S::SetField, [] { PA_SetBooleanField(Zero(), Zero(), Num(1)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.integer, 1) << "integer"; }},
+        {"PA_SetObjectField", S::SetField, [] { PA_SetObjectField(Zero(), Zero(), Ptr()); },
+         [](const HostCallBlock& in) { EXPECT_EQ(Address(in.pointer1), Address(gDummy)) << "pointer1"; }},
+        {"PA_FormatString", S::Format, [] { PA_FormatString(Text(u"value"), Text(u"format"), Text(u"result")); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(std::u16string(in.text2), u"value") << "text2";
+             EXPECT_EQ(std::u16string(in.text1), u"format") << "text1";
+         }},
+        {"PA_FormatReal", S::Format, [] { PA_FormatReal(Num(2.5), Text(u"format"), Text(u"result")); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.real, 2.5) << "real";
+             EXPECT_EQ(std::u16string(in.text2), u"format") << "text2";
+         }},
+        {"PA_FormatLongint", S::Format, [] { PA_FormatLongint(Num(3), Text(u"format"), Text(u"result")); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.longint, 3) << "longint";
+             EXPECT_EQ(std::u16string(in.text2), u"format") << "text2";
+         }},
+        {"PA_FormatDate", S::Format, [] { PA_FormatDate(Num(3), Num(5), Num(7), Num(9), Text(u"result")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param2, 9) << "param2"; }},
+        {"PA_FormatTime", S::Format, [] { PA_FormatTime(Num(3), Num(5), Text(u"result")); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.longint, 3) << "longint";
+             EXPECT_EQ(+in.param2, 5) << "param2";
+         }},
+        {"PA_EvalReal", S::Evaluate, [] { PA_EvalReal(Text(u"text")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(std::u16string(in.text2), u"text") << "text2"; }},
+        {"PA_EvalLongint", S::Evaluate, [] { PA_EvalLongint(Text(u"text")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(std::u16string(in.text2), u"text") << "text2"; }},
+        {"PA_EvalDate", S::Evaluate, [] { PA_EvalDate(Text(u"text"), Ptr(), Ptr(), Ptr()); },
+         [](const HostCallBlock& in) { EXPECT_EQ(std::u16string(in.text2), u"text") << "text2"; }},
+        {"PA_EvalTime", S::Evaluate, [] { PA_EvalTime(Text(u"text")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(std::u16string(in.text2), u"text") << "text2"; }},
+        {"PA_CompareMacStrings", S::CompareMacStrings,
+         [] { PA_CompareMacStrings(Ptr(), Num(3), Ptr(), Num(5), Num(1)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(Address(in.param1), Address(gDummy)) << "param1";
+             EXPECT_EQ(Address(in.param2), Address(gDummy)) << "param2";
+             EXPECT_EQ(+in.param4, 5) << "param4";
+         }},
+        {"PA_ConvertCharsetToCharset", S::ConvertCharsetToCharset,
+         [] { PA_ConvertCharsetToCharset(Ptr(), Num(3), Num(5), Ptr(), Num(7), Num(9)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(Address(in.pointer1), Address(gDummy)) << "pointer1";
+             EXPECT_EQ(+in.param1, 3) << "param1";
+             EXPECT_EQ(+in.param2, 5) << "param2";
+             EXPECT_EQ(Address(in.pointer2), Address(gDummy)) << "pointer2";
+             EXPECT_EQ(+in.param3, 7) << "param3";
+             EXPECT_EQ(+in.param4, 9) << "param4";
+         }},
+        {"PA_CopyNamedSelection", S::CopyNamedSelection, [] { PA_CopyNamedSelection(Num(3), Text(u"name")); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(std::u16string(in.text1), u"name") << "text1";
+             EXPECT_EQ(+in.table, 3) << "table";
+         }},
+        {"PA_CutNamedSelection", S::CopyNamedSelection, [] { PA_CutNamedSelection(Num(3), Text(u"name")); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(std::u16string(in.text1), u"name") << "text1";
+             EXPECT_EQ(+in.table, 3) << "table";
+         }},
+        {"PA_UseNamedSelection", S::UseNamedSelection, [] { PA_UseNamedSelection(Text(u"name")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(std::u16string(in.text1), u"name") << "text1"; }},
+        {"PA_ClearNamedSelection", S::ClearNamedSelection, [] { PA_ClearNamedSelection(Text(u"name")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(std::u16string(in.text1), u"name") << "text1"; }},
+        {"PA_CreateEmptySet", S::CreateEmptySet, [] { PA_CreateEmptySet(Num(3), Text(u"name")); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(std::u16string(in.text1), u"name") << "text1";
+             EXPECT_EQ(+in.table, 3) << "table";
+         }},
+        {"PA_CreateSet", S::CreateSet, [] { PA_CreateSet(Num(3), Text(u"name")); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(std::u16string(in.text1), u"name") << "text1";
+             EXPECT_EQ(+in.table, 3) << "table";
+         }},
+        {"PA_UseSet", S::UseSet, [] { PA_UseSet(Text(u"name")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(std::u16string(in.text1), u"name") << "text1"; }},
+        {"PA_DeleteSet", S::DeleteSet, [] { PA_DeleteSet(Text(u"name")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(std::u16string(in.text1), u"name") << "text1"; }},
+        {"PA_AddToSet", S::AddToSet, [] { PA_AddToSet(Num(3), Text(u"name")); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(std::u16string(in.text1), u"name") << "text1";
+             EXPECT_EQ(+in.table, 3) << "table";
+         }},
+        {"PA_CreateMethod", S::CreateMethod, [] { PA_CreateMethod(Text(u"name"), Num(3), Ptr(), Text(u"folder")); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(std::u16string(in.text1), u"name") << "text1";
+             EXPECT_EQ(std::u16string(in.text2), u"folder") << "text2";
+         }},
+        {"PA_ModifyMethod", S::ModifyMethod, [] { PA_ModifyMethod(Text(u"name"), Ptr()); },
+         [](const HostCallBlock& in) { EXPECT_EQ(std::u16string(in.text1), u"name") << "text1"; }},
+        {"PA_GetMethodID", S::GetMethodID, [] { PA_GetMethodID(Text(u"name")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(std::u16string(in.text1), u"name") << "text1"; }},
+        {"PA_GetCommandID", S::GetCommandID, [] { PA_GetCommandID(Text(u"name")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(std::u16string(in.text1), u"name") << "text1"; }},
+        {"PA_GetCommandName", S::GetCommandName, [] { PA_GetCommandName(Num(3), Text(u"name")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.integer, 3) << "integer"; }},
+        {"PA_LocaliseStringByID", S::LocaliseString, [] { PA_LocaliseStringByID(Num(3), Num(5), Num(1)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.param3, 3) << "param3";
+             EXPECT_EQ(+in.param4, 5) << "param4";
+         }},
+        {"PA_LocaliseString", S::LocaliseString, [] { PA_LocaliseString(Text(u"key"), Num(1)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(std::u16string(in.text1), u"key") << "text1"; }},
+        {"PA_GetProcessInfo", S::GetProcessInfo, [] { PA_GetProcessInfo(Num(3), Text(u"name"), Ptr(), Ptr()); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param1, 3) << "param1"; }},
+        {"PA_FreezeProcess", S::FreezeProcess, [] { PA_FreezeProcess(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param1, 3) << "param1"; }},
+        {"PA_UnfreezeProcess", S::UnfreezeProcess, [] { PA_UnfreezeProcess(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param1, 3) << "param1"; }},
+        {"PA_PutProcessToSleep", S::PutProcessToSleep, [] { PA_PutProcessToSleep(Num(3), Num(5)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.param1, 3) << "param1";
+             EXPECT_EQ(+in.param2, 5) << "param2";
+         }},
+        {"PA_WaitNextEvent", S::WaitNextEvent, [] { PA_WaitNextEvent(Ptr()); },
+         [](const HostCallBlock& in) { EXPECT_EQ(Address(in.handle), Address(gDummy)) << "handle"; }},
+        {"PA_UpdateProcessVariable", S::UpdateProcessVariable, [] { PA_UpdateProcessVariable(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param1, 3) << "param1"; }},
+        {"PA_BringProcessToFront", S::BringProcessToFront, [] { PA_BringProcessToFront(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param1, 3) << "param1"; }},
+        {"PA_PostMacEvent", S::PostMacEvent, [] { PA_PostMacEvent(Num(3), Ptr()); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.param1, 3) << "param1";
+             EXPECT_EQ(Address(in.handle), Address(gDummy)) << "handle";
+         }},
+        {"PA_SendDocumentToServer", S::SendDocumentToServer,
+         [] { PA_SendDocumentToServer(Text(u"name"), Ptr(), Num(3), Num(5), Num(7)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(std::u16string(in.text1), u"name") << "text1";
+             EXPECT_EQ(Address(in.handle), Address(gDummy)) << "handle";
+             EXPECT_EQ(+in.param2, 3) << "param2";
+             EXPECT_EQ(+in.param3, 5) << "param3";
+             EXPECT_EQ(+in.param4, 7) << "param4";
+         }},
+        {"PA_DocumentExistOnServer", S::DocumentExistOnServer,
+         [] { PA_DocumentExistOnServer(Text(u"name"), Num(3), Num(5)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(std::u16string(in.text1), u"name") << "text1";
+             EXPECT_EQ(+in.param3, 3) << "param3";
+             EXPECT_EQ(+in.param4, 5) << "param4";
+         }},
+        {"PA_SendDataToServer", S::SendDataToServer, [] { PA_SendDataToServer(Num(3), Num(5), Num(7), Ptr(), Num(9)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.param1, 3) << "param1";
+             EXPECT_EQ(+in.param4, 5) << "param4";
+             EXPECT_EQ(+in.param3, 7) << "param3";
+             EXPECT_EQ(Address(in.handle), Address(gDummy)) << "handle";
+             EXPECT_EQ(+in.param2, 9) << "param2";
+         }},
+        {"PA_CreateResourceFromHandle", S::CreateResourceFromHandle,
+         [] { PA_CreateResourceFromHandle(Zero(), Zero(), Num(3), Text(u"name"), Ptr()); },
+         [](const HostCallBlock& in) { EXPECT_EQ(Address(in.handle), Address(gDummy)) << "handle"; }},
+        {"PA_RemoveResourceByName", S::RemoveResource, [] { PA_RemoveResourceByName(Zero(), Zero(), Text(u"name")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(std::u16string(in.text1), u"name") << "text1"; }},
+        {"PA_WriteResourceHandle", S::SetResource, [] { PA_WriteResourceHandle(Zero(), Ptr()); },
+         [](const HostCallBlock& in) { EXPECT_EQ(Address(in.handle), Address(gDummy)) << "handle"; }},
+        {"PA_LockResourceHandle", S::LockResourceHandle, [] { PA_LockResourceHandle(Zero(), Ptr()); },
+         [](const HostCallBlock& in) { EXPECT_EQ(Address(in.handle), Address(gDummy)) << "handle"; }},
+        {"PA_UnlockResourceHandle", S::LockResourceHandle, [] { PA_UnlockResourceHandle(Zero(), Ptr()); },
+         [](const HostCallBlock& in) { EXPECT_EQ(Address(in.handle), Address(gDummy)) << "handle"; }},
+        {"PA_ReleaseResourceHandle", S::ReleaseResource, [] { PA_ReleaseResourceHandle(Zero(), Ptr()); },
+         [](const HostCallBlock& in) { EXPECT_EQ(Address(in.handle), Address(gDummy)) << "handle"; }},
+        {"PA_GetIndexedResourceKind", S::GetIndexedResourceKind, [] { PA_GetIndexedResourceKind(Zero(), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param3, 3) << "param3"; }},
+        {"PA_SetResourceName", S::SetResourceName, [] { PA_SetResourceName(Zero(), Zero(), Zero(), Text(u"name")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(std::u16string(in.text1), u"name") << "text1"; }},
+        {"PA_DetachResource", S::DetachResource, [] { PA_DetachResource(Zero(), Ptr()); },
+         [](const HostCallBlock& in) { EXPECT_EQ(Address(in.handle), Address(gDummy)) << "handle"; }},
+        {"PA_GetUsersArray", S::GetUsersArray, [] { PA_GetUsersArray(Ptr(), Ptr(), Ptr()); },
+         [](const HostCallBlock& in) { EXPECT_EQ(Address(in.handle), Address(gDummy)) << "handle"; }},
+        {"PA_CreateTip", S::CreateTip, [] { PA_CreateTip(Ptr(), Num(3), Num(5), Num(7), Zero()); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.param2, 3) << "param2";
+             EXPECT_EQ(+in.param3, 5) << "param3";
+             EXPECT_EQ(+in.param4, 7) << "param4";
+         }},
+        {"PA_GotoArea", S::GotoArea, [] { PA_GotoArea(Text(u"name")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(std::u16string(in.text1), u"name") << "text1"; }},
+        {"PA_SetWebTCPport", S::SetWebTCPport, [] { PA_SetWebTCPport(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param1, 3) << "param1"; }},
+        {"PA_SetWebTimeOut", S::WebTimeOut, [] { PA_SetWebTimeOut(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param1, 3) << "param1"; }},
+        {"PA_FormulaEditor", S::FormulaEditor, [] { PA_FormulaEditor(Num(3), Ptr()); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_MethodEditor", S::MethodEditor, [] { PA_MethodEditor(Text(u"name"), Num(3)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(std::u16string(in.text1), u"name") << "text1";
+             EXPECT_EQ(+in.param2, 3) << "param2";
+         }},
+        {"PA_Alert", S::Alert, [] { PA_Alert(Text(u"text"), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param1, 3) << "param1"; }},
+        {"PA_Confirm", S::Confirm, [] { PA_Confirm(Text(u"text"), Num(3)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(std::u16string(in.text1), u"text") << "text1";
+             EXPECT_EQ(+in.param1, 3) << "param1";
+         }},
+        {"PA_QueryDialog", S::Query, [] { PA_QueryDialog(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_OrderByDialog", S::OrderBy, [] { PA_OrderByDialog(Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_DialOstraSetEnable", S::DialOstraSetEnable, [] { PA_DialOstraSetEnable(Zero(), Zero(), Num(1)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.flag1, 1) << "flag1"; }},
+        {"PA_DialOstraSetLong", S::DialOstraSetLong, [] { PA_DialOstraSetLong(Zero(), Zero(), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.longint, 3) << "longint"; }},
+        {"PA_DialOstraSetReal", S::DialOstraSetReal, [] { PA_DialOstraSetReal(Zero(), Zero(), Num(2.5)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.real, 2.5) << "real"; }},
+        {"PA_DialOstraSetString", S::DialOstraSetString, [] { PA_DialOstraSetString(Zero(), Zero(), Text(u"text")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(std::u16string(in.text1), u"text") << "text1"; }},
+        {"PA_DialOstraSetPicture", S::DialOstraSetPicture, [] { PA_DialOstraSetPicture(Zero(), Zero(), Ptr()); },
+         [](const HostCallBlock& in) { EXPECT_EQ(Address(in.picture), Address(gDummy)) << "picture"; }},
+        {"PA_DialOstraRestoreVariables", S::DialOstraRestoreVariables,
+         [] { PA_DialOstraRestoreVariables(Zero(), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param2, 3) << "param2"; }},
+        {"PA_DialOstraGetArrayReal", S::DialOstraGetArrayReal, [] { PA_DialOstraGetArrayReal(Zero(), Zero(), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param2, 3) << "param2"; }},
+        {"PA_DialOstraGetArrayString", S::DialOstraGetArrayString,
+         [] { PA_DialOstraGetArrayString(Zero(), Zero(), Text(u"text"), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param2, 3) << "param2"; }},
+        {"PA_DialOstraGetArrayLong", S::DialOstraGetArrayLong, [] { PA_DialOstraGetArrayLong(Zero(), Zero(), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param2, 3) << "param2"; }},
+        {"PA_DialOstraSetAreaHandler", S::DialOstraSetAreaHandler,
+         [] { PA_DialOstraSetAreaHandler(Zero(), Zero(), Num(3), Ptr()); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.longint, 3) << "longint";
+             EXPECT_EQ(Address(in.handle), Address(gDummy)) << "handle";
+         }},
+        {"PA_DialOstraSetArrayTextFromResource", S::DialOstraSetArrayTextFromResource,
+         [] { PA_DialOstraSetArrayTextFromResource(Zero(), Zero(), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param3, 3) << "param3"; }},
+        {"PA_DialOstraSetArrayTextFromFieldList", S::DialOstraSetArrayTextFromFieldList,
+         [] { PA_DialOstraSetArrayTextFromFieldList(Zero(), Zero(), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.table, 3) << "table"; }},
+        {"PA_DialOstraSetArrayString", S::DialOstraSetArrayString,
+         [] { PA_DialOstraSetArrayString(Zero(), Zero(), Text(u"text"), Num(3)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(std::u16string(in.text1), u"text") << "text1";
+             EXPECT_EQ(+in.param2, 3) << "param2";
+         }},
+        {"PA_DialOstraShowHideVariable", S::DialOstraShowHideVariable,
+         [] { PA_DialOstraShowHideVariable(Zero(), Zero(), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param2, 3) << "param2"; }},
+        {"PA_DialOstraGotoPage", S::DialOstraGotoPage, [] { PA_DialOstraGotoPage(Zero(), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param2, 3) << "param2"; }},
+        {"PA_DialOstraNewTableFieldHList", S::DialOstraNewTableFieldHList,
+         [] { PA_DialOstraNewTableFieldHList(Zero(), Zero(), Num(3), Num(5), Num(1), Num(1), Num(1)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.flag1, 1) << "flag1";
+             EXPECT_EQ(+in.flag2, 1) << "flag2";
+             EXPECT_EQ(+in.table, 3) << "table";
+             EXPECT_EQ(+in.field, 5) << "field";
+         }},
+        {"PA_DialOstraSetTableFieldHListCurrent", S::DialOstraSetTableFieldHListCurrent,
+         [] { PA_DialOstraSetTableFieldHListCurrent(Zero(), Zero(), Num(3), Num(5)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.table, 3) << "table";
+             EXPECT_EQ(+in.field, 5) << "field";
+         }},
+        {"PA_DialOstraSetArrayLong", S::DialOstraSetArrayLong,
+         [] { PA_DialOstraSetArrayLong(Zero(), Zero(), Num(3), Num(5)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.param3, 3) << "param3";
+             EXPECT_EQ(+in.param2, 5) << "param2";
+         }},
+        {"PA_DialOstraDeleteArrayElements", S::DialOstraDeleteArrayElements,
+         [] { PA_DialOstraDeleteArrayElements(Zero(), Zero(), Num(3), Num(5)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.param2, 3) << "param2";
+             EXPECT_EQ(+in.param3, 5) << "param3";
+         }},
+        {"PA_DialOstraSetArrayPicture", S::DialOstraSetArrayPicture,
+         [] { PA_DialOstraSetArrayPicture(Zero(), Zero(), Ptr(), Num(3)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(Address(in.picture), Address(gDummy)) << "picture";
+             EXPECT_EQ(+in.param2, 3) << "param2";
+         }},
+        {"PA_DialOstraSetArrayPictureFromResources", S::DialOstraSetArrayPictureFromResources,
+         [] { PA_DialOstraSetArrayPictureFromResources(Zero(), Zero(), Ptr(), Num(3)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(Address(in.handle), Address(gDummy)) << "handle";
+             EXPECT_EQ(+in.param2, 3) << "param2";
+         }},
+        {"PA_DialOstraSetEnterable", S::DialOstraSetEnterable, [] { PA_DialOstraSetEnterable(Zero(), Zero(), Num(1)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.flag1, 1) << "flag1"; }},
+        {"PA_DialOstraSetMin", S::DialOstraSetMin, [] { PA_DialOstraSetMin(Zero(), Zero(), Num(2.5)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.real, 2.5) << "real"; }},
+        {"PA_DialOstraSetMax", S::DialOstraSetMax, [] { PA_DialOstraSetMax(Zero(), Zero(), Num(2.5)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.real, 2.5) << "real"; }},
+        {"PA_DialOstraSetUserData", S::DialOstraSetUserData, [] { PA_DialOstraSetUserData(Zero(), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param2, 3) << "param2"; }},
+        {"PA_DialOstraSet3StatesCheckBox", S::DialOstraSet3StatesCheckBox,
+         [] { PA_DialOstraSet3StatesCheckBox(Zero(), Zero(), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param2, 3) << "param2"; }},
+        {"PA_DialOstraSetArrayReal", S::DialOstraSetArrayReal,
+         [] { PA_DialOstraSetArrayReal(Zero(), Zero(), Num(2.5), Num(3)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.real, 2.5) << "real";
+             EXPECT_EQ(+in.param2, 3) << "param2";
+         }},
+        {"PA_DialOstraSetEntryFilter", S::DialOstraSetEntryFilter,
+         [] { PA_DialOstraSetEntryFilter(Zero(), Zero(), Text(u"filter")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(std::u16string(in.text1), u"filter") << "text1"; }},
+        {"PA_DialOstraSetDisplayFormat", S::DialOstraSetDisplayFormat,
+         [] { PA_DialOstraSetDisplayFormat(Zero(), Zero(), Text(u"format")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(std::u16string(in.text1), u"format") << "text1"; }},
+        {"PA_DialOstraSetArrayText", S::DialOstraSetArrayText,
+         [] { PA_DialOstraSetArrayText(Zero(), Zero(), Ptr(), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param2, 3) << "param2"; }},
+        {"PA_DialOstraGetArrayText", S::DialOstraGetArrayText, [] { PA_DialOstraGetArrayText(Zero(), Zero(), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param2, 3) << "param2"; }},
+        {"PA_DialOstraShowHideObject", S::DialOstraShowHideObject,
+         [] { PA_DialOstraShowHideObject(Zero(), Zero(), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param2, 3) << "param2"; }},
+        {"PA_DialOstraSetTime", S::DialOstraSetTime, [] { PA_DialOstraSetTime(Zero(), Zero(), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.longint, 3) << "longint"; }},
+        {"PA_DialOstraSetObjectTitle", S::DialOstraSetObjectTitle,
+         [] { PA_DialOstraSetObjectTitle(Zero(), Zero(), Text(u"title")); },
+         [](const HostCallBlock& in) { EXPECT_EQ(std::u16string(in.text1), u"title") << "text1"; }},
+        {"PA_DialOstraAllowXResize", S::DialOstraAllowXResize, [] { PA_DialOstraAllowXResize(Zero(), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param2, 3) << "param2"; }},
+        {"PA_DialOstraAllowYResize", S::DialOstraAllowYResize, [] { PA_DialOstraAllowYResize(Zero(), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param2, 3) << "param2"; }},
+        {"PA_DialOstraSetWindowSize", S::DialOstraSetWindowSize,
+         [] { PA_DialOstraSetWindowSize(Zero(), Num(3), Num(5)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.param2, 3) << "param2";
+             EXPECT_EQ(+in.param3, 5) << "param3";
+         }},
+        {"PA_DialOstraFindArrayLong", S::DialOstraFindArrayLong,
+         [] { PA_DialOstraFindArrayLong(Zero(), Zero(), Num(3), Num(5)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.longint, 3) << "longint";
+             EXPECT_EQ(+in.param2, 5) << "param2";
+         }},
+        {"PA_DialOstraFindArrayReal", S::DialOstraFindArrayReal,
+         [] { PA_DialOstraFindArrayReal(Zero(), Zero(), Num(2.5), Num(3)); },
+         [](const HostCallBlock& in) {
+             EXPECT_EQ(+in.real, 2.5) << "real";
+             EXPECT_EQ(+in.param2, 3) << "param2";
+         }},
+        {"PA_DialOstraCancelValidate", S::DialOstraCancelValidate, [] { PA_DialOstraCancelValidate(Zero(), Num(3)); },
+         [](const HostCallBlock& in) { EXPECT_EQ(+in.param2, 3) << "param2"; }},
+
+    };
+    for (const FieldRow& row : rows) {
+        SCOPED_TRACE(row.wrapper);
+        std::memset(gDummy, 0, sizeof gDummy);
+        host.ClearCalls();
+        row.call();
+        const vemo::testhost::HostCall* call = nullptr;
+        for (const auto& made : host.Calls())
+            if (!call && made.selector == row.selector)
+                call = &made;
+        if (!call) {
+            ADD_FAILURE() << S::NameOf(row.selector) << " was not sent";
+            continue;
+        }
+        row.check(call->in);
+    }
 }
 
 }  // namespace
