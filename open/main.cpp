@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "platform/Bundle.h"
+#include "platform/FileContent.h"
 #include "platform/FileQueries.h"
 #include "platform/Processes.h"
+#include "platform/PropertyList.h"
 #include "platform/SystemErrorText.h"
 
 namespace {
@@ -39,7 +41,14 @@ int main(int argc, char** argv)
     const std::string bundle = vemo::platform::RealPath(arguments[1]);
     const auto executable = bundle.empty() ? std::nullopt : vemo::platform::BundleExecutablePath(bundle);
     if (!executable) {
-        std::fprintf(stderr, "open: %s is no application bundle with an executable\n", arguments[1].c_str());
+        // An Info.plist that cannot be read (a FIFO, a device, one too large)
+        // is named with the reason.
+        std::string why;
+        const std::string info = bundle + "/Contents/Info.plist";
+        if (!bundle.empty() && vemo::platform::PathExists(info) && !vemo::platform::PropertyList::ReadFile(info, &why))
+            std::fprintf(stderr, "open: cannot read %s: %s\n", info.c_str(), why.c_str());
+        else
+            std::fprintf(stderr, "open: %s is no application bundle with an executable\n", arguments[1].c_str());
         return 2;
     }
 

@@ -14,7 +14,7 @@
 #include "plugin_api/PluginProcesses.h"
 #include "plugin_api/PluginVariables.h"
 #include "plugin_api/PluginWindows.h"
-#include "taskroster/CUTF8String.h"
+#include "photodock/TextConversion.h"
 
 using vemo::platform::Pasteboard;
 using vemo::platform::PasteboardImage;
@@ -146,9 +146,9 @@ std::string MenuTitle(void* parameter)
 {
     std::u16string title;
     if (ob_get_a(parameter, L"title", &title)) {
-        CUTF8String bytes;
-        if (convertToUTF8(title.data(), title.size(), bytes))
-            return std::string(bytes.begin(), bytes.end());
+        std::string bytes;
+        if (Utf16ToUtf8(title, bytes))
+            return bytes;
     }
     return kDefaultMenuTitle;
 }

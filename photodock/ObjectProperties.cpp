@@ -7,7 +7,7 @@
 #include "plugin_api/PluginEntry.h"
 #include "plugin_api/PluginObjects.h"
 #include "plugin_api/PluginVariables.h"
-#include "taskroster/CUTF8String.h"
+#include "photodock/TextConversion.h"
 
 namespace photodock {
 
@@ -23,9 +23,17 @@ PA_ObjectRef Object(void* o)
 // UTF-8 as the host takes it: invalid bytes give the empty text.
 std::u16string FromUtf8(const char* text)
 {
-    CUTF16String out;
-    convertFromUTF8(reinterpret_cast<const uint8_t*>(text), std::strlen(text), out);
+    std::u16string out;
+    Utf8ToUtf16(text, out);
     return out;
+}
+
+// The units of a host text.
+std::u16string_view Units(const PA_Unistring& text)
+{
+    if (!text.text || text.length <= 0)
+        return {};
+    return {text.text, size_t(text.length)};
 }
 
 std::u16string FromWide(const wchar_t* text)
@@ -127,15 +135,9 @@ bool json_wconv(const wchar_t* key, std::u16string* out)
         uint32_t c = static_cast<uint32_t>(*at);
         if (swap)
             c = Swapped(c);
-        if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
+        if (!IsScalarValue(c))
             return false;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            text += char16_t(0xD800 + (c >> 10));
-            text += char16_t(0xDC00 + (c & 0x3FF));
-        } else {
-            text += char16_t(c);
-        }
+        AppendUtf16(c, text);
     }
     *out = std::move(text);
     return true;
@@ -244,13 +246,13 @@ bool ob_get_s(void* o, const wchar_t* key, std::string* out)
         return false;
     PA_Variable property = *record;
     PA_Unistring text = PA_GetStringVariable(property);
-    CUTF8String bytes;
-    const bool converted = convertToUTF8(text.text, text.text ? size_t(std::max(text.length, 0)) : 0, bytes);
+    std::string bytes;
+    const bool converted = Utf16ToUtf8(Units(text), bytes);
     PA_ClearVariable(&property);
     if (!converted)
         return false;
     if (out)
-        out->assign(bytes.begin(), bytes.end());
+        *out = std::move(bytes);
     return true;
 }
 
@@ -316,9 +318,9 @@ void ob_stringify(void* o, std::string* out)
     PA_Variable answer = PA_ExecuteCommandByID(kCommandStringify, &parameter, 1);
     PA_ClearVariable(&parameter);
     PA_Unistring text = PA_GetStringVariable(answer);
-    CUTF8String bytes;
-    if (out && convertToUTF8(text.text, text.text ? size_t(std::max(text.length, 0)) : 0, bytes))
-        out->assign(bytes.begin(), bytes.end());
+    std::string bytes;
+    if (out && Utf16ToUtf8(Units(text), bytes))
+        *out = std::move(bytes);
     PA_ClearVariable(&answer);
 }
 

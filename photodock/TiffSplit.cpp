@@ -1,6 +1,7 @@
 #include "photodock/TiffSplit.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -16,6 +17,29 @@ struct TiffCloser {
     void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+// libtiff's errors and warnings are not the host's to read: the split's own
+// two messages are its only report on standard error.
+int DropMessage(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;  // handled: the process-wide handlers are not called
+}
+
+// TIFFClientOpen with libtiff's messages dropped for the handle, its opening
+// included.
+TIFF* QuietClientOpen(const char* name, const char* mode, thandle_t data, TIFFReadWriteProc read,
+                      TIFFReadWriteProc write, TIFFSeekProc seek, TIFFCloseProc close, TIFFSizeProc size,
+                      TIFFMapFileProc map, TIFFUnmapFileProc unmap)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (options == nullptr)
+        return nullptr;
+    TIFFOpenOptionsSetErrorHandlerExtR(options, DropMessage, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, DropMessage, nullptr);
+    TIFF* tiff = TIFFClientOpenExt(name, mode, data, read, write, seek, close, size, map, unmap, options);
+    TIFFOpenOptionsFree(options);
+    return tiff;
+}
 
 // Copies a tag of one value of type T when the source directory has it.
 template <typename T>
@@ -198,8 +222,8 @@ bool CopyTiffPage(TIFF* in, tdir_t d, const TiffPageSink& appendPicture)
 
     std::vector<unsigned char> file;
     TiffOutputStream stream{&file, 0};
-    TIFF* out = TIFFClientOpen("tiff_out", TIFFIsBigEndian(in) ? "wb" : "wl", &stream, tiff_WriteRead, tiff_Write,
-                               tiff_WriteSeek, tiff_Close, tiff_WriteSize, tiff_Map, tiff_Unmap);
+    TIFF* out = QuietClientOpen("tiff_out", TIFFIsBigEndian(in) ? "wb" : "wl", &stream, tiff_WriteRead, tiff_Write,
+                                tiff_WriteSeek, tiff_Close, tiff_WriteSize, tiff_Map, tiff_Unmap);
     if (out == nullptr)
         return false;
     // The directory is written by the flush, so that its failure is seen;
@@ -215,8 +239,8 @@ TiffSplitResult SplitTiff(const void* bytes, uint64_t size, const TiffPageSink& 
 {
     TiffSplitResult result;
     TiffInputStream source{static_cast<const unsigned char*>(bytes), bytes == nullptr ? 0 : size, 0};
-    TiffHandle in(TIFFClientOpen("tiff_in", "r", &source, tiff_Read, tiff_NoWrite, tiff_ReadSeek, tiff_Close,
-                                 tiff_ReadSize, tiff_Map, tiff_Unmap));
+    TiffHandle in(QuietClientOpen("tiff_in", "r", &source, tiff_Read, tiff_NoWrite, tiff_ReadSeek, tiff_Close,
+                                  tiff_ReadSize, tiff_Map, tiff_Unmap));
     if (!in)
         return result;
     result.opened = true;

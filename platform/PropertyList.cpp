@@ -1,9 +1,15 @@
 #include "platform/PropertyList.h"
 
-#include <cctype>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/SystemErrorText.h"
 #include "platform/UTF8.h"
 
 namespace vemo::platform {
@@ -251,16 +257,62 @@ std::optional<PropertyList> PropertyList::Parse(std::string_view xml)
     return list;
 }
 
-std::optional<PropertyList> PropertyList::ReadFile(const std::string& path)
+bool ReadRegularFile(const std::string& path, std::size_t limit, std::string& bytes, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    bytes.clear();
+    const auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        bytes.clear();
+        return false;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(PosixErrorText(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return fail(PosixErrorText(errno));
+    if (!S_ISREG(info.st_mode))
+        return fail("not a regular file");
+    if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > limit)
+        return fail("larger than " + std::to_string(limit) + " bytes");
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    // One byte past the limit tells a file that grew beyond it.
+    const std::size_t room = limit < SIZE_MAX ? limit + 1 : limit;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (done > limit)
+                return fail("larger than " + std::to_string(limit) + " bytes");
+            bytes.resize(std::min(room, std::max<std::size_t>(done * 2, done + 4096)));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(PosixErrorText(errno));
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return true;
+}
+
+std::optional<PropertyList> PropertyList::ReadFile(const std::string& path, std::string* error)
+{
+    std::string content;
+    if (!ReadRegularFile(path, kPropertyListLimit, content, error))
         return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return Parse(content.str());
+    std::optional<PropertyList> list = Parse(content);
+    if (!list && error)
+        *error = "no property list";
+    return list;
 }
 
 std::optional<std::string> PropertyList::GetString(std::string_view key) const

@@ -1,6 +1,7 @@
 #include "plugin_api/PluginApplication.h"
 
 #include "plugin_api/HostCall.h"
+#include "plugin_api/Selectors.h"
 
 using pa_detail::Call;
 
@@ -11,7 +12,7 @@ HostCallBlock Information()
 {
     HostCallBlock block{};
     block.param3 = pa_detail::FourCC("FAST");
-    Call(-56, block);
+    Call(pa_selector::ApplicationInfo, block);
     return block;
 }
 
@@ -31,7 +32,7 @@ HostCallBlock NamesCall()
 {
     HostCallBlock block{};
     block.param3 = 0;
-    Call(-56, block);
+    Call(pa_selector::ApplicationInfo, block);
     return block;
 }
 
@@ -77,7 +78,7 @@ void PA_SetMessagesStatus(int32_t status)
 {
     HostCallBlock block{};
     block.param1 = status;
-    Call(-57, block);
+    Call(pa_selector::SetMessagesStatus, block);
 }
 
 void PA_SetThermometerRect(PA_Rect rect)
@@ -87,7 +88,7 @@ void PA_SetThermometerRect(PA_Rect rect)
     block.param2 = rect.r0;
     block.param3 = rect.r3;
     block.param4 = rect.r2;
-    Call(-121, block);
+    Call(pa_selector::SetThermometerRect, block);
 }
 
 void PA_GetStructureName(PA_Unichar* name)
@@ -104,17 +105,17 @@ void PA_GetDataName(PA_Unichar* name)
 
 PA_Unistring PA_GetApplicationFullPath()
 {
-    return UnistringCall(-335);
+    return UnistringCall(pa_selector::GetApplicationFullPath);
 }
 
 PA_Unistring PA_GetStructureFullPath()
 {
-    return UnistringCall(-411);
+    return UnistringCall(pa_selector::GetStructureFullPath);
 }
 
 PA_Unistring PA_GetOstraPreferencesFilePath()
 {
-    return UnistringCall(-115);
+    return UnistringCall(pa_selector::GetOstraPreferencesFilePath);
 }
 
 PA_Unistring PA_GetOstrafolder(uint32_t kind, int32_t option)
@@ -123,7 +124,7 @@ PA_Unistring PA_GetOstrafolder(uint32_t kind, int32_t option)
     block.param1 = int64_t(kind);
     block.param2 = option;
     block.param3 = pa_detail::FourCC("GOTF");
-    Call(-427, block);
+    Call(pa_selector::GetOstrafolder, block);
     return block.unistring;
 }
 
@@ -132,7 +133,7 @@ int16_t PA_FindPackage(int32_t id)
     HostCallBlock block{};
     block.param1 = id;
     block.param2 = 0;
-    Call(-64, block);
+    Call(pa_selector::FindPackage, block);
     return int16_t(block.param2);
 }
 
@@ -140,7 +141,7 @@ void PA_PackageInfo(int32_t package, int16_t* a, int64_t* b, int64_t* c, int16_t
 {
     HostCallBlock block{};
     block.param1 = package;
-    Call(-169, block);
+    Call(pa_selector::PackageInfo, block);
     if (a)
         *a = int16_t(block.param1);
     if (b)
@@ -155,21 +156,21 @@ void PA_PackageInfo(int32_t package, int16_t* a, int64_t* b, int64_t* c, int16_t
 void PA_QuitOstra()
 {
     HostCallBlock block{};
-    Call(-136, block);
+    Call(pa_selector::QuitOstra, block);
 }
 
 int32_t PA_GetPlatformInterface()
 {
     HostCallBlock block{};
     block.param1 = 0;
-    Call(-164, block);
+    Call(pa_selector::GetPlatformInterface, block);
     return int32_t(block.param1);
 }
 
 void PA_GetToolBarInfo(char* shown, int16_t* height)
 {
     HostCallBlock block{};
-    Call(-178, block);
+    Call(pa_selector::GetToolBarInfo, block);
     if (shown)
         *shown = char(block.param1 & 0xFF);
     if (height)
@@ -180,14 +181,14 @@ void PA_ShowHideToolBar(char show)
 {
     HostCallBlock block{};
     block.param1 = show;
-    Call(-179, block);
+    Call(pa_selector::ShowHideToolBar, block);
 }
 
 char PA_GetTipsEnabled()
 {
     HostCallBlock block{};
     block.param1 = 0;
-    Call(-256, block);
+    Call(pa_selector::GetTipsEnabled, block);
     return char(block.param1 & 0xFF);
 }
 
@@ -195,7 +196,7 @@ void PA_SetTipsEnabled(char enabled)
 {
     HostCallBlock block{};
     block.param1 = enabled;
-    Call(-257, block);
+    Call(pa_selector::SetTipsEnabled, block);
 }
 
 int32_t PA_CheckFreeStack(int32_t size)
@@ -203,14 +204,14 @@ int32_t PA_CheckFreeStack(int32_t size)
     HostCallBlock block{};
     block.param1 = size;
     block.param2 = 0;
-    Call(-255, block);
+    Call(pa_selector::CheckFreeStack, block);
     return int32_t(block.param2);
 }
 
 void PA_GetCenturyInfo(int32_t* a, int32_t* b)
 {
     HostCallBlock block{};
-    Call(-531, block);
+    Call(pa_selector::GetCenturyInfo, block);
     if (a)
         *a = int32_t(block.param1);
     if (b)
@@ -220,6 +221,6 @@ void PA_GetCenturyInfo(int32_t* a, int32_t* b)
 void* PA_GetOstraHInstance()
 {
     HostCallBlock block{};
-    Call(-432, block);
+    Call(pa_selector::GetOstraHInstance, block);
     return reinterpret_cast<void*>(block.param1);
 }

@@ -3,14 +3,12 @@
 #include <cstring>
 
 #include "plugin_api/HostCall.h"
+#include "plugin_api/Selectors.h"
 #include "plugin_api/PluginEntry.h"
 
 namespace {
 
 constexpr int16_t kWrongEvent = 4005;
-constexpr int32_t kRedraw = -714;
-constexpr int32_t kPortBounds = -715;
-constexpr int32_t kKey = -616;
 
 void SetValue(PA_AreaEvent* event, intptr_t value)
 {
@@ -347,7 +345,7 @@ void PA_RedrawArea(PluginBlock* block, char a, int64_t b)
     call.handle = PA_GetAreaReference(block);
     call.param1 = static_cast<signed char>(a);
     call.param2 = b;
-    pa_detail::Call(kRedraw, call);
+    pa_detail::Call(pa_selector::RedrawArea, call);
 }
 
 PA_WindowRect PA_GetAreaPortBounds(PluginBlock* block)
@@ -362,7 +360,7 @@ PA_WindowRect PA_GetAreaPortBounds(PluginBlock* block)
     HostCallBlock call{};
     call.handle = PA_GetAreaReference(block);
     call.param1 = reinterpret_cast<int64_t>(&bounds);
-    pa_detail::Call(kPortBounds, call);
+    pa_detail::Call(pa_selector::GetAreaPortBounds, call);
     return bounds;
 }
 
@@ -373,7 +371,7 @@ char PA_GetKey(PluginBlock* block, int16_t* a, int32_t* b, char* c, char* d, cha
         return 0;
     HostCallBlock call{};
     call.handle = event;
-    pa_detail::Call(kKey, call);
+    pa_detail::Call(pa_selector::GetKey, call);
     const char pressed = char(call.flag1);
     if (pressed) {
         if (a)
@@ -388,4 +386,66 @@ char PA_GetKey(PluginBlock* block, int16_t* a, int32_t* b, char* c, char* d, cha
             *e = char(call.param4);
     }
     return pressed;
+}
+
+namespace {
+
+void Scale(PA_DrawingContext& context, double sx, double sy)
+{
+    context.a *= sx;
+    context.b *= sx;
+    context.c *= sy;
+    context.d *= sy;
+}
+
+void Translate(PA_DrawingContext& context, double tx, double ty)
+{
+    context.tx += tx * context.a + ty * context.c;
+    context.ty += tx * context.b + ty * context.d;
+}
+
+void UseAxis(PluginBlock* block, bool quartz, int16_t* x, int16_t* y, int16_t* width, int16_t* height)
+{
+    void* context = nullptr;
+    const int16_t code = PA_GetAreaEvent(block);
+    if (code == 6 || code == 28 || code == 29) {
+        context = PA_GetHDC(block);
+    } else if (code == 26) {
+        PA_PluginProperties properties{};
+        PA_GetPluginProperties(block, &properties);
+        context = properties.drawingContext;
+    }
+    if (!context)
+        return;
+    const PA_WindowRect bounds = PA_GetAreaPortBounds(block);
+    const int portHeight = bounds.bottom - bounds.top;
+    const PA_WindowRect area = PA_GetAreaRect(block);
+    auto* transform = static_cast<PA_DrawingContext*>(context);
+    if (quartz) {
+        Scale(*transform, 1.0, -1.0);
+        Translate(*transform, 0, -portHeight);
+    } else {
+        Translate(*transform, 0, portHeight);
+        Scale(*transform, 1.0, -1.0);
+    }
+    if (x)
+        *x = area.left;
+    if (width)
+        *width = int16_t(area.right - area.left);
+    if (height)
+        *height = int16_t(area.bottom - area.top);
+    if (y)
+        *y = quartz ? int16_t(portHeight - area.bottom) : bounds.top;
+}
+
+}  // namespace
+
+void PA_UseQuartzAxis(PluginBlock* block, int16_t* x, int16_t* y, int16_t* width, int16_t* height)
+{
+    UseAxis(block, true, x, y, width, height);
+}
+
+void PA_UseQuickdrawAxis(PluginBlock* block, int16_t* x, int16_t* y, int16_t* width, int16_t* height)
+{
+    UseAxis(block, false, x, y, width, height);
 }

@@ -44,3 +44,10 @@ void* PA_GetWebDataToDispose(PluginBlock* block);
 void PA_RedrawArea(PluginBlock* block, char a, int64_t b);
 PA_WindowRect PA_GetAreaPortBounds(PluginBlock* block);
 char PA_GetKey(PluginBlock* block, int16_t* a, int32_t* b, char* c, char* d, char* e);
+
+// Turn the area's drawing context to a y axis pointing up (Quartz) or down
+// (Quickdraw) from the area's port, and give the area's origin and size in
+// that axis. Only the drawing events (6, 28, 29) and design mode (26) carry
+// a context; any other event, or a null context, changes nothing.
+void PA_UseQuartzAxis(PluginBlock* block, int16_t* x, int16_t* y, int16_t* width, int16_t* height);
+void PA_UseQuickdrawAxis(PluginBlock* block, int16_t* x, int16_t* y, int16_t* width, int16_t* height);

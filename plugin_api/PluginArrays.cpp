@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "plugin_api/HostCall.h"
+#include "plugin_api/Selectors.h"
 #include "plugin_api/PluginStructure.h"
 #include "plugin_api/PluginVariables.h"
 #include "plugin_api/VariableKinds.h"
@@ -48,14 +49,14 @@ void DisposePicture(PA_Picture p)
 {
     HostCallBlock block{};
     block.picture = p;
-    Call(-620, block);
+    Call(pa_selector::DisposePicture, block);
 }
 
 void DisposeUnistring(PA_Unistring u)
 {
     HostCallBlock block{};
     block.unistring = u;
-    Call(-614, block);
+    Call(pa_selector::DisposeUnistring, block);
 }
 
 void ReleaseObject(PA_ObjectRef o)
@@ -86,7 +87,7 @@ void FreeDropped(const PA_Variable& v, char* data, int32_t from, int32_t to)
             case eVK_ArrayOfArray: {
                 HostCallBlock block{};
                 block.pointer1 = element;
-                Call(-410, block);
+                Call(pa_selector::ClearVariable, block);
                 break;
             }
             case eVK_ArrayPicture: DisposePicture(Read<PA_Picture>(element)); break;
@@ -116,7 +117,7 @@ PA_Variable PA_GetVariable(const PA_Unichar* name)
     HostCallBlock block{};
     const bool local = pa_detail::NameIn(block.text1, name);
     block.handle = &result;
-    Call(local ? -125 : -19, block);
+    Call(local ? pa_selector::GetLocalVariable : pa_selector::GetVariable, block);
     return result;
 }
 
@@ -126,7 +127,7 @@ void PA_SetVariable(const PA_Unichar* name, PA_Variable v, char clearOld)
     const bool local = pa_detail::NameIn(block.text1, name);
     block.handle = &v;
     block.flag5 = uint8_t(clearOld);
-    Call(local ? -126 : -20, block);
+    Call(local ? pa_selector::SetLocalVariable : pa_selector::SetVariable, block);
 }
 
 int32_t PA_GetArrayNbElements(PA_Variable v)
@@ -169,7 +170,7 @@ void PA_ResizeArray(PA_Variable* v, int32_t n)
     block.param1 = 3;
     block.handle = h;
     block.param2 = newBytes;
-    Call(-434, block);
+    Call(pa_selector::Memory, block);
     if (block.error != 0) {
         if (count > n)
             v->value.array.count = n;
@@ -380,7 +381,7 @@ void PA_SetArrayInArray(PA_Variable v, int32_t i, PA_Variable s)
     if (old.value.array.elements != s.value.array.elements) {
         HostCallBlock block{};
         block.pointer1 = &old;
-        Call(-410, block);
+        Call(pa_selector::ClearVariable, block);
     }
     std::memcpy(Element(v, i, eVK_ArrayOfArray), &s, 16);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "plugin_api/HostCall.h"
+#include "plugin_api/Selectors.h"
 
 using pa_detail::Call;
 using pa_detail::TextIn;
@@ -74,60 +75,60 @@ constexpr int64_t kDateRange = 4;
 
 void PA_DialOstraSetEnable(PA_Dialog dialog, const PA_Unichar* name, char enabled)
 {
-    On(-204, dialog, name, [&](HostCallBlock& b) { b.flag1 = uint8_t(enabled); });
+    On(pa_selector::DialOstraSetEnable, dialog, name, [&](HostCallBlock& b) { b.flag1 = uint8_t(enabled); });
 }
 
 PA_Variable PA_DialOstraGetVariable(PA_Dialog dialog, const PA_Unichar* name)
 {
     PA_Variable v;
     std::memset(static_cast<void*>(&v), 0, sizeof v);
-    On(-205, dialog, name, [&](HostCallBlock& b) { b.handle = &v; });
+    On(pa_selector::DialOstraGetVariable, dialog, name, [&](HostCallBlock& b) { b.handle = &v; });
     return v;
 }
 
 void PA_DialOstraSetVariable(PA_Dialog dialog, const PA_Unichar* name)
 {
-    On(-206, dialog, name);
+    On(pa_selector::DialOstraSetVariable, dialog, name);
 }
 
 int32_t PA_DialOstraGetLong(PA_Dialog dialog, const PA_Unichar* name)
 {
-    return On(-207, dialog, name, [](HostCallBlock& b) { b.longint = 0; }).longint;
+    return On(pa_selector::DialOstraGetLong, dialog, name, [](HostCallBlock& b) { b.longint = 0; }).longint;
 }
 
 void PA_DialOstraSetLong(PA_Dialog dialog, const PA_Unichar* name, int32_t value)
 {
-    On(-208, dialog, name, [&](HostCallBlock& b) { b.longint = value; });
+    On(pa_selector::DialOstraSetLong, dialog, name, [&](HostCallBlock& b) { b.longint = value; });
 }
 
 double PA_DialOstraGetReal(PA_Dialog dialog, const PA_Unichar* name)
 {
-    return On(-209, dialog, name, [](HostCallBlock& b) { b.real = 0; }).real;
+    return On(pa_selector::DialOstraGetReal, dialog, name, [](HostCallBlock& b) { b.real = 0; }).real;
 }
 
 void PA_DialOstraSetReal(PA_Dialog dialog, const PA_Unichar* name, double value)
 {
-    On(-210, dialog, name, [&](HostCallBlock& b) { b.real = value; });
+    On(pa_selector::DialOstraSetReal, dialog, name, [&](HostCallBlock& b) { b.real = value; });
 }
 
 void PA_DialOstraGetString(PA_Dialog dialog, const PA_Unichar* name, PA_Unichar* text)
 {
-    TextOut(On(-211, dialog, name, [](HostCallBlock& b) { b.flag3 = 0; }).text1, text);
+    TextOut(On(pa_selector::DialOstraGetString, dialog, name, [](HostCallBlock& b) { b.flag3 = 0; }).text1, text);
 }
 
 void PA_DialOstraSetString(PA_Dialog dialog, const PA_Unichar* name, const PA_Unichar* text)
 {
-    On(-212, dialog, name, [&](HostCallBlock& b) { TextIn(b.text1, text); });
+    On(pa_selector::DialOstraSetString, dialog, name, [&](HostCallBlock& b) { TextIn(b.text1, text); });
 }
 
 PA_Unistring PA_DialOstraGetText(PA_Dialog dialog, const PA_Unichar* name)
 {
-    return On(-309, dialog, name, [](HostCallBlock& b) { b.flag3 = 0; }).unistring;
+    return On(pa_selector::DialOstraGetText, dialog, name, [](HostCallBlock& b) { b.flag3 = 0; }).unistring;
 }
 
 void PA_DialOstraSetText(PA_Dialog dialog, const PA_Unichar* name, PA_Unistring* text)
 {
-    On(-308, dialog, name, [&](HostCallBlock& b) {
+    On(pa_selector::DialOstraSetText, dialog, name, [&](HostCallBlock& b) {
         if (text)
             b.unistring = *text;
     });
@@ -135,37 +136,39 @@ void PA_DialOstraSetText(PA_Dialog dialog, const PA_Unichar* name, PA_Unistring*
 
 void PA_DialOstraSetPicture(PA_Dialog dialog, const PA_Unichar* name, PA_Picture p)
 {
-    On(-213, dialog, name, [&](HostCallBlock& b) { b.picture = p; });
+    On(pa_selector::DialOstraSetPicture, dialog, name, [&](HostCallBlock& b) { b.picture = p; });
 }
 
 int64_t PA_DialOstraSaveVariables(PA_Dialog dialog)
 {
-    return OnDialog(-215, dialog, [](HostCallBlock& b) { b.param2 = 0; }).param2;
+    return OnDialog(pa_selector::DialOstraSaveVariables, dialog, [](HostCallBlock& b) { b.param2 = 0; }).param2;
 }
 
 void PA_DialOstraRestoreVariables(PA_Dialog dialog, int64_t saved)
 {
-    OnDialog(-216, dialog, [&](HostCallBlock& b) { b.param2 = saved; });
+    OnDialog(pa_selector::DialOstraRestoreVariables, dialog, [&](HostCallBlock& b) { b.param2 = saved; });
 }
 
 double PA_DialOstraGetArrayReal(PA_Dialog dialog, const PA_Unichar* name, int32_t index)
 {
-    return On(-217, dialog, name, [&](HostCallBlock& b) { b.param2 = index; }).real;
+    return On(pa_selector::DialOstraGetArrayReal, dialog, name, [&](HostCallBlock& b) { b.param2 = index; }).real;
 }
 
 void PA_DialOstraGetArrayString(PA_Dialog dialog, const PA_Unichar* name, PA_Unichar* text, int32_t index)
 {
-    TextOut(On(-218, dialog, name, [&](HostCallBlock& b) { b.param2 = index; }).text1, text);
+    TextOut(On(pa_selector::DialOstraGetArrayString, dialog, name, [&](HostCallBlock& b) { b.param2 = index; }).text1,
+            text);
 }
 
 int32_t PA_DialOstraGetArrayLong(PA_Dialog dialog, const PA_Unichar* name, int32_t index)
 {
-    return int32_t(On(-219, dialog, name, [&](HostCallBlock& b) { b.param2 = index; }).param3);
+    return int32_t(
+        On(pa_selector::DialOstraGetArrayLong, dialog, name, [&](HostCallBlock& b) { b.param2 = index; }).param3);
 }
 
 void PA_DialOstraSetAreaHandler(PA_Dialog dialog, const PA_Unichar* name, int32_t a, PA_Procedure p)
 {
-    On(-221, dialog, name, [&](HostCallBlock& b) {
+    On(pa_selector::DialOstraSetAreaHandler, dialog, name, [&](HostCallBlock& b) {
         b.longint = a;
         b.handle = reinterpret_cast<void*>(p);
     });
@@ -173,18 +176,20 @@ void PA_DialOstraSetAreaHandler(PA_Dialog dialog, const PA_Unichar* name, int32_
 
 void PA_DialOstraGetVariableRect(PA_Dialog dialog, const PA_Unichar* name, PA_WindowRect* r)
 {
-    On(-222, dialog, name, [&](HostCallBlock& b) { b.param2 = reinterpret_cast<int64_t>(r); });
+    On(pa_selector::DialOstraGetVariableRect, dialog, name,
+       [&](HostCallBlock& b) { b.param2 = reinterpret_cast<int64_t>(r); });
 }
 
 void PA_DialOstraSetVariableRect(PA_Dialog dialog, const PA_Unichar* name, PA_WindowRect r)
 {
     PA_WindowRect copy = r;
-    On(-393, dialog, name, [&](HostCallBlock& b) { b.param2 = reinterpret_cast<int64_t>(&copy); });
+    On(pa_selector::DialOstraSetVariableRect, dialog, name,
+       [&](HostCallBlock& b) { b.param2 = reinterpret_cast<int64_t>(&copy); });
 }
 
 void PA_DialOstraSetArrayTextFromResource(PA_Dialog dialog, const PA_Unichar* name, int32_t id)
 {
-    On(-223, dialog, name, [&](HostCallBlock& b) {
+    On(pa_selector::DialOstraSetArrayTextFromResource, dialog, name, [&](HostCallBlock& b) {
         b.param2 = pa_detail::FourCC("STR#");
         b.param3 = id;
     });
@@ -192,12 +197,13 @@ void PA_DialOstraSetArrayTextFromResource(PA_Dialog dialog, const PA_Unichar* na
 
 void PA_DialOstraSetArrayTextFromTableList(PA_Dialog dialog, const PA_Unichar* name)
 {
-    On(-224, dialog, name, [](HostCallBlock& b) { b.param4 = pa_detail::StructureMode(); });
+    On(pa_selector::DialOstraSetArrayTextFromTableList, dialog, name,
+       [](HostCallBlock& b) { b.param4 = pa_detail::StructureMode(); });
 }
 
 void PA_DialOstraSetArrayTextFromFieldList(PA_Dialog dialog, const PA_Unichar* name, int16_t table)
 {
-    On(-225, dialog, name, [&](HostCallBlock& b) {
+    On(pa_selector::DialOstraSetArrayTextFromFieldList, dialog, name, [&](HostCallBlock& b) {
         b.table = table;
         b.param2 = 0;
         b.param4 = pa_detail::StructureMode();
@@ -206,22 +212,22 @@ void PA_DialOstraSetArrayTextFromFieldList(PA_Dialog dialog, const PA_Unichar* n
 
 void PA_DialOstraBeginUpdateVariables(PA_Dialog dialog)
 {
-    OnDialog(-226, dialog);
+    OnDialog(pa_selector::DialOstraBeginUpdateVariables, dialog);
 }
 
 void PA_DialOstraEndUpdateVariables(PA_Dialog dialog)
 {
-    OnDialog(-227, dialog);
+    OnDialog(pa_selector::DialOstraEndUpdateVariables, dialog);
 }
 
 void PA_DialOstraNewArrayString(PA_Dialog dialog, const PA_Unichar* name)
 {
-    On(-228, dialog, name);
+    On(pa_selector::DialOstraNewArrayString, dialog, name);
 }
 
 void PA_DialOstraSetArrayString(PA_Dialog dialog, const PA_Unichar* name, const PA_Unichar* text, int32_t index)
 {
-    On(-229, dialog, name, [&](HostCallBlock& b) {
+    On(pa_selector::DialOstraSetArrayString, dialog, name, [&](HostCallBlock& b) {
         TextIn(b.text1, text);
         b.param2 = index;
     });
@@ -229,12 +235,12 @@ void PA_DialOstraSetArrayString(PA_Dialog dialog, const PA_Unichar* name, const 
 
 void PA_DialOstraSetDate(PA_Dialog dialog, const PA_Unichar* name, int16_t d1, int16_t d2, int16_t d3)
 {
-    On(-230, dialog, name, [&](HostCallBlock& b) { SetDate(b, d1, d2, d3); });
+    On(pa_selector::DialOstraSetDate, dialog, name, [&](HostCallBlock& b) { SetDate(b, d1, d2, d3); });
 }
 
 void PA_DialOstraGetDate(PA_Dialog dialog, const PA_Unichar* name, int16_t* d1, int16_t* d2, int16_t* d3)
 {
-    const HostCallBlock block = On(-231, dialog, name);
+    const HostCallBlock block = On(pa_selector::DialOstraGetDate, dialog, name);
     if (d1)
         *d1 = block.date[0];
     if (d2)
@@ -245,23 +251,23 @@ void PA_DialOstraGetDate(PA_Dialog dialog, const PA_Unichar* name, int16_t* d1, 
 
 void PA_DialOstraShowHideVariable(PA_Dialog dialog, const PA_Unichar* name, int32_t show)
 {
-    On(-232, dialog, name, [&](HostCallBlock& b) { b.param2 = show; });
+    On(pa_selector::DialOstraShowHideVariable, dialog, name, [&](HostCallBlock& b) { b.param2 = show; });
 }
 
 void PA_DialOstraGotoPage(PA_Dialog dialog, int32_t page)
 {
-    OnDialog(-233, dialog, [&](HostCallBlock& b) { b.param2 = page; });
+    OnDialog(pa_selector::DialOstraGotoPage, dialog, [&](HostCallBlock& b) { b.param2 = page; });
 }
 
 int32_t PA_DialOstraGetCurrentPage(PA_Dialog dialog)
 {
-    return int32_t(OnDialog(-234, dialog).param2);
+    return int32_t(OnDialog(pa_selector::DialOstraGetCurrentPage, dialog).param2);
 }
 
 void PA_DialOstraNewTableFieldHList(PA_Dialog dialog, const PA_Unichar* name, int16_t table, int16_t field, char a,
                                     char b, char c)
 {
-    On(-235, dialog, name, [&](HostCallBlock& block) {
+    On(pa_selector::DialOstraNewTableFieldHList, dialog, name, [&](HostCallBlock& block) {
         block.table = table;
         block.field = field;
         block.flag1 = uint8_t(a);
@@ -274,13 +280,13 @@ void PA_DialOstraNewTableFieldHList(PA_Dialog dialog, const PA_Unichar* name, in
 
 void PA_DialOstraDisposeHList(PA_Dialog dialog, const PA_Unichar* name)
 {
-    On(-236, dialog, name);
+    On(pa_selector::DialOstraDisposeHList, dialog, name);
 }
 
 void PA_DialOstraGetDragInfo(PA_Dialog dialog, PA_Unichar* a, int16_t* b, int16_t* c, int64_t* d, PA_Unichar* e,
                              int16_t* f, int16_t* g)
 {
-    const HostCallBlock block = OnDialog(-237, dialog);
+    const HostCallBlock block = OnDialog(pa_selector::DialOstraGetDragInfo, dialog);
     TextOut(block.text2, a);
     if (b)
         *b = WordOf(block.param2, 2);
@@ -297,7 +303,8 @@ void PA_DialOstraGetDragInfo(PA_Dialog dialog, PA_Unichar* a, int16_t* b, int16_
 
 void PA_DialOstraGetTableFieldHListCurrent(PA_Dialog dialog, const PA_Unichar* name, int16_t* table, int16_t* field)
 {
-    const HostCallBlock block = On(-238, dialog, name, [](HostCallBlock& b) { b.param4 = pa_detail::StructureMode(); });
+    const HostCallBlock block = On(pa_selector::DialOstraGetTableFieldHListCurrent, dialog, name,
+                                   [](HostCallBlock& b) { b.param4 = pa_detail::StructureMode(); });
     if (table)
         *table = block.table;
     if (field)
@@ -306,7 +313,7 @@ void PA_DialOstraGetTableFieldHListCurrent(PA_Dialog dialog, const PA_Unichar* n
 
 void PA_DialOstraSetTableFieldHListCurrent(PA_Dialog dialog, const PA_Unichar* name, int16_t table, int16_t field)
 {
-    On(-263, dialog, name, [&](HostCallBlock& b) {
+    On(pa_selector::DialOstraSetTableFieldHListCurrent, dialog, name, [&](HostCallBlock& b) {
         b.table = table;
         b.field = field;
         b.param4 = pa_detail::StructureMode();
@@ -315,12 +322,12 @@ void PA_DialOstraSetTableFieldHListCurrent(PA_Dialog dialog, const PA_Unichar* n
 
 void PA_DialOstraNewArrayLong(PA_Dialog dialog, const PA_Unichar* name)
 {
-    On(-239, dialog, name);
+    On(pa_selector::DialOstraNewArrayLong, dialog, name);
 }
 
 void PA_DialOstraSetArrayLong(PA_Dialog dialog, const PA_Unichar* name, int32_t value, int32_t index)
 {
-    On(-240, dialog, name, [&](HostCallBlock& b) {
+    On(pa_selector::DialOstraSetArrayLong, dialog, name, [&](HostCallBlock& b) {
         b.param3 = value;
         b.param2 = index;
     });
@@ -328,7 +335,7 @@ void PA_DialOstraSetArrayLong(PA_Dialog dialog, const PA_Unichar* name, int32_t 
 
 void PA_DialOstraSetArrayTextFromTTR(PA_Dialog dialog, const PA_Unichar* name, PA_Unistring* text)
 {
-    On(-241, dialog, name, [&](HostCallBlock& b) {
+    On(pa_selector::DialOstraSetArrayTextFromTTR, dialog, name, [&](HostCallBlock& b) {
         if (text)
             b.unistring = *text;
         b.param2 = 0;
@@ -337,12 +344,12 @@ void PA_DialOstraSetArrayTextFromTTR(PA_Dialog dialog, const PA_Unichar* name, P
 
 int32_t PA_DialOstraGetArraySize(PA_Dialog dialog, const PA_Unichar* name)
 {
-    return int32_t(On(-242, dialog, name).param2);
+    return int32_t(On(pa_selector::DialOstraGetArraySize, dialog, name).param2);
 }
 
 void PA_DialOstraDeleteArrayElements(PA_Dialog dialog, const PA_Unichar* name, int32_t first, int32_t count)
 {
-    On(-243, dialog, name, [&](HostCallBlock& b) {
+    On(pa_selector::DialOstraDeleteArrayElements, dialog, name, [&](HostCallBlock& b) {
         b.param2 = first;
         b.param3 = count;
     });
@@ -350,17 +357,17 @@ void PA_DialOstraDeleteArrayElements(PA_Dialog dialog, const PA_Unichar* name, i
 
 void PA_DialOstraRedrawExternalArea(PA_Dialog dialog, const PA_Unichar* name)
 {
-    On(-244, dialog, name);
+    On(pa_selector::DialOstraRedrawExternalArea, dialog, name);
 }
 
 void PA_DialOstraNewArrayPicture(PA_Dialog dialog, const PA_Unichar* name)
 {
-    On(-245, dialog, name);
+    On(pa_selector::DialOstraNewArrayPicture, dialog, name);
 }
 
 void PA_DialOstraSetArrayPicture(PA_Dialog dialog, const PA_Unichar* name, PA_Picture p, int32_t index)
 {
-    On(-246, dialog, name, [&](HostCallBlock& b) {
+    On(pa_selector::DialOstraSetArrayPicture, dialog, name, [&](HostCallBlock& b) {
         b.picture = p;
         b.param2 = index;
     });
@@ -368,7 +375,7 @@ void PA_DialOstraSetArrayPicture(PA_Dialog dialog, const PA_Unichar* name, PA_Pi
 
 void PA_DialOstraSetArrayPictureFromResources(PA_Dialog dialog, const PA_Unichar* name, PA_Handle h, int32_t a)
 {
-    On(-247, dialog, name, [&](HostCallBlock& b) {
+    On(pa_selector::DialOstraSetArrayPictureFromResources, dialog, name, [&](HostCallBlock& b) {
         b.handle = h;
         b.param2 = a;
     });
@@ -376,12 +383,12 @@ void PA_DialOstraSetArrayPictureFromResources(PA_Dialog dialog, const PA_Unichar
 
 void PA_DialOstraSetEnterable(PA_Dialog dialog, const PA_Unichar* name, char enterable)
 {
-    On(-251, dialog, name, [&](HostCallBlock& b) { b.flag1 = uint8_t(enterable); });
+    On(pa_selector::DialOstraSetEnterable, dialog, name, [&](HostCallBlock& b) { b.flag1 = uint8_t(enterable); });
 }
 
 void PA_DialOstraSetMin(PA_Dialog dialog, const PA_Unichar* name, double value)
 {
-    On(-252, dialog, name, [&](HostCallBlock& b) {
+    On(pa_selector::DialOstraSetMin, dialog, name, [&](HostCallBlock& b) {
         b.param2 = kRealRange;
         b.real = value;
     });
@@ -389,7 +396,7 @@ void PA_DialOstraSetMin(PA_Dialog dialog, const PA_Unichar* name, double value)
 
 void PA_DialOstraSetMinDate(PA_Dialog dialog, const PA_Unichar* name, int16_t d1, int16_t d2, int16_t d3)
 {
-    On(-252, dialog, name, [&](HostCallBlock& b) {
+    On(pa_selector::DialOstraSetMin, dialog, name, [&](HostCallBlock& b) {
         b.param2 = kDateRange;
         SetDate(b, d1, d2, d3);
     });
@@ -397,7 +404,7 @@ void PA_DialOstraSetMinDate(PA_Dialog dialog, const PA_Unichar* name, int16_t d1
 
 void PA_DialOstraSetMax(PA_Dialog dialog, const PA_Unichar* name, double value)
 {
-    On(-253, dialog, name, [&](HostCallBlock& b) {
+    On(pa_selector::DialOstraSetMax, dialog, name, [&](HostCallBlock& b) {
         b.param2 = kRealRange;
         b.real = value;
     });
@@ -405,7 +412,7 @@ void PA_DialOstraSetMax(PA_Dialog dialog, const PA_Unichar* name, double value)
 
 void PA_DialOstraSetMaxDate(PA_Dialog dialog, const PA_Unichar* name, int16_t d1, int16_t d2, int16_t d3)
 {
-    On(-253, dialog, name, [&](HostCallBlock& b) {
+    On(pa_selector::DialOstraSetMax, dialog, name, [&](HostCallBlock& b) {
         b.param2 = kDateRange;
         SetDate(b, d1, d2, d3);
     });
@@ -413,40 +420,40 @@ void PA_DialOstraSetMaxDate(PA_Dialog dialog, const PA_Unichar* name, int16_t d1
 
 void PA_DialOstraSetUserData(PA_Dialog dialog, int64_t data)
 {
-    OnDialog(-258, dialog, [&](HostCallBlock& b) { b.param2 = data; });
+    OnDialog(pa_selector::DialOstraSetUserData, dialog, [&](HostCallBlock& b) { b.param2 = data; });
 }
 
 int64_t PA_DialOstraGetUserData(PA_Dialog dialog)
 {
-    return OnDialog(-259, dialog).param2;
+    return OnDialog(pa_selector::DialOstraGetUserData, dialog).param2;
 }
 
 void PA_DialOstraSet3StatesCheckBox(PA_Dialog dialog, const PA_Unichar* name, int32_t state)
 {
-    On(-260, dialog, name, [&](HostCallBlock& b) { b.param2 = state; });
+    On(pa_selector::DialOstraSet3StatesCheckBox, dialog, name, [&](HostCallBlock& b) { b.param2 = state; });
 }
 
 PA_Dialog PA_DialOstraDialOstraFromWindow(PA_WindowRef window)
 {
     HostCallBlock block{};
     block.param2 = reinterpret_cast<int64_t>(window);
-    Call(-261, block);
+    Call(pa_selector::DialOstraDialOstraFromWindow, block);
     return reinterpret_cast<PA_Dialog>(block.param1);
 }
 
 PA_WindowRef PA_DialOstraWindowFromDialOstra(PA_Dialog dialog)
 {
-    return reinterpret_cast<PA_WindowRef>(OnDialog(-262, dialog).param2);
+    return reinterpret_cast<PA_WindowRef>(OnDialog(pa_selector::DialOstraWindowFromDialOstra, dialog).param2);
 }
 
 void PA_DialOstraNewArrayReal(PA_Dialog dialog, const PA_Unichar* name)
 {
-    On(-327, dialog, name);
+    On(pa_selector::DialOstraNewArrayReal, dialog, name);
 }
 
 void PA_DialOstraSetArrayReal(PA_Dialog dialog, const PA_Unichar* name, double value, int32_t index)
 {
-    On(-328, dialog, name, [&](HostCallBlock& b) {
+    On(pa_selector::DialOstraSetArrayReal, dialog, name, [&](HostCallBlock& b) {
         b.real = value;
         b.param2 = index;
     });
@@ -454,22 +461,22 @@ void PA_DialOstraSetArrayReal(PA_Dialog dialog, const PA_Unichar* name, double v
 
 void PA_DialOstraSetEntryFilter(PA_Dialog dialog, const PA_Unichar* name, const PA_Unichar* filter)
 {
-    On(-329, dialog, name, [&](HostCallBlock& b) { TextIn(b.text1, filter); });
+    On(pa_selector::DialOstraSetEntryFilter, dialog, name, [&](HostCallBlock& b) { TextIn(b.text1, filter); });
 }
 
 void PA_DialOstraSetDisplayFormat(PA_Dialog dialog, const PA_Unichar* name, const PA_Unichar* format)
 {
-    On(-330, dialog, name, [&](HostCallBlock& b) { TextIn(b.text1, format); });
+    On(pa_selector::DialOstraSetDisplayFormat, dialog, name, [&](HostCallBlock& b) { TextIn(b.text1, format); });
 }
 
 void PA_DialOstraNewArrayText(PA_Dialog dialog, const PA_Unichar* name)
 {
-    On(-331, dialog, name);
+    On(pa_selector::DialOstraNewArrayText, dialog, name);
 }
 
 void PA_DialOstraSetArrayText(PA_Dialog dialog, const PA_Unichar* name, PA_Unistring* text, int32_t index)
 {
-    On(-332, dialog, name, [&](HostCallBlock& b) {
+    On(pa_selector::DialOstraSetArrayText, dialog, name, [&](HostCallBlock& b) {
         if (text)
             b.unistring = *text;
         b.param2 = index;
@@ -478,32 +485,32 @@ void PA_DialOstraSetArrayText(PA_Dialog dialog, const PA_Unichar* name, PA_Unist
 
 PA_Unistring PA_DialOstraGetArrayText(PA_Dialog dialog, const PA_Unichar* name, int32_t index)
 {
-    return On(-333, dialog, name, [&](HostCallBlock& b) { b.param2 = index; }).unistring;
+    return On(pa_selector::DialOstraGetArrayText, dialog, name, [&](HostCallBlock& b) { b.param2 = index; }).unistring;
 }
 
 void PA_DialOstraDisposeEmptyDialog(PA_Dialog dialog)
 {
-    OnDialog(-336, dialog);
+    OnDialog(pa_selector::DialOstraDisposeEmptyDialog, dialog);
 }
 
 void PA_DialOstraShowHideObject(PA_Dialog dialog, const PA_Unichar* name, int32_t show)
 {
-    On(-337, dialog, name, [&](HostCallBlock& b) { b.param2 = show; });
+    On(pa_selector::DialOstraShowHideObject, dialog, name, [&](HostCallBlock& b) { b.param2 = show; });
 }
 
 void PA_DialOstraSetTime(PA_Dialog dialog, const PA_Unichar* name, int32_t time)
 {
-    On(-338, dialog, name, [&](HostCallBlock& b) { b.longint = time; });
+    On(pa_selector::DialOstraSetTime, dialog, name, [&](HostCallBlock& b) { b.longint = time; });
 }
 
 int32_t PA_DialOstraGetTime(PA_Dialog dialog, const PA_Unichar* name)
 {
-    return On(-339, dialog, name).longint;
+    return On(pa_selector::DialOstraGetTime, dialog, name).longint;
 }
 
 void PA_DialOstraSetObjectTitle(PA_Dialog dialog, const PA_Unichar* name, const PA_Unichar* title)
 {
-    On(-340, dialog, name, [&](HostCallBlock& b) {
+    On(pa_selector::DialOstraSetObjectTitle, dialog, name, [&](HostCallBlock& b) {
         TextIn(b.text1, title);
         b.flag1 = 0;
     });
@@ -511,22 +518,22 @@ void PA_DialOstraSetObjectTitle(PA_Dialog dialog, const PA_Unichar* name, const 
 
 void PA_DialOstraUpdateObjectTitle(PA_Dialog dialog, const PA_Unichar* name)
 {
-    On(-341, dialog, name);
+    On(pa_selector::DialOstraUpdateObjectTitle, dialog, name);
 }
 
 void PA_DialOstraAllowXResize(PA_Dialog dialog, int32_t allow)
 {
-    OnDialog(-394, dialog, [&](HostCallBlock& b) { b.param2 = allow; });
+    OnDialog(pa_selector::DialOstraAllowXResize, dialog, [&](HostCallBlock& b) { b.param2 = allow; });
 }
 
 void PA_DialOstraAllowYResize(PA_Dialog dialog, int32_t allow)
 {
-    OnDialog(-395, dialog, [&](HostCallBlock& b) { b.param2 = allow; });
+    OnDialog(pa_selector::DialOstraAllowYResize, dialog, [&](HostCallBlock& b) { b.param2 = allow; });
 }
 
 void PA_DialOstraGetWindowMinMaxInfo(PA_Dialog dialog, int32_t* a, int32_t* b, int32_t* c, int32_t* d)
 {
-    const HostCallBlock block = OnDialog(-396, dialog);
+    const HostCallBlock block = OnDialog(pa_selector::DialOstraGetWindowMinMaxInfo, dialog);
     if (a)
         *a = int32_t(block.param1);
     if (b)
@@ -539,7 +546,7 @@ void PA_DialOstraGetWindowMinMaxInfo(PA_Dialog dialog, int32_t* a, int32_t* b, i
 
 void PA_DialOstraSetWindowSize(PA_Dialog dialog, int32_t width, int32_t height)
 {
-    OnDialog(-397, dialog, [&](HostCallBlock& b) {
+    OnDialog(pa_selector::DialOstraSetWindowSize, dialog, [&](HostCallBlock& b) {
         b.param2 = width;
         b.param3 = height;
     });
@@ -547,7 +554,7 @@ void PA_DialOstraSetWindowSize(PA_Dialog dialog, int32_t width, int32_t height)
 
 int32_t PA_DialOstraFindArrayLong(PA_Dialog dialog, const PA_Unichar* name, int32_t value, int32_t start)
 {
-    return int32_t(On(-398, dialog, name, [&](HostCallBlock& b) {
+    return int32_t(On(pa_selector::DialOstraFindArrayLong, dialog, name, [&](HostCallBlock& b) {
                        b.longint = value;
                        b.param2 = start;
                    }).param2);
@@ -555,7 +562,7 @@ int32_t PA_DialOstraFindArrayLong(PA_Dialog dialog, const PA_Unichar* name, int3
 
 int32_t PA_DialOstraFindArrayReal(PA_Dialog dialog, const PA_Unichar* name, double value, int32_t start)
 {
-    return int32_t(On(-399, dialog, name, [&](HostCallBlock& b) {
+    return int32_t(On(pa_selector::DialOstraFindArrayReal, dialog, name, [&](HostCallBlock& b) {
                        b.real = value;
                        b.param2 = start;
                    }).param2);
@@ -563,12 +570,12 @@ int32_t PA_DialOstraFindArrayReal(PA_Dialog dialog, const PA_Unichar* name, doub
 
 void PA_DialOstraGetLastObject(PA_Dialog dialog, PA_Unichar* name)
 {
-    TextOut(OnDialog(-405, dialog).text1, name);
+    TextOut(OnDialog(pa_selector::DialOstraGetLastObject, dialog).text1, name);
 }
 
 void PA_DialOstraGotoVariable(PA_Dialog dialog, const PA_Unichar* name)
 {
-    On(-416, dialog, name);
+    On(pa_selector::DialOstraGotoVariable, dialog, name);
 }
 
 void PA_DialOstraCancelValidate(PA_Dialog dialog, int32_t a)
@@ -576,7 +583,7 @@ void PA_DialOstraCancelValidate(PA_Dialog dialog, int32_t a)
     HostCallBlock block{};
     block.handle = dialog;
     block.param2 = a;
-    Call(-425, block);
+    Call(pa_selector::DialOstraCancelValidate, block);
 }
 
 void PA_DialOstraHighlightText(PA_Dialog dialog, const PA_Unichar* name, int32_t start, int32_t end)
@@ -585,6 +592,6 @@ void PA_DialOstraHighlightText(PA_Dialog dialog, const PA_Unichar* name, int32_t
     block.param2 = start;
     block.param3 = end;
     block.error = 0;
-    Call(-416, block);
-    Call(-428, block, false);
+    Call(pa_selector::DialOstraGotoVariable, block);
+    Call(pa_selector::DialOstraHighlightText, block, false);
 }

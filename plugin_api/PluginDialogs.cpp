@@ -1,6 +1,7 @@
 #include "plugin_api/PluginDialogs.h"
 
 #include "plugin_api/HostCall.h"
+#include "plugin_api/Selectors.h"
 #include "plugin_api/PluginEntry.h"
 
 using pa_detail::Call;
@@ -8,8 +9,6 @@ using pa_detail::FourCC;
 using pa_detail::TextIn;
 
 namespace {
-
-constexpr int32_t kConvert = -254;
 
 // The conversion: the temporary handle holds the data, and the result is
 // the host's param1. A failed conversion keeps its own error, whatever the
@@ -28,7 +27,7 @@ int64_t Convert(const void* data, int32_t length, int64_t target, int64_t format
     block.param2 = target;
     if (format >= 0)
         block.param3 = format;
-    Call(kConvert, block);
+    Call(pa_selector::ConvertPicture, block);
     const int16_t code = block.error;
     const int64_t result = block.param1;
     if (freeHandle && block.handle) {
@@ -54,7 +53,7 @@ void PA_Alert(const PA_Unichar* text, int32_t a)
     HostCallBlock block{};
     TextIn(block.text1, text);
     block.param1 = a;
-    Call(-249, block);
+    Call(pa_selector::Alert, block);
 }
 
 void PA_CharAlert(const char* text, int32_t a)
@@ -66,7 +65,7 @@ void PA_CharAlert(const char* text, int32_t a)
             block.text1[n] = PA_Unichar(int16_t(static_cast<signed char>(text[n])));
     block.text1[n] = 0;
     block.param1 = a;
-    Call(-249, block);
+    Call(pa_selector::Alert, block);
 }
 
 char PA_Confirm(const PA_Unichar* text, int32_t a)
@@ -74,7 +73,7 @@ char PA_Confirm(const PA_Unichar* text, int32_t a)
     HostCallBlock block{};
     TextIn(block.text1, text, 127);
     block.param1 = a;
-    Call(-250, block);
+    Call(pa_selector::Confirm, block);
     return char(block.param2 & 0xFF);
 }
 
@@ -85,30 +84,30 @@ char PA_Request(int64_t a, int64_t b, int64_t c, int64_t d)
     block.param2 = b;
     block.param3 = c;
     block.param4 = d;
-    Call(-407, block);
+    Call(pa_selector::Request, block);
     return char(block.flag1);
 }
 
 void PA_AboutDialog()
 {
     HostCallBlock block{};
-    Call(-220, block);
+    Call(pa_selector::AboutDialog, block);
 }
 
 void PA_QueryDialog(int16_t table)
 {
-    SortOrQueryDialog(-14, table);
+    SortOrQueryDialog(pa_selector::Query, table);
 }
 
 void PA_OrderByDialog(int16_t table)
 {
-    SortOrQueryDialog(-13, table);
+    SortOrQueryDialog(pa_selector::OrderBy, table);
 }
 
 PA_Dialog PA_NewDialog()
 {
     HostCallBlock block{};
-    Call(-200, block);
+    Call(pa_selector::NewDialog, block);
     return reinterpret_cast<PA_Dialog>(block.param1);
 }
 
@@ -126,7 +125,7 @@ PA_Dialog PA_OpenDialog(int64_t a, const PA_Unichar* b, const PA_Unichar* c, cha
     block.integer = 1;
     block.flag1 = uint8_t(d);
     block.flag2 = 0;
-    Call(-201, block);
+    Call(pa_selector::OpenDialog, block);
     return reinterpret_cast<PA_Dialog>(block.param1);
 }
 
@@ -137,7 +136,7 @@ char PA_ModalDialog(PA_Dialog dialog, PA_Unichar* variable)
     block.param1 = reinterpret_cast<int64_t>(dialog);
     block.param2 = 0;
     block.param3 = FourCC("MACH");
-    Call(-203, block, false);
+    Call(pa_selector::ModalDialog, block, false);
     pa_detail::SetLastError(int16_t(before));
     pa_detail::TextOut(block.text2, variable);
     if (block.flag1)
@@ -149,7 +148,7 @@ void PA_CloseDialog(PA_Dialog dialog)
 {
     HostCallBlock block{};
     block.param1 = reinterpret_cast<int64_t>(dialog);
-    Call(-202, block);
+    Call(pa_selector::CloseDialog, block);
 }
 
 int64_t PA_ConvertPicture(const void* data, int32_t length, uint32_t format)

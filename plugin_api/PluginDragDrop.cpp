@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "plugin_api/HostCall.h"
+#include "plugin_api/Selectors.h"
 
 using pa_detail::AcceptEvent;
 using pa_detail::Call;
@@ -97,7 +98,7 @@ PA_Variable PA_GetDragAndDropVariable(PA_DragAndDropInfo info, int32_t* index)
     HostCallBlock block{};
     block.handle = &v;
     block.pointer1 = &info;
-    Call(-635, block);
+    Call(pa_selector::GetDragAndDropVariable, block);
     if (index)
         *index = int32_t(block.param1);
     return v;
@@ -112,14 +113,14 @@ void PA_DragAndDrop(int32_t a, int32_t b, char c, int64_t d)
     block.param3 = a;
     block.param4 = b;
     block.longint = 1024;
-    Call(-180, block);
+    Call(pa_selector::DragAndDrop, block);
 }
 
 void* PA_GetDragAndDropPasteboard(void* drag)
 {
     HostCallBlock block{};
     block.pointer1 = drag;
-    Call(-631, block);
+    Call(pa_selector::GetDragAndDropPasteboard, block);
     return block.error == 0 ? block.pointer2 : nullptr;
 }
 
@@ -138,21 +139,21 @@ HostCallBlock PasteboardBlock(void* pasteboard, const PA_Unichar* kind)
 bool PA_IsPasteboardDataAvailable(void* pasteboard, const PA_Unichar* kind)
 {
     HostCallBlock block = PasteboardBlock(pasteboard, kind);
-    Call(-621, block);
+    Call(pa_selector::IsPasteboardDataAvailable, block);
     return block.param2 == 1;
 }
 
 PA_Handle PA_GetPasteboardData(void* pasteboard, const PA_Unichar* kind)
 {
     HostCallBlock block = PasteboardBlock(pasteboard, kind);
-    Call(-622, block);
+    Call(pa_selector::GetPasteboardData, block);
     return static_cast<PA_Handle>(block.handle);
 }
 
 int32_t PA_GetPasteboardDataSize(void* pasteboard, const PA_Unichar* kind)
 {
     HostCallBlock block = PasteboardBlock(pasteboard, kind);
-    Call(-623, block);
+    Call(pa_selector::GetPasteboardDataSize, block);
     return int32_t(block.param2);
 }
 
@@ -161,6 +162,6 @@ bool PA_SetPasteboardData(void* pasteboard, const PA_Unichar* kind, void* data, 
     HostCallBlock block = PasteboardBlock(pasteboard, kind);
     block.handle = data;
     block.param2 = size;
-    Call(-624, block);
+    Call(pa_selector::SetPasteboardData, block);
     return block.error != 0;
 }

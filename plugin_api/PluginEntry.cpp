@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "plugin_api/HostCall.h"
+#include "plugin_api/Selectors.h"
 
 PA_HostCallback gCallOstra = nullptr;
 
@@ -13,9 +14,6 @@ thread_local int16_t sErrorCode = 0;
 constexpr int32_t kStartSelector = -1;
 constexpr int32_t kStartSelectorNew = -200;
 constexpr int32_t kInterfaceVersion = 0x1400;
-
-constexpr int32_t kMemory = -434;
-constexpr int32_t kTransfer = -424;
 
 }  // namespace
 
@@ -99,27 +97,27 @@ PA_Handle NewHandle(int32_t size)
 {
     HostCallBlock block = MemoryBlock(1, nullptr);
     block.param2 = size;
-    Call(kMemory, block);
+    Call(pa_selector::Memory, block);
     return static_cast<PA_Handle>(block.handle);
 }
 
 void DisposeHandle(PA_Handle h)
 {
     HostCallBlock block = MemoryBlock(2, h);
-    Call(kMemory, block);
+    Call(pa_selector::Memory, block);
 }
 
 char* LockHandle(PA_Handle h)
 {
     HostCallBlock block = MemoryBlock(5, h);
-    Call(kMemory, block);
+    Call(pa_selector::Memory, block);
     return reinterpret_cast<char*>(block.param3);
 }
 
 void UnlockHandle(PA_Handle h)
 {
     HostCallBlock block = MemoryBlock(6, h);
-    Call(kMemory, block);
+    Call(pa_selector::Memory, block);
 }
 
 PA_Handle HandleFromBytes(const void* data, int32_t length)
@@ -130,7 +128,7 @@ PA_Handle HandleFromBytes(const void* data, int32_t length)
     block.param3 = reinterpret_cast<int64_t>(data);
     block.param4 = length;
     block.handle = nullptr;
-    Call(kTransfer, block);
+    Call(pa_selector::Transfer, block);
     return static_cast<PA_Handle>(block.handle);
 }
 
@@ -142,7 +140,7 @@ int32_t CopyHandleBytes(PA_Handle h, void* destination)
     block.handle = h;
     block.param3 = reinterpret_cast<int64_t>(destination);
     block.param4 = 0;
-    Call(kTransfer, block);
+    Call(pa_selector::Transfer, block);
     return int32_t(block.param4);
 }
 
@@ -171,7 +169,7 @@ bool PA_SetHandleSize(PA_Handle h, int32_t size)
 {
     HostCallBlock block = pa_detail::MemoryBlock(3, h);
     block.param2 = size;
-    pa_detail::Call(kMemory, block);
+    pa_detail::Call(pa_selector::Memory, block);
     return block.error == 0;
 }
 
@@ -179,7 +177,7 @@ int32_t PA_GetHandleSize(PA_Handle h)
 {
     HostCallBlock block = pa_detail::MemoryBlock(4, h);
     block.param2 = 0;
-    pa_detail::Call(kMemory, block);
+    pa_detail::Call(pa_selector::Memory, block);
     return int32_t(block.param2);
 }
 
@@ -196,7 +194,7 @@ void PA_UnlockHandle(PA_Handle h)
 char PA_GetHandleState(PA_Handle h)
 {
     HostCallBlock block = pa_detail::MemoryBlock(7, h);
-    pa_detail::Call(kMemory, block);
+    pa_detail::Call(pa_selector::Memory, block);
     return char(block.param2 & 0xFF);
 }
 
@@ -204,14 +202,14 @@ void PA_SetHandleState(PA_Handle h, int32_t state)
 {
     HostCallBlock block = pa_detail::MemoryBlock(8, h);
     block.param2 = state;
-    pa_detail::Call(kMemory, block);
+    pa_detail::Call(pa_selector::Memory, block);
 }
 
 PA_Unistring PA_CreateUnistring(const PA_Unichar* text)
 {
     HostCallBlock block{};
     block.handle = const_cast<PA_Unichar*>(text);
-    pa_detail::Call(-612, block);
+    pa_detail::Call(pa_selector::CreateUnistring, block);
     return block.unistring;
 }
 
@@ -222,7 +220,7 @@ void PA_SetUnistring(PA_Unistring* u, const PA_Unichar* text)
     HostCallBlock block{};
     block.unistring = *u;
     block.handle = const_cast<PA_Unichar*>(text);
-    pa_detail::Call(-613, block);
+    pa_detail::Call(pa_selector::SetUnistring, block);
     *u = block.unistring;
 }
 
@@ -232,7 +230,7 @@ void PA_DisposeUnistring(PA_Unistring* u)
         return;
     HostCallBlock block{};
     block.unistring = *u;
-    pa_detail::Call(-614, block);
+    pa_detail::Call(pa_selector::DisposeUnistring, block);
     std::memset(static_cast<void*>(u), 0, sizeof *u);
 }
 
@@ -296,7 +294,7 @@ signed char PA_CompareUniBuffers(const PA_Unichar* a, int32_t lenA, const PA_Uni
     block.param4 = lenB;
     block.flag2 = uint8_t(option1);
     block.flag1 = uint8_t(option2);
-    pa_detail::Call(-611, block);
+    pa_detail::Call(pa_selector::Compare, block);
     return static_cast<signed char>(block.param1 & 0xFF);
 }
 

@@ -1,13 +1,11 @@
 #include "plugin_api/PluginFields.h"
 
 #include "plugin_api/HostCall.h"
+#include "plugin_api/Selectors.h"
 
 using pa_detail::Call;
 
 namespace {
-
-constexpr int32_t kRead = -17;
-constexpr int32_t kWrite = -18;
 
 HostCallBlock FieldBlock(int16_t table, int16_t field)
 {
@@ -21,7 +19,7 @@ HostCallBlock FieldBlock(int16_t table, int16_t field)
 HostCallBlock Read(int16_t table, int16_t field)
 {
     HostCallBlock block = FieldBlock(table, field);
-    Call(kRead, block);
+    Call(pa_selector::GetField, block);
     return block;
 }
 
@@ -30,7 +28,7 @@ void Write(int16_t table, int16_t field, Fill fill)
 {
     HostCallBlock block = FieldBlock(table, field);
     fill(block);
-    Call(kWrite, block);
+    Call(pa_selector::SetField, block);
 }
 
 }  // namespace
@@ -58,7 +56,7 @@ PA_Picture PA_GetPictureField(int16_t table, int16_t field)
 {
     HostCallBlock block = FieldBlock(table, field);
     block.blobHandle = nullptr;
-    Call(kRead, block);
+    Call(pa_selector::GetField, block);
     return block.error == 0 ? block.picture : nullptr;
 }
 

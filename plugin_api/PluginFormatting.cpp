@@ -1,6 +1,7 @@
 #include "plugin_api/PluginFormatting.h"
 
 #include "plugin_api/HostCall.h"
+#include "plugin_api/Selectors.h"
 
 using pa_detail::Call;
 using pa_detail::TextIn;
@@ -8,14 +9,11 @@ using pa_detail::TextOut;
 
 namespace {
 
-constexpr int32_t kFormat = -47;
-constexpr int32_t kEvaluate = -61;
-
 enum : int64_t { kText = 0, kReal = 1, kDate = 4, kLongint = 9, kTime = 11 };
 
 void Format(HostCallBlock& block, PA_Unichar* result)
 {
-    Call(kFormat, block);
+    Call(pa_selector::Format, block);
     TextOut(block.text2, result);
 }
 
@@ -24,7 +22,7 @@ HostCallBlock Evaluate(int64_t kind, const PA_Unichar* text)
     HostCallBlock block{};
     block.param1 = kind;
     TextIn(block.text2, text);
-    Call(kEvaluate, block);
+    Call(pa_selector::Evaluate, block);
     return block;
 }
 
@@ -111,7 +109,7 @@ signed char PA_CompareMacStrings(const char* a, int32_t lengthA, const char* b, 
     block.param2 = reinterpret_cast<int64_t>(b);
     block.param3 = option ? -int64_t(lengthA) : int64_t(lengthA);
     block.param4 = lengthB;
-    Call(-60, block);
+    Call(pa_selector::CompareMacStrings, block);
     return static_cast<signed char>(block.param1 & 0xFF);
 }
 
@@ -131,7 +129,7 @@ void PA_ConvertStrings(void* source, int32_t a, int32_t b, void* destination, in
         block.param2 = 3;
     else
         block.param2 = -1;
-    Call(-424, block);
+    Call(pa_selector::Transfer, block);
 }
 
 int32_t PA_ConvertCharsetToCharset(const char* source, int32_t sourceLength, int32_t sourceCharset, char* destination,
@@ -144,7 +142,7 @@ int32_t PA_ConvertCharsetToCharset(const char* source, int32_t sourceLength, int
     block.pointer2 = destination;
     block.param3 = destinationSize;
     block.param4 = destinationCharset;
-    Call(-675, block);
+    Call(pa_selector::ConvertCharsetToCharset, block);
     return int32_t(block.param3);
 }
 
@@ -152,7 +150,7 @@ void* PA_GetExportFilter()
 {
     HostCallBlock block{};
     block.handle = nullptr;
-    Call(-24, block);
+    Call(pa_selector::GetExportFilter, block);
     return block.handle;
 }
 
@@ -160,7 +158,7 @@ void* PA_GetImportFilter()
 {
     HostCallBlock block{};
     block.handle = nullptr;
-    Call(-25, block);
+    Call(pa_selector::GetImportFilter, block);
     return block.handle;
 }
 
@@ -169,7 +167,7 @@ int32_t PA_GetPackedRecord(int16_t table, void* buffer)
     HostCallBlock block{};
     block.table = table;
     block.handle = nullptr;
-    Call(-26, block);
+    Call(pa_selector::GetPackedRecord, block);
     const int16_t code = block.error;
     auto* h = static_cast<PA_Handle>(block.handle);
     if (!h)
@@ -185,7 +183,7 @@ void PA_SetPackedRecord(int16_t table, const void* data, int32_t length)
     HostCallBlock block{};
     block.table = table;
     block.handle = data ? pa_detail::HandleFromBytes(data, length) : nullptr;
-    Call(-27, block);
+    Call(pa_selector::SetPackedRecord, block);
     const int16_t code = block.error;
     if (block.handle)
         pa_detail::DisposeHandle(static_cast<PA_Handle>(block.handle));

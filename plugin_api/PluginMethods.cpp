@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "plugin_api/HostCall.h"
+#include "plugin_api/Selectors.h"
 #include "plugin_api/PluginEntry.h"
 
 using pa_detail::Call;
@@ -58,7 +59,7 @@ void PA_CopyNamedSelection(int16_t table, const PA_Unichar* name)
     block.table = table;
     TextIn(block.text1, name);
     block.flag1 = 1;
-    Call(-354, block);
+    Call(pa_selector::CopyNamedSelection, block);
 }
 
 void PA_CutNamedSelection(int16_t table, const PA_Unichar* name)
@@ -67,42 +68,42 @@ void PA_CutNamedSelection(int16_t table, const PA_Unichar* name)
     block.table = table;
     TextIn(block.text1, name);
     block.flag1 = 0;
-    Call(-354, block);
+    Call(pa_selector::CopyNamedSelection, block);
 }
 
 void PA_UseNamedSelection(const PA_Unichar* name)
 {
-    NameCall(-355, 0, name);
+    NameCall(pa_selector::UseNamedSelection, 0, name);
 }
 
 void PA_ClearNamedSelection(const PA_Unichar* name)
 {
-    NameCall(-356, 0, name);
+    NameCall(pa_selector::ClearNamedSelection, 0, name);
 }
 
 void PA_CreateEmptySet(int16_t table, const PA_Unichar* name)
 {
-    NameCall(-75, table, name);
+    NameCall(pa_selector::CreateEmptySet, table, name);
 }
 
 void PA_CreateSet(int16_t table, const PA_Unichar* name)
 {
-    NameCall(-28, table, name);
+    NameCall(pa_selector::CreateSet, table, name);
 }
 
 void PA_UseSet(const PA_Unichar* name)
 {
-    NameCall(-29, 1, name);
+    NameCall(pa_selector::UseSet, 1, name);
 }
 
 void PA_DeleteSet(const PA_Unichar* name)
 {
-    NameCall(-76, 1, name);
+    NameCall(pa_selector::DeleteSet, 1, name);
 }
 
 void PA_AddToSet(int16_t table, const PA_Unichar* name)
 {
-    NameCall(-74, table, name);
+    NameCall(pa_selector::AddToSet, table, name);
 }
 
 void PA_CreateMethod(const PA_Unichar* name, uint32_t attributes, PA_Unistring* code, const PA_Unichar* folder)
@@ -120,7 +121,7 @@ void PA_CreateMethod(const PA_Unichar* name, uint32_t attributes, PA_Unistring* 
     block.param4 = bit(3);
     block.field = int16_t(bit(4));
     block.table = int16_t(bit(5));
-    Call(-32, block);
+    Call(pa_selector::CreateMethod, block);
 }
 
 void PA_ModifyMethod(const PA_Unichar* name, PA_Unistring* code)
@@ -130,7 +131,7 @@ void PA_ModifyMethod(const PA_Unichar* name, PA_Unistring* code)
     if (code)
         block.unistring = *code;
     block.record = kMethodRecord;
-    Call(-672, block);
+    Call(pa_selector::ModifyMethod, block);
 }
 
 void PA_ExecuteMethod(PA_Unistring* code)
@@ -138,7 +139,7 @@ void PA_ExecuteMethod(PA_Unistring* code)
     HostCallBlock block{};
     if (code)
         block.unistring = *code;
-    Call(-30, block);
+    Call(pa_selector::ExecuteMethod, block);
 }
 
 PA_Variable PA_ExecuteFunction(PA_Unistring* code)
@@ -148,7 +149,7 @@ PA_Variable PA_ExecuteFunction(PA_Unistring* code)
     if (code)
         block.unistring = *code;
     block.param1 = reinterpret_cast<int64_t>(&result);
-    Call(-31, block);
+    Call(pa_selector::ExecuteFunction, block);
     return result;
 }
 
@@ -158,7 +159,7 @@ int32_t PA_Tokenize(PA_Unistring* code, void* buffer)
     if (code)
         block.unistring = *code;
     block.param1 = 0;
-    Call(-82, block);
+    Call(pa_selector::Tokenize, block);
     const int16_t code82 = block.error;
     auto* h = reinterpret_cast<PA_Handle>(block.param1);
     int32_t length = 0;
@@ -176,7 +177,7 @@ PA_Unistring PA_Detokenize(const void* tokens, int32_t length)
     block.handle = nullptr;
     block.unistring.length = 0;
     std::memset(reinterpret_cast<char*>(&block) + 0x418, 0, 8);
-    Call(-185, block);
+    Call(pa_selector::Detokenize, block);
     const int16_t code = block.error;
     FreeIfAny(reinterpret_cast<void*>(block.param1));
     KeepError(code);
@@ -187,7 +188,7 @@ void PA_ByteSwapTokens(void* tokens, int32_t length)
 {
     HostCallBlock block{};
     block.param1 = reinterpret_cast<int64_t>(TokenHandle(tokens, length));
-    Call(-162, block);
+    Call(pa_selector::ByteSwapTokens, block);
     const int16_t code = block.error;
     auto* h = reinterpret_cast<PA_Handle>(block.param1);
     if (!h) {
@@ -215,7 +216,7 @@ void PA_ExecuteTokens(const void* tokens, int32_t length)
 {
     HostCallBlock block{};
     block.handle = TokenHandle(tokens, length);
-    Call(-83, block);
+    Call(pa_selector::ExecuteTokens, block);
     const int16_t code = block.error;
     FreeIfAny(block.handle);
     KeepError(code);
@@ -227,7 +228,7 @@ PA_Variable PA_ExecuteTokensAsFunction(const void* tokens, int32_t length)
     HostCallBlock block{};
     block.handle = TokenHandle(tokens, length);
     block.param1 = reinterpret_cast<int64_t>(&result);
-    Call(-84, block);
+    Call(pa_selector::ExecuteTokensAsFunction, block);
     const int16_t code = block.error;
     FreeIfAny(block.handle);
     KeepError(code);
@@ -238,7 +239,7 @@ int32_t PA_GetMethodID(const PA_Unichar* name)
 {
     HostCallBlock block{};
     TextIn(block.text1, name);
-    Call(-508, block);
+    Call(pa_selector::GetMethodID, block);
     return int32_t(block.param1);
 }
 
@@ -260,7 +261,7 @@ PA_Variable PA_ExecuteMethodByID(int32_t id, PA_Variable* parameters, int16_t co
     block.handle = h;
     block.param1 = id;
     block.param2 = count;
-    Call(-118, block);
+    Call(pa_selector::ExecuteMethodByID, block);
     const int16_t code = block.error;
     if (auto* answer = static_cast<PA_Handle>(block.handle)) {
         // The answer is read back only from a handle that holds a whole
@@ -282,7 +283,7 @@ int32_t PA_GetCommandID(const PA_Unichar* name)
 {
     HostCallBlock block{};
     TextIn(block.text1, name);
-    Call(-506, block);
+    Call(pa_selector::GetCommandID, block);
     return int32_t(block.param1);
 }
 
@@ -290,7 +291,7 @@ void PA_GetCommandName(int16_t id, PA_Unichar* name)
 {
     HostCallBlock block{};
     block.integer = id;
-    Call(-507, block);
+    Call(pa_selector::GetCommandName, block);
     pa_detail::TextOut(block.text2, name);
 }
 
@@ -301,7 +302,7 @@ PA_Unistring PA_LocaliseStringByID(int32_t resource, int32_t index, char flag)
     block.param2 = kStrings;
     block.param3 = resource;
     block.param4 = index;
-    Call(-637, block);
+    Call(pa_selector::LocaliseString, block);
     return block.unistring;
 }
 
@@ -311,6 +312,6 @@ PA_Unistring PA_LocaliseString(const PA_Unichar* key, char flag)
     block.param1 = flag ? kPlug : 0;
     block.param2 = 0;
     TextIn(block.text1, key);
-    Call(-637, block);
+    Call(pa_selector::LocaliseString, block);
     return block.unistring;
 }

@@ -1,11 +1,16 @@
 #include "plugin_api/PluginObjectMethods.h"
 
 #include <cstring>
+#include <limits>
 
 #include "plugin_api/HostCall.h"
+#include "plugin_api/Selectors.h"
 #include "plugin_api/PluginEntry.h"
 
 namespace {
+
+// The host's code for memory it cannot give.
+constexpr int16_t kMemoryFull = -108;
 
 PA_Variable Cleared()
 {
@@ -23,7 +28,14 @@ PA_Variable ExecuteMethod(uint8_t kind, void* target, const PA_Unichar* method, 
 {
     PA_Variable result = Cleared();
     const int64_t n = count > 0 ? count : 0;
-    PA_Handle h = pa_detail::NewHandle(int32_t((n + 2) * 8));
+    // The host's handle sizes are 32-bit: an address array that does not fit
+    // is refused as a handle the host could not make.
+    const int64_t bytes = (n + 2) * 8;
+    if (bytes > std::numeric_limits<int32_t>::max()) {
+        pa_detail::SetLastError(kMemoryFull);
+        return result;
+    }
+    PA_Handle h = pa_detail::NewHandle(int32_t(bytes));
     if (!h)
         return result;
     result.kind = eVK_Undefined;
@@ -54,7 +66,7 @@ PA_Variable ExecuteMethod(uint8_t kind, void* target, const PA_Unichar* method, 
     block.pointer1 = array;
     block.pointer2 = &result;
     block.param2 = n + 2;
-    pa_detail::Call(-720, block);
+    pa_detail::Call(pa_selector::ExecuteMemberMethod, block);
     const int16_t code = block.error;
     pa_detail::UnlockHandle(h);
     pa_detail::DisposeHandle(h);

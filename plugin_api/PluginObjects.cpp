@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "plugin_api/HostCall.h"
+#include "plugin_api/Selectors.h"
 #include "plugin_api/PluginEntry.h"
 #include "plugin_api/PluginVariables.h"
 #include "plugin_api/VariableKinds.h"
@@ -80,7 +81,7 @@ PA_Picture PA_CreatePicture(const void* bytes, int32_t length)
     HostCallBlock block{};
     block.pointer1 = const_cast<void*>(bytes);
     block.param1 = length;
-    Call(-617, block);
+    Call(pa_selector::CreatePicture, block);
     return block.picture;
 }
 
@@ -89,7 +90,7 @@ void PA_DisposePicture(PA_Picture p)
     pa_detail::SetLastError(0);
     HostCallBlock block{};
     block.picture = p;
-    Call(-620, block);
+    Call(pa_selector::DisposePicture, block);
 }
 
 PA_Picture PA_DuplicatePicture(PA_Picture p, char flag)
@@ -97,7 +98,7 @@ PA_Picture PA_DuplicatePicture(PA_Picture p, char flag)
     HostCallBlock block{};
     block.picture = p;
     block.param1 = flag == 0 ? 1 : 0;
-    Call(-654, block);
+    Call(pa_selector::DuplicatePicture, block);
     return block.picture;
 }
 
@@ -107,7 +108,7 @@ PA_Unistring PA_GetPictureData(PA_Picture p, int32_t index, PA_Handle h)
     block.picture = p;
     block.param1 = index;
     block.handle = h;
-    Call(-671, block);
+    Call(pa_selector::GetPictureData, block);
     return block.unistring;
 }
 
@@ -115,7 +116,7 @@ void* PA_CreateNativePictureForScreen(PA_Picture p)
 {
     HostCallBlock block{};
     block.picture = p;
-    Call(-618, block);
+    Call(pa_selector::CreateNativePictureForScreen, block);
     return block.handle;
 }
 
@@ -123,7 +124,7 @@ void* PA_CreateNativePictureForPrinting(PA_Picture p)
 {
     HostCallBlock block{};
     block.picture = p;
-    Call(-619, block);
+    Call(pa_selector::CreateNativePictureForPrinting, block);
     return block.handle;
 }
 
@@ -131,7 +132,7 @@ int32_t PA_GetOstraVersion()
 {
     HostCallBlock block{};
     block.param3 = pa_detail::FourCC("FAST");
-    Call(-56, block);
+    Call(pa_selector::ApplicationInfo, block);
     return int32_t(block.param2);
 }
 
@@ -160,7 +161,7 @@ PA_Variable PA_ExecuteCommandByID(int32_t command, PA_Variable* params, int16_t 
         block.param2 = count;
         block.pointer1 = addresses;
         block.pointer2 = &result;
-        Call(-636, block);
+        Call(pa_selector::ExecuteCommandByID, block);
         commandError = block.error;
         ran = true;
     }
@@ -210,7 +211,7 @@ PA_Variable PA_GetObjectProperty(PA_ObjectRef o, PA_Unistring* name)
     HostCallBlock block = PropertyBlock(o, &result, eVK_Object);
     if (name)
         block.unistring = *name;
-    Call(-702, block);
+    Call(pa_selector::GetProperty, block);
     return result;
 }
 
@@ -219,7 +220,7 @@ void PA_SetObjectProperty(PA_ObjectRef o, PA_Unistring* name, PA_Variable v)
     HostCallBlock block = PropertyBlock(o, &v, eVK_Object);
     if (name)
         block.unistring = *name;
-    Call(-701, block);
+    Call(pa_selector::SetProperty, block);
 }
 
 void PA_RemoveObjectProperty(PA_ObjectRef o, PA_Unistring* name)
@@ -260,7 +261,7 @@ PA_Variable PA_GetCollectionElement(PA_CollectionRef c, int32_t i)
     PA_Variable result = Zeroed();
     HostCallBlock block = PropertyBlock(c, &result, eVK_Collection);
     block.longint = i;
-    Call(-702, block);
+    Call(pa_selector::GetProperty, block);
     return result;
 }
 
@@ -268,7 +269,7 @@ void PA_SetCollectionElement(PA_CollectionRef c, int32_t i, PA_Variable v)
 {
     HostCallBlock block = PropertyBlock(c, &v, eVK_Collection);
     block.longint = i;
-    Call(-701, block);
+    Call(pa_selector::SetProperty, block);
 }
 
 int32_t PA_GetCollectionLength(PA_CollectionRef c)
@@ -278,7 +279,7 @@ int32_t PA_GetCollectionLength(PA_CollectionRef c)
     HostCallBlock block = PropertyBlock(c, &length, eVK_Collection);
     block.longint = -1;
     block.unistring = name;
-    Call(-702, block);
+    Call(pa_selector::GetProperty, block);
     const int16_t readError = block.error;
     PA_DisposeUnistring(&name);
     // A failed read answers 0 and stays the last error; only a longint

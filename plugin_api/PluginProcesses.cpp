@@ -1,6 +1,7 @@
 #include "plugin_api/PluginProcesses.h"
 
 #include "plugin_api/HostCall.h"
+#include "plugin_api/Selectors.h"
 
 using pa_detail::Call;
 
@@ -24,7 +25,7 @@ void ProcessCall(int32_t selector, int32_t process)
 void* PrintingRecord(bool pageFormat)
 {
     HostCallBlock open{};
-    Call(-558, open);
+    Call(pa_selector::TryToOpenPrinterSession, open);
     const int64_t opened = open.param1;
 
     HostCallBlock query{};
@@ -32,13 +33,13 @@ void* PrintingRecord(bool pageFormat)
         query.param2 = 0;
     else
         query.param1 = 0;
-    Call(-130, query);
+    Call(pa_selector::PrintingRecord, query);
     const int16_t queryError = query.error;
     void* answer = reinterpret_cast<void*>(pageFormat ? query.param2 : query.param1);
 
     if (opened == 0) {
         HostCallBlock close{};
-        Call(-557, close);
+        Call(pa_selector::ClosePrinterSession, close);
     }
     pa_detail::SetLastError(queryError);
     return answer;
@@ -48,31 +49,31 @@ void* PrintingRecord(bool pageFormat)
 
 void PA_LockDatabase()
 {
-    Simple(-107);
+    Simple(pa_selector::LockDatabase);
 }
 
 void PA_UnlockDatabase()
 {
-    Simple(-108);
+    Simple(pa_selector::UnlockDatabase);
 }
 
 bool PA_TryToOpenPrinterSession()
 {
     HostCallBlock block{};
-    Call(-558, block);
+    Call(pa_selector::TryToOpenPrinterSession, block);
     return block.param1 == 0;
 }
 
 bool PA_OpenPrinterSession()
 {
     HostCallBlock block{};
-    Call(-556, block);
+    Call(pa_selector::OpenPrinterSession, block);
     return block.param2 != 0;
 }
 
 void PA_ClosePrinterSession()
 {
-    Simple(-557);
+    Simple(pa_selector::ClosePrinterSession);
 }
 
 void* PA_GetCarbonPrintSettings()
@@ -100,7 +101,7 @@ int32_t PA_CountActiveProcess()
 {
     HostCallBlock block{};
     block.param2 = 0;
-    Call(-95, block);
+    Call(pa_selector::CountProcesses, block);
     return int32_t(block.param2);
 }
 
@@ -108,7 +109,7 @@ int32_t PA_CountTotalProcess()
 {
     HostCallBlock block{};
     block.param1 = 0;
-    Call(-95, block);
+    Call(pa_selector::CountProcesses, block);
     return int32_t(block.param1);
 }
 
@@ -119,7 +120,7 @@ void PA_GetProcessInfo(int32_t process, PA_Unichar* name, int32_t* state, int32_
     block.param2 = 0;
     block.param3 = 0;
     block.flag4 = 0;
-    Call(-94, block);
+    Call(pa_selector::GetProcessInfo, block);
     if (block.error != 0)
         return;
     pa_detail::TextOut(block.text2, name);
@@ -131,26 +132,26 @@ void PA_GetProcessInfo(int32_t process, PA_Unichar* name, int32_t* state, int32_
 
 void PA_FreezeProcess(int32_t process)
 {
-    ProcessCall(-87, process);
+    ProcessCall(pa_selector::FreezeProcess, process);
 }
 
 void PA_UnfreezeProcess(int32_t process)
 {
-    ProcessCall(-88, process);
+    ProcessCall(pa_selector::UnfreezeProcess, process);
 }
 
 bool PA_IsProcessDying()
 {
     HostCallBlock block{};
     block.param1 = 0;
-    Call(-414, block);
+    Call(pa_selector::IsProcessDying, block);
     pa_detail::SetLastError(0);
     return block.flag1 != 0;
 }
 
 void PA_KillProcess()
 {
-    Simple(-86);
+    Simple(pa_selector::KillProcess);
 }
 
 void PA_PutProcessToSleep(int32_t process, int32_t time)
@@ -158,13 +159,13 @@ void PA_PutProcessToSleep(int32_t process, int32_t time)
     HostCallBlock block{};
     block.param1 = process;
     block.param2 = time;
-    Call(-89, block);
+    Call(pa_selector::PutProcessToSleep, block);
 }
 
 int32_t PA_GetCurrentProcessNumber()
 {
     HostCallBlock block{};
-    Call(-91, block);
+    Call(pa_selector::GetCurrentProcessNumber, block);
     return int32_t(block.param1);
 }
 
@@ -173,7 +174,7 @@ int32_t PA_GetWindowProcess(PA_WindowRef window)
     HostCallBlock block{};
     block.handle = window;
     block.param2 = -1;
-    Call(-90, block);
+    Call(pa_selector::GetWindowProcess, block);
     return int32_t(block.param1);
 }
 
@@ -182,7 +183,7 @@ int32_t PA_GetFrontWindowProcess(char flag)
     HostCallBlock block{};
     block.handle = nullptr;
     block.param2 = flag != 0 ? 1 : 0;
-    Call(-90, block);
+    Call(pa_selector::GetWindowProcess, block);
     return int32_t(block.param1);
 }
 
@@ -191,17 +192,17 @@ void PA_SetWindowProcess(PA_WindowRef window, int32_t process)
     HostCallBlock block{};
     block.handle = window;
     block.param1 = process;
-    Call(-92, block);
+    Call(pa_selector::SetWindowProcess, block);
 }
 
 void PA_Yield()
 {
-    Simple(-93);
+    Simple(pa_selector::Yield);
 }
 
 void PA_YieldAbsolute()
 {
-    Simple(-122);
+    Simple(pa_selector::YieldAbsolute);
 }
 
 char PA_WaitNextEvent(PA_Event* event)
@@ -211,18 +212,18 @@ char PA_WaitNextEvent(PA_Event* event)
     block.param1 = 65535;
     block.param2 = 3;
     block.param3 = 0;
-    Call(-361, block);
+    Call(pa_selector::WaitNextEvent, block);
     return char(block.param4 & 0xFF);
 }
 
 void PA_UpdateProcessVariable(int32_t process)
 {
-    ProcessCall(-135, process);
+    ProcessCall(pa_selector::UpdateProcessVariable, process);
 }
 
 void PA_BringProcessToFront(int32_t process)
 {
-    ProcessCall(-97, process);
+    ProcessCall(pa_selector::BringProcessToFront, process);
 }
 
 int32_t PA_NewProcess(PA_Procedure procedure, int32_t stackSize, const PA_Unichar* name)
@@ -232,7 +233,7 @@ int32_t PA_NewProcess(PA_Procedure procedure, int32_t stackSize, const PA_Unicha
     block.param3 = stackSize;
     pa_detail::TextIn(block.text2, name);
     block.param1 = pa_detail::FourCC("MACH");
-    Call(-158, block);
+    Call(pa_selector::NewProcess, block);
     return int32_t(block.param1);
 }
 
@@ -241,7 +242,7 @@ void PA_PostMacEvent(int32_t process, PA_Event* event)
     HostCallBlock block{};
     block.param1 = process;
     block.handle = event;
-    Call(-165, block);
+    Call(pa_selector::PostMacEvent, block);
 }
 
 void PA_RunInMainProcess(PA_RunProcedure procedure, void* data)
@@ -249,5 +250,5 @@ void PA_RunInMainProcess(PA_RunProcedure procedure, void* data)
     HostCallBlock block{};
     block.pointer1 = reinterpret_cast<void*>(procedure);
     block.pointer2 = data;
-    Call(-663, block);
+    Call(pa_selector::RunInMainProcess, block);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "plugin_api/HostCall.h"
+#include "plugin_api/Selectors.h"
 #include "plugin_api/PluginEntry.h"
 
 using pa_detail::Call;
@@ -105,7 +106,7 @@ int32_t PA_ReceiveDocumentFromServer(const PA_Unichar* name, void* buffer)
     HostCallBlock block{};
     TextIn(block.text1, name);
     block.handle = nullptr;
-    return Receive(-100, block, buffer, true);
+    return Receive(pa_selector::ReceiveDocumentFromServer, block, buffer, true);
 }
 
 void PA_SendDocumentToServer(const PA_Unichar* name, const void* data, int32_t length, int32_t c, int32_t d)
@@ -116,7 +117,7 @@ void PA_SendDocumentToServer(const PA_Unichar* name, const void* data, int32_t l
     block.param2 = length;
     block.param3 = c;
     block.param4 = d;
-    Call(-101, block);
+    Call(pa_selector::SendDocumentToServer, block);
 }
 
 bool PA_DocumentExistOnServer(const PA_Unichar* name, int32_t c, int32_t d)
@@ -126,7 +127,7 @@ bool PA_DocumentExistOnServer(const PA_Unichar* name, int32_t c, int32_t d)
     block.param1 = 0;
     block.param3 = c;
     block.param4 = d;
-    Call(-127, block);
+    Call(pa_selector::DocumentExistOnServer, block);
     return (block.param1 & 0xFF) != 0;
 }
 
@@ -138,7 +139,7 @@ void PA_SendDataToServer(int32_t a, int32_t b, int32_t c, const void* data, int3
     block.param3 = c;
     block.handle = const_cast<void*>(data);
     block.param2 = e;
-    Call(-103, block);
+    Call(pa_selector::SendDataToServer, block);
 }
 
 int32_t PA_ReceiveDataFromServer(int32_t a, int32_t b, int32_t c, void* buffer)
@@ -148,7 +149,7 @@ int32_t PA_ReceiveDataFromServer(int32_t a, int32_t b, int32_t c, void* buffer)
     block.param4 = b;
     block.param3 = c;
     block.handle = nullptr;
-    return Receive(-102, block, buffer, true);
+    return Receive(pa_selector::ReceiveDataFromServer, block, buffer, true);
 }
 
 int32_t PA_CreateResource(int16_t file, uint32_t kind, int32_t id, const PA_Unichar* name, const void* data,
@@ -172,14 +173,14 @@ int32_t PA_CreateResourceFromHandle(int16_t file, uint32_t kind, int32_t id, con
         block.param2 = id;
         block.flag1 = 0;
     }
-    Call(-310, block);
+    Call(pa_selector::CreateResourceFromHandle, block);
     return int32_t(block.param2);
 }
 
 void PA_RemoveResourceByID(int16_t file, uint32_t kind, int32_t id)
 {
     HostCallBlock block = ResourceBlock(file, kind, id);
-    Call(-311, block);
+    Call(pa_selector::RemoveResource, block);
 }
 
 void PA_RemoveResourceByName(int16_t file, uint32_t kind, const PA_Unichar* name)
@@ -187,34 +188,34 @@ void PA_RemoveResourceByName(int16_t file, uint32_t kind, const PA_Unichar* name
     HostCallBlock block = FileBlock(file);
     block.param1 = int32_t(kind);
     TextIn(block.text1, name);
-    Call(-311, block);
+    Call(pa_selector::RemoveResource, block);
 }
 
 int32_t PA_GetResource(int16_t file, uint32_t kind, int32_t id, void* buffer)
 {
     HostCallBlock block = ResourceBlock(file, kind, id);
     block.flag1 = 0;
-    return Receive(-312, block, buffer, false);
+    return Receive(pa_selector::GetResource, block, buffer, false);
 }
 
 PA_Handle PA_GetResourceHandle(int16_t file, uint32_t kind, int32_t id)
 {
     HostCallBlock block = ResourceBlock(file, kind, id);
     block.flag1 = 0;
-    Call(-312, block);
+    Call(pa_selector::GetResource, block);
     return static_cast<PA_Handle>(block.handle);
 }
 
 void PA_WriteResourceHandle(int16_t file, PA_Handle h)
 {
-    HandleCall(-316, file, h);
+    HandleCall(pa_selector::SetResource, file, h);
 }
 
 void PA_SetResource(int16_t file, uint32_t kind, int32_t id, const void* data, int32_t length)
 {
     HostCallBlock block = ResourceBlock(file, kind, id);
     block.flag1 = 0;
-    Call(-312, block);
+    Call(pa_selector::GetResource, block);
     auto* h = static_cast<PA_Handle>(block.handle);
     if (block.error != 0 || !h || !data)
         return;
@@ -226,48 +227,48 @@ void PA_SetResource(int16_t file, uint32_t kind, int32_t id, const void* data, i
     if (length > 0)
         std::memcpy(bytes, data, size_t(length));
     pa_detail::UnlockHandle(h);
-    Call(-316, block);
+    Call(pa_selector::SetResource, block);
 }
 
 bool PA_LockResource(int16_t file, uint32_t kind, int32_t id)
 {
     HostCallBlock block = ResourceBlock(file, kind, id);
     block.flag1 = 1;
-    Call(-312, block);
+    Call(pa_selector::GetResource, block);
     return block.flag1 == 0;
 }
 
 void PA_UnlockResource(int16_t file, uint32_t kind, int32_t id)
 {
     HostCallBlock block = ResourceBlock(file, kind, id);
-    Call(-439, block);
+    Call(pa_selector::UnlockResource, block);
 }
 
 void PA_LockResourceHandle(int16_t file, PA_Handle h)
 {
-    HandleCall(-322, file, h, 1);
+    HandleCall(pa_selector::LockResourceHandle, file, h, 1);
 }
 
 void PA_UnlockResourceHandle(int16_t file, PA_Handle h)
 {
-    HandleCall(-322, file, h, 0);
+    HandleCall(pa_selector::LockResourceHandle, file, h, 0);
 }
 
 void PA_ReleaseResourceHandle(int16_t file, PA_Handle h)
 {
-    HandleCall(-314, file, h);
+    HandleCall(pa_selector::ReleaseResource, file, h);
 }
 
 void PA_ReleaseResource(int16_t file, uint32_t kind, int32_t id)
 {
     HostCallBlock block = ResourceBlock(file, kind, id);
-    Call(-314, block);
+    Call(pa_selector::ReleaseResource, block);
 }
 
 int32_t PA_GetIndexedResource(int16_t file, uint32_t kind, int32_t index, void* buffer)
 {
     HostCallBlock block = ResourceBlock(file, kind, index);
-    return Receive(-313, block, buffer, false);
+    return Receive(pa_selector::GetIndexedResource, block, buffer, false);
 }
 
 int32_t PA_CountResources(int16_t file, uint32_t kind)
@@ -275,7 +276,7 @@ int32_t PA_CountResources(int16_t file, uint32_t kind)
     HostCallBlock block = FileBlock(file);
     block.param1 = int32_t(kind);
     block.param3 = 0;
-    Call(-317, block);
+    Call(pa_selector::CountResources, block);
     return int32_t(block.param3);
 }
 
@@ -283,7 +284,7 @@ int32_t PA_CountResourceKinds(int16_t file)
 {
     HostCallBlock block = FileBlock(file);
     block.param3 = 0;
-    Call(-320, block);
+    Call(pa_selector::CountResourceKinds, block);
     return int32_t(block.param3);
 }
 
@@ -292,7 +293,7 @@ uint32_t PA_GetIndexedResourceKind(int16_t file, int32_t index)
     HostCallBlock block = FileBlock(file);
     block.param1 = 0;
     block.param3 = index;
-    Call(-321, block);
+    Call(pa_selector::GetIndexedResourceKind, block);
     return uint32_t(int32_t(block.param1));
 }
 
@@ -300,7 +301,7 @@ void PA_GetResourceName(int16_t file, uint32_t kind, int32_t id, PA_Unichar* nam
 {
     HostCallBlock block = ResourceBlock(file, kind, id);
     block.flag3 = 0;
-    Call(-318, block);
+    Call(pa_selector::GetResourceName, block);
     if (block.error == 0)
         pa_detail::TextOut(block.text1, name);
 }
@@ -309,7 +310,7 @@ void PA_SetResourceName(int16_t file, uint32_t kind, int32_t id, const PA_Unicha
 {
     HostCallBlock block = ResourceBlock(file, kind, id);
     TextIn(block.text1, name);
-    Call(-319, block);
+    Call(pa_selector::SetResourceName, block);
 }
 
 int32_t PA_GetResourceSize(int16_t file, uint32_t kind, int32_t id)
@@ -317,14 +318,14 @@ int32_t PA_GetResourceSize(int16_t file, uint32_t kind, int32_t id)
     HostCallBlock block = ResourceBlock(file, kind, id);
     block.param3 = 0;
     block.flag3 = 0;
-    Call(-318, block);
+    Call(pa_selector::GetResourceName, block);
     return int32_t(block.param3);
 }
 
 int32_t PA_GetResourceTimeStamp(int16_t file, uint32_t kind, int32_t id)
 {
     HostCallBlock block = ResourceBlock(file, kind, id);
-    Call(-417, block);
+    Call(pa_selector::GetResourceTimeStamp, block);
     return int32_t(block.param3);
 }
 
@@ -333,46 +334,46 @@ int32_t PA_GetResourceIDList(int16_t file, uint32_t kind, int32_t* ids)
     HostCallBlock block = FileBlock(file);
     block.param1 = int32_t(kind);
     block.handle = nullptr;
-    return ReadList(-324, block, ids);
+    return ReadList(pa_selector::GetResourceIDList, block, ids);
 }
 
 int32_t PA_GetResourceKindList(int16_t file, uint32_t* kinds)
 {
     HostCallBlock block = FileBlock(file);
     block.handle = nullptr;
-    return ReadList(-326, block, kinds);
+    return ReadList(pa_selector::GetResourceKindList, block, kinds);
 }
 
 int16_t PA_OpenResFile(PA_Unistring* path)
 {
-    return OpenFile(-342, path, true);
+    return OpenFile(pa_selector::OpenResFile, path, true);
 }
 
 int16_t PA_CreateResFile(PA_Unistring* path)
 {
-    return OpenFile(-346, path, false);
+    return OpenFile(pa_selector::CreateResFile, path, false);
 }
 
 int16_t PA_GetDatabaseResFile()
 {
     HostCallBlock block{};
-    Call(-347, block);
+    Call(pa_selector::GetDatabaseResFile, block);
     return block.table;
 }
 
 void PA_UpdateResFile(int16_t file)
 {
-    FileCall(-348, file);
+    FileCall(pa_selector::UpdateResFile, file);
 }
 
 void PA_UseResFile(int16_t file)
 {
-    FileCall(-384, file);
+    FileCall(pa_selector::UseResFile, file);
 }
 
 void PA_CloseResFile(int16_t file)
 {
-    FileCall(-343, file);
+    FileCall(pa_selector::CloseResFile, file);
 }
 
 int32_t PA_GetUniqueResID(int16_t file, uint32_t kind)
@@ -380,11 +381,11 @@ int32_t PA_GetUniqueResID(int16_t file, uint32_t kind)
     HostCallBlock block = FileBlock(file);
     block.param1 = int32_t(kind);
     block.param2 = 0;
-    Call(-392, block);
+    Call(pa_selector::GetUniqueResID, block);
     return int32_t(block.param2);
 }
 
 void PA_DetachResource(int16_t file, PA_Handle h)
 {
-    HandleCall(-315, file, h);
+    HandleCall(pa_selector::DetachResource, file, h);
 }

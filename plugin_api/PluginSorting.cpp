@@ -3,14 +3,12 @@
 #include <cstring>
 
 #include "plugin_api/HostCall.h"
+#include "plugin_api/Selectors.h"
 #include "plugin_api/PluginEntry.h"
 
 using pa_detail::Call;
 
 namespace {
-
-constexpr int32_t kSort = -13;
-constexpr int32_t kQuery = -14;
 
 constexpr int16_t kSortNullHandle = 4006;
 constexpr int16_t kQueryNullHandle = 4007;
@@ -198,12 +196,12 @@ void PA_AddFieldToOrderBy(PA_Handle h, int16_t table, int16_t field, char ascend
 
 void PA_CloseQuery(PA_Handle h)
 {
-    Close(h, kQuery, kQueryNullHandle);
+    Close(h, pa_selector::Query, kQueryNullHandle);
 }
 
 void PA_CloseOrderBy(PA_Handle h)
 {
-    Close(h, kSort, kSortNullHandle);
+    Close(h, pa_selector::OrderBy, kSortNullHandle);
 }
 
 void PA_OrderBy(int16_t table, int16_t field, char ascending)
@@ -226,7 +224,7 @@ void PA_OrderBy(int16_t table, int16_t field, char ascending)
     line->field = field;
     line->table = table;
     line->comparison = ascending ? 3 : 5;
-    pa_detail::Call(kSort, *reinterpret_cast<HostCallBlock*>(data), false);
+    pa_detail::Call(pa_selector::OrderBy, *reinterpret_cast<HostCallBlock*>(data), false);
     const int16_t code = Get<int16_t>(data, offsetof(HostCallBlock, error));
     pa_detail::UnlockHandle(h);
     pa_detail::DisposeHandle(h);

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "plugin_api/HostCall.h"
+#include "plugin_api/Selectors.h"
 
 using pa_detail::Call;
 
@@ -115,32 +116,32 @@ void PA_UseRealStructure()
 bool PA_VirtualStructureDefined()
 {
     HostCallBlock block{};
-    Call(-301, block);
+    Call(pa_selector::VirtualStructureDefined, block);
     return (block.param1 & 0xFF) != 0;
 }
 
 int16_t PA_GetTrueTableNumber(int16_t table)
 {
     HostCallBlock block = TableBlock(table);
-    Call(-302, block);
+    Call(pa_selector::GetTrueTableNumber, block);
     return block.table;
 }
 
 void PA_GetTrueFieldNumber(int16_t table, int16_t field, int16_t* t, int16_t* f)
 {
-    NumbersCall(-303, table, field, t, f);
+    NumbersCall(pa_selector::GetTrueFieldNumber, table, field, t, f);
 }
 
 int16_t PA_GetVirtualTableNumber(int16_t table)
 {
     HostCallBlock block = TableBlock(table);
-    Call(-382, block);
+    Call(pa_selector::GetVirtualTableNumber, block);
     return block.table;
 }
 
 void PA_GetVirtualFieldNumber(int16_t table, int16_t field, int16_t* t, int16_t* f)
 {
-    NumbersCall(-383, table, field, t, f);
+    NumbersCall(pa_selector::GetVirtualFieldNumber, table, field, t, f);
 }
 
 void PA_UseAutomaticRelations(char manyToOne, char oneToMany)
@@ -151,41 +152,41 @@ void PA_UseAutomaticRelations(char manyToOne, char oneToMany)
 
 void PA_CreateRecord(int16_t table)
 {
-    RelationsCall(-1, TableBlock(table));
+    RelationsCall(pa_selector::CreateRecord, TableBlock(table));
 }
 
 void PA_SaveRecord(int16_t table)
 {
-    TableCall(-2, table);
+    TableCall(pa_selector::SaveRecord, table);
 }
 
 void PA_NextRecord(int16_t table)
 {
-    RelationsCall(-3, TableBlock(table));
+    RelationsCall(pa_selector::NextRecord, TableBlock(table));
 }
 
 void PA_PreviousRecord(int16_t table)
 {
-    RelationsCall(-4, TableBlock(table));
+    RelationsCall(pa_selector::PreviousRecord, TableBlock(table));
 }
 
 void PA_GotoSelectedRecord(int16_t table, int32_t n)
 {
     HostCallBlock block = TableBlock(table);
     block.record = n - 1;
-    RelationsCall(-5, block);
+    RelationsCall(pa_selector::GotoSelectedRecord, block);
 }
 
 void PA_FirstRecord(int16_t table)
 {
-    RelationsCall(-8, TableBlock(table));
+    RelationsCall(pa_selector::FirstRecord, TableBlock(table));
 }
 
 int32_t PA_SelectedRecordNumber(int16_t table)
 {
     HostCallBlock block = TableBlock(table);
     block.record = 0;
-    Call(-51, block);
+    Call(pa_selector::SelectedRecordNumber, block);
     return int32_t(block.param1);
 }
 
@@ -193,20 +194,20 @@ int32_t PA_RecordsInSelection(int16_t table)
 {
     HostCallBlock block = TableBlock(table);
     block.param1 = 0;
-    Call(-6, block);
+    Call(pa_selector::RecordsInSelection, block);
     return int32_t(block.param1);
 }
 
 void PA_DeleteSelection(int16_t table)
 {
-    TableCall(-7, table);
+    TableCall(pa_selector::DeleteSelection, table);
 }
 
 bool PA_BeforeSelection(int16_t table)
 {
     HostCallBlock block = TableBlock(table);
     block.param1 = 0;
-    Call(-15, block);
+    Call(pa_selector::BeforeSelection, block);
     return (block.param1 & 0xFF) != 0;
 }
 
@@ -214,7 +215,7 @@ bool PA_EndSelection(int16_t table)
 {
     HostCallBlock block = TableBlock(table);
     block.param1 = 0;
-    Call(-16, block);
+    Call(pa_selector::EndSelection, block);
     return (block.param1 & 0xFF) != 0;
 }
 
@@ -222,21 +223,21 @@ void PA_GotoRecord(int16_t table, int32_t record)
 {
     HostCallBlock block = TableBlock(table);
     block.record = record;
-    Call(-96, block);
+    Call(pa_selector::GotoRecord, block);
 }
 
 int32_t PA_RecordNumber(int16_t table)
 {
     HostCallBlock block = TableBlock(table);
     block.record = 0;
-    Call(-73, block);
+    Call(pa_selector::RecordNumber, block);
     return block.record;
 }
 
 bool PA_Locked(int16_t table)
 {
     HostCallBlock block = TableBlock(table);
-    Call(-40, block);
+    Call(pa_selector::Locked, block);
     return (block.param1 & 0xFF) != 0;
 }
 
@@ -244,43 +245,43 @@ void PA_ReadWrite(int16_t table)
 {
     HostCallBlock block = TableBlock(table);
     block.param1 = 0;
-    Call(-41, block);
+    Call(pa_selector::ReadOnly, block);
 }
 
 void PA_ReadOnly(int16_t table)
 {
     HostCallBlock block = TableBlock(table);
     block.param1 = 1;
-    Call(-41, block);
+    Call(pa_selector::ReadOnly, block);
 }
 
 void PA_LoadRecord(int16_t table)
 {
-    TableCall(-42, table);
+    TableCall(pa_selector::LoadRecord, table);
 }
 
 void PA_RelateOne(int16_t table)
 {
-    TableCall(-43, table);
+    TableCall(pa_selector::RelateOne, table);
 }
 
 void PA_RelateMany(int16_t table)
 {
-    TableCall(-44, table);
+    TableCall(pa_selector::RelateMany, table);
 }
 
 void PA_RelateOneSelection(int16_t table, int16_t field)
 {
     HostCallBlock block = TableBlock(table);
     block.field = field;
-    Call(-412, block);
+    Call(pa_selector::RelateOneSelection, block);
 }
 
 void PA_RelateManySelection(int16_t table, int16_t field)
 {
     HostCallBlock block = TableBlock(table);
     block.field = field;
-    Call(-413, block);
+    Call(pa_selector::RelateManySelection, block);
 }
 
 void PA_CreateElementsFromXMLDefinition(PA_Unistring* xml)
@@ -288,14 +289,14 @@ void PA_CreateElementsFromXMLDefinition(PA_Unistring* xml)
     HostCallBlock block{};
     if (xml)
         block.unistring = *xml;
-    Call(-655, block);
+    Call(pa_selector::CreateElementsFromXMLDefinition, block);
 }
 
 int16_t PA_CountTables()
 {
     HostCallBlock block{};
     block.param4 = Mode();
-    Call(-9, block);
+    Call(pa_selector::CountTables, block);
     return int16_t(block.param1);
 }
 
@@ -306,7 +307,7 @@ void PA_GetTableAndFieldNumbers(const PA_Unichar* name, int16_t* t, int16_t* f)
     block.table = 0;
     block.field = 0;
     block.param4 = Mode();
-    Call(-50, block);
+    Call(pa_selector::GetTableAndFieldNumbers, block);
     if (t)
         *t = block.table;
     if (f)
@@ -317,7 +318,7 @@ void PA_GetTableName(int16_t table, PA_Unichar* name)
 {
     HostCallBlock block = TableBlock(table);
     block.param4 = Mode();
-    Call(-11, block);
+    Call(pa_selector::GetTableName, block);
     NameOut(block, name);
 }
 
@@ -327,7 +328,7 @@ bool PA_IsTableVisible(int16_t table)
     block.param1 = 0;
     block.handle = nullptr;
     block.param4 = Mode();
-    Call(-11, block);
+    Call(pa_selector::GetTableName, block);
     return (block.param1 & 0xFF) != 0;
 }
 
@@ -337,7 +338,7 @@ int16_t PA_CountFields(int16_t table)
     block.param1 = 0;
     block.handle = nullptr;
     block.param4 = Mode();
-    Call(sVirtualStructureMode ? -10 : -717, block);
+    Call(sVirtualStructureMode ? pa_selector::CountVirtualFields : pa_selector::CountFields, block);
     return int16_t(block.param1);
 }
 
@@ -346,7 +347,7 @@ void PA_GetFieldName(int16_t table, int16_t field, PA_Unichar* name)
     HostCallBlock block = TableBlock(table);
     block.field = field;
     block.param4 = Mode();
-    Call(-12, block);
+    Call(pa_selector::GetFieldName, block);
     NameOut(block, name);
 }
 
@@ -360,7 +361,7 @@ void PA_GetFieldProperties(int16_t table, int16_t field, int32_t* type, int16_t*
     block.param3 = 0;
     block.handle = nullptr;
     block.param4 = Mode();
-    Call(-12, block);
+    Call(pa_selector::GetFieldName, block);
     if (type)
         *type = int16_t(block.param1);
     if (length)
@@ -378,7 +379,7 @@ void PA_GetFieldRelation(int16_t table, int16_t field, int16_t* a, int16_t* b)
     block.handle = nullptr;
     block.param1 = 0;
     block.param2 = 0;
-    Call(-131, block);
+    Call(pa_selector::GetFieldList, block);
     if (a)
         *a = int16_t(block.param1);
     if (b)
@@ -390,7 +391,7 @@ void PA_GetFieldList(int16_t table, int16_t field, PA_Unichar* list)
     HostCallBlock block = TableBlock(table);
     block.field = field;
     block.handle = nullptr;
-    Call(-131, block);
+    Call(pa_selector::GetFieldList, block);
     NameOut(block, list);
 }
 
@@ -402,7 +403,7 @@ void PA_TableAndFieldPopup(int32_t p1, int32_t p2, int16_t* t, int16_t* f)
     block.table = 0;
     block.field = 0;
     block.param4 = Mode();
-    Call(-49, block);
+    Call(pa_selector::TableAndFieldPopup, block);
     if (t)
         *t = block.table;
     if (f)
@@ -415,7 +416,7 @@ void PA_FieldPopup(int32_t p1, int32_t p2, int16_t table, int16_t* f)
     block.param1 = p1;
     block.param2 = p2;
     block.param4 = Mode();
-    Call(-48, block);
+    Call(pa_selector::FieldPopup, block);
     if (f)
         *f = block.field;
 }
@@ -445,7 +446,7 @@ void PA_GetPointerValueProperties(PA_Pointer p, int32_t* kind, int32_t* a, int32
         block.param3 = 0;
         block.handle = nullptr;
         block.param4 = Mode();
-        Call(-12, block);
+        Call(pa_selector::GetFieldName, block);
         if (a)
             *a = int16_t(block.param2);
         if (kind)
@@ -453,7 +454,7 @@ void PA_GetPointerValueProperties(PA_Pointer p, int32_t* kind, int32_t* a, int32
         return;
     }
     block.param1 = reinterpret_cast<int64_t>(p);
-    Call(-662, block);
+    Call(pa_selector::GetPointerValueProperties, block);
     if (kind)
         *kind = UnifyVarKind(int16_t(block.param1));
     if (a)

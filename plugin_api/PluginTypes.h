@@ -187,6 +187,15 @@ struct PA_PluginProperties {
     uint8_t reserved2[18];
 };
 
+// The drawing context of an area, as the host's area events carry it (the
+// event value of the drawing events, offset 54 of the properties record in
+// design mode): the transform from the plug-in's user space to the area's
+// device space, x' = a x + c y + tx, y' = b x + d y + ty. Scaling and
+// translating it apply before the transform already there.
+struct PA_DrawingContext {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+};
+
 // The drag and drop information record of a drag event.
 struct PA_DragAndDropInfo {
     uint8_t reserved0[60];

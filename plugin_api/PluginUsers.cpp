@@ -1,6 +1,7 @@
 #include "plugin_api/PluginUsers.h"
 
 #include "plugin_api/HostCall.h"
+#include "plugin_api/Selectors.h"
 
 using pa_detail::Call;
 
@@ -26,7 +27,7 @@ void PA_GetUserName(PA_Unichar* name)
 {
     HostCallBlock block{};
     block.text1[0] = 0;
-    Call(-403, block);
+    Call(pa_selector::GetUserName, block);
     pa_detail::TextOut(block.text1, name);
     pa_detail::SetLastError(0);
 }
@@ -34,23 +35,23 @@ void PA_GetUserName(PA_Unichar* name)
 int32_t PA_GetCurrentUserID()
 {
     HostCallBlock block{};
-    Call(-400, block);
+    Call(pa_selector::GetCurrentUserID, block);
     return int32_t(block.param1);
 }
 
 PA_Variable* PA_GetUsersArray(PA_Variable* names, int32_t* a, int32_t* b)
 {
-    return List(-112, names, a, b);
+    return List(pa_selector::GetUsersArray, names, a, b);
 }
 
 PA_Variable* PA_GetGroupsArray(PA_Variable* names, int32_t* a, int32_t* b)
 {
-    return List(-145, names, a, b);
+    return List(pa_selector::GetGroupsArray, names, a, b);
 }
 
 int32_t PA_CountConnectedUsers()
 {
     HostCallBlock block{};
-    Call(-431, block);
+    Call(pa_selector::CountConnectedUsers, block);
     return int32_t(block.param1);
 }

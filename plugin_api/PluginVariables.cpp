@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "plugin_api/HostCall.h"
+#include "plugin_api/Selectors.h"
 #include "plugin_api/PluginObjects.h"
 #include "plugin_api/PluginStructure.h"
 #include "plugin_api/VariableKinds.h"
@@ -53,7 +54,7 @@ PA_Picture NewEmptyPicture()
     HostCallBlock block{};
     block.pointer1 = nullptr;
     block.param1 = 0;
-    Call(-617, block);
+    Call(pa_selector::CreatePicture, block);
     return block.picture;
 }
 
@@ -62,7 +63,7 @@ PA_Unistring NewEmptyUnistring()
     static const PA_Unichar kEmpty[1] = {0};
     HostCallBlock block{};
     block.handle = const_cast<PA_Unichar*>(kEmpty);
-    Call(-612, block);
+    Call(pa_selector::CreateUnistring, block);
     return block.unistring;
 }
 
@@ -71,7 +72,7 @@ void DisposePicture(PA_Picture p)
     pa_detail::SetLastError(0);
     HostCallBlock block{};
     block.picture = p;
-    Call(-620, block);
+    Call(pa_selector::DisposePicture, block);
 }
 
 void CreateArray(PA_Variable& v, int32_t kind)
@@ -144,7 +145,7 @@ void PA_ClearVariable(PA_Variable* v)
 {
     HostCallBlock block{};
     block.pointer1 = v;
-    Call(-410, block);
+    Call(pa_selector::ClearVariable, block);
 }
 
 void PA_CopyVariable(PA_Variable* from, PA_Variable* to)
@@ -152,7 +153,7 @@ void PA_CopyVariable(PA_Variable* from, PA_Variable* to)
     HostCallBlock block{};
     block.pointer1 = from;
     block.pointer2 = to;
-    Call(-703, block);
+    Call(pa_selector::CopyVariable, block);
 }
 
 int32_t PA_GetVariableKind(PA_Variable v)
@@ -236,7 +237,7 @@ PA_Unistring PA_GetStringVariable(PA_Variable v)
     HostCallBlock block{};
     block.handle = &v;
     std::memset(static_cast<void*>(&block.unistring), 0, sizeof block.unistring);
-    Call(-615, block);
+    Call(pa_selector::GetStringVariable, block);
     return block.unistring;
 }
 
@@ -309,7 +310,7 @@ void PA_SetBlobHandleVariable(PA_Variable* v, PA_Handle h)
     HostCallBlock block{};
     block.param1 = 4;
     block.handle = h;
-    Call(-434, block);
+    Call(pa_selector::Memory, block);
     v->value.blob.size = int32_t(block.param2);
 }
 
@@ -425,7 +426,7 @@ void* PA_GetPointerParameter(PluginBlock* block, int16_t i)
 {
     HostCallBlock info{};
     info.param3 = pa_detail::FourCC("FAST");
-    Call(-56, info);
+    Call(pa_selector::ApplicationInfo, info);
     unsigned char* p = Param(block, i);
     if ((info.param1 & (int64_t(1) << 23)) == 0)
         return p;
@@ -525,7 +526,7 @@ PA_Variable PA_GetPointerValue(PA_Pointer p)
     HostCallBlock block{};
     block.handle = &result;
     block.param1 = reinterpret_cast<int64_t>(p);
-    Call(-585, block);
+    Call(pa_selector::GetPointerValue, block);
     return result;
 }
 
@@ -539,7 +540,7 @@ void PA_SetPointerValue(PA_Pointer p, PA_Variable v)
     HostCallBlock block{};
     block.handle = &v;
     block.param1 = reinterpret_cast<int64_t>(p);
-    Call(-586, block);
+    Call(pa_selector::SetPointerValue, block);
 }
 
 void PA_ReturnShort(PluginBlock* block, int16_t x)
@@ -577,7 +578,7 @@ void PA_ReturnString(PluginBlock* block, const PA_Unichar* text)
     HostCallBlock call{};
     call.unistring = *u;
     call.handle = const_cast<PA_Unichar*>(text);
-    Call(-613, call);
+    Call(pa_selector::SetUnistring, call);
     *u = call.unistring;
 }
 

@@ -1,6 +1,7 @@
 #include "plugin_api/PluginWindows.h"
 
 #include "plugin_api/HostCall.h"
+#include "plugin_api/Selectors.h"
 
 using pa_detail::Call;
 
@@ -35,7 +36,7 @@ void Simple(int32_t selector)
 void* NativeWindow(PA_WindowRef window)
 {
     HostCallBlock block = WindowBlock(window);
-    Call(-161, block);
+    Call(pa_selector::NativeWindow, block);
     return block.handle;
 }
 
@@ -43,7 +44,7 @@ void* NativeWindow(PA_WindowRef window)
 
 void PA_UpdateVariables()
 {
-    Simple(-65);
+    Simple(pa_selector::UpdateVariables);
 }
 
 void* PA_GetHWND(PA_WindowRef window)
@@ -59,7 +60,7 @@ void* PA_GetWindowPtr(PA_WindowRef window)
 void* PA_GetMainWindowHWND()
 {
     HostCallBlock block{};
-    Call(-719, block);
+    Call(pa_selector::GetMainWindowHWND, block);
     return block.error != 0 ? nullptr : reinterpret_cast<void*>(block.param1);
 }
 
@@ -73,32 +74,32 @@ PA_WindowRef PA_OpenPluginWindow(const PA_Unichar* a, const PA_Unichar* b, PA_Wi
     block.param1 = first;
     block.param2 = second;
     block.handle = nullptr;
-    Call(-67, block);
+    Call(pa_selector::OpenPluginWindow, block);
     return static_cast<PA_WindowRef>(block.handle);
 }
 
 void PA_ClosePluginWindow(PA_WindowRef window)
 {
-    WindowCall(-68, window);
+    WindowCall(pa_selector::ClosePluginWindow, window);
 }
 
 void PA_SetPluginWindowTitle(PA_WindowRef window, const PA_Unichar* title)
 {
     HostCallBlock block = WindowBlock(window);
     pa_detail::TextIn(block.text1, title);
-    Call(-66, block);
+    Call(pa_selector::SetPluginWindowTitle, block);
 }
 
 void PA_SetPluginAreaClipMode(PA_WindowRef window, char mode)
 {
-    WindowFlagCall(-597, window, mode);
+    WindowFlagCall(pa_selector::SetPluginAreaClipMode, window, mode);
 }
 
 int16_t PA_GetCurrentPage()
 {
     HostCallBlock block{};
     block.param1 = 0;
-    Call(-80, block);
+    Call(pa_selector::GetCurrentPage, block);
     return int16_t(block.param1);
 }
 
@@ -106,7 +107,7 @@ PA_WindowRef PA_NewWindow(int64_t v, int32_t a, int16_t b, const PA_Unichar* tit
 {
     HostCallBlock block{};
     block.param1 = a;
-    Call(-357, block);
+    Call(pa_selector::NewWindowStyle, block);
     int64_t copy = v;
     block.param1 = reinterpret_cast<int64_t>(&copy);
     pa_detail::TextIn(block.text1, title);
@@ -114,25 +115,25 @@ PA_WindowRef PA_NewWindow(int64_t v, int32_t a, int16_t b, const PA_Unichar* tit
     block.param3 = c;
     block.param4 = 0;
     // The second call starts from the error the first left in the block.
-    Call(-379, block, false);
+    Call(pa_selector::NewWindow, block, false);
     return static_cast<PA_WindowRef>(block.handle);
 }
 
 void PA_CloseWindow(PA_WindowRef window)
 {
-    WindowCall(-380, window);
+    WindowCall(pa_selector::CloseWindow, window);
 }
 
 void PA_SetWindowFocusable(PA_WindowRef window, char focusable)
 {
-    WindowFlagCall(-418, window, focusable);
+    WindowFlagCall(pa_selector::SetWindowFocusable, window, focusable);
 }
 
 bool PA_IsWindowFocusable(PA_WindowRef window)
 {
     HostCallBlock block = WindowBlock(window);
     block.flag1 = 0;
-    Call(-419, block);
+    Call(pa_selector::IsWindowFocusable, block);
     return block.flag1 != 0;
 }
 
@@ -140,20 +141,20 @@ PA_WindowRef PA_GetWindowFocused()
 {
     HostCallBlock block{};
     block.handle = nullptr;
-    Call(-420, block);
+    Call(pa_selector::WindowFocused, block);
     return static_cast<PA_WindowRef>(block.handle);
 }
 
 void PA_SetWindowFocused(PA_WindowRef window)
 {
-    WindowCall(-421, window);
+    WindowCall(pa_selector::SetWindowFocused, window);
 }
 
 bool PA_IsWindowFocused(PA_WindowRef window)
 {
     HostCallBlock block = WindowBlock(window);
     block.flag1 = 0;
-    Call(-420, block);
+    Call(pa_selector::WindowFocused, block);
     return block.flag1 != 0;
 }
 
@@ -167,14 +168,14 @@ void PA_CreateTip(PA_Unistring* text, int32_t a, int32_t b, int32_t c, int64_t d
     block.param2 = a;
     block.param3 = b;
     block.param4 = c;
-    Call(-305, block);
+    Call(pa_selector::CreateTip, block);
 }
 
 void PA_GotoArea(const PA_Unichar* name)
 {
     HostCallBlock block{};
     block.param1 = pa_detail::NameIn(block.text1, name) ? 1 : 0;
-    Call(-306, block);
+    Call(pa_selector::GotoArea, block);
 }
 
 void PA_UpdateEditMenu(char c1, char c2, char c3, char c4, char c5, char c6, char c7)
@@ -186,31 +187,31 @@ void PA_UpdateEditMenu(char c1, char c2, char c3, char c4, char c5, char c6, cha
             mask |= int64_t(1) << i;
     HostCallBlock block{};
     block.param1 = mask;
-    Call(-307, block);
+    Call(pa_selector::UpdateEditMenu, block);
 }
 
 PA_Handle PA_GetCurrentTEHandle()
 {
     HostCallBlock block{};
     block.handle = nullptr;
-    Call(-81, block);
+    Call(pa_selector::GetCurrentTEHandle, block);
     return static_cast<PA_Handle>(block.handle);
 }
 
 void PA_StartWebServer()
 {
-    Simple(-172);
+    Simple(pa_selector::StartWebServer);
 }
 
 void PA_StopWebServer()
 {
-    Simple(-173);
+    Simple(pa_selector::StopWebServer);
 }
 
 void PA_GetWebServerInfo(int32_t* a, int32_t* b)
 {
     HostCallBlock block{};
-    Call(-174, block);
+    Call(pa_selector::GetWebServerInfo, block);
     if (a)
         *a = int32_t(block.param2);
     if (b)
@@ -221,13 +222,13 @@ void PA_SetWebTCPport(int32_t port)
 {
     HostCallBlock block{};
     block.param1 = port;
-    Call(-175, block);
+    Call(pa_selector::SetWebTCPport, block);
 }
 
 void PA_GetWebContext(int32_t* a, int32_t* b, PA_Unichar* text)
 {
     HostCallBlock block{};
-    Call(-176, block);
+    Call(pa_selector::GetWebContext, block);
     if (a)
         *a = int32_t(block.param1);
     if (b)
@@ -240,7 +241,7 @@ int32_t PA_GetWebTimeOut()
     HostCallBlock block{};
     block.param1 = -1;
     block.param2 = -1;
-    Call(-177, block);
+    Call(pa_selector::WebTimeOut, block);
     return int32_t(block.param2);
 }
 
@@ -248,7 +249,7 @@ void PA_SetWebTimeOut(int32_t timeout)
 {
     HostCallBlock block{};
     block.param1 = timeout;
-    Call(-177, block);
+    Call(pa_selector::WebTimeOut, block);
 }
 
 void PA_OpenURL(PA_Unistring* url)
@@ -256,7 +257,7 @@ void PA_OpenURL(PA_Unistring* url)
     HostCallBlock block{};
     if (url)
         block.unistring = *url;
-    Call(-264, block);
+    Call(pa_selector::OpenURL, block);
 }
 
 void PA_InstallQuilletSpeller(PA_Procedure procedure)
@@ -264,7 +265,7 @@ void PA_InstallQuilletSpeller(PA_Procedure procedure)
     HostCallBlock block{};
     block.handle = reinterpret_cast<void*>(procedure);
     block.param1 = pa_detail::FourCC("MACH");
-    Call(-183, block);
+    Call(pa_selector::InstallQuilletSpeller, block);
 }
 
 PA_Procedure PA_GetQuilletSpellerProcPtr()
@@ -272,7 +273,7 @@ PA_Procedure PA_GetQuilletSpellerProcPtr()
     HostCallBlock block{};
     block.handle = nullptr;
     block.param1 = pa_detail::FourCC("MACH");
-    Call(-184, block);
+    Call(pa_selector::GetQuilletSpellerProcPtr, block);
     return reinterpret_cast<PA_Procedure>(block.handle);
 }
 
@@ -283,7 +284,7 @@ bool PA_FormulaEditor(int16_t table, PA_Unistring* formula)
     if (formula)
         block.unistring = *formula;
     block.param1 = 0;
-    Call(-248, block);
+    Call(pa_selector::FormulaEditor, block);
     const bool edited = (block.param1 & 0xFF) != 0;
     if (edited && formula)
         *formula = block.unistring;
@@ -300,14 +301,14 @@ int64_t PA_PictureEditor(const PA_Unichar* title, const void* data, int32_t leng
         block.param3 = reinterpret_cast<int64_t>(data);
         block.param4 = length;
         block.handle = nullptr;
-        Call(-424, block);
+        Call(pa_selector::Transfer, block);
         h = static_cast<PA_Handle>(block.handle);
     }
     block.handle = h;
     block.param1 = 0;
     pa_detail::TextIn(block.text1, title);
     block.param4 = pa_detail::FourCC("PICT");
-    Call(-402, block);
+    Call(pa_selector::PictureEditor, block);
     return block.param1;
 }
 
@@ -318,5 +319,5 @@ void PA_MethodEditor(const PA_Unichar* name, int32_t line)
     block.param2 = line;
     block.flag1 = 1;
     block.param1 = 0;
-    Call(-423, block);
+    Call(pa_selector::MethodEditor, block);
 }

@@ -32,6 +32,11 @@ void ARRAY_TEXT::toParamAtIndex(uint8_t** params, uint32_t i)
     WriteArrayParameter(params, i, eVK_ArrayText, getSize(), [this](PA_Variable& array, uint32_t j) {
         PA_Unistring u = PA_CreateUnistring((*fTexts)[j].c_str());
         PA_SetStringInArray(array, int32_t(j), &u);
+        // The array takes the unistring only when it has that element (the
+        // right kind, element data, the index within its count); one it did
+        // not take is ours and must not outlive the command.
+        if (u.text && PA_GetStringInArray(array, int32_t(j)).text != u.text)
+            PA_DisposeUnistring(&u);
     });
 }
 

@@ -6,8 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/PropertyList.h"
@@ -23,18 +21,11 @@ bool IsFile(const std::string& path)
     return ::access(path.c_str(), R_OK) == 0;
 }
 
-bool ReadFile(const std::string& path, std::string& bytes)
+// The icon's bytes: a regular file of at most kLargestIconFile bytes, read
+// without blocking on a FIFO and without reading past the limit.
+bool ReadIconFile(const std::string& path, std::string& bytes)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    // The file buffer throws on a read error, whatever the stream's mask.
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-        return false;
-    }
-    return !bytes.empty() && bytes.size() <= kLargestIconFile;
+    return ReadRegularFile(path, kLargestIconFile, bytes) && !bytes.empty();
 }
 
 bool IsPng(const std::string& bytes, size_t at = 0)
@@ -231,7 +222,7 @@ std::string DesktopIconPath(const std::string& icon)
 std::optional<std::string> EncodeIconAsTiff(const std::string& iconPath)
 {
     std::string bytes;
-    if (iconPath.empty() || !ReadFile(iconPath, bytes))
+    if (iconPath.empty() || !ReadIconFile(iconPath, bytes))
         return std::nullopt;
     Picture picture;
     const bool decoded = IsPng(bytes) ? DecodePng(bytes, 0, bytes.size(), picture) : DecodeIcns(bytes, picture);

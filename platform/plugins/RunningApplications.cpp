@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "platform/Bundle.h"
 #include "platform/Processes.h"
@@ -55,11 +55,15 @@ std::vector<std::string> ApplicationFolders()
     return folders;
 }
 
+// No real desktop entry comes near this size.
+constexpr size_t kLargestDesktopEntry = size_t{1} << 20;
+
 bool ReadDesktopEntry(const std::string& path, DesktopEntry& entry)
 {
-    std::ifstream file(path);
-    if (!file)
+    std::string content;
+    if (!ReadRegularFile(path, kLargestDesktopEntry, content))
         return false;
+    std::istringstream file(content);
     bool inEntry = false;
     bool hidden = false;
     std::string exec;

@@ -11,6 +11,11 @@ namespace vemo::platform {
 
 namespace {
 
+// _NET_WM_STATE actions, and the source of a request asked for by the user's
+// tool (so the window manager does not refuse it).
+constexpr long kStateRemove = 0;
+constexpr long kSourceUser = 2;
+
 // X errors (a window that went away meanwhile) must not end the host: they
 // are ignored while a connection of ours works.
 int IgnoreError(Display*, XErrorEvent*)
@@ -92,7 +97,7 @@ public:
         return false;
     }
 
-    void SendToRoot(Window window, const char* message, long l0, long l1, long l2)
+    void SendToRoot(Window window, const char* message, long l0, long l1, long l2, long l3 = 0)
     {
         XEvent event{};
         event.xclient.type = ClientMessage;
@@ -102,6 +107,7 @@ public:
         event.xclient.data.l[0] = l0;
         event.xclient.data.l[1] = l1;
         event.xclient.data.l[2] = l2;
+        event.xclient.data.l[3] = l3;
         XSendEvent(fDisplay, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     }
 
@@ -146,9 +152,9 @@ bool ActivateProcess(int pid)
     const auto windows = x.WindowsOf(pid);
     if (windows.empty())
         return false;
-    // Source 2: asked for by the user's tool, so the window manager does not
-    // refuse it as focus stealing.
-    x.SendToRoot(windows.front(), "_NET_ACTIVE_WINDOW", 2, CurrentTime, 0);
+    // Asked for by the user's tool, so the window manager does not refuse it
+    // as focus stealing.
+    x.SendToRoot(windows.front(), "_NET_ACTIVE_WINDOW", kSourceUser, CurrentTime, 0);
     return true;
 }
 
@@ -169,9 +175,19 @@ bool ShowProcess(int pid)
     if (!x.HasWindowManager() || pid <= 0)
         return false;
     const auto windows = x.WindowsOf(pid);
-    for (const Window window : windows)
-        if (x.IsHidden(window))
-            XMapWindow(x.display(), window);
+    for (const Window window : windows) {
+        if (!x.IsHidden(window))
+            continue;
+        // The window manager marks a window hidden before it unmaps it. A
+        // map sent in between finds the window still mapped and does
+        // nothing, and the window then stays minimised. The request to drop
+        // the hidden state reaches the manager as a message, after the
+        // minimising it is still busy with; the map serves a manager that
+        // only follows the older convention (a map request deiconifies).
+        XMapWindow(x.display(), window);
+        x.SendToRoot(window, "_NET_WM_STATE", kStateRemove, static_cast<long>(x.Intern("_NET_WM_STATE_HIDDEN")), 0,
+                     kSourceUser);
+    }
     return !windows.empty();
 }
 

@@ -7,12 +7,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/Bundle.h"
 #include "platform/Processes.h"
+#include "platform/PropertyList.h"
+#include "tests/platform/HostileFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 #include "toolbox/foundation/VString.h"
@@ -192,6 +195,58 @@ TEST_F(OpenProgram, RefusesWhatItCannotStart)
     };
     for (const FailureRow& row : rows)
         EXPECT_EQ(Run(row.arguments), row.status) << row.text;
+    EXPECT_FALSE(std::filesystem::exists(fRecord));
+}
+
+// An Info.plist that is a FIFO, a device or far larger than any real one
+// is named with the reason at once; open neither waits nor reads it whole,
+// and ends well under a memory limit.
+TEST_F(OpenProgram, AnUnreadableInfoPlistIsNamedAtOnce)
+{
+    struct Row {
+        const char* bundle;
+        std::function<bool(const std::filesystem::path&)> make;
+        const char* why;
+    };
+    const std::string tooLarge = "larger than " + std::to_string(platform::kPropertyListLimit) + " bytes";
+    const Row rows[] = {
+        {"Fifo.app", [](const auto& info) { return test::MakeFifo(info); }, "not a regular file"},
+        {"Zero.app", [](const auto& info) { return test::MakeLink(info, "/dev/zero"); }, "not a regular file"},
+        {"Huge.app", [](const auto& info) { return test::MakeSparseFile(info, std::uint64_t{1} << 30); },
+         tooLarge.c_str()},
+    };
+    std::vector<std::filesystem::path> fifos;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.bundle);
+        const std::filesystem::path info = fTemp.Path() / row.bundle / "Contents" / "Info.plist";
+        ASSERT_TRUE(row.make(info));
+        fifos.push_back(info);
+        const std::filesystem::path messages = fTemp.Path() / "messages";
+        const int error = ::open(messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(error, 0);
+        platform::SpawnRequest request;
+        request.standardError = error;
+#ifdef VEMO_TEST_NO_MEMORY_LIMIT
+        request.binary = VEMO_TEST_OPEN_PROGRAM;
+        request.arguments = {VEMO_TEST_OPEN_PROGRAM, "-a", (fTemp.Path() / row.bundle).string()};
+#else
+        // 256 MiB of address space: plenty for open, far less than the file.
+        request.binary = "/bin/sh";
+        request.arguments = {"/bin/sh",
+                             "-c",
+                             "ulimit -v 262144 && exec \"$0\" \"$@\"",
+                             VEMO_TEST_OPEN_PROGRAM,
+                             "-a",
+                             (fTemp.Path() / row.bundle).string()};
+#endif
+        int pid = 0;
+        ASSERT_EQ(platform::SpawnProcess(request, pid), 0);
+        ::close(error);
+        int status = 0;
+        EXPECT_TRUE(test::EndsInTime(pid, fifos, status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+        EXPECT_EQ(ReadWhole(messages), "open: cannot read " + info.string() + ": " + row.why + "\n");
+    }
     EXPECT_FALSE(std::filesystem::exists(fRecord));
 }
 

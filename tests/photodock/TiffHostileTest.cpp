@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -49,15 +50,32 @@ struct Outcome {
     std::vector<std::string> names;  // page names of the pages handed over, in order
 };
 
+// The lines of the messages that are not the split's own: libtiff's own
+// errors and warnings must not reach the host's standard error.
+std::string ForeignLines(const std::string& messages)
+{
+    std::string foreign;
+    for (size_t start = 0; start < messages.size();) {
+        const size_t end = std::min(messages.find('\n', start), messages.size());
+        const std::string line = messages.substr(start, end - start);
+        if (line.rfind("tiffsplit: ", 0) != 0)
+            foreign += line + "\n";
+        start = end + 1;
+    }
+    return foreign;
+}
+
 // Splits hostile bytes and checks that every page handed over is a file of
 // one directory; with fromSource, that it is a whole page of the intact
 // source (its raw pieces and pixels; a tag may have been lost with the data
-// that held it), none of them twice.
+// that held it), none of them twice. The split writes nothing to standard
+// error but its own two messages.
 Outcome SplitHostile(const Bytes& hostile, bool bigTiff = false, bool fromSource = true)
 {
     const FileInfo original = ReadTiff(Source(bigTiff));
     Outcome outcome;
     std::vector<size_t> matched;
+    testing::internal::CaptureStderr();
     outcome.result = SplitTiff(hostile.data(), hostile.size(), [&](const void* bytes, int32_t length) {
         const auto* first = static_cast<const unsigned char*>(bytes);
         const FileInfo page = ReadTiff(Bytes(first, first + length));
@@ -80,6 +98,7 @@ Outcome SplitHostile(const Bytes& hostile, bool bigTiff = false, bool fromSource
         matched.push_back(found);
         return true;
     });
+    EXPECT_EQ(ForeignLines(testing::internal::GetCapturedStderr()), "");
     EXPECT_EQ(std::set<size_t>(matched.begin(), matched.end()).size(), matched.size());
     EXPECT_EQ(outcome.result.appended, outcome.names.size());
     EXPECT_LE(outcome.result.appended, outcome.result.pages);

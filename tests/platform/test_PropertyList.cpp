@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/PropertyList.h"
+#include "tests/platform/HostileFiles.h"
 #include "tests/support/TempFolder.h"
 
 namespace vemo::platform {
@@ -75,6 +76,85 @@ TEST(PropertyList, ReadFileOfMissingOrBrokenFile)
     const auto list = PropertyList::ReadFile(good.string());
     ASSERT_TRUE(list.has_value());
     EXPECT_EQ(list->GetString("CFBundleShortVersionString"), "1.2");
+}
+
+// What is no small regular file answers at once as unreadable, with the
+// reason, and nothing of it is read.
+TEST(PropertyList, ReadFileRefusesWhatIsNoSmallRegularFile)
+{
+    test::TempFolder folder;
+    const auto fifo = folder.Path() / "fifo.plist";
+    ASSERT_TRUE(test::MakeFifo(fifo));
+    ASSERT_TRUE(test::MakeLink(folder.Path() / "zero.plist", "/dev/zero"));
+    ASSERT_TRUE(test::MakeSparseFile(folder.Path() / "large.plist", kPropertyListLimit + 1));
+    const std::string tooLarge = "larger than " + std::to_string(kPropertyListLimit) + " bytes";
+    struct Case {
+        const char* name;
+        std::string why;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"fifo.plist", "not a regular file"},
+        {"zero.plist", "not a regular file"},
+        {"large.plist", tooLarge},
+        {".", "not a regular file"},
+        {"missing.plist", "No such file or directory"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        std::optional<PropertyList> list;
+        EXPECT_TRUE(test::AnswersInTime([&] { list = PropertyList::ReadFile((folder.Path() / c.name).string(), &why); },
+                                        {fifo}));
+        EXPECT_FALSE(list.has_value());
+        EXPECT_EQ(why, c.why);
+    }
+
+    // A list of exactly the limit is still read.
+    std::string body = "<key>K</key><string>v</string>";
+    std::string text = InfoPlist(body);
+    text.insert(text.size() - 9, kPropertyListLimit - text.size(), ' ');
+    const auto full = folder.Write("full.plist", text);
+    ASSERT_EQ(std::filesystem::file_size(full), kPropertyListLimit);
+    const auto list = PropertyList::ReadFile(full.string());
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(list->GetString("K"), "v");
+}
+
+TEST(PropertyList, ReadRegularFileNeverReadsPastTheLimit)
+{
+    test::TempFolder folder;
+    std::string bytes = "left";
+    std::string why;
+    const auto small = folder.Write("small", "0123456789");
+    EXPECT_TRUE(ReadRegularFile(small.string(), 10, bytes, &why));
+    EXPECT_EQ(bytes, "0123456789");
+    EXPECT_FALSE(ReadRegularFile(small.string(), 9, bytes, &why));
+    EXPECT_EQ(bytes, "");
+    EXPECT_EQ(why, "larger than 9 bytes");
+    // A file that says it is empty but is not (as /proc files do) is still
+    // held to the limit.
+    EXPECT_TRUE(ReadRegularFile("/proc/self/status", kPropertyListLimit, bytes));
+    EXPECT_NE(bytes.find("VmSize:"), std::string::npos);
+    EXPECT_FALSE(ReadRegularFile("/proc/self/status", 16, bytes, &why));
+    EXPECT_EQ(why, "larger than 16 bytes");
+}
+
+// A property list far larger than memory allows is refused, not read.
+TEST(PropertyList, AnOversizedListUnderAMemoryLimit)
+{
+#ifdef VEMO_TEST_NO_MEMORY_LIMIT
+    GTEST_SKIP() << "the sanitizers do not run under an address-space limit";
+#else
+    test::TempFolder folder;
+    const auto large = folder.Path() / "Info.plist";
+    ASSERT_TRUE(test::MakeSparseFile(large, std::uint64_t{1} << 30));
+    EXPECT_TRUE(test::SucceedsUnderMemoryLimit([&] {
+        std::string why;
+        return !PropertyList::ReadFile(large.string(), &why) && why.rfind("larger than", 0) == 0;
+    }));
+#endif
 }
 
 }  // namespace

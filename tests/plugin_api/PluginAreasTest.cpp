@@ -202,6 +202,77 @@ TEST_F(HostTest, PluginPropertiesAreHandedOverInDesignMode)
     EXPECT_EQ(PA_GetAdvancedPropertiesToDispose(&dispose.block), &host);
 }
 
+// Both axis calls flip the drawing context over the port's height and give
+// the area in the new axis; the context comes from the event value while
+// drawing and from the properties record in design mode.
+TEST_F(HostTest, DrawingAxes)
+{
+    host.SetAnswer(-715, [](HostCallBlock& b) { *reinterpret_cast<PA_WindowRect*>(b.param1) = {5, 0, 305, 400}; });
+    using Axis = void (*)(PluginBlock*, int16_t*, int16_t*, int16_t*, int16_t*);
+    const struct {
+        const char* row;
+        Axis axis;
+        uint16_t code;
+        int16_t y;
+    } rows[] = {
+        {"Quartz, drawing", &PA_UseQuartzAxis, 6, 300 - 110},
+        {"Quartz, drawing 28", &PA_UseQuartzAxis, 28, 300 - 110},
+        {"Quickdraw, drawing", &PA_UseQuickdrawAxis, 29, 5},
+        {"Quartz, design mode", &PA_UseQuartzAxis, 26, 100 - 110},
+        {"Quickdraw, design mode", &PA_UseQuickdrawAxis, 26, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        Area area(row.code);
+        PA_DrawingContext context{2, 0, 0, 2, 7, 9};
+        PA_PluginProperties properties{};
+        properties.drawingContext = &context;
+        area.event.value = row.code == 26 ? static_cast<void*>(&properties) : static_cast<void*>(&context);
+        int16_t x = -1, y = -1, width = -1, height = -1;
+        host.ClearCalls();
+        row.axis(&area.block, &x, &y, &width, &height);
+        EXPECT_EQ(x, 20);
+        EXPECT_EQ(y, row.y);
+        EXPECT_EQ(width, 200);
+        EXPECT_EQ(height, 100);
+        const double portHeight = row.code == 26 ? 100 : 300;
+        EXPECT_EQ(host.CountOf(-715), row.code == 26 ? 0u : 1u);
+        // Scaled by (1, -1) and moved by the port's height: y' = 9 + 2 H - 2 y.
+        EXPECT_EQ(context.a, 2);
+        EXPECT_EQ(context.b, 0);
+        EXPECT_EQ(context.c, 0);
+        EXPECT_EQ(context.d, -2);
+        EXPECT_EQ(context.tx, 7);
+        EXPECT_EQ(context.ty, 9 + 2 * portHeight);
+        if (row.code == 26) {
+            EXPECT_EQ(+area.event.value, nullptr) << "the properties were handed over";
+        }
+    }
+
+    // No context (another event, a null one): nothing changes, no call.
+    for (const uint16_t code : {uint16_t(1), uint16_t(6), uint16_t(26)}) {
+        Area area(code);
+        PA_DrawingContext context;
+        if (code == 1)
+            area.event.value = &context;
+        int16_t x = -1, y = -1;
+        host.ClearCalls();
+        PA_UseQuartzAxis(&area.block, &x, &y, nullptr, nullptr);
+        PA_UseQuickdrawAxis(&area.block, &x, &y, nullptr, nullptr);
+        EXPECT_EQ(x, -1) << code;
+        EXPECT_EQ(y, -1) << code;
+        EXPECT_EQ(context.d, 1) << code;
+        EXPECT_EQ(host.CountOf(-715), 0u) << code;
+    }
+
+    // Null outputs are skipped.
+    Area draw(6);
+    PA_DrawingContext context;
+    draw.event.value = &context;
+    PA_UseQuickdrawAxis(&draw.block, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(context.d, -1);
+}
+
 TEST_F(HostTest, AreaHostCalls)
 {
     Area design(26);

@@ -2,6 +2,7 @@
 // methods of objects and collections.
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include "tests/plugin_api/PluginMainProbe.h"
 
@@ -478,6 +479,16 @@ TEST_F(HostTest, MemberMethods)
     EXPECT_EQ(host.CountOf(-720), 0u);
     EXPECT_EQ(PA_GetLastError(), -108);
     host.SetFault(nullptr);
+
+    // An address array beyond the host's 32-bit handle sizes is refused
+    // before any call: no handle of a wrapped size, no method run.
+    host.ClearCalls();
+    for (const int32_t count : {std::numeric_limits<int32_t>::max(), (1 << 28) - 1}) {
+        const PA_Variable refused = PA_ExecuteObjectMethod(o, u"keys", params, count);
+        EXPECT_EQ(+refused.kind, 0) << count;
+        EXPECT_EQ(PA_GetLastError(), -108) << count;
+    }
+    EXPECT_TRUE(host.Calls().empty());
     PA_Variable release = Record(42);
     release.value.collection = list;
     host.Release(release);

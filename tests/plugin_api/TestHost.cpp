@@ -5,6 +5,8 @@
 #include <cstring>
 #include <tuple>
 
+#include "plugin_api/Selectors.h"
+
 namespace vemo::testhost {
 
 namespace {
@@ -506,22 +508,22 @@ PA_Variable TestHost::Copy(const PA_Variable& v)
 void TestHost::Answer(int32_t selector, HostCallBlock& b)
 {
     switch (selector) {
-        case -434: Memory(b); break;
-        case -424: Transfer(b); break;
-        case -612: {
+        case pa_selector::Memory: Memory(b); break;
+        case pa_selector::Transfer: Transfer(b); break;
+        case pa_selector::CreateUnistring: {
             const auto* text = static_cast<const PA_Unichar*>(b.handle);
             b.unistring = NewUnistring(text ? std::u16string_view(text) : std::u16string_view());
             break;
         }
-        case -613: {
+        case pa_selector::SetUnistring: {
             const auto* text = static_cast<const PA_Unichar*>(b.handle);
             const PA_Unistring old = b.unistring;
             b.unistring = NewUnistring(text ? std::u16string_view(text) : std::u16string_view());
             ReleaseUnistring(old);
             break;
         }
-        case -614: ReleaseUnistring(b.unistring); break;
-        case -615: {
+        case pa_selector::DisposeUnistring: ReleaseUnistring(b.unistring); break;
+        case pa_selector::GetStringVariable: {
             const auto* v = static_cast<const PA_Variable*>(b.handle);
             if (!v) {
                 b.error = kBadReference;
@@ -534,14 +536,14 @@ void TestHost::Answer(int32_t selector, HostCallBlock& b)
             }
             break;
         }
-        case -611: {
+        case pa_selector::Compare: {
             std::u16string_view a(reinterpret_cast<const PA_Unichar*>(b.param1), b.param1 ? size_t(b.param3) : 0);
             std::u16string_view c(reinterpret_cast<const PA_Unichar*>(b.param2), b.param2 ? size_t(b.param4) : 0);
             const int order = a.compare(c);
             b.param1 = order < 0 ? -1 : order > 0 ? 1 : 0;
             break;
         }
-        case -410: {
+        case pa_selector::ClearVariable: {
             auto* v = static_cast<PA_Variable*>(b.pointer1);
             if (!v) {
                 b.error = kBadReference;
@@ -556,7 +558,7 @@ void TestHost::Answer(int32_t selector, HostCallBlock& b)
             }
             break;
         }
-        case -703: {
+        case pa_selector::CopyVariable: {
             const auto* from = static_cast<const PA_Variable*>(b.pointer1);
             auto* to = static_cast<PA_Variable*>(b.pointer2);
             if (from && to)
@@ -565,7 +567,7 @@ void TestHost::Answer(int32_t selector, HostCallBlock& b)
                 b.error = kBadReference;
             break;
         }
-        case -56:
+        case pa_selector::ApplicationInfo:
             if (b.param3 == kFast) {
                 b.param1 = fFlags;
                 b.param2 = fVersion;
@@ -578,16 +580,18 @@ void TestHost::Answer(int32_t selector, HostCallBlock& b)
                 b.text2[std::min<size_t>(d.size(), 255)] = 0;
             }
             break;
-        case -19:
-        case -125:
-        case -20:
-        case -126: {
-            auto& variables = (selector == -19 || selector == -20) ? fVariables : fLocalVariables;
+        case pa_selector::GetVariable:
+        case pa_selector::GetLocalVariable:
+        case pa_selector::SetVariable:
+        case pa_selector::SetLocalVariable: {
+            auto& variables = (selector == pa_selector::GetVariable || selector == pa_selector::SetVariable)
+                                  ? fVariables
+                                  : fLocalVariables;
             auto* v = static_cast<PA_Variable*>(b.handle);
             const std::u16string name(b.text1);
             if (!v) {
                 b.error = kBadReference;
-            } else if (selector == -19 || selector == -125) {
+            } else if (selector == pa_selector::GetVariable || selector == pa_selector::GetLocalVariable) {
                 auto it = variables.find(name);
                 *v = it == variables.end() ? Record(5) : it->second;
             } else {
@@ -598,17 +602,17 @@ void TestHost::Answer(int32_t selector, HostCallBlock& b)
             }
             break;
         }
-        case -617: {
+        case pa_selector::CreatePicture: {
             const auto* bytes = static_cast<const char*>(b.pointer1);
             b.picture = NewPicture(bytes ? std::string_view(bytes, size_t(b.param1)) : std::string_view());
             break;
         }
-        case -620: ReleaseReference(b.picture); break;
-        case -654: {
+        case pa_selector::DisposePicture: ReleaseReference(b.picture); break;
+        case pa_selector::DuplicatePicture: {
             const PA_Picture p = b.picture;
             b.picture = fPictures.count(p) ? NewPicture(PictureBytes(p)) : nullptr;
         } break;
-        case -671:
+        case pa_selector::GetPictureData:
             if (Handle* handle = FindHandle(b.handle)) {
                 const std::string bytes = PictureBytes(b.picture);
                 handle->Resize(bytes.size());
@@ -618,13 +622,13 @@ void TestHost::Answer(int32_t selector, HostCallBlock& b)
                 b.error = kBadReference;
             }
             break;
-        case -618:
-        case -619: b.handle = b.picture; break;
-        case -636: Command(b); break;
-        case -701:
-        case -702: Property(selector, b); break;
-        case -13:
-        case -14: {
+        case pa_selector::CreateNativePictureForScreen:
+        case pa_selector::CreateNativePictureForPrinting: b.handle = b.picture; break;
+        case pa_selector::ExecuteCommandByID: Command(b); break;
+        case pa_selector::SetProperty:
+        case pa_selector::GetProperty: Property(selector, b); break;
+        case pa_selector::OrderBy:
+        case pa_selector::Query: {
             // The block is the image at the start of the criteria handle; the
             // lines follow it.
             fCriteria.clear();
@@ -634,7 +638,7 @@ void TestHost::Answer(int32_t selector, HostCallBlock& b)
             b.error = fCriteriaError;
             break;
         }
-        case -17: {
+        case pa_selector::GetField: {
             auto it = fFields.find({b.table, b.field});
             if (it == fFields.end()) {
                 b.error = kBadReference;
@@ -651,7 +655,7 @@ void TestHost::Answer(int32_t selector, HostCallBlock& b)
             b.pointer1 = stored.pointer1;
             break;
         }
-        case -18: {
+        case pa_selector::SetField: {
             HostCallBlock& stored = fFields[{b.table, b.field}];
             if (stored.unistring.text)
                 ReleaseUnistring(stored.unistring);
@@ -661,29 +665,29 @@ void TestHost::Answer(int32_t selector, HostCallBlock& b)
             stored.unistring = b.unistring.text ? NewUnistring(Text(b.unistring)) : PA_Unistring{};
             break;
         }
-        case -26: {
+        case pa_selector::GetPackedRecord: {
             auto it = fPackedRecords.find(b.table);
             b.handle = it == fPackedRecords.end() ? nullptr : NewHandle(it->second);
             break;
         }
-        case -27:
+        case pa_selector::SetPackedRecord:
             if (b.handle && !FindHandle(b.handle))
                 b.error = kBadReference;
             else
                 fPackedRecords[b.table] = b.handle ? HandleBytes(static_cast<PA_Handle>(b.handle)) : std::string();
             break;
-        case -82:
-        case -185:
-        case -162:
-        case -83:
-        case -84: Tokens(selector, b); break;
-        case -403: {
+        case pa_selector::Tokenize:
+        case pa_selector::Detokenize:
+        case pa_selector::ByteSwapTokens:
+        case pa_selector::ExecuteTokens:
+        case pa_selector::ExecuteTokensAsFunction: Tokens(selector, b); break;
+        case pa_selector::GetUserName: {
             const size_t n = std::min<size_t>(fUserName.size(), 255);
             std::copy(fUserName.begin(), fUserName.begin() + n, b.text1);
             b.text1[n] = 0;
             break;
         }
-        case -720: Method(b); break;
+        case pa_selector::ExecuteMemberMethod: Method(b); break;
         default: break;
     }
 }
@@ -693,7 +697,7 @@ void TestHost::Answer(int32_t selector, HostCallBlock& b)
 void TestHost::Tokens(int32_t selector, HostCallBlock& b)
 {
     switch (selector) {
-        case -82: {
+        case pa_selector::Tokenize: {
             const std::u16string code = Text(b.unistring);
             if (code.empty()) {
                 b.error = kBadCommand;
@@ -703,14 +707,14 @@ void TestHost::Tokens(int32_t selector, HostCallBlock& b)
                 NewHandle(std::string_view(reinterpret_cast<const char*>(code.data()), code.size() * 2)));
             break;
         }
-        case -185: {
+        case pa_selector::Detokenize: {
             const std::string bytes = HandleBytes(reinterpret_cast<PA_Handle>(b.param1));
             std::u16string code(bytes.size() / 2, u'\0');
             std::memcpy(code.data(), bytes.data(), code.size() * 2);
             b.unistring = NewUnistring(code);
             break;
         }
-        case -162:
+        case pa_selector::ByteSwapTokens:
             if (Handle* handle = FindHandle(reinterpret_cast<void*>(b.param1))) {
                 for (size_t i = 0; i + 1 < handle->size; i += 2)
                     std::swap(handle->data[i], handle->data[i + 1]);
@@ -718,7 +722,7 @@ void TestHost::Tokens(int32_t selector, HostCallBlock& b)
                 b.error = kBadReference;
             }
             break;
-        case -84:
+        case pa_selector::ExecuteTokensAsFunction:
             if (auto* result = reinterpret_cast<PA_Variable*>(b.param1)) {
                 *result = Record(9);
                 result->value.longint = int32_t(HandleBytes(static_cast<PA_Handle>(b.handle)).size());
@@ -836,7 +840,7 @@ void TestHost::Property(int32_t selector, HostCallBlock& b)
         const std::u16string name = Text(b.unistring);
         auto it = std::find_if(node->properties.begin(), node->properties.end(),
                                [&](const auto& p) { return p.first == name; });
-        if (selector == -702) {
+        if (selector == pa_selector::GetProperty) {
             *record = it == node->properties.end() ? Record(5) : Copy(it->second);
         } else if (it != node->properties.end()) {
             PA_Variable stored = Copy(*record);
@@ -849,7 +853,7 @@ void TestHost::Property(int32_t selector, HostCallBlock& b)
     }
     const int32_t i = b.longint;
     if (i == -1) {
-        if (selector == -701) {
+        if (selector == pa_selector::SetProperty) {
             b.error = kBadReference;
         } else if (Text(b.unistring) == u"length") {
             *record = Record(9);
@@ -863,7 +867,7 @@ void TestHost::Property(int32_t selector, HostCallBlock& b)
         b.error = kBadReference;
         return;
     }
-    if (selector == -702) {
+    if (selector == pa_selector::GetProperty) {
         *record = size_t(i) < node->elements.size() ? Copy(node->elements[size_t(i)]) : Record(5);
         return;
     }

@@ -12,6 +12,7 @@
 #include "platform/Processes.h"
 #include "platform/plugins/RunningApplications.h"
 #include "taskroster/Commands.h"
+#include "tests/platform/HostileFiles.h"
 #include "tests/plugin_api/PluginMainProbe.h"
 #include "tests/support/TempFolder.h"
 
@@ -34,9 +35,7 @@ protected:
         if (sleep.empty())
             GTEST_SKIP() << "no sleep program";
         identifier = "org.example.roster" + std::to_string(::getpid());
-        temp.Write("Roster Test.app/Contents/Info.plist",
-                   "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>" +
-                       identifier + "</string><key>CFBundleName</key><string>Roster</string></dict></plist>\n");
+        WriteInfo("");
         const fs::path exe = temp.Path() / "Roster Test.app/Contents/MacOS/roster";
         fs::create_directories(exe.parent_path());
         fs::copy_file(sleep, exe);
@@ -59,6 +58,23 @@ protected:
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
         }
+    }
+
+    // The child's Info.plist with more keys (already XML).
+    void WriteInfo(const std::string& more)
+    {
+        temp.Write("Roster Test.app/Contents/Info.plist",
+                   "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>" +
+                       identifier + "</string><key>CFBundleName</key><string>Roster</string>" + more +
+                       "</dict></plist>\n");
+    }
+
+    // App_Get_icon on the child: whether it set a result.
+    bool GetIcon()
+    {
+        int64_t slot = 0;
+        Run(6, &slot);
+        return slot != 0;
     }
 
     void Run(int32_t selector, int64_t* slot)
@@ -108,6 +124,65 @@ TEST_F(SystemCommandsTest, ListPathAndTerminate)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     child = -1;
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
+
+// A FIFO where the commands read an icon, an Info.plist or a desktop entry
+// holds no command: each answers within a second, as for a missing file.
+TEST_F(SystemCommandsTest, FifosAnswerInTime)
+{
+    const fs::path contents = temp.Path() / "Roster Test.app/Contents";
+    const fs::path icon = contents / "Resources/roster.icns";
+    const fs::path entry = temp.Path() / "data/applications/roster.desktop";
+    ASSERT_TRUE(vemo::test::MakeFifo(icon));
+    ASSERT_TRUE(vemo::test::MakeFifo(entry));
+    WriteInfo("<key>CFBundleIconFile</key><string>roster</string>");
+    ::setenv("XDG_DATA_HOME", (temp.Path() / "data").c_str(), 1);
+    const std::vector<fs::path> fifos = {icon, entry, contents / "Info.plist"};
+
+    bool iconSet = true;
+    EXPECT_TRUE(vemo::test::AnswersInTime([&] { iconSet = GetIcon(); }, fifos)) << "a FIFO icon";
+    EXPECT_FALSE(iconSet);
+
+    PA_Variable names = Record(eVK_Undefined), identifiers = Record(eVK_Undefined), pids = Record(eVK_Undefined);
+    void* lists[3] = {&names, &identifiers, &pids};
+    int64_t unused = 0;
+    PluginBlock block{lists, &unused, nullptr};
+    EXPECT_TRUE(vemo::test::AnswersInTime([&] { RunCommand(1, &block, vemo::platform::SystemApplications()); }, fifos))
+        << "a FIFO desktop entry";
+    EXPECT_GT(PA_GetArrayNbElements(pids), 0);
+
+    fs::remove(contents / "Info.plist");
+    ASSERT_TRUE(vemo::test::MakeFifo(contents / "Info.plist"));
+    EXPECT_TRUE(vemo::test::AnswersInTime([&] { iconSet = GetIcon(); }, fifos)) << "a FIFO Info.plist";
+    EXPECT_FALSE(iconSet);
+    ::unsetenv("XDG_DATA_HOME");
+    for (PA_Variable* list : {&names, &identifiers, &pids})
+        PA_ClearVariable(list);
+}
+
+// An Info.plist far beyond any real one, and an icon linked to /dev/zero,
+// are refused without reading them: the command ends well under a memory
+// limit.
+TEST_F(SystemCommandsTest, HugeFilesUnderAMemoryLimit)
+{
+#ifdef VEMO_TEST_NO_MEMORY_LIMIT
+    GTEST_SKIP() << "the sanitizers do not run under an address-space limit";
+#else
+    const fs::path contents = temp.Path() / "Roster Test.app/Contents";
+    ASSERT_TRUE(vemo::test::MakeLink(contents / "Resources/roster.icns", "/dev/zero"));
+    WriteInfo("<key>CFBundleIconFile</key><string>roster</string>");
+    EXPECT_TRUE(vemo::test::SucceedsUnderMemoryLimit([&] { return !GetIcon(); })) << "an icon linked to /dev/zero";
+
+    ASSERT_TRUE(vemo::test::MakeSparseFile(contents / "Info.plist", std::uint64_t{1} << 30));
+    EXPECT_TRUE(vemo::test::SucceedsUnderMemoryLimit([&] {
+        PA_Variable names = Record(eVK_Undefined), identifiers = Record(eVK_Undefined), pids = Record(eVK_Undefined);
+        void* lists[3] = {&names, &identifiers, &pids};
+        int64_t unused = 0;
+        PluginBlock block{lists, &unused, nullptr};
+        RunCommand(1, &block, vemo::platform::SystemApplications());
+        return PA_GetArrayNbElements(pids) > 0;
+    })) << "an Info.plist of 1 GiB";
+#endif
 }
 
 }  // namespace

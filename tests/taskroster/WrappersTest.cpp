@@ -116,6 +116,43 @@ TEST_F(HostTest, TextArrayToAndFromAParameter)
     EXPECT_EQ(host.fBadReleases, 0);
 }
 
+// A text array the host does not take (an array without element data, a
+// grow it refuses) leaves no unistring of the wrapper behind; the elements
+// it did take stay the array's.
+TEST_F(HostTest, TextArrayFreesWhatTheArrayDidNotTake)
+{
+    ARRAY_TEXT texts;
+    texts.setSize(1);
+    for (const char* name : {"Finder", "Mail", "Notes", "Safari"})
+        texts.appendUTF8String(reinterpret_cast<const uint8_t*>(name), uint32_t(std::strlen(name)));
+
+    struct Case {
+        const char* what;
+        bool refuseGrow;
+        bool nullElements;
+    };
+    for (const Case& c : {Case{"a refused grow", true, false}, Case{"a null element handle", false, true}}) {
+        SCOPED_TRACE(c.what);
+        PA_Variable target = PA_CreateVariable(eVK_ArrayText);
+        PA_Handle elements = target.value.array.elements;
+        if (c.nullElements)
+            target.value.array.elements = nullptr;
+        uint8_t* params[1] = {reinterpret_cast<uint8_t*>(&target)};
+        if (c.refuseGrow)
+            host.SetFault([](int32_t selector, const HostCallBlock& b) {
+                return int16_t(selector == -434 && b.param1 == 3 ? -108 : 0);
+            });
+        texts.toParamAtIndex(params, 1);
+        host.SetFault(nullptr);
+        EXPECT_EQ(host.LiveUnistrings(), 1u) << "the text of element 0 alone";
+        if (c.nullElements)
+            target.value.array.elements = elements;
+        PA_ClearVariable(&target);
+        EXPECT_EQ(host.LiveUnistrings() + host.LiveHandles(), 0u);
+        EXPECT_EQ(host.fBadReleases, 0);
+    }
+}
+
 TEST(Wrappers, TextArrayPositions)
 {
     ARRAY_TEXT texts;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/plugins/ApplicationIcon.h"
+#include "tests/platform/HostileFiles.h"
 #include "tests/support/TempFolder.h"
 
 namespace vemo::platform {
@@ -110,6 +111,35 @@ TEST(ApplicationIcon, BadIconsGiveNothing)
         EXPECT_FALSE(EncodeIconAsTiff(temp.Write(row.name, row.content).string())) << row.name;
     EXPECT_FALSE(EncodeIconAsTiff((temp.Path() / "missing.png").string()));
     EXPECT_FALSE(EncodeIconAsTiff(""));
+}
+
+// An icon that is a FIFO, a device or larger than any icon gives nothing at
+// once, without reading it.
+TEST(ApplicationIcon, IconsThatAreNoSmallFilesGiveNothing)
+{
+    vemo::test::TempFolder temp;
+    const auto fifo = temp.Path() / "fifo.png";
+    ASSERT_TRUE(vemo::test::MakeFifo(fifo));
+    ASSERT_TRUE(vemo::test::MakeLink(temp.Path() / "zero.icns", "/dev/zero"));
+    ASSERT_TRUE(vemo::test::MakeSparseFile(temp.Path() / "huge.icns", (std::uint64_t{64} << 20) + 1));
+    for (const char* name : {"fifo.png", "zero.icns", "huge.icns"}) {
+        std::optional<std::string> tiff;
+        EXPECT_TRUE(vemo::test::AnswersInTime([&] { tiff = EncodeIconAsTiff((temp.Path() / name).string()); }, {fifo}))
+            << name;
+        EXPECT_FALSE(tiff) << name;
+    }
+}
+
+TEST(ApplicationIcon, AnIconLinkedToDevZeroUnderAMemoryLimit)
+{
+#ifdef VEMO_TEST_NO_MEMORY_LIMIT
+    GTEST_SKIP() << "the sanitizers do not run under an address-space limit";
+#else
+    vemo::test::TempFolder temp;
+    ASSERT_TRUE(vemo::test::MakeLink(temp.Path() / "zero.icns", "/dev/zero"));
+    EXPECT_TRUE(vemo::test::SucceedsUnderMemoryLimit(
+        [&] { return !EncodeIconAsTiff((temp.Path() / "zero.icns").string()).has_value(); }));
+#endif
 }
 
 TEST(ApplicationIcon, IconFilesOfBundlesAndDesktopEntries)
