@@ -15,7 +15,7 @@
 #include "platform/Bundle.h"
 #include "platform/Processes.h"
 #include "platform/PropertyList.h"
-#include "tests/platform/HostileFiles.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 #include "toolbox/foundation/VString.h"

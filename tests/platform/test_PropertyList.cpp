@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/PropertyList.h"
-#include "tests/platform/HostileFiles.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TempFolder.h"
 
 namespace vemo::platform {

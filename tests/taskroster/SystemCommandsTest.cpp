@@ -12,7 +12,7 @@
 #include "platform/Processes.h"
 #include "platform/plugins/RunningApplications.h"
 #include "taskroster/Commands.h"
-#include "tests/platform/HostileFiles.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/plugin_api/PluginMainProbe.h"
 #include "tests/support/TempFolder.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/plugins/ApplicationIcon.h"
-#include "tests/platform/HostileFiles.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TempFolder.h"
 
 namespace vemo::platform {
