@@ -53,7 +53,7 @@ bool RunDeviceCall(std::chrono::milliseconds limit, std::function<void(const Dev
     if (sBusy.load())
         return false;
     auto state = std::make_shared<CallState>();
-    std::thread([state, work = std::move(work)] {
+    std::thread worker([state, work = std::move(work)] {
         work(state->cancel);
         bool abandoned;
         {
@@ -64,16 +64,25 @@ bool RunDeviceCall(std::chrono::milliseconds limit, std::function<void(const Dev
         state->ended.notify_all();
         if (abandoned)
             sBusy.store(false);
-    }).detach();
+    });
     std::unique_lock lock(state->mutex);
-    if (state->ended.wait_for(lock, limit, [&] { return state->done; }))
-        return true;
-    state->cancel.Request();
-    if (state->ended.wait_for(lock, kGrace, [&] { return state->done; }))
-        return false;
-    state->abandoned = true;
-    sBusy.store(true);
-    return false;
+    bool inTime = state->ended.wait_for(lock, limit, [&] { return state->done; });
+    if (!inTime) {
+        state->cancel.Request();
+        if (!state->ended.wait_for(lock, kGrace, [&] { return state->done; })) {
+            // Left to end by itself; its code must stay loaded until then.
+            state->abandoned = true;
+            sBusy.store(true);
+            lock.unlock();
+            worker.detach();
+            return false;
+        }
+    }
+    lock.unlock();
+    // Joined, not left: the thread must not still run this module's code
+    // when the caller unloads it.
+    worker.join();
+    return inTime;
 }
 
 void SetDeviceTimeLimitForTests(std::optional<std::chrono::milliseconds> limit)

@@ -27,8 +27,13 @@ class SaneConfig {
 public:
     explicit SaneConfig(bool testBackend = true, const std::vector<std::string>& extraLines = {})
     {
+        // Every setting a test changes is written, since a backend that
+        // stays loaded keeps the values it read last.
         std::string conf = "number_of_devices 2\nmode Gray\ndepth 8\nresolution 50.0\n"
-                           "test-picture \"Color pattern\"\nbr_x 80.0\nbr_y 100.0\n";
+                           "test-picture \"Color pattern\"\nbr_x 80.0\nbr_y 100.0\n"
+                           "three-pass false\nhand-scanner false\nppl-loss 0\nread-limit false\n"
+                           "read-limit-size 1\nread-delay false\nread-delay-duration 1000\n"
+                           "read-status-code \"Default\"\n";
         for (const std::string& line : extraLines)
             conf += line + "\n";
         Folder().Write("test.conf", conf);
