@@ -191,12 +191,11 @@ std::vector<ImportMenuEntry> ListImportMenuEntries()
 std::optional<std::string> AcquireImportMenuEntry(const ImportMenuEntry& entry, std::string* failure)
 {
     switch (entry.action) {
-    case ImportMenuEntry::Action::ScanDocuments:
-        return ScanToTiff(entry.device, entry.source, entry.feeder, failure);
-    case ImportMenuEntry::Action::TakePhoto:
-        return TakePhotoAsTiff({entry.model, entry.device, true}, failure);
-    case ImportMenuEntry::Action::NewestPicture:
-        return NewestPictureAsTiff({entry.model, entry.device, false}, failure);
+        case ImportMenuEntry::Action::ScanDocuments:
+            return ScanToTiff(entry.device, entry.source, entry.feeder, failure);
+        case ImportMenuEntry::Action::TakePhoto: return TakePhotoAsTiff({entry.model, entry.device, true}, failure);
+        case ImportMenuEntry::Action::NewestPicture:
+            return NewestPictureAsTiff({entry.model, entry.device, false}, failure);
     }
     return std::nullopt;
 }

@@ -82,10 +82,10 @@ public:
 struct ImportMenuEntry {
     enum class Action { ScanDocuments, TakePhoto, NewestPicture };
     Action action = Action::ScanDocuments;
-    std::string title;   // as the menu shows it, naming the device
-    std::string device;  // a scanner's SANE name, or a camera's port
-    std::string model;   // a camera's model
-    std::string source;  // a scanner's source; empty for its own
+    std::string title;    // as the menu shows it, naming the device
+    std::string device;   // a scanner's SANE name, or a camera's port
+    std::string model;    // a camera's model
+    std::string source;   // a scanner's source; empty for its own
     bool feeder = false;  // the source is a document feeder
 };
 

@@ -17,7 +17,7 @@ inline constexpr uint64_t kMaxPdfPagePixels = 25'000'000;
 inline constexpr double kPdfPixelsPerInch = 72;
 
 struct PdfPagesAsTiff {
-    std::string tiff;  // empty when no page could be drawn
+    std::string tiff;   // empty when no page could be drawn
     int pageCount = 0;  // the document's pages; 0 when it cannot be read
     int drawn = 0;
     // One line for each page or run of pages left out, saying why.

@@ -88,8 +88,8 @@ public:
             int rootX = 0, rootY = 0;
             XWindowAttributes attributes;
             if (XGetWindowAttributes(fDisplay, Window(fRequest.window), &attributes) &&
-                XTranslateCoordinates(fDisplay, Window(fRequest.window), root, fRequest.x, fRequest.y, &rootX,
-                                      &rootY, &child)) {
+                XTranslateCoordinates(fDisplay, Window(fRequest.window), root, fRequest.x, fRequest.y, &rootX, &rootY,
+                                      &child)) {
                 x = rootX;
                 y = rootY;
             }
@@ -103,9 +103,9 @@ public:
         attributes.background_pixel = WhitePixel(fDisplay, screen);
         attributes.border_pixel = BlackPixel(fDisplay, screen);
         attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-        fWindow = XCreateWindow(fDisplay, root, x, y, unsigned(fWidth), unsigned(fHeight), 1, CopyFromParent,
-                                InputOutput, CopyFromParent,
-                                CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
+        fWindow =
+            XCreateWindow(fDisplay, root, x, y, unsigned(fWidth), unsigned(fHeight), 1, CopyFromParent, InputOutput,
+                          CopyFromParent, CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
         if (!fWindow)
             return false;
         XStoreName(fDisplay, fWindow, fTitle.c_str());
@@ -139,7 +139,8 @@ public:
                 if (std::optional<std::optional<size_t>> closed = Handle(event))
                     return *closed;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 return std::nullopt;
             pollfd wait{connection, POLLIN, 0};
@@ -204,41 +205,41 @@ private:
     std::optional<std::optional<size_t>> Handle(const XEvent& event)
     {
         switch (event.type) {
-        case Expose:
-            if (event.xexpose.count == 0)
-                Draw();
-            break;
-        case MotionNotify: {
-            const std::optional<size_t> under = EntryAt(event.xmotion.x, event.xmotion.y);
-            if (under != fHighlight) {
-                fHighlight = under;
-                Draw();
+            case Expose:
+                if (event.xexpose.count == 0)
+                    Draw();
+                break;
+            case MotionNotify: {
+                const std::optional<size_t> under = EntryAt(event.xmotion.x, event.xmotion.y);
+                if (under != fHighlight) {
+                    fHighlight = under;
+                    Draw();
+                }
+                break;
             }
-            break;
-        }
-        case ButtonPress:
-            if (event.xbutton.x < 0 || event.xbutton.y < 0 || event.xbutton.x >= fWidth || event.xbutton.y >= fHeight)
-                return std::optional<size_t>();
-            break;
-        case ButtonRelease:
-            if (std::optional<size_t> under = EntryAt(event.xbutton.x, event.xbutton.y))
-                return under;
-            break;
-        case KeyPress: {
-            XKeyEvent key = event.xkey;
-            const KeySym symbol = XLookupKeysym(&key, 0);
-            if (symbol == XK_Escape)
-                return std::optional<size_t>();
-            if (symbol == XK_Down)
-                Move(1);
-            else if (symbol == XK_Up)
-                Move(-1);
-            else if ((symbol == XK_Return || symbol == XK_KP_Enter) && fHighlight)
-                return fHighlight;
-            break;
-        }
-        default:
-            break;
+            case ButtonPress:
+                if (event.xbutton.x < 0 || event.xbutton.y < 0 || event.xbutton.x >= fWidth ||
+                    event.xbutton.y >= fHeight)
+                    return std::optional<size_t>();
+                break;
+            case ButtonRelease:
+                if (std::optional<size_t> under = EntryAt(event.xbutton.x, event.xbutton.y))
+                    return under;
+                break;
+            case KeyPress: {
+                XKeyEvent key = event.xkey;
+                const KeySym symbol = XLookupKeysym(&key, 0);
+                if (symbol == XK_Escape)
+                    return std::optional<size_t>();
+                if (symbol == XK_Down)
+                    Move(1);
+                else if (symbol == XK_Up)
+                    Move(-1);
+                else if ((symbol == XK_Return || symbol == XK_KP_Enter) && fHighlight)
+                    return fHighlight;
+                break;
+            }
+            default: break;
         }
         return std::nullopt;
     }

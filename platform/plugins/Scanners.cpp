@@ -123,8 +123,7 @@ bool SetSource(SANE_Handle handle, const std::string& source)
 {
     const SANE_Option_Descriptor* option = nullptr;
     const SANE_Int index = FindOption(handle, SANE_NAME_SCAN_SOURCE, &option);
-    if (index == 0 || option->type != SANE_TYPE_STRING || option->size <= 0 ||
-        source.size() >= size_t(option->size))
+    if (index == 0 || option->type != SANE_TYPE_STRING || option->size <= 0 || source.size() >= size_t(option->size))
         return false;
     std::string value(size_t(option->size), '\0');
     std::memcpy(value.data(), source.data(), source.size());
@@ -245,8 +244,7 @@ bool ScanPage(SANE_Handle handle, double dpi, const DeviceCancel& cancel, Pictur
             return false;
         }
         const int plane = parameters.format == SANE_FRAME_GREEN ? 1 : parameters.format == SANE_FRAME_BLUE ? 2 : 0;
-        const size_t expected =
-            parameters.lines > 0 ? size_t(parameters.bytes_per_line) * size_t(parameters.lines) : 0;
+        const size_t expected = parameters.lines > 0 ? size_t(parameters.bytes_per_line) * size_t(parameters.lines) : 0;
         if (!ReadFrame(handle, cancel, expected, threadsBefore, planes[plane], failure))
             return false;
         if (parameters.last_frame)

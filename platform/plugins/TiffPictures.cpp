@@ -103,12 +103,13 @@ bool TiffPictureWriter::AddPage(const PicturePage& page)
     auto* tiff = static_cast<TIFF*>(fTiff);
     if (!tiff || !page.IsWhole())
         return false;
-    const uint16_t photometric = page.channels >= 3 ? PHOTOMETRIC_RGB
+    const uint16_t photometric = page.channels >= 3                            ? PHOTOMETRIC_RGB
                                  : page.bitsPerSample == 1 && page.zeroIsWhite ? PHOTOMETRIC_MINISWHITE
                                                                                : PHOTOMETRIC_MINISBLACK;
     // Strips of about 64 KiB, so that no reader needs the whole page at once.
     const uint32_t rowsPerStrip = uint32_t(std::max<size_t>(1, (64u << 10) / std::max<size_t>(1, page.BytesPerRow())));
-    bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, page.width) && TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, page.height) &&
+    bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, page.width) &&
+              TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, page.height) &&
               TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, page.channels) &&
               TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, page.bitsPerSample) &&
               TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric) &&

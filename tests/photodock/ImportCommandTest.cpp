@@ -177,22 +177,10 @@ TEST_F(ImportCommandTest, APdfThatCannotBeReadGivesTheDocumentAndNoPages)
     EXPECT_TRUE(Images().empty());
 }
 
-std::string PdfOfPages(const std::vector<std::pair<double, double>>& sizes)
-{
-    std::vector<pagelens::echantillons::PageEchantillon> pages;
-    for (const auto& [width, height] : sizes) {
-        pagelens::echantillons::PageEchantillon page;
-        page.largeur = width;
-        page.hauteur = height;
-        pages.push_back(page);
-    }
-    return pagelens::echantillons::ecrirePdf(pages);
-}
-
 TEST_F(ImportCommandTest, APdfGivesTheDocumentAndOnePicturePerPage)
 {
     NewParameter();
-    const std::string pdf = PdfOfPages({{100, 80}, {60, 90}, {30, 40}});
+    const std::string pdf = vemo::test::PdfOfPages({{100, 80}, {60, 90}, {30, 40}});
     delivery = Board({{vemo::platform::kPasteboardTypePDF, pdf}});
     ASSERT_TRUE(Run());
     EXPECT_EQ(Names(), (std::vector<std::u16string>{u"success", u"document", u"images"}));
@@ -211,7 +199,8 @@ TEST_F(ImportCommandTest, APdfGivesTheDocumentAndOnePicturePerPage)
 TEST_F(ImportCommandTest, PagesOfAPdfThatAreNotDrawnAreLeftOutWithAMessage)
 {
     NewParameter();
-    delivery = Board({{vemo::platform::kPasteboardTypePDF, PdfOfPages({{20, 20}, {10000, 10000}, {20, 20}})}});
+    delivery =
+        Board({{vemo::platform::kPasteboardTypePDF, vemo::test::PdfOfPages({{20, 20}, {10000, 10000}, {20, 20}})}});
     testing::internal::CaptureStderr();
     ASSERT_TRUE(Run());
     const std::string printed = testing::internal::GetCapturedStderr();

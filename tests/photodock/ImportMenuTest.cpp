@@ -72,7 +72,8 @@ size_t IndexOf(const ContextMenu& menu, const std::string& titleEnd)
 {
     for (size_t i = 0; i < menu.entries.size(); ++i) {
         const std::string& title = menu.entries[i].title;
-        if (title.size() >= titleEnd.size() && title.compare(title.size() - titleEnd.size(), titleEnd.size(), titleEnd) == 0)
+        if (title.size() >= titleEnd.size() &&
+            title.compare(title.size() - titleEnd.size(), titleEnd.size(), titleEnd) == 0)
             return i;
     }
     ADD_FAILURE() << "no entry ending in " << titleEnd;
@@ -208,7 +209,8 @@ TEST_F(ImportMenuTest, TheChosenDeviceDeliversItsPictureAsTiff)
 TEST_F(ImportMenuTest, AFailedOrCancelledAcquisitionDeliversNothing)
 {
     vemo::test::SaneConfig jammed(true, {"read-status-code \"SANE_STATUS_JAMMED\""});
-    for (const std::optional<size_t> choice : {std::optional<size_t>(0), std::optional<size_t>(99), std::optional<size_t>()}) {
+    for (const std::optional<size_t> choice :
+         {std::optional<size_t>(0), std::optional<size_t>(99), std::optional<size_t>()}) {
         SetContextMenuResponderForTests(
             [choice](const ContextMenu&) { return choice ? MenuChoice::Entry(*choice) : MenuChoice(); });
         RecordingView view;

@@ -25,8 +25,8 @@
 namespace {
 
 const bool kDriversStayLoaded = [] {
-    for (const char* library : {"libsane.so.1", "/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1",
-                                "libgphoto2.so.6", "libgphoto2_port.so.12", "libusb-1.0.so.0"})
+    for (const char* library : {"libsane.so.1", "/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", "libgphoto2.so.6",
+                                "libgphoto2_port.so.12", "libusb-1.0.so.0"})
         ::dlopen(library, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     return true;
 }();

@@ -1,14 +1,15 @@
 #pragma once
 // Devices for the import menu's tests that need no hardware: SANE's test
-// backend (enabled through a SANE configuration folder of the test's own,
-// which SANE_CONFIG_DIR names while the object lives), and libgphoto2's
-// directory-browsing camera over a folder of JPEG files.
+// backend (enabled through a SANE configuration folder of the tests' own),
+// and libgphoto2's directory-browsing camera over a folder of JPEG files;
+// and the JPEG pictures and PDF documents they are given.
 
 #include <sys/stat.h>
 #include <utime.h>
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pagelens/samples/Echantillons.h"
@@ -29,11 +30,12 @@ public:
     {
         // Every setting a test changes is written, since a backend that
         // stays loaded keeps the values it read last.
-        std::string conf = "number_of_devices 2\nmode Gray\ndepth 8\nresolution 50.0\n"
-                           "test-picture \"Color pattern\"\nbr_x 80.0\nbr_y 100.0\n"
-                           "three-pass false\nhand-scanner false\nppl-loss 0\nread-limit false\n"
-                           "read-limit-size 1\nread-delay false\nread-delay-duration 1000\n"
-                           "read-status-code \"Default\"\n";
+        std::string conf =
+            "number_of_devices 2\nmode Gray\ndepth 8\nresolution 50.0\n"
+            "test-picture \"Color pattern\"\nbr_x 80.0\nbr_y 100.0\n"
+            "three-pass false\nhand-scanner false\nppl-loss 0\nread-limit false\n"
+            "read-limit-size 1\nread-delay false\nread-delay-duration 1000\n"
+            "read-status-code \"Default\"\n";
         for (const std::string& line : extraLines)
             conf += line + "\n";
         Folder().Write("test.conf", conf);
@@ -65,6 +67,21 @@ inline std::string JpegPicture(int width, int height)
         for (int x = 0; x < width; ++x)
             image.row(y)[x] = std::uint8_t((x * 7 + y * 3) & 0xFF);
     return pagelens::echantillons::ecrireJpeg(image, 1);
+}
+
+// A PDF document of pages of the given sizes in points, each with a line
+// of text.
+inline std::string PdfOfPages(const std::vector<std::pair<double, double>>& sizes)
+{
+    std::vector<pagelens::echantillons::PageEchantillon> pages;
+    for (const auto& [width, height] : sizes) {
+        pagelens::echantillons::PageEchantillon page;
+        page.largeur = width;
+        page.hauteur = height;
+        page.textes.push_back({20, 40, 12, "Page", "DejaVu Serif"});
+        pages.push_back(page);
+    }
+    return pagelens::echantillons::ecrirePdf(pages);
 }
 
 // A folder offered as a camera (libgphoto2's directory-browsing camera)

@@ -104,7 +104,9 @@ TEST(Scanners, AScanGivesOnePageInTheFormTheScannerSends)
     } cases[] = {
         {"grey", {}, {kScanWidth, kScanHeight, 1, 8, PHOTOMETRIC_MINISBLACK, 50}},
         {"colour", {"mode Color"}, {kScanWidth, kScanHeight, 3, 8, PHOTOMETRIC_RGB, 50}},
-        {"colour in three passes", {"mode Color", "three-pass true"}, {kScanWidth, kScanHeight, 3, 8, PHOTOMETRIC_RGB, 50}},
+        {"colour in three passes",
+         {"mode Color", "three-pass true"},
+         {kScanWidth, kScanHeight, 3, 8, PHOTOMETRIC_RGB, 50}},
         {"16-bit grey", {"depth 16"}, {kScanWidth, kScanHeight, 1, 16, PHOTOMETRIC_MINISBLACK, 50}},
         {"line art", {"depth 1"}, {kScanWidth, kScanHeight, 1, 1, PHOTOMETRIC_MINISWHITE, 50}},
         {"lines that lose pixels", {"ppl-loss 7"}, {kScanWidth - 7, kScanHeight, 1, 8, PHOTOMETRIC_MINISBLACK, 50}},
@@ -164,8 +166,8 @@ TEST(Scanners, AScanThatTakesTooLongIsStoppedAndTheNextOneRuns)
 {
     {
         // One byte every 200 ms: the page would take hours.
-        SaneConfig slow(true, {"read-limit true", "read-limit-size 1", "read-delay true",
-                               "read-delay-duration 200000"});
+        SaneConfig slow(true,
+                        {"read-limit true", "read-limit-size 1", "read-delay true", "read-delay-duration 200000"});
         SetDeviceTimeLimitForTests(std::chrono::milliseconds(300));
         std::string failure;
         const auto start = std::chrono::steady_clock::now();
@@ -196,9 +198,8 @@ TEST(DeviceCalls, ACallThatDoesNotStopIsLeftAndTheDevicesAreBusyUntilItEnds)
     release->store(true);
     SetDeviceTimeLimitForTests(std::nullopt);
     ASSERT_TRUE(vemo::test::WaitUntil([&] { return ended->load(); }));
-    EXPECT_TRUE(vemo::test::WaitUntil([&] {
-        return RunDeviceCall(std::chrono::seconds(5), [&ran](const DeviceCancel&) { ran = true; });
-    }));
+    EXPECT_TRUE(vemo::test::WaitUntil(
+        [&] { return RunDeviceCall(std::chrono::seconds(5), [&ran](const DeviceCancel&) { ran = true; }); }));
     EXPECT_TRUE(ran);
 }
 
@@ -277,22 +278,9 @@ TEST(ImportMenuEntries, EachDeviceGivesItsEntriesNamingIt)
     EXPECT_EQ(titles, expected);
 }
 
-std::string PdfOf(const std::vector<std::pair<double, double>>& sizes)
-{
-    std::vector<pagelens::echantillons::PageEchantillon> pages;
-    for (const auto& [width, height] : sizes) {
-        pagelens::echantillons::PageEchantillon page;
-        page.largeur = width;
-        page.hauteur = height;
-        page.textes.push_back({20, 40, 12, "Page", "DejaVu Serif"});
-        pages.push_back(page);
-    }
-    return pagelens::echantillons::ecrirePdf(pages);
-}
-
 TEST(PdfPages, EachPageBecomesAPictureAtItsOwnSize)
 {
-    const PdfPagesAsTiff result = RenderPdfPagesAsTiff(PdfOf({{200, 100}, {120, 300}, {595, 842}}));
+    const PdfPagesAsTiff result = RenderPdfPagesAsTiff(vemo::test::PdfOfPages({{200, 100}, {120, 300}, {595, 842}}));
     EXPECT_EQ(result.pageCount, 3);
     EXPECT_EQ(result.drawn, 3);
     EXPECT_TRUE(result.leftOut.empty());
@@ -306,12 +294,13 @@ TEST(PdfPages, EachPageBecomesAPictureAtItsOwnSize)
 TEST(PdfPages, PagesPastTheLimitsAreLeftOutAndSaidSo)
 {
     // A page of 10000 x 10000 points has more pixels than a page may.
-    PdfPagesAsTiff result = RenderPdfPagesAsTiff(PdfOf({{10000, 10000}, {50, 40}}));
+    PdfPagesAsTiff result = RenderPdfPagesAsTiff(vemo::test::PdfOfPages({{10000, 10000}, {50, 40}}));
     EXPECT_EQ(result.drawn, 1);
     EXPECT_EQ(result.leftOut, std::vector<std::string>{"page 1 is too large to be drawn"});
     EXPECT_EQ(Pages(result.tiff), (std::vector<PageForm>{{50, 40, 3, 8, PHOTOMETRIC_RGB, 72}}));
 
-    result = RenderPdfPagesAsTiff(PdfOf(std::vector<std::pair<double, double>>(kMaxPdfPages + 2, {20, 20})));
+    result = RenderPdfPagesAsTiff(
+        vemo::test::PdfOfPages(std::vector<std::pair<double, double>>(kMaxPdfPages + 2, {20, 20})));
     EXPECT_EQ(result.pageCount, kMaxPdfPages + 2);
     EXPECT_EQ(result.drawn, kMaxPdfPages);
     EXPECT_EQ(Pages(result.tiff).size(), size_t(kMaxPdfPages));
