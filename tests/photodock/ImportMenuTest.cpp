@@ -250,6 +250,25 @@ Window FindMenuWindow(Display* display)
     return found;
 }
 
+// A click of the first button at a point of the window (outside it when
+// the point is negative).
+void Click(Display* display, Window window, int x, int y)
+{
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = display;
+        event.xbutton.window = window;
+        event.xbutton.root = DefaultRootWindow(display);
+        event.xbutton.button = Button1;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.same_screen = True;
+        XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+    XFlush(display);
+}
+
 void PressKeys(Display* display, Window window, std::initializer_list<KeySym> keys)
 {
     for (KeySym key : keys) {
@@ -283,6 +302,7 @@ TEST_F(ImportMenuTest, OnADisplayTheUserChoosesInARealMenu)
         {"the second entry, the feeder", {XK_Down, XK_Down, XK_Return}, 1, 10},
         {"up from none is the last, down from the last the first", {XK_Up, XK_Down, XK_Return}, 1, 1},
         {"escape", {XK_Down, XK_Escape}, 0, 0},
+        {"a click outside the menu", {}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,7 +313,10 @@ TEST_F(ImportMenuTest, OnADisplayTheUserChoosesInARealMenu)
         auto shown = std::async(std::launch::async, [&] { PopUpContextMenu(menu, view); });
         const Window window = FindMenuWindow(display);
         ASSERT_NE(window, 0u);
-        PressKeys(display, window, c.keys);
+        if (c.keys.size() == 0)
+            Click(display, window, -5, -5);
+        else
+            PressKeys(display, window, c.keys);
         shown.get();
         EXPECT_EQ(view.reads, c.reads);
         EXPECT_EQ(ShapeOf(view.tiff).pages, c.pages);

@@ -335,5 +335,20 @@ TEST(TiffPictures, APageThatDoesNotAddUpIsRefused)
     EXPECT_FALSE(JpegAsTiff(""));
 }
 
+TEST(TiffPictures, AJpegThatClaimsTooManyPixelsIsRefusedBeforeDecoding)
+{
+    std::string jpeg = JpegPicture(16, 8);
+    ASSERT_TRUE(JpegAsTiff(jpeg));
+    // The frame header (SOF0) gives the height and width after its length
+    // and precision: make it 60000 x 60000.
+    const size_t frame = jpeg.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    for (size_t at : {frame + 5, frame + 7}) {
+        jpeg[at] = char(0xEA);
+        jpeg[at + 1] = char(0x60);
+    }
+    EXPECT_FALSE(JpegAsTiff(jpeg));
+}
+
 }  // namespace
 }  // namespace vemo::platform
