@@ -7,6 +7,8 @@
 #include <tiffio.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <thread>
 
@@ -71,6 +73,52 @@ std::vector<PageForm> Pages(const std::string& tiff)
     return pages;
 }
 
+// The samples of the first page of a TIFF file, row after row.
+std::string FirstPageSamples(const std::string& tiff)
+{
+    vemo::test::TempFolder folder;
+    const std::string path = folder.Write("page.tif", tiff).string();
+    std::string samples;
+    TIFF* in = TIFFOpen(path.c_str(), "r");
+    if (!in)
+        return samples;
+    uint32_t height = 0;
+    TIFFGetField(in, TIFFTAG_IMAGELENGTH, &height);
+    std::string line(size_t(TIFFScanlineSize(in)), '\0');
+    for (uint32_t row = 0; row < height && TIFFReadScanline(in, line.data(), row, 0) == 1; ++row)
+        samples += line;
+    TIFFClose(in);
+    return samples;
+}
+
+// The samples scanimage (SANE's own command-line front end) gets from the
+// device, from its PNM output.
+std::string ScanimageSamples(const std::string& device, const std::string& mode)
+{
+    const std::string command = "scanimage -d " + device + " --source Flatbed --mode " + mode + " --format=pnm";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return {};
+    std::string output;
+    char buffer[65536];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, got);
+    ::pclose(pipe);
+    // The header: magic, width, height and maximum, each followed by white
+    // space, with comment lines between them.
+    size_t at = 0;
+    for (int field = 0; field < 4 && at < output.size(); ++field) {
+        while (at < output.size() && (std::isspace(static_cast<unsigned char>(output[at])) || output[at] == '#'))
+            if (output[at] == '#')
+                at = std::min(output.find('\n', at), output.size());
+            else
+                ++at;
+        while (at < output.size() && !std::isspace(static_cast<unsigned char>(output[at])))
+            ++at;
+    }
+    return at < output.size() ? output.substr(at + 1) : std::string();
+}
+
 // The test backend's page: 80 x 100 mm at 50 dpi.
 constexpr uint32_t kScanWidth = 157, kScanHeight = 196;
 
@@ -121,6 +169,24 @@ TEST(Scanners, AScanGivesOnePageInTheFormTheScannerSends)
         const std::vector<PageForm> pages = Pages(*tiff);
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_EQ(pages[0], c.page);
+    }
+}
+
+TEST(Scanners, AScanHasThePixelsSanesOwnFrontEndGets)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Gray", "three-pass false"}, {"Color", "three-pass false"}, {"Color", "three-pass true"}};
+    for (const auto& [mode, passes] : cases) {
+        SCOPED_TRACE(std::string(mode) + ", " + passes);
+        SaneConfig config(true, {std::string("mode ") + mode, passes});
+        std::string failure;
+        const std::optional<std::string> tiff = ScanToTiff("test:0", "Flatbed", false, &failure);
+        ASSERT_TRUE(tiff) << failure;
+        const std::string expected = ScanimageSamples("test:0", mode);
+        ASSERT_FALSE(expected.empty());
+        const std::string samples = FirstPageSamples(*tiff);
+        EXPECT_EQ(samples.size(), expected.size());
+        EXPECT_TRUE(samples == expected) << "the pixels differ";
     }
 }
 
