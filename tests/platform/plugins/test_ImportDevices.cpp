@@ -4,7 +4,10 @@
 // pictures.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
@@ -324,6 +327,35 @@ TEST(Cameras, WithoutAPictureThatCanBeReadNothingIsFetched)
     std::string failure;
     EXPECT_FALSE(TakePhotoAsTiff({"Directory Browse", "disk:/nonexistent-folder", false}, &failure));
     EXPECT_FALSE(failure.empty());
+}
+
+TEST(Cameras, APictureThatNeverArrivesIsGivenUpInTimeAndTheDevicesAreBusyUntilItEnds)
+{
+    CameraFolder folder;
+    folder.Add("a.jpg", JpegPicture(8, 8), 1000);
+    // A FIFO where the newest picture should be: reading it blocks until a
+    // writer comes, and the driver does not look at the time.
+    const std::string fifo = (folder.Path() / "z.jpg").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Long enough for the driver to reach the FIFO, which it always does
+    // well within it; had it not, it would merely have been stopped in time.
+    SetDeviceTimeLimitForTests(std::chrono::seconds(2));
+    std::string failure;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(NewestPictureAsTiff({"Directory Browse", folder.Port(), false}, &failure));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_NE(failure.find("in time"), std::string::npos) << failure;
+    SetDeviceTimeLimitForTests(std::nullopt);
+    const bool busy = ListCameras().empty();
+    // A writer that closes at once lets the driver's read end; opening
+    // without waiting succeeds only while the driver is the FIFO's reader.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    const bool driverWaited = writer >= 0;
+    if (writer >= 0)
+        ::close(writer);
+    EXPECT_TRUE(driverWaited);
+    EXPECT_EQ(busy, driverWaited) << "busy exactly while the driver still waits";
+    EXPECT_TRUE(vemo::test::WaitUntil([] { return !ListCameras().empty(); }));
 }
 
 TEST(ImportMenuEntries, EachDeviceGivesItsEntriesNamingIt)
