@@ -1,6 +1,7 @@
 #include "photodock/ImportCommand.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -180,6 +181,12 @@ bool AppendPicture(PA_CollectionRef images, const void* bytes, int32_t length)
     return true;
 }
 
+void WriteMessage(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
 // The result object, disposed of unless it was handed to the host.
 class ResultObject {
 public:
@@ -241,6 +248,9 @@ void Import(PluginBlock* block)
     }
     if (image) {
         ob_set_b(result.get(), L"success", true);
+        // The pages of a PDF that were not drawn are left out of "images".
+        for (const std::string& note : image->LeftOut())
+            WriteMessage("photodock: the received PDF's " + note + "\n");
         PA_CollectionRef images = PA_CreateCollection();
         if (images) {
             const std::string& tiff = image->TiffRepresentation();

@@ -1,7 +1,6 @@
 #include "platform/plugins/ApplicationIcon.h"
 
 #include <png.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "platform/PropertyList.h"
+#include "platform/plugins/TiffPictures.h"
 
 namespace vemo::platform {
 
@@ -90,80 +90,17 @@ bool DecodeIcns(const std::string& bytes, Picture& picture)
     return found;
 }
 
-// libtiff writes into a growing buffer through these.
-struct Sink {
-    std::string bytes;
-    toff_t at = 0;
-};
-
-tsize_t SinkRead(thandle_t, tdata_t, tsize_t)
+std::optional<std::string> EncodeTiff(Picture picture)
 {
-    return 0;
-}
-
-tsize_t SinkWrite(thandle_t handle, tdata_t data, tsize_t size)
-{
-    auto* sink = static_cast<Sink*>(handle);
-    if (size < 0)
-        return 0;
-    const size_t end = size_t(sink->at) + size_t(size);
-    if (end > sink->bytes.size())
-        sink->bytes.resize(end);
-    std::memcpy(sink->bytes.data() + sink->at, data, size_t(size));
-    sink->at = end;
-    return size;
-}
-
-toff_t SinkSeek(thandle_t handle, toff_t offset, int whence)
-{
-    auto* sink = static_cast<Sink*>(handle);
-    const toff_t base = whence == SEEK_CUR ? sink->at : whence == SEEK_END ? toff_t(sink->bytes.size()) : 0;
-    sink->at = base + offset;
-    return sink->at;
-}
-
-int SinkClose(thandle_t)
-{
-    return 0;
-}
-
-toff_t SinkSize(thandle_t handle)
-{
-    return static_cast<Sink*>(handle)->bytes.size();
-}
-
-int SinkMap(thandle_t, tdata_t*, toff_t*)
-{
-    return 0;
-}
-
-void SinkUnmap(thandle_t, tdata_t, toff_t) {}
-
-std::optional<std::string> EncodeTiff(const Picture& picture)
-{
-    Sink sink;
-    TIFF* tiff =
-        TIFFClientOpen("icon", "w", &sink, SinkRead, SinkWrite, SinkSeek, SinkClose, SinkSize, SinkMap, SinkUnmap);
-    if (!tiff)
+    PicturePage page;
+    page.width = picture.width;
+    page.height = picture.height;
+    page.channels = 4;
+    page.samples = std::move(picture.rgba);
+    TiffPictureWriter writer;
+    if (!writer.AddPage(page))
         return std::nullopt;
-    const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
-    bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, picture.width) &&
-              TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, picture.height) &&
-              TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4) && TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) &&
-              TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra) &&
-              TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
-              TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-              TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW) &&
-              TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, picture.height);
-    for (uint32_t row = 0; ok && row < picture.height; ++row) {
-        auto* line = const_cast<unsigned char*>(picture.rgba.data() + size_t(row) * picture.width * 4);
-        ok = TIFFWriteScanline(tiff, line, row, 0) == 1;
-    }
-    ok = ok && TIFFWriteDirectory(tiff);
-    TIFFClose(tiff);
-    if (!ok)
-        return std::nullopt;
-    return sink.bytes;
+    return writer.Finish();
 }
 
 }  // namespace
@@ -228,7 +165,7 @@ std::optional<std::string> EncodeIconAsTiff(const std::string& iconPath)
     const bool decoded = IsPng(bytes) ? DecodePng(bytes, 0, bytes.size(), picture) : DecodeIcns(bytes, picture);
     if (!decoded)
         return std::nullopt;
-    return EncodeTiff(picture);
+    return EncodeTiff(std::move(picture));
 }
 
 }  // namespace vemo::platform

@@ -1,14 +1,20 @@
 #pragma once
 // The context menu of the camera import: a menu popped up at a point of a
-// host window over a view that declares itself able to receive images. On
-// the system it was made for, the system adds its entries for obtaining an
-// image (a photo or a scan taken with a nearby device) and delivers what the
-// user obtains to that view through a pasteboard.
+// host window over a view that declares itself able to receive images. The
+// system adds its entries for obtaining an image from a nearby device and
+// delivers what the user obtains to that view through a pasteboard.
 //
-// Linux has no such service: nothing adds entries to the menu and nothing
-// is ever delivered. The menu writes what it would have shown to standard
-// error and closes at once, display or not, so a command never waits for
-// an answer nobody can give. Tests deliver prepared pasteboards through the
+// On Linux the entries are the machine's scanners (SANE) and cameras
+// (libgphoto2): "Scan Documents" from each scanner (from each of its
+// sources, a document feeder giving all its pages), "Take Photo" with each
+// camera that can take one and "Import Newest Picture" from every camera,
+// each entry naming its device. The chosen device's picture is delivered as
+// TIFF: a scan with one page per sheet, a camera's picture converted. A
+// failed or cancelled acquisition delivers nothing and says why on standard
+// error. The menu is a small X11 menu at the point (PopupMenu.h). Without a
+// device, or without a display, nothing is shown: the menu writes what it
+// would have shown to standard error and closes at once, so a command never
+// waits for an answer nobody can give. Tests answer the menu through the
 // seam below.
 
 #include <functional>
@@ -50,12 +56,16 @@ public:
     // when it has none.
     static std::optional<PasteboardImage> FromPasteboard(const Pasteboard& pasteboard);
 
-    // The image's TIFF form: the TIFF data itself. A PDF is not rendered
-    // here, so an image made from a PDF alone has an empty TIFF form.
+    // The image's TIFF form: the TIFF data itself, or a PDF's pages drawn
+    // as pictures, one TIFF page each (PdfPages.h); empty when the PDF
+    // cannot be read.
     const std::string& TiffRepresentation() const { return fTiff; }
+    // What of a PDF was left out of the TIFF form, one line each.
+    const std::vector<std::string>& LeftOut() const { return fLeftOut; }
 
 private:
     std::string fTiff;
+    std::vector<std::string> fLeftOut;
 };
 
 // The view the menu is popped up over: it receives what the user obtains.
@@ -68,12 +78,32 @@ public:
     virtual bool ReadSelectionFromPasteboard(const Pasteboard& pasteboard) = 0;
 };
 
+// An entry the menu adds for a device.
+struct ImportMenuEntry {
+    enum class Action { ScanDocuments, TakePhoto, NewestPicture };
+    Action action = Action::ScanDocuments;
+    std::string title;    // as the menu shows it, naming the device
+    std::string device;   // a scanner's SANE name, or a camera's port
+    std::string model;    // a camera's model
+    std::string source;   // a scanner's source; empty for its own
+    bool feeder = false;  // the source is a document feeder
+};
+
 struct ContextMenu {
     std::string title;       // UTF-8
     double x = 0;            // location in the window, in points
     double y = 0;            // from the bottom of the window's content
     void* window = nullptr;  // the host's native window
+    // The entries for the devices: filled by the menu as it pops up.
+    std::vector<ImportMenuEntry> entries;
 };
+
+// The entries for the machine's scanners and cameras, in that order.
+std::vector<ImportMenuEntry> ListImportMenuEntries();
+
+// The picture an entry obtains, as TIFF; nullopt when the acquisition fails
+// or takes too long, failure then saying why.
+std::optional<std::string> AcquireImportMenuEntry(const ImportMenuEntry& entry, std::string* failure);
 
 // The height of the window's content view in points; 0 without one (and
 // for every window on Linux, where the host's windows are not ours to see).
@@ -84,13 +114,33 @@ double WindowContentHeight(void* window);
 // view pass through.
 void PopUpContextMenu(const ContextMenu& menu, ServicesRequestor& view);
 
-// Test seam. A responder replaces the screen: it sees every menu and
-// answers what the user obtained, if anything; the menu then hands it to the
-// view as the system does (asking the view which of the pasteboard's types
-// it takes). It may throw, as a failing menu would. An empty responder goes
-// back to the system.
-using ContextMenuResponder = std::function<std::optional<Pasteboard>(const ContextMenu&)>;
+// What the user did with the menu: chose one of its entries (whose device
+// then gives the picture), or obtained a pasteboard (what a service hands
+// over), or nothing.
+struct MenuChoice {
+    MenuChoice() = default;
+    MenuChoice(std::optional<Pasteboard> obtained) : delivered(std::move(obtained)) {}
+    MenuChoice(Pasteboard obtained) : delivered(std::move(obtained)) {}
+    static MenuChoice Entry(size_t index)
+    {
+        MenuChoice choice;
+        choice.entry = index;
+        return choice;
+    }
+
+    std::optional<size_t> entry;
+    std::optional<Pasteboard> delivered;
+};
+
+// Test seam. A responder replaces the screen: it sees every menu with its
+// entries and answers what the user chose or obtained; the menu then hands
+// the result to the view as the system does (asking the view which of the
+// pasteboard's types it takes). It may throw, as a failing menu would. An
+// empty responder goes back to the system.
+using ContextMenuResponder = std::function<MenuChoice(const ContextMenu&)>;
 void SetContextMenuResponderForTests(ContextMenuResponder responder);
+// Makes the menu headless, display or not.
+void SetHeadlessImportMenuForTests(bool headless);
 // Makes WindowContentHeight answer from the function; an empty one goes back.
 void SetWindowContentHeightForTests(std::function<double(void*)> height);
 

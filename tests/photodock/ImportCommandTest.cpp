@@ -9,6 +9,7 @@
 #include "platform/plugins/ViewClasses.h"
 #include "tests/photodock/TiffFixtures.h"
 #include "tests/plugin_api/PluginMainProbe.h"
+#include "tests/support/ImportDevices.h"
 
 using namespace photodock;
 using photodock_test::ByteOrder;
@@ -68,12 +69,16 @@ protected:
             menus.push_back(menu);
             if (duringMenu)
                 duringMenu();
-            return delivery;
+            for (size_t i = 0; i < menu.entries.size() && !choose.empty(); ++i)
+                if (menu.entries[i].title.find(choose) != std::string::npos)
+                    return vemo::platform::MenuChoice::Entry(i);
+            return vemo::platform::MenuChoice(delivery);
         });
     }
     void TearDown() override
     {
         vemo::platform::SetContextMenuResponderForTests({});
+        vemo::platform::SetHeadlessImportMenuForTests(false);
         vemo::platform::SetWindowContentHeightForTests({});
         vemo::platform::ForgetViewClassesForTests();
         ReleaseObject(result);
@@ -140,7 +145,11 @@ protected:
         return pictures;
     }
 
+    // SANE without backends unless a test enables its test backend, so that
+    // the machine's own devices are not probed.
+    std::optional<vemo::test::SaneConfig> sane{std::in_place, false};
     std::optional<Pasteboard> delivery;
+    std::string choose;  // the menu entry to choose, by a part of its title
     std::function<void()> duringMenu;
     std::vector<ContextMenu> menus;
     PA_ObjectRef parameter = nullptr;
@@ -156,7 +165,7 @@ TEST_F(ImportCommandTest, NothingReceivedAnswersOnlySuccessFalse)
     EXPECT_FALSE(Success());
 }
 
-TEST_F(ImportCommandTest, APdfGivesTheDocumentAndAnImageWithoutPages)
+TEST_F(ImportCommandTest, APdfThatCannotBeReadGivesTheDocumentAndNoPages)
 {
     NewParameter();
     delivery = Board({{vemo::platform::kPasteboardTypePDF, kPdf}});
@@ -164,8 +173,99 @@ TEST_F(ImportCommandTest, APdfGivesTheDocumentAndAnImageWithoutPages)
     EXPECT_EQ(Names(), (std::vector<std::u16string>{u"success", u"document", u"images"}));
     EXPECT_TRUE(Success());
     EXPECT_EQ(host.PictureBytes(host.Peek(result, u"document").value.picture), kPdf);
-    // The PDF is also the image; its pages are not rendered here.
+    // The PDF is also the image; a document without pages draws none.
     EXPECT_TRUE(Images().empty());
+}
+
+TEST_F(ImportCommandTest, APdfGivesTheDocumentAndOnePicturePerPage)
+{
+    NewParameter();
+    const std::string pdf = vemo::test::PdfOfPages({{100, 80}, {60, 90}, {30, 40}});
+    delivery = Board({{vemo::platform::kPasteboardTypePDF, pdf}});
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Names(), (std::vector<std::u16string>{u"success", u"document", u"images"}));
+    EXPECT_EQ(host.PictureBytes(host.Peek(result, u"document").value.picture), pdf);
+    const std::vector<std::string> images = Images();
+    ASSERT_EQ(images.size(), 3u);
+    const std::pair<uint32_t, uint32_t> sizes[] = {{100, 80}, {60, 90}, {30, 40}};
+    for (size_t i = 0; i < images.size(); ++i) {
+        const photodock_test::FileInfo page = photodock_test::ReadTiff(BytesOf(images[i]));
+        ASSERT_EQ(page.directories.size(), 1u) << i;
+        EXPECT_EQ(page.directories[0].width, sizes[i].first) << i;
+        EXPECT_EQ(page.directories[0].height, sizes[i].second) << i;
+    }
+}
+
+TEST_F(ImportCommandTest, PagesOfAPdfThatAreNotDrawnAreLeftOutWithAMessage)
+{
+    NewParameter();
+    delivery =
+        Board({{vemo::platform::kPasteboardTypePDF, vemo::test::PdfOfPages({{20, 20}, {10000, 10000}, {20, 20}})}});
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Run());
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, "photodock: the received PDF's page 2 is too large to be drawn\n");
+    EXPECT_EQ(Images().size(), 2u);
+}
+
+TEST_F(ImportCommandTest, AChosenScannerGivesOnePicturePerSheet)
+{
+    sane.reset();
+    sane.emplace(true);
+    struct Case {
+        const char* entry;
+        size_t pictures;
+    } cases[] = {{"(test:0): Flatbed", 1}, {"(test:1): Automatic Document Feeder", 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        choose = c.entry;
+        NewParameter();
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(Names(), (std::vector<std::u16string>{u"success", u"images"}));
+        EXPECT_TRUE(Success());
+        const std::vector<std::string> images = Images();
+        ASSERT_EQ(images.size(), c.pictures);
+        for (const std::string& image : images) {
+            const photodock_test::FileInfo page = photodock_test::ReadTiff(BytesOf(image));
+            ASSERT_EQ(page.directories.size(), 1u);
+            EXPECT_EQ(page.directories[0].width, 157u);
+            EXPECT_EQ(page.directories[0].height, 196u);
+        }
+        ReleaseObject(result);
+        ReleaseObject(parameter);
+        result = parameter = nullptr;
+    }
+}
+
+TEST_F(ImportCommandTest, AChosenCamerasNewestPictureIsOnePicture)
+{
+    vemo::test::CameraFolder camera;
+    camera.Add("DCIM/old.jpg", vemo::test::JpegPicture(9, 9), 1000);
+    camera.Add("DCIM/new.jpg", vemo::test::JpegPicture(33, 22), 2000);
+    choose = "Import Newest Picture from Directory Browse (" + camera.Port() + ")";
+    NewParameter();
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Names(), (std::vector<std::u16string>{u"success", u"images"}));
+    const std::vector<std::string> images = Images();
+    ASSERT_EQ(images.size(), 1u);
+    const photodock_test::FileInfo page = photodock_test::ReadTiff(BytesOf(images[0]));
+    ASSERT_EQ(page.directories.size(), 1u);
+    EXPECT_EQ(page.directories[0].width, 33u);
+    EXPECT_EQ(page.directories[0].height, 22u);
+}
+
+TEST_F(ImportCommandTest, AFailedScanAnswersSuccessFalse)
+{
+    sane.reset();
+    sane.emplace(true, std::vector<std::string>{"read-status-code \"SANE_STATUS_JAMMED\""});
+    choose = "(test:0): Flatbed";
+    NewParameter();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Run());
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("failed: Document feeder jammed"), std::string::npos) << printed;
+    EXPECT_EQ(Names(), std::vector<std::u16string>{u"success"});
+    EXPECT_FALSE(Success());
 }
 
 TEST_F(ImportCommandTest, ATiffGivesOnePicturePerPageAndNoDocument)
@@ -336,6 +436,7 @@ TEST_F(ImportCommandTest, WithoutAHostClassTheMenuIsShownAsUsual)
 TEST_F(ImportCommandTest, WithoutAnyoneToAskTheMenuSaysWhatItWouldShowAndReceivesNothing)
 {
     vemo::platform::SetContextMenuResponderForTests({});
+    vemo::platform::SetHeadlessImportMenuForTests(true);
     NewParameter();
     ob_set_s(parameter, L"title", "Importer");
     testing::internal::CaptureStderr();

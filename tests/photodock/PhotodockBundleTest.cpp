@@ -1,10 +1,12 @@
 // The built photodock bundle as a host loads it, on this system's own
-// import menu: nothing can be obtained on Linux, so the command says what
-// the menu would have shown and answers at once that nothing arrived.
+// import menu with no scanner (SANE without backends) and no camera: the
+// command says what the menu would have shown and answers at once that
+// nothing arrived.
 #include <gtest/gtest.h>
 
 #include "tests/plugin_api/PluginBundle.h"
 #include "tests/plugin_api/TestHost.h"
+#include "tests/support/ImportDevices.h"
 
 using vemo::testhost::PluginBundle;
 using vemo::testhost::Record;
@@ -14,6 +16,7 @@ namespace {
 
 TEST(PhotodockBundle, TheImportMenuAnswersAtOnceWithNothingReceived)
 {
+    vemo::test::SaneConfig noScanners(false);
     std::string error;
     auto bundle = PluginBundle::Load(std::string(PLUGINS_DIR) + "/photodock.bundle", &error);
     ASSERT_NE(bundle, nullptr) << error;
