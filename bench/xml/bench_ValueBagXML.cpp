@@ -164,10 +164,65 @@ void BM_XercesSAX2(benchmark::State& state)
                             static_cast<int64_t>(std::filesystem::file_size(file.path)));
 }
 
+// One element with 80,000 attributes: the bag's keys must not make the read
+// quadratic in their number.
+struct AttributesFile {
+    std::string path;
+    VFilePath filePath;
+};
+
+AttributesFile& ManyAttributes()
+{
+    static AttributesFile file = [] {
+        AttributesFile f;
+        f.path = (std::filesystem::temp_directory_path() /
+                  ("vemo-bench-attributes-" + std::to_string(::getpid()) + ".xml"))
+                     .string();
+        f.filePath = VFilePath(VString(f.path.c_str()), FPS_POSIX);
+        std::string xml = "<root";
+        for (int32 i = 0; i < 80000; ++i)
+            xml += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+        xml += "/>";
+        std::FILE* out = std::fopen(f.path.c_str(), "wb");
+        if (out == nullptr || std::fwrite(xml.data(), 1, xml.size(), out) != xml.size())
+            std::abort();
+        std::fclose(out);
+        return f;
+    }();
+    return file;
+}
+
+void BM_LoadBagFromXML_80000Attributes(benchmark::State& state)
+{
+    AttributesFile& file = ManyAttributes();
+    for (auto _ : state) {
+        auto* bag = new VValueBag();
+        if (LoadBagFromXML(file.filePath, VString("root"), *bag, 0) != VE_OK || bag->GetAttributesCount() != 80000)
+            state.SkipWithError("read failed");
+        bag->Release();
+    }
+}
+
+void BM_XercesSAX2_80000Attributes(benchmark::State& state)
+{
+    const VString path(ManyAttributes().path.c_str());
+    for (auto _ : state) {
+        std::unique_ptr<xc::SAX2XMLReader> reader(xc::XMLReaderFactory::createXMLReader());
+        xc::DefaultHandler handler;
+        reader->setContentHandler(&handler);
+        reader->setErrorHandler(&handler);
+        reader->parse(xc::LocalFileInputSource(path.GetCPointer()));
+        if (reader->getErrorCount() != 0)
+            state.SkipWithError("parse failed");
+    }
+}
+
 BENCHMARK(BM_WriteBagToFileInXML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBagFromXML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseWithNullHandler)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XercesSAX2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBagFromXML_80000Attributes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XercesSAX2_80000Attributes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -183,9 +238,14 @@ int main(int argc, char** argv)
         std::printf("LoadBagFromXML / bare SAX2 parse: %.2fx (goal: within 1.3x)\n", ratio);
     if (const double ratio = reporter.Ratio(reporter.MeanTime("BM_ParseWithNullHandler"), bare); ratio > 0)
         std::printf("handler layer alone / bare SAX2 parse: %.2fx\n", ratio);
+    if (const double ratio = reporter.Ratio(reporter.MeanTime("BM_LoadBagFromXML_80000Attributes"),
+                                            reporter.MeanTime("BM_XercesSAX2_80000Attributes"));
+        ratio > 0)
+        std::printf("LoadBagFromXML / bare SAX2 parse, 80,000 attributes: %.2fx (goal: within 3x)\n", ratio);
     if (const double write = reporter.MeanTime("BM_WriteBagToFileInXML"); write > 0)
         std::printf("WriteBagToFileInXML: %.1f ms\n", write);
     std::filesystem::remove(File().path);
+    std::filesystem::remove(ManyAttributes().path);
     File().bag->Release();
     benchmark::Shutdown();
     VXMLParser::DeInit();
