@@ -19,9 +19,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include "bench/support/PageFaults.h"
 #include "bench/support/RunRecorder.h"
 #include "toolbox/files/VFilePath.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
@@ -60,14 +60,6 @@ VValueBag* MakeBag()
     return bag;
 }
 
-// Minor page faults of the process so far: the fresh pages a load touches.
-int64_t PageFaults()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<int64_t>(usage.ru_minflt);
-}
-
 struct BagFile {
     std::string path;
     VFilePath filePath;
@@ -92,9 +84,12 @@ BagFile& File()
 void BM_WriteBagToFileInXML(benchmark::State& state)
 {
     BagFile& file = File();
+    bench::FaultCounter faults(state);
     for (auto _ : state) {
+        faults.Start();
         if (WriteBagToFileInXML(*file.bag, VString("root"), file.filePath, false) != VE_OK)
             state.SkipWithError("write failed");
+        faults.Stop();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(std::filesystem::file_size(file.path)));
@@ -103,21 +98,18 @@ void BM_WriteBagToFileInXML(benchmark::State& state)
 void BM_LoadBagFromXML(benchmark::State& state)
 {
     BagFile& file = File();
-    int64_t faults = 0;
+    bench::FaultCounter faults(state);
     for (auto _ : state) {
         auto* bag = new VValueBag();
-        const int64_t before = PageFaults();
+        faults.Start();
         if (LoadBagFromXML(file.filePath, VString("root"), *bag, 0) != VE_OK)
             state.SkipWithError("read failed");
-        faults += PageFaults() - before;
+        faults.Stop();
         // The bag outlives a read: freeing it is the caller's time.
         state.PauseTiming();
         bag->Release();
         state.ResumeTiming();
     }
-    // How much fresh memory a load touches: the allocator hands the freed
-    // bag's pages back, so every load faults its blocks in anew.
-    state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(std::filesystem::file_size(file.path)));
 }
@@ -147,9 +139,9 @@ void BM_XercesSAX2(benchmark::State& state)
 {
     BagFile& file = File();
     const VString path(file.path.c_str());
-    int64_t faults = 0;
+    bench::FaultCounter faults(state);
     for (auto _ : state) {
-        const int64_t before = PageFaults();
+        faults.Start();
         std::unique_ptr<xc::SAX2XMLReader> reader(xc::XMLReaderFactory::createXMLReader());
         xc::DefaultHandler handler;
         reader->setContentHandler(&handler);
@@ -157,9 +149,8 @@ void BM_XercesSAX2(benchmark::State& state)
         reader->parse(xc::LocalFileInputSource(path.GetCPointer()));
         if (reader->getErrorCount() != 0)
             state.SkipWithError("parse failed");
-        faults += PageFaults() - before;
+        faults.Stop();
     }
-    state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(std::filesystem::file_size(file.path)));
 }

@@ -69,6 +69,10 @@ constexpr Band kBands[] = {
 };
 constexpr uint64 kLastBuckets = 4106118251u;
 
+// The tags of the dictionaries' blocks in the memory manager.
+constexpr OsType kStoreTag = MakeOsType("dict");
+constexpr OsType kIndexTag = MakeOsType("dixi");
+
 // Dictionaries with more keys than this have a hash index.
 constexpr size_t kLinearLimit = 5;
 
@@ -211,9 +215,9 @@ size_t _VHashKeyMap::_TableSizeFor(size_t keys)
     return size;
 }
 
-std::unique_ptr<uint32[]> _VHashKeyMap::_NewBlock(size_t tableSize)
+_VHashKeyMap::Block _VHashKeyMap::_NewBlock(size_t tableSize)
 {
-    std::unique_ptr<uint32[]> block(new (std::nothrow) uint32[kHeader + 2 * tableSize]);
+    Block block(static_cast<uint32*>(VMemory::NewPtr((kHeader + 2 * tableSize) * sizeof(uint32), kIndexTag)));
     if (block != nullptr) {
         block[kMask] = static_cast<uint32>(tableSize - 1);
         block[kUsed] = 0;
@@ -229,7 +233,7 @@ _VHashKeyMap& _VHashKeyMap::operator=(const _VHashKeyMap& other)
     Clear();
     if (other.fBlock != nullptr) {
         const size_t words = kHeader + 2 * (size_t{other.fBlock[kMask]} + 1);
-        fBlock.reset(new (std::nothrow) uint32[words]);
+        fBlock.reset(static_cast<uint32*>(VMemory::NewPtr(words * sizeof(uint32), kIndexTag)));
         if (fBlock == nullptr)
             throw std::bad_alloc();
         std::memcpy(fBlock.get(), other.fBlock.get(), words * sizeof(uint32));
@@ -267,7 +271,7 @@ bool _VHashKeyMap::Put(uint32 lookupHash, uint32 index)
         // were added (slot order), so that equal keys keep their order.
         if (used >= 0x7FFFFFFFu)
             return false;
-        std::unique_ptr<uint32[]> grown = _NewBlock(2 * tableSize);
+        Block grown = _NewBlock(2 * tableSize);
         if (grown == nullptr)
             return false;
         const uint32 mask = grown[kMask];
@@ -422,7 +426,9 @@ void _VPackedStore<Slot>::_Rebuild(size_t slotRoom, size_t keyRoom, size_t unitR
     // Only the first block may lie inside: a later one would overlap it.
     void* block = bytes == 0                                            ? nullptr
                   : fBlock == nullptr && bytes <= Slot::kInlineRoom ? fInline.Get()
-                                                                      : ::operator new(bytes);
+                                                                      : VMemory::NewPtr(bytes, kStoreTag);
+    if (block == nullptr && bytes > 0)
+        throw std::bad_alloc();
     auto* slots = static_cast<Slot*>(block);
     auto* units = reinterpret_cast<uint16*>(static_cast<char*>(block) + slotRoom * sizeof(Slot));
     auto* keys = reinterpret_cast<uint8*>(units + unitRoom);

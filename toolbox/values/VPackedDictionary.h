@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "toolbox/foundation/VMemory.h"
 #include "toolbox/foundation/VTypes.h"
 #include "toolbox/values/StPackedDictionaryKey.h"
 #include "toolbox/values/VValue.h"
@@ -99,13 +100,18 @@ private:
     // one, a power of two), the keys in it, then per entry the slot index
     // (kEmptyBucket for none) and the key's lookup hash.
     enum : size_t { kBucketCount = 0, kMask = 1, kUsed = 2, kHeader = 3 };
-    static std::unique_ptr<uint32[]> _NewBlock(size_t tableSize);
+    // Blocks of the process memory manager.
+    struct Dispose {
+        void operator()(uint32* block) const { VMemory::DisposePtr(block); }
+    };
+    using Block = std::unique_ptr<uint32[], Dispose>;
+    static Block _NewBlock(size_t tableSize);
     static size_t _TableSizeFor(size_t keys);
     uint32* _Entries() const { return fBlock.get() + kHeader; }
     // Puts the entry in the first free place of the table from its hash.
     static void _Insert(uint32* entries, uint32 mask, uint32 lookupHash, uint32 index);
 
-    std::unique_ptr<uint32[]> fBlock;
+    Block fBlock;
 };
 
 // One stored value of the attribute dictionary.
@@ -229,7 +235,7 @@ private:
     void _FreeBlock()
     {
         if (!_IsInline())
-            ::operator delete(fBlock);
+            VMemory::DisposePtr(fBlock);
     }
 
     void* fBlock = nullptr;
