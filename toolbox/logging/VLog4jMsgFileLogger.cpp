@@ -1,5 +1,6 @@
 #include "toolbox/logging/VLog4jMsgFileLogger.h"
 
+#include <charconv>
 #include <unordered_map>
 
 #include "toolbox/files/VFile.h"
@@ -282,6 +283,28 @@ void VLog4jMsgFileLogger::VLog4jLogListener::Log(const VString& source, EMessage
     Log(sourceText.c_str(), messageText.c_str(), level);
 }
 
+const std::string& VLog4jMsgFileLogger::VLog4jLogListener::_TimeText(const VTime& now)
+{
+    // The zone's offset changes on whole seconds, so that the text of a
+    // second holds for each of its milliseconds.
+    const int64 milliseconds = now.GetMilliseconds();
+    const int64 second = milliseconds >= 0 ? milliseconds / 1000 : -1;
+    constexpr size_t kLength = 23;  // "YYYY-MM-DDTHH:MM:SS.mmm"
+    if (second < 0 || second != fTextSecond || fTimeText.size() != kLength) {
+        VString time;
+        now.GetRfc3339String(time, eRfc3339_LocalNoOffset);
+        fTimeText = to_string(time);
+        fTextSecond = fTimeText.size() == kLength && fTimeText[19] == '.' ? second : -1;
+        return fTimeText;
+    }
+    int32 part = static_cast<int32>(milliseconds % 1000);
+    for (size_t i = kLength; i > kLength - 3; --i) {
+        fTimeText[i - 1] = static_cast<char>('0' + part % 10);
+        part /= 10;
+    }
+    return fTimeText;
+}
+
 void VLog4jMsgFileLogger::VLog4jLogListener::Log(const char* source, const char* message, EMessageLevel level)
 {
     StLocker<VCriticalSection> lock(fOwner->fFileLock);
@@ -289,16 +312,25 @@ void VLog4jMsgFileLogger::VLog4jLogListener::Log(const char* source, const char*
         return;
     VTime now;
     VTime::Now(now);
-    VString time;
-    now.GetRfc3339String(time, 2);
-    const std::string timeText = to_string(time);
+    // "[<sequence> ]<time> [<source>] <level> - <message>", each text up to
+    // its first zero byte.
+    fLine.clear();
     const uint64 sequence = ILogger::GetSequenceNumber();
-    if (sequence != 0)
-        fOwner->fFile->AppendFormattedString("%llu %s [%s] %s - %s\n", static_cast<unsigned long long>(sequence),
-                                             timeText.c_str(), source, GetMessageLevelName(level), message);
-    else
-        fOwner->fFile->AppendFormattedString("%s [%s] %s - %s\n", timeText.c_str(), source, GetMessageLevelName(level),
-                                             message);
+    if (sequence != 0) {
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, sequence);
+        fLine.append(digits, written.ptr);
+        fLine.push_back(' ');
+    }
+    fLine.append(_TimeText(now));
+    fLine.append(" [");
+    fLine.append(source);
+    fLine.append("] ");
+    fLine.append(GetMessageLevelName(level));
+    fLine.append(" - ");
+    fLine.append(message);
+    fLine.push_back('\n');
+    fOwner->fFile->AppendString(fLine.c_str());
 }
 
 }  // namespace vemo
