@@ -135,6 +135,18 @@ void BM_ParseWithNullHandler(benchmark::State& state)
                             static_cast<int64_t>(std::filesystem::file_size(file.path)));
 }
 
+// xerces-c's own SAX2 parse of the file with handlers that do nothing.
+void BareParse(benchmark::State& state, const VString& path)
+{
+    std::unique_ptr<xc::SAX2XMLReader> reader(xc::XMLReaderFactory::createXMLReader());
+    xc::DefaultHandler handler;
+    reader->setContentHandler(&handler);
+    reader->setErrorHandler(&handler);
+    reader->parse(xc::LocalFileInputSource(path.GetCPointer()));
+    if (reader->getErrorCount() != 0)
+        state.SkipWithError("parse failed");
+}
+
 void BM_XercesSAX2(benchmark::State& state)
 {
     BagFile& file = File();
@@ -142,13 +154,7 @@ void BM_XercesSAX2(benchmark::State& state)
     bench::FaultCounter faults(state);
     for (auto _ : state) {
         faults.Start();
-        std::unique_ptr<xc::SAX2XMLReader> reader(xc::XMLReaderFactory::createXMLReader());
-        xc::DefaultHandler handler;
-        reader->setContentHandler(&handler);
-        reader->setErrorHandler(&handler);
-        reader->parse(xc::LocalFileInputSource(path.GetCPointer()));
-        if (reader->getErrorCount() != 0)
-            state.SkipWithError("parse failed");
+        BareParse(state, path);
         faults.Stop();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -197,15 +203,8 @@ void BM_LoadBagFromXML_80000Attributes(benchmark::State& state)
 void BM_XercesSAX2_80000Attributes(benchmark::State& state)
 {
     const VString path(ManyAttributes().path.c_str());
-    for (auto _ : state) {
-        std::unique_ptr<xc::SAX2XMLReader> reader(xc::XMLReaderFactory::createXMLReader());
-        xc::DefaultHandler handler;
-        reader->setContentHandler(&handler);
-        reader->setErrorHandler(&handler);
-        reader->parse(xc::LocalFileInputSource(path.GetCPointer()));
-        if (reader->getErrorCount() != 0)
-            state.SkipWithError("parse failed");
-    }
+    for (auto _ : state)
+        BareParse(state, path);
 }
 
 BENCHMARK(BM_WriteBagToFileInXML)->Unit(benchmark::kMillisecond);
