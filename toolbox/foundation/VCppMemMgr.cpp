@@ -235,13 +235,25 @@ bool VCppMemMgr::_DrainThreadCaches(const VMemCppImpl* heap, bool forgetRanges)
 {
     VMemThreadCache* targets[64];
     bool drained = false;
+    // The calling thread's own cache is drained at once: it is inside the
+    // manager, not in its cache, so that no other thread need be stopped
+    // for it. Only the other threads' caches cost a process-wide barrier.
+    VMemThreadCache* own = VMemThreadCache::OwnIfAny(this);
     // In rounds of at most 64 caches.
     for (size_t next = 0; next < fThreadCaches.size();) {
         size_t count = 0;
         for (; next < fThreadCaches.size() && count < std::size(targets); ++next) {
             VMemThreadCache* cache = fThreadCaches[next];
-            if ((heap == nullptr || cache->GetHeap() == heap) && (forgetRanges || !cache->IsEmpty()))
-                targets[count++] = cache;
+            if ((heap != nullptr && cache->GetHeap() != heap) || (!forgetRanges && cache->IsEmpty()))
+                continue;
+            if (cache == own) {
+                drained = drained || !cache->IsEmpty();
+                cache->DrainAll();
+                if (forgetRanges)
+                    cache->ForgetRanges();
+                continue;
+            }
+            targets[count++] = cache;
         }
         if (count == 0)
             continue;
