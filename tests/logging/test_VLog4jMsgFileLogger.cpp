@@ -137,9 +137,9 @@ TEST_F(FileLoggerTest, InformationLineWithLabels)
 
 TEST_F(FileLoggerTest, TimesFollowTheClockToTheMillisecond)
 {
-    // Lines written one at a time over a few hundred milliseconds: each time
-    // text is the local time's, between the clock before and after, never
-    // going back, across many milliseconds and at least one second.
+    // Lines written one at a time, each in a millisecond of its own and on
+    // both sides of a second: each time text is the local time's, between
+    // the clock before and after, never going back.
     const auto clockText = [] {
         VTime now;
         VTime::Now(now);
@@ -156,11 +156,11 @@ TEST_F(FileLoggerTest, TimesFollowTheClockToTheMillisecond)
             Logger().LogBag(entry);
             entry->Release();
             Logger().Flush();
+            // The next line a millisecond later; halfway, a second later.
             const std::string written = clockText();
-            while (clockText() == written) {
-            }
-            if (i % 20 == 19)
-                ::usleep(400000);
+            const size_t part = i == 29 ? 19 : 23;
+            while (clockText().compare(0, part, written, 0, part) == 0)
+                std::this_thread::yield();
         }
         fileLogger.Stop();
     }
@@ -172,7 +172,10 @@ TEST_F(FileLoggerTest, TimesFollowTheClockToTheMillisecond)
     for (const std::string& line : lines) {
         ASSERT_TRUE(std::regex_search(line, std::regex(kStamp))) << line;
         const std::string time = line.substr(line.find(' ') + 1, 23);
-        EXPECT_LE(previous, time) << line;
+        if (&line == &lines.front())
+            EXPECT_LE(previous, time) << line;
+        else
+            EXPECT_LT(previous, time) << line;  // a millisecond of its own
         EXPECT_LE(time, after) << line;
         previous = time;
         seconds.insert(time.substr(0, 19));

@@ -1,6 +1,7 @@
 #include "toolbox/logging/VLog4jMsgFileLogger.h"
 
 #include <charconv>
+#include <string_view>
 #include <unordered_map>
 
 #include "toolbox/files/VFile.h"
@@ -24,7 +25,8 @@ struct VStringHash {
 struct VStringEqual {
     bool operator()(const VString& a, const VString& b) const { return a.EqualToStringRaw(b); }
 };
-using LabelMap = std::unordered_map<VString, VString, VStringHash, VStringEqual>;
+// By the name's bytes as the bag keeps them (UTF-8).
+using LabelMap = std::unordered_map<std::string_view, VString>;
 
 // The label of each attribute shown in the list after the message; an empty
 // label hides the attribute, a name not here shows as "name=".
@@ -62,7 +64,7 @@ const LabelMap& Labels()
         };
         auto* map = new LabelMap();
         for (const auto& pair : kPairs)
-            map->emplace(VString(pair[0]), VString(pair[1]));
+            map->emplace(std::string_view(pair[0]), VString(pair[1]));
         return map;
     }();
     return *sLabels;
@@ -233,29 +235,33 @@ void VLog4jMsgFileLogger::GetLogInfosFromBag(const VValueBag* entry, VString& so
     const LabelMap& labels = Labels();
     message.AppendCString(" (");
     bool first = true;
-    const int32 count = static_cast<int32>(entry->GetAttributesCount());
-    for (int32 n = 1; n <= count; ++n) {
-        VString name;
-        const VValueSingle* value = entry->GetNthAttribute(n, &name);
+    // The attributes in order, read in place: a hidden one costs a look at
+    // its name's bytes only.
+    const VPackedDictionary_with_backstore& attributes = entry->GetAttributes();
+    const size_t count = attributes.GetCount();
+    VString shown;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string_view name(attributes.GetKeyBytesAt(i), attributes.GetKeyLengthAt(i));
+        const auto found = labels.find(name);
+        if (found != labels.end() && found->second.IsEmpty())
+            continue;
+        const VValueSingle* value = attributes.GetValueObjectAt(i);
         if (value == nullptr)
             continue;
-        const auto found = labels.find(name);
-        VString label;
-        if (found != labels.end()) {
-            if (found->second.IsEmpty())
-                continue;
-            label = found->second;
-        } else {
-            label = name;
-            label.AppendUniChar('=');
-        }
-        VString shown;
         value->GetString(shown);
-        shown.Exchange(VString("\n"), VString(" ; "));
+        if (shown.FindUniChar('\n') != 0)
+            shown.Exchange(VString("\n"), VString(" ; "));
         if (!first)
             message.AppendCString(", ");
         first = false;
-        message.AppendString(label);
+        if (found != labels.end()) {
+            message.AppendString(found->second);
+        } else {
+            VString text;
+            entry->GetNthAttribute(static_cast<int32>(i + 1), &text);
+            message.AppendString(text);
+            message.AppendUniChar('=');
+        }
         message.AppendString(shown);
     }
     message.AppendUniChar(')');
