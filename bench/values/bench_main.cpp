@@ -16,5 +16,7 @@ int main(int argc, char** argv)
             {"BM_BagKeys_AddElement/1000000", "BM_BagKeys_UnorderedMap/1000000"},
             {"BM_BagKeys_JSONObjectToBag/80000", "BM_BagKeys_UnorderedMap/80000"},
             {"BM_BagKeys_JSONObjectToBag/1000000", "BM_BagKeys_UnorderedMap/1000000"},
+            {"SortLongs_VArrayLong", "SortLongs_StdSort"},
+            {"SortStrings_VArrayString", "SortStrings_StdStableSort"},
         });
 }
