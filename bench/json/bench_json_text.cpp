@@ -2,8 +2,10 @@
 // nesting, non-ASCII text): VJSONImporter and VJSONWriter against
 // nlohmann/json and RapidJSON's DOM. The toolbox reads and writes UTF-16
 // VString text, the peers UTF-8; each starts from its own form of the same
-// text, made outside the timing; each parse also frees what it made. The
-// program prints the ratios of the medians (toolbox / peer) at the end:
+// text, made outside the timing; each parse also frees what it made. Each
+// case counts the page faults of a repetition ("faults": fresh pages, where
+// freed memory was not kept for reuse). The program prints the ratios of the
+// medians (toolbox / peer) at the end:
 //   build/release/bench/json/bench_json_text --benchmark_repetitions=7
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 
@@ -16,6 +18,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "bench/support/PageFaults.h"
 #include "bench/support/RunRecorder.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/json/VJSONImporter.h"
@@ -58,9 +61,13 @@ const VString& Text16()
 void BM_Text_Parse_VJSON(benchmark::State& state)
 {
     const VString& text = Text16();
+    bench::FaultCounter faults(state);
     for (auto _ : state) {
+        faults.Start();
         VJSONValue value;
         benchmark::DoNotOptimize(VJSONImporter::ParseString(text, value, 0));
+        value = VJSONValue();
+        faults.Stop();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Text8().size()));
 }
@@ -69,8 +76,12 @@ BENCHMARK(BM_Text_Parse_VJSON)->Unit(benchmark::kMillisecond);
 void BM_Text_Parse_nlohmann(benchmark::State& state)
 {
     const std::string& text = Text8();
-    for (auto _ : state)
+    bench::FaultCounter faults(state);
+    for (auto _ : state) {
+        faults.Start();
         benchmark::DoNotOptimize(nlohmann::json::parse(text));
+        faults.Stop();
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_Text_Parse_nlohmann)->Unit(benchmark::kMillisecond);
@@ -78,10 +89,15 @@ BENCHMARK(BM_Text_Parse_nlohmann)->Unit(benchmark::kMillisecond);
 void BM_Text_Parse_RapidJSON(benchmark::State& state)
 {
     const std::string& text = Text8();
+    bench::FaultCounter faults(state);
     for (auto _ : state) {
-        rapidjson::Document document;
-        document.Parse(text.data(), text.size());
-        benchmark::DoNotOptimize(document.HasParseError());
+        faults.Start();
+        {
+            rapidjson::Document document;
+            document.Parse(text.data(), text.size());
+            benchmark::DoNotOptimize(document.HasParseError());
+        }
+        faults.Stop();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
@@ -91,10 +107,15 @@ void BM_Text_Write_VJSON(benchmark::State& state)
 {
     VJSONValue value;
     VJSONImporter::ParseString(Text16(), value, 0);
+    bench::FaultCounter faults(state);
     for (auto _ : state) {
-        VString out;
-        VJSONWriter writer(0x1);
-        benchmark::DoNotOptimize(writer.StringifyValue(value, out));
+        faults.Start();
+        {
+            VString out;
+            VJSONWriter writer(0x1);
+            benchmark::DoNotOptimize(writer.StringifyValue(value, out));
+        }
+        faults.Stop();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Text8().size()));
 }
@@ -103,8 +124,12 @@ BENCHMARK(BM_Text_Write_VJSON)->Unit(benchmark::kMillisecond);
 void BM_Text_Write_nlohmann(benchmark::State& state)
 {
     const nlohmann::json value = nlohmann::json::parse(Text8());
-    for (auto _ : state)
+    bench::FaultCounter faults(state);
+    for (auto _ : state) {
+        faults.Start();
         benchmark::DoNotOptimize(value.dump());
+        faults.Stop();
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Text8().size()));
 }
 BENCHMARK(BM_Text_Write_nlohmann)->Unit(benchmark::kMillisecond);
@@ -113,11 +138,16 @@ void BM_Text_Write_RapidJSON(benchmark::State& state)
 {
     rapidjson::Document document;
     document.Parse(Text8().data(), Text8().size());
+    bench::FaultCounter faults(state);
     for (auto _ : state) {
-        rapidjson::StringBuffer buffer;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-        document.Accept(writer);
-        benchmark::DoNotOptimize(buffer.GetSize());
+        faults.Start();
+        {
+            rapidjson::StringBuffer buffer;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+            document.Accept(writer);
+            benchmark::DoNotOptimize(buffer.GetSize());
+        }
+        faults.Stop();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Text8().size()));
 }

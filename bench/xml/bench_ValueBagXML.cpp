@@ -19,9 +19,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include "bench/support/PageFaults.h"
 #include "bench/support/RunRecorder.h"
 #include "toolbox/files/VFilePath.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
@@ -60,14 +60,6 @@ VValueBag* MakeBag()
     return bag;
 }
 
-// Minor page faults of the process so far: the fresh pages a load touches.
-int64_t PageFaults()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<int64_t>(usage.ru_minflt);
-}
-
 struct BagFile {
     std::string path;
     VFilePath filePath;
@@ -92,9 +84,12 @@ BagFile& File()
 void BM_WriteBagToFileInXML(benchmark::State& state)
 {
     BagFile& file = File();
+    bench::FaultCounter faults(state);
     for (auto _ : state) {
+        faults.Start();
         if (WriteBagToFileInXML(*file.bag, VString("root"), file.filePath, false) != VE_OK)
             state.SkipWithError("write failed");
+        faults.Stop();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(std::filesystem::file_size(file.path)));
@@ -103,21 +98,18 @@ void BM_WriteBagToFileInXML(benchmark::State& state)
 void BM_LoadBagFromXML(benchmark::State& state)
 {
     BagFile& file = File();
-    int64_t faults = 0;
+    bench::FaultCounter faults(state);
     for (auto _ : state) {
         auto* bag = new VValueBag();
-        const int64_t before = PageFaults();
+        faults.Start();
         if (LoadBagFromXML(file.filePath, VString("root"), *bag, 0) != VE_OK)
             state.SkipWithError("read failed");
-        faults += PageFaults() - before;
+        faults.Stop();
         // The bag outlives a read: freeing it is the caller's time.
         state.PauseTiming();
         bag->Release();
         state.ResumeTiming();
     }
-    // How much fresh memory a load touches: the allocator hands the freed
-    // bag's pages back, so every load faults its blocks in anew.
-    state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(std::filesystem::file_size(file.path)));
 }
@@ -143,31 +135,84 @@ void BM_ParseWithNullHandler(benchmark::State& state)
                             static_cast<int64_t>(std::filesystem::file_size(file.path)));
 }
 
+// xerces-c's own SAX2 parse of the file with handlers that do nothing.
+void BareParse(benchmark::State& state, const VString& path)
+{
+    std::unique_ptr<xc::SAX2XMLReader> reader(xc::XMLReaderFactory::createXMLReader());
+    xc::DefaultHandler handler;
+    reader->setContentHandler(&handler);
+    reader->setErrorHandler(&handler);
+    reader->parse(xc::LocalFileInputSource(path.GetCPointer()));
+    if (reader->getErrorCount() != 0)
+        state.SkipWithError("parse failed");
+}
+
 void BM_XercesSAX2(benchmark::State& state)
 {
     BagFile& file = File();
     const VString path(file.path.c_str());
-    int64_t faults = 0;
+    bench::FaultCounter faults(state);
     for (auto _ : state) {
-        const int64_t before = PageFaults();
-        std::unique_ptr<xc::SAX2XMLReader> reader(xc::XMLReaderFactory::createXMLReader());
-        xc::DefaultHandler handler;
-        reader->setContentHandler(&handler);
-        reader->setErrorHandler(&handler);
-        reader->parse(xc::LocalFileInputSource(path.GetCPointer()));
-        if (reader->getErrorCount() != 0)
-            state.SkipWithError("parse failed");
-        faults += PageFaults() - before;
+        faults.Start();
+        BareParse(state, path);
+        faults.Stop();
     }
-    state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(std::filesystem::file_size(file.path)));
+}
+
+// One element with 80,000 attributes: the bag's keys must not make the read
+// quadratic in their number.
+struct AttributesFile {
+    std::string path;
+    VFilePath filePath;
+};
+
+AttributesFile& ManyAttributes()
+{
+    static AttributesFile file = [] {
+        AttributesFile f;
+        f.path = (std::filesystem::temp_directory_path() /
+                  ("vemo-bench-attributes-" + std::to_string(::getpid()) + ".xml"))
+                     .string();
+        f.filePath = VFilePath(VString(f.path.c_str()), FPS_POSIX);
+        std::string xml = "<root";
+        for (int32 i = 0; i < 80000; ++i)
+            xml += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+        xml += "/>";
+        std::FILE* out = std::fopen(f.path.c_str(), "wb");
+        if (out == nullptr || std::fwrite(xml.data(), 1, xml.size(), out) != xml.size())
+            std::abort();
+        std::fclose(out);
+        return f;
+    }();
+    return file;
+}
+
+void BM_LoadBagFromXML_80000Attributes(benchmark::State& state)
+{
+    AttributesFile& file = ManyAttributes();
+    for (auto _ : state) {
+        auto* bag = new VValueBag();
+        if (LoadBagFromXML(file.filePath, VString("root"), *bag, 0) != VE_OK || bag->GetAttributesCount() != 80000)
+            state.SkipWithError("read failed");
+        bag->Release();
+    }
+}
+
+void BM_XercesSAX2_80000Attributes(benchmark::State& state)
+{
+    const VString path(ManyAttributes().path.c_str());
+    for (auto _ : state)
+        BareParse(state, path);
 }
 
 BENCHMARK(BM_WriteBagToFileInXML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBagFromXML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseWithNullHandler)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XercesSAX2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBagFromXML_80000Attributes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XercesSAX2_80000Attributes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -183,9 +228,14 @@ int main(int argc, char** argv)
         std::printf("LoadBagFromXML / bare SAX2 parse: %.2fx (goal: within 1.3x)\n", ratio);
     if (const double ratio = reporter.Ratio(reporter.MeanTime("BM_ParseWithNullHandler"), bare); ratio > 0)
         std::printf("handler layer alone / bare SAX2 parse: %.2fx\n", ratio);
+    if (const double ratio = reporter.Ratio(reporter.MeanTime("BM_LoadBagFromXML_80000Attributes"),
+                                            reporter.MeanTime("BM_XercesSAX2_80000Attributes"));
+        ratio > 0)
+        std::printf("LoadBagFromXML / bare SAX2 parse, 80,000 attributes: %.2fx (goal: within 3x)\n", ratio);
     if (const double write = reporter.MeanTime("BM_WriteBagToFileInXML"); write > 0)
         std::printf("WriteBagToFileInXML: %.1f ms\n", write);
     std::filesystem::remove(File().path);
+    std::filesystem::remove(ManyAttributes().path);
     File().bag->Release();
     benchmark::Shutdown();
     VXMLParser::DeInit();

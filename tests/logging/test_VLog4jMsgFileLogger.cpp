@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "toolbox/logging/VLogger.h"
 #include "toolbox/logging/VSplitableLogFile.h"
 #include "toolbox/tasks/VProcess.h"
+#include "toolbox/values/VTime.h"
 
 namespace vemo {
 
@@ -131,6 +133,54 @@ TEST_F(FileLoggerTest, InformationLineWithLabels)
     const std::regex expected(kStamp + R"(\[Updater\] INFO - \[0\] Step done\nnext \(fileName=c\.cpp, lineNumber=12, )"
                                        R"(executionTime=40, custom=a ; b\)\n$)");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+TEST_F(FileLoggerTest, TimesFollowTheClockToTheMillisecond)
+{
+    // Lines written one at a time, each in a millisecond of its own and on
+    // both sides of a second: each time text is the local time's, between
+    // the clock before and after, never going back.
+    const auto clockText = [] {
+        VTime now;
+        VTime::Now(now);
+        VString text;
+        now.GetRfc3339String(text, eRfc3339_LocalNoOffset);
+        return to_string(text);
+    };
+    const std::string before = clockText();
+    {
+        VLog4jMsgFileLogger fileLogger(fFolder.Get(), VString("R"));
+        fileLogger.Start();
+        for (int32 i = 0; i < 60; ++i) {
+            VValueBag* entry = MakeEntry("tick");
+            Logger().LogBag(entry);
+            entry->Release();
+            Logger().Flush();
+            // The next line a millisecond later; halfway, a second later.
+            const std::string written = clockText();
+            const size_t part = i == 29 ? 19 : 23;
+            while (clockText().compare(0, part, written, 0, part) == 0)
+                std::this_thread::yield();
+        }
+        fileLogger.Stop();
+    }
+    const std::string after = clockText();
+    const std::vector<std::string> lines = Lines(ReadFile(File("R_1.txt")));
+    ASSERT_EQ(lines.size(), 60u);
+    std::string previous = before;
+    std::set<std::string> seconds;
+    for (const std::string& line : lines) {
+        ASSERT_TRUE(std::regex_search(line, std::regex(kStamp))) << line;
+        const std::string time = line.substr(line.find(' ') + 1, 23);
+        if (&line == &lines.front())
+            EXPECT_LE(previous, time) << line;
+        else
+            EXPECT_LT(previous, time) << line;  // a millisecond of its own
+        EXPECT_LE(time, after) << line;
+        previous = time;
+        seconds.insert(time.substr(0, 19));
+    }
+    EXPECT_GE(seconds.size(), 2u);
 }
 
 TEST_F(FileLoggerTest, LineWithoutLabelsEndsWithEmptyParentheses)

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "toolbox/files/VConstPtrStream.h"
+#include "toolbox/files/VPtrStream.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/values/StPackedDictionaryKey.h"
 #include "toolbox/values/VLong.h"
@@ -159,6 +161,128 @@ TEST(VPackedDictionary, IndexIsBuiltFromTheSixthKeyAndGrowsWhenFull)
     EXPECT_EQ(attributes.GetHashMap().GetBucketCount(), 23u);  // 11 keys
     EXPECT_EQ(value.Get(), 11);
     EXPECT_FALSE(attributes.GetValue("k1", value));
+}
+
+// The stream form of the dictionary's keys, with its index.
+test::Bytes KeyBlock(const VPackedDictionary_with_backstore& attributes)
+{
+    VPtrStream stream;
+    test::SetOrder(stream, false);
+    EXPECT_EQ(stream.OpenWriting(), VE_OK);
+    EXPECT_EQ(attributes.WriteToStream(&stream, true), VE_OK);
+    stream.CloseWriting();
+    const auto* data = static_cast<const uint8*>(stream.GetDataPtr());
+    return test::Bytes(data, data + stream.GetDataSize());
+}
+
+uint32 Int32At(const test::Bytes& bytes, size_t offset)
+{
+    uint32 value = 0;
+    std::memcpy(&value, &bytes[offset], 4);
+    return value;
+}
+
+// The buckets that the index rule gives: every key in order in the first
+// empty bucket at or after its hash modulo the bucket count, wrapping.
+std::vector<uint32> ExpectedBuckets(const std::vector<std::string>& keys, size_t bucketCount)
+{
+    std::vector<uint32> buckets(bucketCount, _VHashKeyMap::kEmptyBucket);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        size_t position = StPackedDictionaryKey::GetHashCode(keys[i].data(), keys[i].size()) % bucketCount;
+        while (buckets[position] != _VHashKeyMap::kEmptyBucket)
+            position = (position + 1) % bucketCount;
+        buckets[position] = static_cast<uint32>(i);
+    }
+    return buckets;
+}
+
+TEST(VPackedDictionary, ManyKeysKeepTheirOrderAndStreamForm)
+{
+    // Keys of every length, and runs of keys with one hash (the same first
+    // and last 8 bytes), set the way a bag sets them: looked up, then
+    // appended. 3,000 keys take the index through many sizes.
+    std::vector<std::string> keys;
+    for (int32 i = 0; i < 2800; ++i)
+        keys.push_back("k" + std::to_string(i * 7919 % 100000) + std::string(static_cast<size_t>(i % 3), '_'));
+    for (int32 i = 0; i < 200; ++i)
+        keys.push_back("abcdefgh" + std::to_string(i) + "+stuvwxyz");
+    VPackedDictionary_with_backstore attributes;
+    size_t bucketCount = 0;  // what the growth rule gives
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const StPackedDictionaryKey key(keys[i].c_str());
+        ASSERT_FALSE(attributes.SetExistingValue(key, VLong(static_cast<int32>(i)))) << keys[i];
+        if (bucketCount == 0 && i > 5)
+            bucketCount = _VHashKeyMap::_ComputeHashVectorSize(i);
+        ASSERT_TRUE(attributes.Append(key, VLong(static_cast<int32>(i))));
+        if (bucketCount > 0 && i + 1 > bucketCount)
+            bucketCount = _VHashKeyMap::_ComputeHashVectorSize(i + 1);
+    }
+    ASSERT_EQ(attributes.GetCount(), keys.size());
+    EXPECT_EQ(attributes.GetHashMap().GetBucketCount(), bucketCount);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_EQ(std::string(attributes.GetKeyBytesAt(i), attributes.GetKeyLengthAt(i)), keys[i]);
+        VLong value;
+        ASSERT_TRUE(attributes.GetValue(StPackedDictionaryKey(keys[i].c_str()), value)) << keys[i];
+        EXPECT_EQ(value.Get(), static_cast<int32>(i));
+    }
+    VLong value;
+    EXPECT_FALSE(attributes.GetValue("abcdefgh-none-stuvwxyz", value));
+    EXPECT_FALSE(attributes.GetValue("k1_", value));
+
+    // The key block: count, key bytes, then the index flag and the buckets
+    // exactly as the rule places them.
+    const test::Bytes bytes = KeyBlock(attributes);
+    size_t offset = 8;
+    for (const std::string& key : keys) {
+        ASSERT_EQ(bytes[offset], key.size());
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(&bytes[offset + 1]), key.size()), key);
+        offset += 1 + key.size();
+    }
+    ASSERT_EQ(bytes[offset], 1);
+    ASSERT_EQ(Int32At(bytes, offset + 1), bucketCount);
+    const std::vector<uint32> expected = ExpectedBuckets(keys, bucketCount);
+    for (size_t i = 0; i < bucketCount; ++i)
+        ASSERT_EQ(Int32At(bytes, offset + 5 + 4 * i), expected[i]) << i;
+
+    // Read back, the dictionary writes the same bytes and finds every key.
+    VConstPtrStream stream(bytes.data(), bytes.size());
+    test::SetOrder(stream, false);
+    ASSERT_EQ(stream.OpenReading(), VE_OK);
+    VPackedDictionary_with_backstore back;
+    ASSERT_EQ(back.ReadFromStream(&stream), VE_OK);
+    EXPECT_EQ(KeyBlock(back), bytes);
+    for (size_t i = 0; i < keys.size(); i += 97) {
+        ASSERT_TRUE(back.GetValue(StPackedDictionaryKey(keys[i].c_str()), value)) << keys[i];
+        EXPECT_EQ(value.Get(), static_cast<int32>(i));
+    }
+}
+
+TEST(VPackedDictionary, TheFirstOfTwoEqualKeysIsFoundThroughTheIndex)
+{
+    VPackedDictionary_with_backstore attributes;
+    for (int32 i = 0; i < 40; ++i)
+        attributes.Append(StPackedDictionaryKey(("key" + std::to_string(i)).c_str()), VLong(i));
+    attributes.Append("key7", VLong(100));
+    attributes.Append("key39", VLong(101));
+    VLong value;
+    ASSERT_TRUE(attributes.GetValue("key7", value));
+    EXPECT_FALSE(attributes.GetHashMap().IsEmpty());
+    EXPECT_EQ(value.Get(), 7);
+    ASSERT_TRUE(attributes.GetValue("key39", value));
+    EXPECT_EQ(value.Get(), 39);
+    // A full table still answers: the walk stops once around it.
+    VPackedDictionary_with_backstore full;
+    const char* names[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"};
+    for (size_t i = 0; i < 11; ++i) {
+        full.Append(names[i], VLong(1));
+        if (i == 5) {
+            ASSERT_TRUE(full.GetValue("f", value));  // builds 11 buckets
+        }
+    }
+    EXPECT_EQ(full.GetHashMap().GetBucketCount(), 11u);
+    ASSERT_TRUE(full.GetValue("k", value));
+    EXPECT_FALSE(full.GetValue("z", value));
+    EXPECT_FALSE(full.GetValue("", value));
 }
 
 TEST(VPackedDictionary, SameSizeValuesAreRewrittenInPlace)

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ValueStreams.h"
 #include "tests/xml/XMLTestSupport.h"
@@ -19,6 +20,8 @@
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/foundation/VErrorContext.h"
+#include "toolbox/json/VJSONObject.h"
+#include "toolbox/json/VJSONValue.h"
 #include "toolbox/values/VValueBag.h"
 #include "toolbox/xml/IXMLDomWrapper.h"
 #include "toolbox/xml/ValueBagXML.h"
@@ -373,6 +376,74 @@ TEST(ValueBagXML, HostileDocumentsGiveErrorsNeverTheirContent)
         EXPECT_NE(LoadBagFromXML(text, VString(), *again, row.options), VE_OK) << row.what;
         EXPECT_EQ(CData(*again).find("root:"), std::string::npos) << row.what;
     }
+}
+
+// A 100,000-unit entity named 9,000 times in attribute values (127 KB of
+// XML, under the limit on expansions), which would make 900 M code units: in
+// one value, in 90 values of one element, or in one value of each of 9,000
+// elements.
+std::string EntityTextInAttributes(int layout)
+{
+    std::string xml = "<!DOCTYPE r [<!ENTITY a \"" + std::string(100000, 'x') + "\">]><r";
+    const auto references = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "&a;";
+        return text;
+    };
+    if (layout == 0)
+        return xml + " v=\"" + references(9000) + "\"/>";
+    if (layout == 1) {
+        for (int i = 0; i < 90; ++i)
+            xml += " v" + std::to_string(i) + "=\"" + references(100) + "\"";
+        return xml + "/>";
+    }
+    xml += ">";
+    for (int i = 0; i < 9000; ++i)
+        xml += "<e v=\"&a;\"/>";
+    return xml + "</r>";
+}
+
+TEST(ValueBagXML, EntityTextInAttributeValuesIsBounded)
+{
+    test::TempFolder folder;
+    const char* layouts[] = {"one value", "many values of one element", "one value in many elements"};
+    for (int layout = 0; layout < 3; ++layout) {
+        const std::string xml = EntityTextInAttributes(layout);
+        const std::filesystem::path path = folder.Write("entities.xml", xml);
+        // The bag loader on the file, and the parser on the bytes, in a
+        // child whose peak memory tells what the refusal cost.
+        const test::ChildOutcome outcome = test::RunInChildProcess([&]() -> std::string {
+            std::string answer;
+            for (int way = 0; way < 2; ++way) {
+                StErrorContextInstaller errors(true, true);
+                auto bag = NewBag();
+                bool refused = false;
+                if (way == 0) {
+                    refused = LoadBagFromXML(PosixPath(path), VString(), *bag, 0) != VE_OK;
+                } else {
+                    VXMLParser parser;
+                    auto* handler = new VXMLBagHandler_UniqueElement(bag.Get(), VString());
+                    refused = !parser.Parse(xml.data(), xml.size(), handler, 0);
+                    handler->Release();
+                }
+                VString message;
+                if (VErrorBase* fatal = errors.GetContext()->Find(MakeVError(kSIGNATURE_XMLC, 3)))
+                    fatal->GetParameters()->GetProperty(VString("message")).GetString(message);
+                if (!refused || UTF8(message) != VXMLParser::kTooMuchEntityText)
+                    answer += (way == 0 ? "file: " : "bytes: ") + UTF8(message) + "; ";
+            }
+            return answer;
+        });
+        EXPECT_TRUE(outcome.ended) << layouts[layout] << ": " << outcome.answer;
+        EXPECT_EQ(outcome.answer, "") << layouts[layout];
+        EXPECT_LT(outcome.peakBytes, int64{512} << 20) << layouts[layout];
+    }
+    // Within the bound, the same entity in an attribute value is kept whole.
+    const std::string xml = "<!DOCTYPE r [<!ENTITY a \"" + std::string(100000, 'x') + "\">]><r v=\"&a;&a;\"/>";
+    auto bag = NewBag();
+    ASSERT_EQ(LoadBagFromXML(FromUTF8(xml), VString(), *bag, XML_ValidateNever), VE_OK);
+    EXPECT_EQ(StringAttribute(*bag, "v"), std::string(200000, 'x'));
 }
 
 // A bag as text: its attributes in order, then each element list with its

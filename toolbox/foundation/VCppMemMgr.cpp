@@ -8,6 +8,7 @@
 #include <new>
 
 #include "platform/Bundle.h"
+#include "platform/SystemHeap.h"
 #include "toolbox/foundation/VASCII.h"
 #include "toolbox/foundation/VCriticalSection.h"
 #include "toolbox/foundation/VMemCppImpl.h"
@@ -33,6 +34,15 @@ constexpr uint64 kSmallestVirtualAllocation = 10485760;
 constexpr uint64 kHeapMemoryStep = 67108864;
 // The manager's own block keeps its total size in front of the object.
 constexpr size_t kManagerHeader = 8;
+// What the system allocator keeps of freed memory, in both modes (heap mode
+// hands it what the heaps do not serve): blocks up to 32 MiB come from its
+// heap, and its free top goes back to the system once it passes 256 MiB,
+// all but 64 MiB of it. A process that works through the same amount of
+// memory again and again reuses it without faulting its pages in anew; one
+// that frees a large peak gives most of it back.
+constexpr size_t kSystemLargeBlock = size_t{32} << 20;
+constexpr size_t kSystemTrimAbove = size_t{256} << 20;
+constexpr size_t kSystemKeep = size_t{64} << 20;
 
 }  // namespace
 
@@ -91,6 +101,7 @@ bool VCppMemMgr::ValueSelectsToolboxHeaps(const char* value)
 
 void VCppMemMgr::_ChooseAllocator(EAllocatorKind kind)
 {
+    platform::KeepFreedMemoryForReuse(kSystemLargeBlock, kSystemTrimAbove, kSystemKeep);
     bool useHeaps = kind == eAllocatorToolboxHeaps;
     if (kind == eAllocatorFromInfoPlist) {
         const auto value = platform::MainBundleInfoValue("MemoryAllocator");
@@ -224,13 +235,25 @@ bool VCppMemMgr::_DrainThreadCaches(const VMemCppImpl* heap, bool forgetRanges)
 {
     VMemThreadCache* targets[64];
     bool drained = false;
+    // The calling thread's own cache is drained at once: it is inside the
+    // manager, not in its cache, so that no other thread need be stopped
+    // for it. Only the other threads' caches cost a process-wide barrier.
+    VMemThreadCache* own = VMemThreadCache::OwnIfAny(this);
     // In rounds of at most 64 caches.
     for (size_t next = 0; next < fThreadCaches.size();) {
         size_t count = 0;
         for (; next < fThreadCaches.size() && count < std::size(targets); ++next) {
             VMemThreadCache* cache = fThreadCaches[next];
-            if ((heap == nullptr || cache->GetHeap() == heap) && (forgetRanges || !cache->IsEmpty()))
-                targets[count++] = cache;
+            if ((heap != nullptr && cache->GetHeap() != heap) || (!forgetRanges && cache->IsEmpty()))
+                continue;
+            if (cache == own) {
+                drained = drained || !cache->IsEmpty();
+                cache->DrainAll();
+                if (forgetRanges)
+                    cache->ForgetRanges();
+                continue;
+            }
+            targets[count++] = cache;
         }
         if (count == 0)
             continue;

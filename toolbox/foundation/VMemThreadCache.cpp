@@ -70,6 +70,18 @@ void VMemThreadCache::UnlockRegistry()
     sRegistry.unlock();
 }
 
+VMemThreadCache* VMemThreadCache::OwnIfAny(VCppMemMgr* manager)
+{
+    const ThreadCaches& mine = tCaches;
+    if (mine.fEnded || manager == nullptr)
+        return nullptr;
+    for (VMemThreadCache* cache : mine.fCaches) {
+        if (cache != nullptr && cache->fManager.load(std::memory_order_acquire) == manager)
+            return cache;
+    }
+    return nullptr;
+}
+
 VMemThreadCache* VMemThreadCache::_Find(VCppMemMgr* manager)
 {
     ThreadCaches& mine = tCaches;

@@ -102,6 +102,8 @@ public:
             return cache;
         return _Find(manager);
     }
+    // The calling thread's cache for a manager when it has one; none is made.
+    static VMemThreadCache* OwnIfAny(VCppMemMgr* manager);
     // Ends the caches of a manager that is going away (with the registry
     // held): their threads drop them without giving their blocks back.
     static void Orphan(VMemThreadCache* const* caches, size_t count);

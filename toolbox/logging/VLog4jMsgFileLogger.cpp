@@ -1,5 +1,7 @@
 #include "toolbox/logging/VLog4jMsgFileLogger.h"
 
+#include <charconv>
+#include <string_view>
 #include <unordered_map>
 
 #include "toolbox/files/VFile.h"
@@ -23,7 +25,8 @@ struct VStringHash {
 struct VStringEqual {
     bool operator()(const VString& a, const VString& b) const { return a.EqualToStringRaw(b); }
 };
-using LabelMap = std::unordered_map<VString, VString, VStringHash, VStringEqual>;
+// By the name's bytes as the bag keeps them (UTF-8).
+using LabelMap = std::unordered_map<std::string_view, VString>;
 
 // The label of each attribute shown in the list after the message; an empty
 // label hides the attribute, a name not here shows as "name=".
@@ -61,7 +64,7 @@ const LabelMap& Labels()
         };
         auto* map = new LabelMap();
         for (const auto& pair : kPairs)
-            map->emplace(VString(pair[0]), VString(pair[1]));
+            map->emplace(std::string_view(pair[0]), VString(pair[1]));
         return map;
     }();
     return *sLabels;
@@ -232,29 +235,33 @@ void VLog4jMsgFileLogger::GetLogInfosFromBag(const VValueBag* entry, VString& so
     const LabelMap& labels = Labels();
     message.AppendCString(" (");
     bool first = true;
-    const int32 count = static_cast<int32>(entry->GetAttributesCount());
-    for (int32 n = 1; n <= count; ++n) {
-        VString name;
-        const VValueSingle* value = entry->GetNthAttribute(n, &name);
+    // The attributes in order, read in place: a hidden one costs a look at
+    // its name's bytes only.
+    const VPackedDictionary_with_backstore& attributes = entry->GetAttributes();
+    const size_t count = attributes.GetCount();
+    VString shown;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string_view name(attributes.GetKeyBytesAt(i), attributes.GetKeyLengthAt(i));
+        const auto found = labels.find(name);
+        if (found != labels.end() && found->second.IsEmpty())
+            continue;
+        const VValueSingle* value = attributes.GetValueObjectAt(i);
         if (value == nullptr)
             continue;
-        const auto found = labels.find(name);
-        VString label;
-        if (found != labels.end()) {
-            if (found->second.IsEmpty())
-                continue;
-            label = found->second;
-        } else {
-            label = name;
-            label.AppendUniChar('=');
-        }
-        VString shown;
         value->GetString(shown);
-        shown.Exchange(VString("\n"), VString(" ; "));
+        if (shown.FindUniChar('\n') != 0)
+            shown.Exchange(VString("\n"), VString(" ; "));
         if (!first)
             message.AppendCString(", ");
         first = false;
-        message.AppendString(label);
+        if (found != labels.end()) {
+            message.AppendString(found->second);
+        } else {
+            VString text;
+            entry->GetNthAttribute(static_cast<int32>(i + 1), &text);
+            message.AppendString(text);
+            message.AppendUniChar('=');
+        }
         message.AppendString(shown);
     }
     message.AppendUniChar(')');
@@ -282,6 +289,28 @@ void VLog4jMsgFileLogger::VLog4jLogListener::Log(const VString& source, EMessage
     Log(sourceText.c_str(), messageText.c_str(), level);
 }
 
+const std::string& VLog4jMsgFileLogger::VLog4jLogListener::_TimeText(const VTime& now)
+{
+    // The zone's offset changes on whole seconds, so that the text of a
+    // second holds for each of its milliseconds.
+    const int64 milliseconds = now.GetMilliseconds();
+    const int64 second = milliseconds >= 0 ? milliseconds / 1000 : -1;
+    constexpr size_t kLength = 23;  // "YYYY-MM-DDTHH:MM:SS.mmm"
+    if (second < 0 || second != fTextSecond || fTimeText.size() != kLength) {
+        VString time;
+        now.GetRfc3339String(time, eRfc3339_LocalNoOffset);
+        fTimeText = to_string(time);
+        fTextSecond = fTimeText.size() == kLength && fTimeText[19] == '.' ? second : -1;
+        return fTimeText;
+    }
+    int32 part = static_cast<int32>(milliseconds % 1000);
+    for (size_t i = kLength; i > kLength - 3; --i) {
+        fTimeText[i - 1] = static_cast<char>('0' + part % 10);
+        part /= 10;
+    }
+    return fTimeText;
+}
+
 void VLog4jMsgFileLogger::VLog4jLogListener::Log(const char* source, const char* message, EMessageLevel level)
 {
     StLocker<VCriticalSection> lock(fOwner->fFileLock);
@@ -289,16 +318,25 @@ void VLog4jMsgFileLogger::VLog4jLogListener::Log(const char* source, const char*
         return;
     VTime now;
     VTime::Now(now);
-    VString time;
-    now.GetRfc3339String(time, 2);
-    const std::string timeText = to_string(time);
+    // "[<sequence> ]<time> [<source>] <level> - <message>", each text up to
+    // its first zero byte.
+    fLine.clear();
     const uint64 sequence = ILogger::GetSequenceNumber();
-    if (sequence != 0)
-        fOwner->fFile->AppendFormattedString("%llu %s [%s] %s - %s\n", static_cast<unsigned long long>(sequence),
-                                             timeText.c_str(), source, GetMessageLevelName(level), message);
-    else
-        fOwner->fFile->AppendFormattedString("%s [%s] %s - %s\n", timeText.c_str(), source, GetMessageLevelName(level),
-                                             message);
+    if (sequence != 0) {
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, sequence);
+        fLine.append(digits, written.ptr);
+        fLine.push_back(' ');
+    }
+    fLine.append(_TimeText(now));
+    fLine.append(" [");
+    fLine.append(source);
+    fLine.append("] ");
+    fLine.append(GetMessageLevelName(level));
+    fLine.append(" - ");
+    fLine.append(message);
+    fLine.push_back('\n');
+    fOwner->fFile->AppendString(fLine.c_str());
 }
 
 }  // namespace vemo

@@ -6,6 +6,7 @@
 // the logger's task hands it each batch of entries.
 
 #include <atomic>
+#include <string>
 
 #include "toolbox/files/VFilePath.h"
 #include "toolbox/files/VFolder.h"
@@ -33,7 +34,17 @@ public:
         void Log(const char* source, const char* message, EMessageLevel level);
 
     private:
+        // The local time text of the instant, "YYYY-MM-DDTHH:MM:SS.mmm": the
+        // text of its whole second is made once and kept, the milliseconds
+        // written into it.
+        const std::string& _TimeText(const VTime& now);
+
         VLog4jMsgFileLogger* fOwner;
+        // Under the owner's file lock: the second of the kept time text, the
+        // text, and the line being written.
+        int64 fTextSecond = -1;
+        std::string fTimeText;
+        std::string fLine;
     };
 
     // The folder is retained when given.

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "toolbox/foundation/IRefCountable.h"
+#include "toolbox/foundation/VMemory.h"
 #include "toolbox/foundation/VObject.h"
 #include "toolbox/foundation/VString.h"
 
@@ -84,7 +85,10 @@ private:
     {
         if (capacity > SIZE_MAX / sizeof(VValueBag*))
             throw std::bad_alloc();
-        auto** block = static_cast<VValueBag**>(::operator new(capacity * sizeof(VValueBag*)));
+        // From the process memory manager, as every raw block.
+        auto** block = static_cast<VValueBag**>(VMemory::NewPtr(capacity * sizeof(VValueBag*), MakeOsType("bagl")));
+        if (block == nullptr)
+            throw std::bad_alloc();
         for (size_t i = 0; i < fSize; ++i)
             block[i] = fData[i];
         _FreeBlock();
@@ -94,7 +98,7 @@ private:
     void _FreeBlock()
     {
         if (fData != &fFirst)
-            ::operator delete(fData);
+            VMemory::DisposePtr(fData);
         fData = &fFirst;
         fCapacity = 1;
     }

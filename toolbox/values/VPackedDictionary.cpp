@@ -69,6 +69,10 @@ constexpr Band kBands[] = {
 };
 constexpr uint64 kLastBuckets = 4106118251u;
 
+// The tags of the dictionaries' blocks in the memory manager.
+constexpr OsType kStoreTag = MakeOsType("dict");
+constexpr OsType kIndexTag = MakeOsType("dixi");
+
 // Dictionaries with more keys than this have a hash index.
 constexpr size_t kLinearLimit = 5;
 
@@ -182,11 +186,43 @@ size_t _VHashKeyMap::_ComputeHashVectorSize(size_t count)
     return static_cast<size_t>(kLastBuckets);
 }
 
-std::unique_ptr<uint32[]> _VHashKeyMap::_NewBlock(size_t count)
+uint32 _VHashKeyMap::LookupHash(const void* bytes, size_t length)
 {
-    std::unique_ptr<uint32[]> block(new (std::nothrow) uint32[count + 1]);
-    if (block != nullptr)
-        block[0] = static_cast<uint32>(count);
+    // Eight bytes at a time, each word mixed in by a multiplication and a
+    // shift, so that keys that differ anywhere spread over the table.
+    const auto* data = static_cast<const uint8*>(bytes);
+    uint64 h = 0x9E3779B97F4A7C15ull ^ length;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64 word = 0;
+        std::memcpy(&word, data + i, 8);
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    uint64 word = 0;
+    std::memcpy(&word, data + i, length - i);
+    h = (h ^ word) * 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 29;
+    h *= 0xFF51AFD7ED558CCDull;
+    return static_cast<uint32>(h >> 32);
+}
+
+size_t _VHashKeyMap::_TableSizeFor(size_t keys)
+{
+    size_t size = 8;
+    while (size - size / 4 < keys)
+        size *= 2;
+    return size;
+}
+
+_VHashKeyMap::Block _VHashKeyMap::_NewBlock(size_t tableSize)
+{
+    Block block(static_cast<uint32*>(VMemory::NewPtr((kHeader + 2 * tableSize) * sizeof(uint32), kIndexTag)));
+    if (block != nullptr) {
+        block[kMask] = static_cast<uint32>(tableSize - 1);
+        block[kUsed] = 0;
+        std::fill_n(block.get() + kHeader, 2 * tableSize, kEmptyBucket);
+    }
     return block;
 }
 
@@ -195,57 +231,114 @@ _VHashKeyMap& _VHashKeyMap::operator=(const _VHashKeyMap& other)
     if (this == &other)
         return *this;
     Clear();
-    if (const size_t count = other.GetBucketCount(); count > 0) {
-        fBlock = _NewBlock(count);
+    if (other.fBlock != nullptr) {
+        const size_t words = kHeader + 2 * (size_t{other.fBlock[kMask]} + 1);
+        fBlock.reset(static_cast<uint32*>(VMemory::NewPtr(words * sizeof(uint32), kIndexTag)));
         if (fBlock == nullptr)
             throw std::bad_alloc();
-        std::memcpy(_Buckets(), other._Buckets(), count * sizeof(uint32));
+        std::memcpy(fBlock.get(), other.fBlock.get(), words * sizeof(uint32));
     }
     return *this;
 }
 
-bool _VHashKeyMap::Rebuild(size_t count)
+bool _VHashKeyMap::Rebuild(size_t buckets, size_t keys)
 {
     Clear();
-    const size_t buckets = _ComputeHashVectorSize(count);
-    fBlock = _NewBlock(buckets);
+    if (keys >= 0x7FFFFFFFu)
+        return false;
+    fBlock = _NewBlock(_TableSizeFor(keys));
     if (fBlock == nullptr)
         return false;
-    std::fill_n(_Buckets(), buckets, kEmptyBucket);
+    fBlock[kBucketCount] = static_cast<uint32>(buckets);
     return true;
 }
 
-bool _VHashKeyMap::Put(uint32 hash, uint32 index)
+void _VHashKeyMap::_Insert(uint32* entries, uint32 mask, uint32 lookupHash, uint32 index)
 {
-    const size_t count = GetBucketCount();
-    if (count == 0)
-        return false;
-    uint32* buckets = _Buckets();
-    const size_t home = hash % count;
-    for (size_t i = 0; i < count; ++i) {
-        uint32& bucket = buckets[(home + i) % count];
-        if (bucket == kEmptyBucket) {
-            bucket = index;
-            return true;
-        }
-    }
-    return false;
+    uint32 position = lookupHash & mask;
+    while (entries[2 * position] != kEmptyBucket)
+        position = (position + 1) & mask;
+    entries[2 * position] = index;
+    entries[2 * position + 1] = lookupHash;
 }
 
-VError _VHashKeyMap::WriteToStream(VStream* stream) const
+bool _VHashKeyMap::Put(uint32 lookupHash, uint32 index)
+{
+    const size_t used = size_t{fBlock[kUsed]} + 1;
+    size_t tableSize = size_t{fBlock[kMask]} + 1;
+    if (used > tableSize - tableSize / 4) {
+        // A table twice as large, its entries put again in the order they
+        // were added (slot order), so that equal keys keep their order.
+        if (used >= 0x7FFFFFFFu)
+            return false;
+        Block grown = _NewBlock(2 * tableSize);
+        if (grown == nullptr)
+            return false;
+        const uint32 mask = grown[kMask];
+        std::vector<std::pair<uint32, uint32>> entries;
+        try {
+            entries.reserve(used - 1);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        const uint32* old = _Entries();
+        for (size_t i = 0; i < tableSize; ++i) {
+            if (old[2 * i] != kEmptyBucket)
+                entries.emplace_back(old[2 * i], old[2 * i + 1]);
+        }
+        std::sort(entries.begin(), entries.end());
+        for (const auto& [slot, hash] : entries)
+            _Insert(grown.get() + kHeader, mask, hash, slot);
+        grown[kBucketCount] = fBlock[kBucketCount];
+        grown[kUsed] = fBlock[kUsed];
+        fBlock = std::move(grown);
+        tableSize *= 2;
+    }
+    _Insert(_Entries(), fBlock[kMask], lookupHash, index);
+    fBlock[kUsed] = static_cast<uint32>(used);
+    // The stored buckets are full: the next band, as a rebuild would size it.
+    if (used > fBlock[kBucketCount])
+        fBlock[kBucketCount] = static_cast<uint32>(std::min<size_t>(_ComputeHashVectorSize(used), 0xFFFFFFFFu));
+    return true;
+}
+
+std::vector<uint32> _VHashKeyMap::PlaceInBuckets(const std::vector<uint32>& hashes, size_t bucketCount)
+{
+    // Each key goes to the first empty bucket at or after its home bucket.
+    // `next` leads from a taken bucket towards the first empty one after it
+    // (an empty bucket leads to itself), its paths halved as they are
+    // walked, so that long runs of taken buckets are crossed in a few steps.
+    std::vector<uint32> buckets(bucketCount, kEmptyBucket);
+    std::vector<uint32> next(bucketCount);
+    for (size_t i = 0; i < bucketCount; ++i)
+        next[i] = static_cast<uint32>(i);
+    for (size_t i = 0; i < hashes.size() && i < bucketCount; ++i) {
+        uint32 position = static_cast<uint32>(hashes[i] % bucketCount);
+        while (next[position] != position) {
+            next[position] = next[next[position]];
+            position = next[position];
+        }
+        buckets[position] = static_cast<uint32>(i);
+        next[position] = position + 1 == bucketCount ? 0 : position + 1;
+    }
+    return buckets;
+}
+
+VError _VHashKeyMap::WriteToStream(VStream* stream, const std::vector<uint32>& hashes) const
 {
     const size_t count = GetBucketCount();
     stream->PutLong(static_cast<int32>(count));
     if (count == 0)
         return stream->GetLastError();
-    return stream->PutLongs(reinterpret_cast<const int32*>(_Buckets()), static_cast<int32>(count));
+    const std::vector<uint32> buckets = PlaceInBuckets(hashes, count);
+    return stream->PutLongs(reinterpret_cast<const int32*>(buckets.data()), static_cast<int32>(count));
 }
 
-VError _VHashKeyMap::Rebuild(VStream* stream, size_t slotCount, bool& outMalformed)
+VError _VHashKeyMap::ReadBucketCount(VStream* stream, size_t slotCount, size_t& outBuckets, bool& outMalformed)
 {
-    Clear();
+    outBuckets = 0;
     uint32 count = 0;
-    VError error = ReadCount(stream, count);
+    const VError error = ReadCount(stream, count);
     if (error != VE_OK)
         return error;
     if (count > 0x7FFFFFFFu || (slotCount > 0 && count < slotCount)) {
@@ -256,39 +349,8 @@ VError _VHashKeyMap::Rebuild(VStream* stream, size_t slotCount, bool& outMalform
         return VE_OK;
     if (count > StreamBytesLeft(stream) / 4)
         return ReadPastEnd(stream);
-    std::unique_ptr<uint32[]> block = _NewBlock(count);
-    if (block == nullptr)
-        return stream->SetPosByOffset(static_cast<int64>(count) * 4);  // skipped: no index
-    int32 read = static_cast<int32>(count);
-    error = stream->GetLongs(reinterpret_cast<int32*>(block.get() + 1), &read);
-    if (error != VE_OK)
-        return error;
-    fBlock = std::move(block);
-    return VE_OK;
-}
-
-bool _VHashKeyMap::IsSoundFor(const std::vector<uint32>& hashes) const
-{
-    const size_t count = GetBucketCount();
-    if (count < hashes.size() || count == 0)
-        return false;
-    const uint32* buckets = _Buckets();
-    std::vector<bool> seen(hashes.size(), false);
-    for (size_t position = 0; position < count; ++position) {
-        const uint32 bucket = buckets[position];
-        if (bucket == kEmptyBucket)
-            continue;
-        if (bucket >= hashes.size() || seen[bucket])
-            return false;
-        seen[bucket] = true;
-    }
-    for (size_t i = 0; i < hashes.size(); ++i) {
-        // Every key is found by the scan that starts at its home bucket, as
-        // long as that bucket is taken.
-        if (!seen[i] || buckets[hashes[i] % count] == kEmptyBucket)
-            return false;
-    }
-    return true;
+    outBuckets = count;
+    return stream->SetPosByOffset(static_cast<int64>(count) * 4);
 }
 
 // ---------------------------------------------------------------------------
@@ -364,7 +426,9 @@ void _VPackedStore<Slot>::_Rebuild(size_t slotRoom, size_t keyRoom, size_t unitR
     // Only the first block may lie inside: a later one would overlap it.
     void* block = bytes == 0                                            ? nullptr
                   : fBlock == nullptr && bytes <= Slot::kInlineRoom ? fInline.Get()
-                                                                      : ::operator new(bytes);
+                                                                      : VMemory::NewPtr(bytes, kStoreTag);
+    if (block == nullptr && bytes > 0)
+        throw std::bad_alloc();
     auto* slots = static_cast<Slot*>(block);
     auto* units = reinterpret_cast<uint16*>(static_cast<char*>(block) + slotRoom * sizeof(Slot));
     auto* keys = reinterpret_cast<uint8*>(units + unitRoom);
@@ -460,12 +524,13 @@ template class _VPackedStore<_VPackedDictionary_slot>;
 // VPackedDictionary_base
 
 template <class Slot>
-bool VPackedDictionary_base<Slot>::_FillIndex(size_t count) const
+bool VPackedDictionary_base<Slot>::_FillIndex(size_t buckets) const
 {
-    if (!fHashMap.Rebuild(count))
+    const size_t count = fStore.SlotCount();
+    if (!fHashMap.Rebuild(buckets, count))
         return false;
-    for (size_t i = 0; i < fStore.SlotCount(); ++i) {
-        if (!fHashMap.Put(_HashAt(i), static_cast<uint32>(i))) {
+    for (size_t i = 0; i < count; ++i) {
+        if (!fHashMap.Put(_LookupHashAt(i), static_cast<uint32>(i))) {
             fHashMap.Clear();
             return false;
         }
@@ -477,7 +542,7 @@ template <class Slot>
 void VPackedDictionary_base<Slot>::_BuildIndexIfNeeded() const
 {
     if (fHashMap.IsEmpty() && fStore.SlotCount() > kLinearLimit)
-        _FillIndex(fStore.SlotCount());
+        _FillIndex(_VHashKeyMap::_ComputeHashVectorSize(fStore.SlotCount()));
 }
 
 template <class Slot>
@@ -501,18 +566,9 @@ size_t VPackedDictionary_base<Slot>::FindIndex(const StPackedDictionaryKey& key)
         }
         return count;
     }
-    const uint32 start = fHashMap.GetBucket(key.GetHash() % fHashMap.GetBucketCount());
-    if (start == _VHashKeyMap::kEmptyBucket || start >= count)
-        return count;
-    for (size_t i = start; i < count; ++i) {
-        if (matches(i))
-            return i;
-    }
-    for (size_t i = 0; i < start; ++i) {
-        if (matches(i))
-            return i;
-    }
-    return count;
+    const uint32 found = fHashMap.Find(_VHashKeyMap::LookupHash(key.GetKey(), key.GetKeyLength()),
+                                       [&](uint32 slot) { return slot < count && matches(slot); });
+    return found == _VHashKeyMap::kEmptyBucket ? count : found;
 }
 
 template <class Slot>
@@ -536,11 +592,9 @@ typename VPackedDictionary_base<Slot>::iterator VPackedDictionary_base<Slot>::_A
     Slot& added = fStore.Slots()[index];
     added = slot;
     added.fKeyOffset = keyOffset;
-    if (!fHashMap.IsEmpty() && !fHashMap.Put(key.GetHash(), static_cast<uint32>(index))) {
-        // Full: a larger index over every slot.
-        if (!_FillIndex(fStore.SlotCount()))
-            fHashMap.Clear();
-    }
+    if (!fHashMap.IsEmpty() &&
+        !fHashMap.Put(_VHashKeyMap::LookupHash(key.GetKey(), key.GetKeyLength()), static_cast<uint32>(index)))
+        fHashMap.Clear();  // out of memory: lookups scan until an index can be made
     return fStore.Slots() + index;
 }
 
@@ -567,8 +621,12 @@ VError VPackedDictionary_base<Slot>::_WriteKeysToStream(VStream* stream, bool wi
     stream->PutData(fStore.Keys(), fStore.KeyBytes());
     const uint8 flag = withIndex && !fHashMap.IsEmpty() ? 1 : 0;
     stream->PutData(&flag, 1);
-    if (flag != 0)
-        fHashMap.WriteToStream(stream);
+    if (flag != 0) {
+        std::vector<uint32> hashes(fStore.SlotCount());
+        for (size_t i = 0; i < hashes.size(); ++i)
+            hashes[i] = _HashAt(i);
+        fHashMap.WriteToStream(stream, hashes);
+    }
     return stream->GetLastError();
 }
 
@@ -619,15 +677,15 @@ VError VPackedDictionary_base<Slot>::_ReadKeysFromStream(VStream* stream, bool& 
     if (error != VE_OK)
         return error;
     if (flag == 1) {
-        error = fHashMap.Rebuild(stream, count, outMalformed);
+        // The stored buckets are passed over: the keys are put again into as
+        // many buckets, which gives the same index when the stored one was
+        // sound and a sound one when it was not.
+        size_t buckets = 0;
+        error = _VHashKeyMap::ReadBucketCount(stream, count, buckets, outMalformed);
         if (error != VE_OK || outMalformed)
             return error;
-        // Buckets are trusted only when they make a sound index.
-        std::vector<uint32> hashes(count);
-        for (size_t i = 0; i < count; ++i)
-            hashes[i] = _HashAt(i);
-        if (!fHashMap.IsSoundFor(hashes))
-            fHashMap.Clear();
+        if (buckets > 0)
+            _FillIndex(buckets);
     } else if (flag != 0) {
         outMalformed = true;
         return VE_OK;

@@ -5,8 +5,8 @@
 //
 // The key store holds, for every key in slot order, one length byte and the
 // key bytes. Lookup scans up to five keys; from the sixth on a hash index,
-// built on demand, gives the slot a scan starts from. Keys keep their
-// insertion order.
+// built on demand, finds a key by open addressing. Keys keep their insertion
+// order.
 //
 // Two instances: the attributes of a bag (key to single value, the values
 // packed one after another in a vector of 16-bit units, the backstore) and
@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "toolbox/foundation/VMemory.h"
 #include "toolbox/foundation/VTypes.h"
 #include "toolbox/values/StPackedDictionaryKey.h"
 #include "toolbox/values/VValue.h"
@@ -27,9 +28,17 @@ class VValueBag;
 class VStream;
 class VValueSingle;
 
-// Stored buckets: slot indexes from 0, kEmptyBucket for none. No bucket means
-// no index. Most dictionaries never have one: the member is one pointer, to
-// the bucket count followed by the buckets.
+// The hash index. Its stored form is a number of buckets holding slot
+// indexes from 0 (kEmptyBucket for none), every slot in the first empty
+// bucket at or after its home bucket (the key's hash modulo the bucket
+// count), wrapping, put in slot order; the bucket count grows by the sizing
+// bands only when an append finds every bucket taken. In memory the index
+// keeps that bucket count, and finds keys through a table of its own: open
+// addressing over a hash of every key byte, at most three quarters full, so
+// that a lookup costs a few probes whatever the keys and their number; the
+// stored buckets are placed only when the index is written. Of two equal keys
+// the first put is met first. No bucket count means no index. Most
+// dictionaries never have one: the member is one pointer.
 class _VHashKeyMap {
 public:
     static constexpr uint32 kEmptyBucket = 0xFFFFFFFFu;
@@ -40,37 +49,69 @@ public:
 
     // The number of buckets for a number of keys.
     static size_t _ComputeHashVectorSize(size_t count);
+    // The hash that the table in memory finds a key by.
+    static uint32 LookupHash(const void* bytes, size_t length);
 
     bool IsEmpty() const { return fBlock == nullptr; }
     void Clear() { fBlock.reset(); }
-    size_t GetBucketCount() const { return fBlock == nullptr ? 0 : fBlock[0]; }
-    uint32 GetBucket(size_t position) const { return fBlock[position + 1]; }
+    size_t GetBucketCount() const { return fBlock == nullptr ? 0 : fBlock[kBucketCount]; }
 
-    // Empty buckets for the count; false (and no index) when they cannot be
-    // allocated.
-    bool Rebuild(size_t count);
-    // The index in the first empty bucket from hash modulo the bucket count
-    // on, wrapping; false when every bucket is taken.
-    bool Put(uint32 hash, uint32 index);
+    // An index of `buckets` stored buckets with room for `keys` keys and no
+    // key yet; false (and no index) when memory runs out.
+    bool Rebuild(size_t buckets, size_t keys);
+    // Adds the slot of a key of that lookup hash after the others, the
+    // stored bucket count growing as the bands say once the keys outnumber
+    // it; false (the index unchanged) when memory runs out.
+    bool Put(uint32 lookupHash, uint32 index);
+    // Calls `matches(slot)` on the slots of that lookup hash in the order
+    // they were added and answers the first it accepts; kEmptyBucket when
+    // none does.
+    template <class Matches>
+    uint32 Find(uint32 lookupHash, Matches&& matches) const
+    {
+        const uint32 mask = fBlock[kMask];
+        const uint32* entries = _Entries();
+        uint32 position = lookupHash & mask;
+        for (uint32 walked = 0; walked <= mask; ++walked) {
+            const uint32 slot = entries[2 * position];
+            if (slot == kEmptyBucket)
+                break;
+            if (entries[2 * position + 1] == lookupHash && matches(slot))
+                return slot;
+            position = (position + 1) & mask;
+        }
+        return kEmptyBucket;
+    }
 
-    // int32 bucket count, then the buckets.
-    VError WriteToStream(VStream* stream) const;
-    // Reads what WriteToStream wrote. Buckets that could not make a sound
-    // index over `slotCount` slots leave the index empty; a bucket count the
-    // stream cannot hold is refused as malformed (`outMalformed`).
-    VError Rebuild(VStream* stream, size_t slotCount, bool& outMalformed);
-
-    // Slot index of every present key exactly once, in its home bucket or
-    // after it.
-    bool IsSoundFor(const std::vector<uint32>& hashes) const;
+    // The stored buckets for keys of these hashes (GetHashCode) in slot
+    // order, at most `bucketCount` of them.
+    static std::vector<uint32> PlaceInBuckets(const std::vector<uint32>& hashes, size_t bucketCount);
+    // int32 bucket count, then the buckets of the keys of these hashes.
+    VError WriteToStream(VStream* stream, const std::vector<uint32>& hashes) const;
+    // Reads the bucket count that WriteToStream wrote and passes over the
+    // buckets: the caller puts its keys again into that many buckets
+    // (`outBuckets`), so that stored buckets are never trusted. A count too
+    // small for `slotCount` slots, or one the stream cannot hold, is refused
+    // as malformed (`outMalformed`).
+    static VError ReadBucketCount(VStream* stream, size_t slotCount, size_t& outBuckets, bool& outMalformed);
 
 private:
-    // A block for `count` buckets, its count set and the buckets left as
-    // they come; null when it cannot be allocated.
-    static std::unique_ptr<uint32[]> _NewBlock(size_t count);
-    uint32* _Buckets() const { return fBlock.get() + 1; }
+    // The block: the stored bucket count, the table's mask (its size less
+    // one, a power of two), the keys in it, then per entry the slot index
+    // (kEmptyBucket for none) and the key's lookup hash.
+    enum : size_t { kBucketCount = 0, kMask = 1, kUsed = 2, kHeader = 3 };
+    // Blocks of the process memory manager.
+    struct Dispose {
+        void operator()(uint32* block) const { VMemory::DisposePtr(block); }
+    };
+    using Block = std::unique_ptr<uint32[], Dispose>;
+    static Block _NewBlock(size_t tableSize);
+    static size_t _TableSizeFor(size_t keys);
+    uint32* _Entries() const { return fBlock.get() + kHeader; }
+    // Puts the entry in the first free place of the table from its hash.
+    static void _Insert(uint32* entries, uint32 mask, uint32 lookupHash, uint32 index);
 
-    std::unique_ptr<uint32[]> fBlock;
+    Block fBlock;
 };
 
 // One stored value of the attribute dictionary.
@@ -194,7 +235,7 @@ private:
     void _FreeBlock()
     {
         if (!_IsInline())
-            ::operator delete(fBlock);
+            VMemory::DisposePtr(fBlock);
     }
 
     void* fBlock = nullptr;
@@ -265,7 +306,13 @@ protected:
         return StPackedDictionaryKey::GetHashCode(GetKeyBytesAt(index), GetKeyLengthAt(index));
     }
     void _BuildIndexIfNeeded() const;
-    bool _FillIndex(size_t count) const;
+    uint32 _LookupHashAt(size_t index) const
+    {
+        return _VHashKeyMap::LookupHash(GetKeyBytesAt(index), GetKeyLengthAt(index));
+    }
+    // An index of `buckets` stored buckets over every slot; false (and no
+    // index) when it cannot be made.
+    bool _FillIndex(size_t buckets) const;
 
     // Key store (per key a length byte and the key bytes), slots and, for
     // the attributes, the backstore.

@@ -102,6 +102,12 @@ void SAX_Handlers::startElement(const XMLElementDecl& elemDecl, unsigned int /*u
     } releaseEmpty{isEmpty ? child : nullptr};
     for (XMLSize_t i = 0; i < attrCount; ++i) {
         const XMLAttr* attribute = attrList.elementAt(i);
+        if (attribute->getSpecified())
+            fAttributeText += XMLString::stringLen(attribute->getValue());
+    }
+    _CheckEntityText();
+    for (XMLSize_t i = 0; i < attrCount; ++i) {
+        const XMLAttr* attribute = attrList.elementAt(i);
         if (attribute->getSpecified() || fPassDefaultedAttributes) {
             const XMLCh* attributeName = attribute->getName();
             const XMLCh* value = attribute->getValue();
@@ -131,8 +137,7 @@ void SAX_Handlers::docCharacters(const XMLCh* chars, XMLSize_t length, bool /*cd
     IXMLHandler* top = _Top();
     if (fEntityDepth > 0) {
         fEntityText += length;
-        if (fEntityText > static_cast<XMLSize_t>(VXMLParser::kMaxEntityText))
-            throw StopParse{VString("entities expand to too much text"), VString()};
+        _CheckEntityText();
     }
     if (top != nullptr && length <= static_cast<XMLSize_t>(0x7FFFFFFF)) {
         top->SetTextUnits(Units(chars), static_cast<int32>(length));
@@ -186,6 +191,15 @@ InputSource* SAX_Handlers::resolveEntity(const XMLCh* /*publicId*/, const XMLCh*
         throw StopParse{message, systemID};
     }
     return new LocalFileInputSource(posix.GetCPointer());
+}
+
+void SAX_Handlers::_CheckEntityText() const
+{
+    // The values given in the document hold its own text, at most as many
+    // code units as it has bytes, and the text of the entities they name.
+    const uint64 fromEntities = fAttributeText > fSourceBytes ? fAttributeText - fSourceBytes : 0;
+    if (fEntityText + fromEntities > static_cast<uint64>(VXMLParser::kMaxEntityText))
+        throw StopParse{VString(VXMLParser::kTooMuchEntityText), VString()};
 }
 
 std::string SAX_Handlers::_LocalFileInDocumentFolder(const VString& systemID) const

@@ -39,6 +39,9 @@ public:
     SAX_Handlers& operator=(const SAX_Handlers&) = delete;
 
     void SetPassDefaultedAttributes(bool pass) { fPassDefaultedAttributes = pass; }
+    // The size of the document in bytes, which bounds the code units it
+    // holds itself whatever its encoding; 0 when unknown.
+    void SetSourceBytes(uint64 bytes) { fSourceBytes = bytes; }
 
     // XMLDocumentHandler
     void docCharacters(const XMLCh* chars, XMLSize_t length, bool cdataSection) override;
@@ -77,15 +80,22 @@ private:
     // The local file that the library may read for a system id no handler
     // resolved: inside the document's folder only. Empty when refused.
     std::string _LocalFileInDocumentFolder(const VString& systemID) const;
+    // Ends the parse once the text that entities gave passes the bound:
+    // what they gave the element content, plus what the attribute values
+    // given in the document hold beyond the document's own size.
+    void _CheckEntityText() const;
 
     std::deque<IXMLHandler*> fStack;                            // each non-null entry holds one reference
     [[maybe_unused]] XERCES_CPP_NAMESPACE::SAXParser* fParser;  // not owned
     VXMLParser* fOwner;                                         // not owned; may be null
     VString fDocumentFolder;
     bool fPassDefaultedAttributes = false;
-    // Entity references being expanded, and the text they gave so far.
+    // Entity references being expanded, the text they gave the content so
+    // far, and the code units of every attribute value given so far.
     int32 fEntityDepth = 0;
-    XMLSize_t fEntityText = 0;
+    uint64 fEntityText = 0;
+    uint64 fAttributeText = 0;
+    uint64 fSourceBytes = 0;
 };
 
 }  // namespace vemo

@@ -1,10 +1,14 @@
 #include "toolbox/xml/VXMLParser.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/MemoryManager.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -13,6 +17,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "platform/FileQueries.h"
+#include "platform/Files.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFolder.h"
 #include "toolbox/xml/IXMLHandler.h"
@@ -38,6 +43,75 @@ VString RealFolderOf(const VString& posixPath)
     return VString(real.data(), real.size(), VTC_UTF_8);
 }
 
+// The memory of one parse. An attribute value is built whole in the parser's
+// buffers before any handler sees it, so that entity references in it could
+// make gigabytes out of a small document: the large blocks the parser holds
+// at once (attribute values in their buffers, copied once or twice, each
+// buffer at most twice what it holds) stay below what the document's own
+// text and the bound on entity text can fill. A block past that ends the
+// parse as the bound does.
+class ParseMemory : public MemoryManager {
+public:
+    explicit ParseMemory(uint64 sourceBytes)
+        : fLimit(kBytesPerUnit * (sourceBytes + static_cast<uint64>(VXMLParser::kMaxEntityText)))
+    {
+    }
+
+    bool HasPassedTheBound() const { return fPassed; }
+
+    MemoryManager* getExceptionMemoryManager() override
+    {
+        return XMLPlatformUtils::fgMemoryManager->getExceptionMemoryManager();
+    }
+    void* allocate(XMLSize_t size) override
+    {
+        if (size < kLargeBlock)
+            return XMLPlatformUtils::fgMemoryManager->allocate(size);
+        if (fLarge + size > fLimit) {
+            fPassed = true;
+            throw OutOfMemoryException();
+        }
+        fBlocks.reserve(fBlocks.size() + 1);
+        void* block = XMLPlatformUtils::fgMemoryManager->allocate(size);
+        fBlocks.emplace_back(block, size);
+        fLarge += size;
+        return block;
+    }
+    void deallocate(void* block) override
+    {
+        // The large blocks held at once are few.
+        const auto found = std::find_if(fBlocks.begin(), fBlocks.end(),
+                                        [block](const std::pair<void*, uint64>& b) { return b.first == block; });
+        if (found != fBlocks.end()) {
+            fLarge -= found->second;
+            *found = fBlocks.back();
+            fBlocks.pop_back();
+        }
+        XMLPlatformUtils::fgMemoryManager->deallocate(block);
+    }
+
+private:
+    static constexpr XMLSize_t kLargeBlock = XMLSize_t{1} << 20;
+    // Bytes of large blocks one code unit of an attribute value may take:
+    // two bytes in each of the buffers that hold it (the value as read, as
+    // normalised, then as passed on), the first two at most half full.
+    static constexpr uint64 kBytesPerUnit = 10;
+
+    const uint64 fLimit;
+    uint64 fLarge = 0;
+    std::vector<std::pair<void*, uint64>> fBlocks;
+    bool fPassed = false;
+};
+
+// The size of the file at the path in bytes; 0 for anything but a file.
+uint64 FileSize(const VString& posixPath)
+{
+    platform::ItemStatus status;
+    if (platform::ReadItemStatus(to_string(posixPath).c_str(), true, status) != 0 || !status.regularFile)
+        return 0;
+    return static_cast<uint64>(status.size);
+}
+
 }  // namespace
 
 bool VXMLParser::Init()
@@ -61,7 +135,7 @@ bool VXMLParser::Parse(const VFilePath& file, IXMLHandler* handler, uint32 optio
     }
     try {
         const LocalFileInputSource source(posix.GetCPointer());
-        return _Parse(source, RealFolderOf(posix), handler, options);
+        return _Parse(source, FileSize(posix), RealFolderOf(posix), handler, options);
     } catch (...) {
         SAX_Handlers::_ThrowError(3, VString("the file cannot be parsed"), posix, VString(), 0, 0);
         return false;
@@ -84,7 +158,7 @@ bool VXMLParser::Parse(const IFile* file, IXMLHandler* handler, uint32 options)
     try {
         const MemBufInputSource source(static_cast<const XMLByte*>(content.GetDataPtr()),
                                        static_cast<XMLSize_t>(content.GetDataSize()), posix.GetCPointer(), false);
-        return _Parse(source, VString(), handler, options);
+        return _Parse(source, content.GetDataSize(), VString(), handler, options);
     } catch (...) {
         SAX_Handlers::_ThrowError(3, VString("the file cannot be parsed"), posix, VString(), 0, 0);
         return false;
@@ -94,7 +168,7 @@ bool VXMLParser::Parse(const IFile* file, IXMLHandler* handler, uint32 options)
 bool VXMLParser::Parse(const void* bytes, size_t size, IXMLHandler* handler, uint32 options)
 {
     const MemBufInputSource source(static_cast<const XMLByte*>(bytes), size, kFromMemory, false);
-    return _Parse(source, VString(), handler, options);
+    return _Parse(source, size, VString(), handler, options);
 }
 
 bool VXMLParser::Parse(const VString& text, IXMLHandler* handler, uint32 options)
@@ -102,14 +176,16 @@ bool VXMLParser::Parse(const VString& text, IXMLHandler* handler, uint32 options
     MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.GetCPointer()),
                              static_cast<XMLSize_t>(text.GetLength()) * sizeof(UniChar), kFromMemory, false);
     source.setEncoding(XMLUni::fgUTF16LEncodingString);
-    return _Parse(source, VString(), handler, options);
+    return _Parse(source, static_cast<uint64>(text.GetLength()) * sizeof(UniChar), VString(), handler, options);
 }
 
-bool VXMLParser::_Parse(const InputSource& source, const VString& documentFolder, IXMLHandler* handler, uint32 options)
+bool VXMLParser::_Parse(const InputSource& source, uint64 sourceBytes, const VString& documentFolder,
+                        IXMLHandler* handler, uint32 options)
 {
     SecurityManager security;
     security.setEntityExpansionLimit(static_cast<XMLSize_t>(kMaxEntityExpansions));
-    SAXParser parser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr);
+    ParseMemory memory(sourceBytes);
+    SAXParser parser(nullptr, &memory, nullptr);
     if (options & XML_ValidateAlways)
         parser.setValidationScheme(SAXParser::Val_Always);
     else if (options & XML_ValidateNever)
@@ -133,6 +209,7 @@ bool VXMLParser::_Parse(const InputSource& source, const VString& documentFolder
     SAX_Handlers handlers(&parser, this, handler, documentFolder);
     fPassDefaultedAttributes = (options & XML_PassDefaultedAttributes) != 0;
     handlers.SetPassDefaultedAttributes(fPassDefaultedAttributes);
+    handlers.SetSourceBytes(sourceBytes);
     parser.installAdvDocHandler(&handlers);
     parser.setErrorHandler(&handlers);
     parser.setEntityResolver(&handlers);
@@ -148,7 +225,8 @@ bool VXMLParser::_Parse(const InputSource& source, const VString& documentFolder
                                   static_cast<int64>(exception.getSrcLine()), 0);
         return false;
     } catch (const OutOfMemoryException&) {
-        SAX_Handlers::_ThrowError(3, VString("out of memory"), systemID, VString(), 0, 0);
+        SAX_Handlers::_ThrowError(3, VString(memory.HasPassedTheBound() ? kTooMuchEntityText : "out of memory"),
+                                  systemID, VString(), 0, 0);
         return false;
     } catch (...) {
         SAX_Handlers::_ThrowError(3, VString("the parse failed"), systemID, VString(), 0, 0);

@@ -46,9 +46,11 @@ public:
     static constexpr int32 kMaxElementDepth = 1024;
     // More entity expansions than this end the parse with a fatal error.
     static constexpr int32 kMaxEntityExpansions = 10000;
-    // More text than this (in code units) from entity expansions in element
-    // content ends the parse with a fatal error.
+    // More text than this (in code units) from entity expansions, in element
+    // content and attribute values together, ends the parse with a fatal
+    // error of this message.
     static constexpr int32 kMaxEntityText = 16 << 20;
+    static constexpr char kTooMuchEntityText[] = "entities expand to too much text";
 
     VXMLParser() = default;
 
@@ -93,8 +95,9 @@ public:
     bool GetPassDefaultedAttributes() const { return fPassDefaultedAttributes; }
 
 private:
-    bool _Parse(const XERCES_CPP_NAMESPACE::InputSource& source, const VString& documentFolder, IXMLHandler* handler,
-                uint32 options);
+    // `sourceBytes`: the size of the document, 0 when unknown.
+    bool _Parse(const XERCES_CPP_NAMESPACE::InputSource& source, uint64 sourceBytes, const VString& documentFolder,
+                IXMLHandler* handler, uint32 options);
 
     VString fEntitiesPathPrefix;
     VFilePath fEntitiesFolder;  // invalid when there is none
