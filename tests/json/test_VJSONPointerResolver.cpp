@@ -153,8 +153,9 @@ TEST(VJSONPointerResolver, ReferencesAcrossFiles)
     // Relative paths from the referring file's folder, references inside the
     // referred document by its own resolver.
     EXPECT_EQ(test::JSONText(document.GetProperty(VString("ext"))), R"({"w":42,"up":"leaf"})");
-    // The cache keys ignore case: the second spelling shares the entry.
-    EXPECT_EQ(test::JSONText(document.GetProperty(VString("same"))), "42");
+    // This machine's volume tells names apart by case: the second spelling
+    // names no file.
+    EXPECT_EQ(test::JSONText(document.GetProperty(VString("same"))), R"({"$ref":"SUB/OTHER.json#/z"})");
     // Failures keep the reference object in place.
     EXPECT_EQ(test::JSONText(document.GetProperty(VString("broken"))), R"({"$ref":"bad.json"})");
     EXPECT_EQ(test::JSONText(document.GetProperty(VString("abs"))), R"({"$ref":"/etc/hostname"})");
@@ -162,11 +163,35 @@ TEST(VJSONPointerResolver, ReferencesAcrossFiles)
     for (int code : {912, 913, 908}) {
         EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
     }
-    // Files opened: main, other (twice spelled), leaf, loop, bad and none.
+    // Files opened: main, other, leaf, loop, bad and none, and the second
+    // spelling of other.
     EXPECT_GE(files.size(), 6u);
     EXPECT_FALSE(cache->GetValue(VFilePath(VString((temp.Path() / "sub/other.json").c_str()), FPS_POSIX))
                      .IsUndefined());
     document.GetObject()->ClearInternalProperties();
+}
+
+// Where names differ by case, so do files: each reference gets its own
+// file's content, and the file cache keeps both.
+TEST(VJSONPointerResolver, NamesThatDifferByCaseAreTwoFiles)
+{
+    test::TempFolder temp;
+    temp.Write("a.json", R"({"v":"lower"})");
+    temp.Write("A.json", R"({"v":"upper"})");
+    VJSONValue document = Parse(R"({"l":{"$ref":"a.json#/v"},"u":{"$ref":"A.json#/v"}})");
+    VRefPtr<VFolder> folder(RetainFolder(temp.Path()));
+    VRefPtr<VJSONFileCache> cache(new VJSONFileCache());
+    VRefPtr<VJSONPointerResolver> resolver(new VJSONPointerResolver(document, folder.Get(), nullptr, cache.Get()));
+    resolver->ResolveRecursively(document, false, nullptr);
+    EXPECT_EQ(test::JSONText(document), R"({"l":"lower","u":"upper"})");
+    EXPECT_EQ(Codes(*resolver), std::vector<int>{});
+    const VFilePath lower(VString((temp.Path() / "a.json").c_str()), FPS_POSIX);
+    const VFilePath upper(VString((temp.Path() / "A.json").c_str()), FPS_POSIX);
+    EXPECT_EQ(test::JSONText(cache->GetValue(lower)), R"({"v":"lower"})");
+    EXPECT_EQ(test::JSONText(cache->GetValue(upper)), R"({"v":"upper"})");
+    cache->SetValue(upper, VJSONValue(JSON_undefined));
+    EXPECT_TRUE(cache->GetValue(upper).IsUndefined());
+    EXPECT_FALSE(cache->GetValue(lower).IsUndefined());
 }
 
 TEST(VJSONPointerResolver, NamedFileSystemDecides)
