@@ -130,6 +130,50 @@ TEST(VJSONPointerResolver, PatchMergesOverTheTarget)
     EXPECT_EQ(Codes(*resolver), std::vector<int>{906});
 }
 
+// A reference whose target is itself a reference ends at the value the
+// chain leads to, whatever the order the walk meets them in; a chain that
+// comes back to itself is a cycle.
+TEST(VJSONPointerResolver, ChainsOfReferencesEndAtTheirValue)
+{
+    const struct {
+        const char* document;
+        bool patch;
+        const char* resolved;
+        std::vector<int> codes;
+    } rows[] = {
+        {R"({"a":{"$ref":"#/b"},"b":{"$ref":"#/c"},"c":5})", false, R"({"a":5,"b":5,"c":5})", {}},
+        {R"({"a":{"$ref":"#/b"},"b":{"$ref":"#/c"},"c":{"v":1}})", false, R"({"a":{"v":1},"b":{"v":1},"c":{"v":1}})",
+         {}},
+        {R"({"list":[{"$ref":"#/b"}],"b":{"$ref":"#/c"},"c":"end"})", false,
+         R"({"list":["end"],"b":"end","c":"end"})", {}},
+        // With patch, each link's own properties go over what it leads to.
+        {R"({"a":{"$ref":"#/b","x":1},"b":{"$ref":"#/c","y":2},"c":{"x":0,"y":0,"z":0}})", true,
+         R"({"a":{"x":1,"y":2,"z":0},"b":{"x":0,"y":2,"z":0},"c":{"x":0,"y":0,"z":0}})", {}},
+        // A chain that ends at nothing.
+        {R"({"a":{"$ref":"#/b"},"b":{"$ref":"#/none"}})", false, R"({"a":{"$ref":"#/b"},"b":{"$ref":"#/none"}})",
+         {906, 906}},
+        // Two references that lead to each other.
+        {R"({"a":{"$ref":"#/b"},"b":{"$ref":"#/a"}})", false, "", {908}},
+        {R"({"a":{"$ref":"#/b","x":1},"b":{"$ref":"#/a","y":2}})", true, "", {908}},
+    };
+    for (const auto& row : rows) {
+        VJSONValue document = Parse(row.document);
+        VRefPtr<VJSONPointerResolver> resolver(new VJSONPointerResolver(document, nullptr, nullptr, nullptr));
+        resolver->ResolveRecursively(document, row.patch, nullptr);
+        const std::string text = test::JSONText(document);
+        if (*row.resolved != 0) {
+            EXPECT_EQ(text, row.resolved) << row.document;
+        }
+        std::vector<int> codes = Codes(*resolver);
+        if (row.codes == std::vector<int>{908}) {
+            EXPECT_NE(std::find(codes.begin(), codes.end(), 908), codes.end()) << row.document << " " << text;
+        } else {
+            EXPECT_EQ(codes, row.codes) << row.document;
+        }
+        document.GetObject()->ClearInternalProperties();
+    }
+}
+
 TEST(VJSONPointerResolver, ReferencesAcrossFiles)
 {
     test::TempFolder temp;
