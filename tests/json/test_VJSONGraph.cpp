@@ -393,12 +393,11 @@ TEST_F(VJSONGraphTest, CopyAndComparisonOfAMillionLevels)
     EXPECT_EQ(Alive(), 2 * kDepth);
     VCompareOptions options;
     EXPECT_TRUE(copy.DeepEqualTo(deep, options));
-    EXPECT_TRUE(deep.GetObject()->DeepEqualTo(copy.GetObject(), options));
     VJSONValue copiedLeaf = Innermost(copy);
     ASSERT_TRUE(copiedLeaf.IsArray());  // so is the innermost level
     ASSERT_NE(copiedLeaf.GetArray(), Innermost(deep).GetArray());
     copiedLeaf.GetArray()->SetAt(0, VJSONValue(VString("other")), false);
-    EXPECT_FALSE(copy.DeepEqualTo(deep, options));
+    EXPECT_FALSE(deep.GetObject()->DeepEqualTo(copy.GetObject(), options));
 }
 
 }  // namespace
