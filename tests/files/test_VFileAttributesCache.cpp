@@ -166,7 +166,7 @@ TEST(VFileAttributesCache, KeysOfVolumesThatIgnoreCase)
     std::map<FilePathKey, int, FilePathKeyLess> map;
     map.emplace(foldedLower, 1);
     map.emplace(exactUpper, 2);
-    EXPECT_EQ(FindFilePath(map, upper)->second, 2);       // the exact key first
+    EXPECT_EQ(FindFilePath(map, upper)->second, 2);                    // the exact key first
     EXPECT_EQ(FindFilePath(map, VString("Root:v:a.TXT"))->second, 1);  // then the folded one
     EXPECT_EQ(FindFilePath(map, VString("Root:v:b.txt")), map.end());
     // This machine's temporary folder compares names with case.

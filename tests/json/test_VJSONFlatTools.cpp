@@ -158,10 +158,8 @@ TEST(VJSONSingleObjectWriter, NamesAreEscaped)
         const char16_t* name;
         const char* text;
     } rows[] = {
-        {u"n\"ame", R"({"n\"ame":1})"},
-        {u"back\\slash", R"({"back\\slash":1})"},
-        {u"tab\tline\n", R"({"tab\tline\n":1})"},
-        {u"bell\x07" u"del\x7F", R"({"bell\u0007del\u007F":1})"},
+        {u"n\"ame", R"({"n\"ame":1})"},           {u"back\\slash", R"({"back\\slash":1})"},
+        {u"tab\tline\n", R"({"tab\tline\n":1})"}, {u"bell\u0007del\u007F", R"({"bell\u0007del\u007F":1})"},
         {u"a/b&c'd <é>", R"({"a/b&c'd <é>":1})"},  // as it is
     };
     for (const auto& row : rows) {

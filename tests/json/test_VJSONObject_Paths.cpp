@@ -141,8 +141,9 @@ TEST(VJSONObjectPaths, Set)
 TEST(VJSONObjectPaths, IndexesBeyond32Bits)
 {
     StErrorContextInstaller errors(false, true);
-    const char* const indexes[] = {"3000000000", "99999999999", "2147483648", "18446744073709551616",
-                                   "99999999999999999999999999999", "-99999999999"};
+    const char* const indexes[] = {
+        "3000000000",  "99999999999", "2147483648", "18446744073709551616", "99999999999999999999999999999",
+        "-99999999999"};
     for (const char* index : indexes) {
         VJSONValue root = Parse(R"({"a":[1,[2],{"x":3}]})");
         VJSONObject* object = root.GetObject();
@@ -168,8 +169,8 @@ TEST(VJSONObjectPaths, IndexesBeyond32Bits)
         const char* path;
         const char* value;
     } rows[] = {
-        {"a[2147483647]", "undefined"}, {"a[2a]", "12"},        {"a[x]", "10"},
-        {"a[-0]", "10"},                {"a[-1]", "undefined"}, {"a[0002]", "12"},
+        {"a[2147483647]", "undefined"}, {"a[2a]", "12"},   {"a[x]", "10"}, {"a[-0]", "10"},
+        {"a[-1]", "undefined"},         {"a[0002]", "12"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(JSONText(root.GetObject()->GetPropertyWithPath(row.path)), row.value) << row.path;

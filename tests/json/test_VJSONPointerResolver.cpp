@@ -142,15 +142,23 @@ TEST(VJSONPointerResolver, ChainsOfReferencesEndAtTheirValue)
         std::vector<int> codes;
     } rows[] = {
         {R"({"a":{"$ref":"#/b"},"b":{"$ref":"#/c"},"c":5})", false, R"({"a":5,"b":5,"c":5})", {}},
-        {R"({"a":{"$ref":"#/b"},"b":{"$ref":"#/c"},"c":{"v":1}})", false, R"({"a":{"v":1},"b":{"v":1},"c":{"v":1}})",
+        {R"({"a":{"$ref":"#/b"},"b":{"$ref":"#/c"},"c":{"v":1}})",
+         false,
+         R"({"a":{"v":1},"b":{"v":1},"c":{"v":1}})",
          {}},
-        {R"({"list":[{"$ref":"#/b"}],"b":{"$ref":"#/c"},"c":"end"})", false,
-         R"({"list":["end"],"b":"end","c":"end"})", {}},
+        {R"({"list":[{"$ref":"#/b"}],"b":{"$ref":"#/c"},"c":"end"})",
+         false,
+         R"({"list":["end"],"b":"end","c":"end"})",
+         {}},
         // With patch, each link's own properties go over what it leads to.
-        {R"({"a":{"$ref":"#/b","x":1},"b":{"$ref":"#/c","y":2},"c":{"x":0,"y":0,"z":0}})", true,
-         R"({"a":{"x":1,"y":2,"z":0},"b":{"x":0,"y":2,"z":0},"c":{"x":0,"y":0,"z":0}})", {}},
+        {R"({"a":{"$ref":"#/b","x":1},"b":{"$ref":"#/c","y":2},"c":{"x":0,"y":0,"z":0}})",
+         true,
+         R"({"a":{"x":1,"y":2,"z":0},"b":{"x":0,"y":2,"z":0},"c":{"x":0,"y":0,"z":0}})",
+         {}},
         // A chain that ends at nothing.
-        {R"({"a":{"$ref":"#/b"},"b":{"$ref":"#/none"}})", false, R"({"a":{"$ref":"#/b"},"b":{"$ref":"#/none"}})",
+        {R"({"a":{"$ref":"#/b"},"b":{"$ref":"#/none"}})",
+         false,
+         R"({"a":{"$ref":"#/b"},"b":{"$ref":"#/none"}})",
          {906, 906}},
         // Two references that lead to each other.
         {R"({"a":{"$ref":"#/b"},"b":{"$ref":"#/a"}})", false, "", {908}},

@@ -156,8 +156,8 @@ private:
 
 public:
     // One step of VJSONValue::_DeepEqualTo.
-    bool _DeepEqualStep(const VJSONArray* other, const VCompareOptions& options,
-                        VJSONValue::DeepEqualVisited& visited, VJSONValue::DeepEqualPending& pending) const;
+    bool _DeepEqualStep(const VJSONArray* other, const VCompareOptions& options, VJSONValue::DeepEqualVisited& visited,
+                        VJSONValue::DeepEqualPending& pending) const;
 
 private:
     std::vector<VJSONValue> fValues;

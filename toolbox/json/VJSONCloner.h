@@ -63,8 +63,8 @@ private:
     VError _CopyMembers(VJSONValue source, VJSONValue copy);
 
     int32 fSharingMode;
-    std::vector<PendingCopy> fPending;  // the members still to copy, last first
-    bool fCopying = false;              // a CopyMembers runs the pending copies
+    std::vector<PendingCopy> fPending;          // the members still to copy, last first
+    bool fCopying = false;                      // a CopyMembers runs the pending copies
     std::map<const void*, VJSONValue> fCopies;  // source container -> its copy
     VStorageLocker* fLocker = nullptr;          // one reference, or null
 };

@@ -232,8 +232,8 @@ public:
     // Same own properties, deep-equal values; the order plays no part.
     bool DeepEqualTo(const VJSONObject* other, const VCompareOptions& options) const;
     // One step of VJSONValue::_DeepEqualTo.
-    bool _DeepEqualStep(const VJSONObject* other, const VCompareOptions& options,
-                        VJSONValue::DeepEqualVisited& visited, VJSONValue::DeepEqualPending& pending) const;
+    bool _DeepEqualStep(const VJSONObject* other, const VCompareOptions& options, VJSONValue::DeepEqualVisited& visited,
+                        VJSONValue::DeepEqualPending& pending) const;
     // Sets the source's own properties here, in their order; with
     // `onlyMissing` the names this object has stay. Containers are shared,
     // not copied. Answers 0.

@@ -492,9 +492,10 @@ bool VJSONValue::_DeepEqualTo(const VJSONValue& a, const VJSONValue& b, const VC
         pending.pop_back();
         const VJSONValue& x = next.first;
         const VJSONValue& y = next.second;
-        const bool equal = x.fType == JSON_array
-                               ? x.fArray != nullptr && x.fArray->_DeepEqualStep(y.fArray, options, visited, pending)
-                               : x.fObject != nullptr && x.fObject->_DeepEqualStep(y.fObject, options, visited, pending);
+        const bool equal =
+            x.fType == JSON_array
+                ? x.fArray != nullptr && x.fArray->_DeepEqualStep(y.fArray, options, visited, pending)
+                : x.fObject != nullptr && x.fObject->_DeepEqualStep(y.fObject, options, visited, pending);
         if (!equal)
             return false;
     }
