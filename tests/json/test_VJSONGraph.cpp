@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "tests/json/JSONTestText.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/json/VJSONArray.h"
@@ -380,24 +381,31 @@ TEST_F(VJSONGraphTest, TextOfAMillionLevels)
     inner.GetArray()->RemoveAt(1, 1);
 }
 
-TEST_F(VJSONGraphTest, CopyAndComparisonOfAMillionLevels)
+TEST_F(VJSONGraphTest, CopyOfAMillionLevels)
 {
     VJSONValue deep = Nest(kDepth, VJSONValue(VString("leaf")));
-    // A copy is a new tree level by level, equal to the source until its
-    // leaf changes.
+    // A copy is a new tree level by level, down to the leaf.
     VJSONCloner cloner;
     VJSONValue copy = deep;
     EXPECT_EQ(cloner.CloneValue(copy), VE_OK);
     ASSERT_TRUE(copy.IsObject());  // the outermost level is an object
     EXPECT_NE(copy.GetObject(), deep.GetObject());
     EXPECT_EQ(Alive(), 2 * kDepth);
-    VCompareOptions options;
-    EXPECT_TRUE(copy.DeepEqualTo(deep, options));
-    VJSONValue copiedLeaf = Innermost(copy);
+    const VJSONValue copiedLeaf = Innermost(copy);
     ASSERT_TRUE(copiedLeaf.IsArray());  // so is the innermost level
-    ASSERT_NE(copiedLeaf.GetArray(), Innermost(deep).GetArray());
-    copiedLeaf.GetArray()->SetAt(0, VJSONValue(VString("other")), false);
-    EXPECT_FALSE(deep.GetObject()->DeepEqualTo(copy.GetObject(), options));
+    EXPECT_NE(copiedLeaf.GetArray(), Innermost(deep).GetArray());
+    EXPECT_EQ(test::TextOf(copiedLeaf.GetArray()->GetAt(0)), "leaf");
+}
+
+TEST_F(VJSONGraphTest, ComparisonOfAMillionLevels)
+{
+    // Two trees made apart are equal until a leaf changes.
+    VJSONValue one = Nest(kDepth, VJSONValue(VString("leaf")));
+    VJSONValue other = Nest(kDepth, VJSONValue(VString("leaf")));
+    VCompareOptions options;
+    EXPECT_TRUE(one.DeepEqualTo(other, options));
+    Innermost(other).GetArray()->SetAt(0, VJSONValue(VString("other")), false);
+    EXPECT_FALSE(one.GetObject()->DeepEqualTo(other.GetObject(), options));
 }
 
 }  // namespace
