@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -382,6 +383,30 @@ int ReadSymbolicLink(const char* path, std::string& target)
         }
         text.resize(text.size() * 2);
     }
+}
+
+int SetExtensionHidden(const char* path, bool hidden)
+{
+    if (path == nullptr)
+        return EINVAL;
+    if (hidden)
+        return ::lsetxattr(path, kExtensionHiddenAttribute, "1", 1, 0) == 0 ? 0 : errno;
+    if (::lremovexattr(path, kExtensionHiddenAttribute) == 0 || errno == ENODATA)
+        return 0;
+    return errno;
+}
+
+int ReadExtensionHidden(const char* path, bool& hidden)
+{
+    hidden = false;
+    if (path == nullptr)
+        return EINVAL;
+    char value[2] = {};
+    if (::lgetxattr(path, kExtensionHiddenAttribute, value, sizeof value) >= 0 || errno == ERANGE) {
+        hidden = true;
+        return 0;
+    }
+    return errno == ENODATA || errno == ENOTSUP ? 0 : errno;
 }
 
 namespace {

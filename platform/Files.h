@@ -100,6 +100,17 @@ int ReplaceWithSymbolicLink(const char* target, const char* path);
 // The text a symbolic link holds.
 int ReadSymbolicLink(const char* path, std::string& target);
 
+// Linux file systems keep no hidden-extension flag: a file whose extension is
+// hidden carries the extended attribute kExtensionHiddenAttribute (value
+// "1"). Both calls act on the item itself, never on a link's target (Linux
+// refuses user attributes on a link itself: EPERM); ENOTSUP where the file
+// system keeps no user attributes.
+inline constexpr const char* kExtensionHiddenAttribute = "user.vemo.extension-hidden";
+int SetExtensionHidden(const char* path, bool hidden);
+// A file without the attribute, or on a file system without user
+// attributes, shows its extension.
+int ReadExtensionHidden(const char* path, bool& hidden);
+
 // The immutable flag of a file (chattr +i): nothing may change or remove
 // it. A symbolic link itself, or a file system without flags, has none.
 int ReadImmutableFlag(const char* path, bool followLinks, bool& immutable);

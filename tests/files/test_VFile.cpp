@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Files.h"
 #include "tests/support/TempFolder.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFileDesc.h"
@@ -13,6 +14,7 @@
 #include "toolbox/files/VFolder.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/VErrorContext.h"
+#include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONValue.h"
 
@@ -126,6 +128,12 @@ TEST_F(VFileTest, CreateExistsAndDelete)
         EXPECT_EQ(file->Create(0), VE_FILE_CANNOT_CREATE);
         ASSERT_EQ(errors.GetContext()->GetErrorCount(), 2u);
         EXPECT_EQ(errors.GetContext()->GetErrorAt(0)->GetError(), MakeVError(kSIGNATURE_POSIX, 17));
+        // The create error names the options it was given.
+        EXPECT_EQ(Long(errors.GetContext()->GetErrorAt(1), "options"), 0);
+        Held<VFile> nowhere(File("no/such/folder.txt"));
+        EXPECT_EQ(nowhere->Create(kFileOptionReplace), VE_FILE_NOT_FOUND);
+        EXPECT_EQ(Long(errors.GetContext()->GetErrorAt(errors.GetContext()->GetErrorCount() - 1), "options"),
+                  kFileOptionReplace);
     }
     Write("new.txt", "old content");
     EXPECT_EQ(file->Create(kFileOptionReplace), VE_OK);
@@ -742,6 +750,146 @@ TEST(VFileLinks, CreateReadAndResolve)
 
 namespace vemo {
 namespace {
+
+// Linux's aliases are symbolic links: to the target's full path, or with a
+// base folder to its path from the link's folder.
+TEST(VFileLinks, CreateAlias)
+{
+    test::TempFolder temp;
+    const fs::path tree = temp.Path() / "tree";
+    const fs::path target = temp.Write("tree/data/target.txt", "target");
+    fs::create_directories(tree / "links");
+    const auto path = [&](const fs::path& p) { return VFilePath(VString(p.string().c_str()), FPS_POSIX); };
+    const VFilePath base = path(tree.string() + "/");
+
+    Held<VFile> absolute(new VFile(path(tree / "links" / "absolute")));
+    EXPECT_EQ(absolute->CreateAlias(path(target), nullptr), VE_OK);
+    EXPECT_EQ(fs::read_symlink(tree / "links" / "absolute"), target);
+    EXPECT_TRUE(absolute->IsAliasFile());
+    Held<VFile> relative(new VFile(path(tree / "links" / "relative")));
+    EXPECT_EQ(relative->CreateAlias(path(target), &base), VE_OK);
+    EXPECT_EQ(fs::read_symlink(tree / "links" / "relative"), "../data/target.txt");
+    // Once the tree has moved, the relative link still leads to the target.
+    fs::rename(tree, temp.Path() / "moved");
+    EXPECT_EQ(ReadAll(temp.Path() / "moved" / "links" / "relative"), "target");
+    EXPECT_FALSE(fs::exists(temp.Path() / "moved" / "links" / "absolute"));  // dangling
+    fs::rename(temp.Path() / "moved", tree);
+
+    // A file in the way is replaced, only once the link exists.
+    const fs::path plain = temp.Write("tree/links/plain.txt", "plain");
+    Held<VFile> overPlain(new VFile(path(plain)));
+    EXPECT_EQ(overPlain->CreateAlias(path(target), nullptr), VE_OK);
+    EXPECT_TRUE(fs::is_symlink(plain));
+    EXPECT_EQ(ReadAll(plain), "target");
+
+    StErrorContextInstaller errors(true, true);
+    const struct {
+        const char* name;
+        VFilePath target;
+        VError code;
+        VError platform;
+    } failures[] = {
+        {"missing/alias", path(target), VE_FILE_NOT_FOUND, MakeVError(kSIGNATURE_POSIX, ENOENT)},
+        {"data", path(target), VE_FILE_CANNOT_CREATE_ALIAS, MakeVError(kSIGNATURE_POSIX, EISDIR)},
+        {"links/invalid", VFilePath(), VE_FILE_CANNOT_CREATE_ALIAS, MakeVError(kSIGNATURE_POSIX, EINVAL)},
+    };
+    for (const auto& row : failures) {
+        Held<VFile> alias(new VFile(path(tree / row.name)));
+        const size_t count = errors.GetContext()->GetErrorCount();
+        EXPECT_EQ(alias->CreateAlias(row.target, nullptr), row.code) << row.name;
+        ASSERT_EQ(errors.GetContext()->GetErrorCount(), count + 2) << row.name;
+        EXPECT_EQ(errors.GetContext()->GetErrorAt(count)->GetError(), row.platform) << row.name;
+        const auto* fileError = dynamic_cast<const VFileError*>(errors.GetContext()->GetErrorAt(count + 1));
+        ASSERT_NE(fileError, nullptr) << row.name;
+        EXPECT_TRUE(fileError->GetPath().GetPath().EqualToStringRaw(alias->GetPath().GetPath())) << row.name;
+    }
+    EXPECT_TRUE(fs::is_directory(tree / "data"));
+    EXPECT_EQ(ReadAll(target), "target");
+}
+
+// The hidden-extension mark: set, read back, cleared; a link itself takes
+// none, and its target keeps what it had.
+TEST(VFileLinks, ExtensionVisibility)
+{
+    test::TempFolder temp;
+    const fs::path file = temp.Write("report.pdf", "%PDF");
+    fs::create_symlink(file, temp.Path() / "link.pdf");
+    const auto hidden = [](const fs::path& p) {
+        bool value = false;
+        EXPECT_EQ(platform::ReadExtensionHidden(p.c_str(), value), 0) << p;
+        return value;
+    };
+    Held<VFile> report(new VFile(VString(file.c_str()), FPS_POSIX));
+    EXPECT_FALSE(hidden(file));
+    report->MAC_SetExtensionVisible(false);
+    EXPECT_TRUE(hidden(file));
+    report->MAC_SetExtensionVisible(false);
+    EXPECT_TRUE(hidden(file));
+    report->MAC_SetExtensionVisible(true);
+    EXPECT_FALSE(hidden(file));
+    report->MAC_SetExtensionVisible(true);
+    EXPECT_FALSE(hidden(file));
+
+    Held<VFile> link(new VFile(VString((temp.Path() / "link.pdf").c_str()), FPS_POSIX));
+    StErrorContextInstaller errors(true, true);
+    link->MAC_SetExtensionVisible(false);
+    EXPECT_FALSE(hidden(temp.Path() / "link.pdf"));
+    EXPECT_FALSE(hidden(file));
+    Held<VFile> missing(new VFile(VString((temp.Path() / "none.pdf").c_str()), FPS_POSIX));
+    missing->MAC_SetExtensionVisible(false);
+    EXPECT_FALSE(fs::exists(temp.Path() / "none.pdf"));
+    EXPECT_EQ(errors.GetContext()->GetErrorCount(), 0u);  // nothing reported
+}
+
+// A file error made on a file takes its path; the scoped form pushes the
+// platform code, then the file error with the code the native code maps to
+// and the parameters added meanwhile.
+TEST(FileErrors, MadeOnFilesAndFolders)
+{
+    Held<VFile> file(new VFile(VString("/tmp/x/a.txt"), FPS_POSIX));
+    VRefPtr<VFileError> onFile(new VFileError(file.object, VE_FILE_CANNOT_OPEN));
+    EXPECT_TRUE(onFile->GetPath().GetPath().EqualToStringRaw(file->GetPath().GetPath()));
+    VString text;
+    onFile->GetParameters()->GetProperty(VString("name")).GetString(text);
+    EXPECT_EQ(to_string(text), "a.txt");
+    VRefPtr<VFileError> onNone(new VFileError(static_cast<const VFile*>(nullptr), VE_FILE_CANNOT_OPEN));
+    onNone->GetParameters()->GetProperty(VString("path")).GetString(text);
+    EXPECT_EQ(to_string(text), "n/a");
+
+    StErrorContextInstaller errors(true, true);
+    const VError denied = MakeVError(kSIGNATURE_POSIX, EACCES);
+    const VError busy = MakeVError(kSIGNATURE_POSIX, EBUSY);
+    {
+        StThrowError<VFileError> thrown(file.object, VE_FILE_CANNOT_OPEN, denied);
+        EXPECT_EQ(thrown->GetError(), VE_ACCESS_DENIED);
+        thrown->SetLong8(VString("options"), 4);
+        EXPECT_EQ(errors.GetContext()->GetErrorCount(), 0u);  // pushed at the end
+    }
+    {
+        StThrowError<VFileError> thrown(file.object, VE_FILE_CANNOT_OPEN, busy);
+        EXPECT_EQ(thrown->GetError(), VE_FILE_CANNOT_OPEN);  // not in the table: the toolbox code
+    }
+    Held<VFolder> folder(new VFolder(VString("/tmp/x/"), FPS_POSIX));
+    {
+        StThrowError<VFileError> thrown(folder.object, VE_FOLDER_CANNOT_CREATE);
+    }
+    {
+        StThrowError<VFileError> thrown(file.object, VE_FILE_CANNOT_DELETE, VE_OK);
+    }
+    const VErrorContext* context = errors.GetContext();
+    ASSERT_EQ(context->GetErrorCount(), 6u);
+    EXPECT_EQ(context->GetErrorAt(0)->GetError(), denied);
+    EXPECT_EQ(context->GetErrorAt(1)->GetError(), VE_ACCESS_DENIED);
+    EXPECT_EQ(Long(context->GetErrorAt(1), "options"), 4);
+    EXPECT_EQ(context->GetErrorAt(2)->GetError(), busy);
+    EXPECT_EQ(context->GetErrorAt(3)->GetError(), VE_FILE_CANNOT_OPEN);
+    // Without a native code there is no platform error in front.
+    EXPECT_EQ(context->GetErrorAt(4)->GetError(), VE_FOLDER_CANNOT_CREATE);
+    const auto* onFolder = dynamic_cast<const VFileError*>(context->GetErrorAt(4));
+    ASSERT_NE(onFolder, nullptr);
+    EXPECT_TRUE(onFolder->GetPath().IsFolder());
+    EXPECT_EQ(context->GetErrorAt(5)->GetError(), VE_FILE_CANNOT_DELETE);
+}
 
 TEST_F(VFileTest, ResolveAliasFileFollowsLinks)
 {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 
+#include "platform/Bundle.h"
 #include "tests/support/TempFolder.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFileSystem.h"
@@ -11,6 +13,9 @@
 #include "toolbox/files/VFolder.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/VErrorContext.h"
+#include "toolbox/json/VJSONObject.h"
+
+#include <sys/wait.h>
 
 namespace vemo {
 namespace {
@@ -326,16 +331,64 @@ TEST(VFileSystemNamespace, DefinitionFiles)
         temp.Write("fileSystems.json", "[{\"name\": \"a\", \"path\": \"/tmp\"}, 3, {\"parent\": \"none\"}]");
     VRefPtr<VFile> goodFile(new VFile(VString(good.c_str()), FPS_POSIX));
     EXPECT_EQ(ns->LoadFromDefinitionFile(goodFile.Get()), VE_OK);
-    const fs::path bad = temp.Write("bad.json", "[{\"name\": ");
-    VRefPtr<VFile> badFile(new VFile(VString(bad.c_str()), FPS_POSIX));
-    const size_t count = errors.GetContext()->GetErrorCount();
-    const VError error = ns->LoadFromDefinitionFile(badFile.Get());
-    EXPECT_NE(error, VE_OK);
-    EXPECT_NE(error, VE_FILE_SYSTEM_INVALID_DEFINITIONS);  // the parser's own error
-    ASSERT_GT(errors.GetContext()->GetErrorCount(), count);
-    const VErrorBase* last = errors.GetContext()->GetErrorAt(errors.GetContext()->GetErrorCount() - 1);
-    EXPECT_EQ(last->GetError(), VE_FILE_SYSTEM_INVALID_DEFINITIONS);
+    // Text that is not JSON is refused, as strictly as the parser reads:
+    // the parser's errors, then 687 with the file's path; the parser's error
+    // is answered.
+    for (const char* text : {"[{\"name\": ", "hello world", "[{name: \"a\"}]", "", "[1,]"}) {
+        const fs::path bad = temp.Write("bad.json", text);
+        VRefPtr<VFile> badFile(new VFile(VString(bad.c_str()), FPS_POSIX));
+        const size_t count = errors.GetContext()->GetErrorCount();
+        const VError error = ns->LoadFromDefinitionFile(badFile.Get());
+        EXPECT_EQ(error, VE_JSON_PARSE_FAILED) << text;
+        ASSERT_GE(errors.GetContext()->GetErrorCount(), count + 2) << text;
+        EXPECT_NE(errors.GetContext()->GetErrorAt(count)->GetError(), VE_FILE_SYSTEM_INVALID_DEFINITIONS) << text;
+        const VErrorBase* last = errors.GetContext()->GetErrorAt(errors.GetContext()->GetErrorCount() - 1);
+        EXPECT_EQ(last->GetError(), VE_FILE_SYSTEM_INVALID_DEFINITIONS) << text;
+        VString path;
+        last->GetParameters()->GetProperty(VString("path")).GetString(path);
+        EXPECT_TRUE(path.EqualToStringRaw(badFile->GetPath().GetPath())) << text;
+    }
 }
+
+// A definition file that does not parse stops the process start-up, so the
+// program ends with a failure; one that parses lets it start. The program
+// is this test program, run from a bundle whose resources hold the file.
+TEST(VFileSystemNamespace, StartUpNeedsDefinitionsThatParse)
+{
+    const struct {
+        const char* definitions;  // null: no file
+        bool starts;
+    } rows[] = {
+        {nullptr, true},
+        {"[{\"name\": \"data\", \"path\": \"/tmp\"}]", true},
+        {"{}", true},
+        {"hello world", false},
+        {"[{\"name\": ", false},
+    };
+    for (const auto& row : rows) {
+        test::TempFolder temp;
+        const fs::path contents = temp.Path() / "Probe.app" / "Contents";
+        temp.Write("Probe.app/Contents/Info.plist",
+                   test::InfoPlist("<key>CFBundleExecutable</key><string>probe</string>\n"));
+        if (row.definitions != nullptr)
+            temp.Write("Probe.app/Contents/Resources/fileSystems.json", row.definitions);
+        fs::create_directories(contents / "Resources");
+        fs::create_directories(contents / "MacOS");
+        const fs::path probe = contents / "MacOS" / "probe";
+        std::error_code linked;
+        fs::create_hard_link(platform::ExecutablePath(), probe, linked);
+        if (linked)
+            fs::copy_file(platform::ExecutablePath(), probe);
+        const std::string command =
+            "'" + probe.string() + "' --gtest_filter=FileSystemDefinitions.Nothing >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << command;
+        EXPECT_EQ(WEXITSTATUS(status) == 0, row.starts) << (row.definitions != nullptr ? row.definitions : "(none)");
+    }
+}
+
+// What the start-up probe runs once its process object is there.
+TEST(FileSystemDefinitions, Nothing) {}
 
 }  // namespace
 }  // namespace vemo

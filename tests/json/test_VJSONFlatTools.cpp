@@ -125,7 +125,10 @@ TEST(VJSONArrayReader, Conversions)
 }  // namespace
 }  // namespace vemo
 
+#include "toolbox/json/VJSONImporter.h"
+#include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONSingleObjectWriter.h"
+#include "toolbox/json/VJSONValue.h"
 #include "toolbox/values/VReal.h"
 
 namespace vemo {
@@ -142,9 +145,33 @@ TEST(VJSONSingleObjectWriter, MembersCloseAndReopen)
     writer.GetObject(out);
     writer.GetObject(out);
     EXPECT_EQ(to_string(out), R"({"a":"x\"y"})");
-    EXPECT_TRUE(writer.AddMember(VString("n\"ame"), VReal(2.5), 1));  // names as given
+    EXPECT_TRUE(writer.AddMember(VString("b"), VReal(2.5), 1));
     writer.GetObject(out);
-    EXPECT_EQ(to_string(out), R"({"a":"x\"y","n"ame":2.5})");
+    EXPECT_EQ(to_string(out), R"({"a":"x\"y","b":2.5})");
+}
+
+// A name is escaped as the writers escape names, so the text stays JSON;
+// a name without '"', '\' or control characters goes as it is.
+TEST(VJSONSingleObjectWriter, NamesAreEscaped)
+{
+    const struct {
+        const char16_t* name;
+        const char* text;
+    } rows[] = {
+        {u"n\"ame", R"({"n\"ame":1})"},           {u"back\\slash", R"({"back\\slash":1})"},
+        {u"tab\tline\n", R"({"tab\tline\n":1})"}, {u"bell\u0007del\u007F", R"({"bell\u0007del\u007F":1})"},
+        {u"a/b&c'd <é>", R"({"a/b&c'd <é>":1})"},  // as it is
+    };
+    for (const auto& row : rows) {
+        VJSONSingleObjectWriter writer;
+        EXPECT_TRUE(writer.AddMember(VString(row.name), VReal(1), 0x401));
+        VString out;
+        writer.GetObject(out);
+        EXPECT_EQ(to_string(out), row.text) << row.text;
+        VJSONValue parsed;
+        ASSERT_EQ(VJSONImporter::ParseString(out, parsed, 0x3), VE_OK) << row.text;
+        EXPECT_TRUE(parsed.GetObject()->HasOwnProperty(VString(row.name))) << row.text;
+    }
 }
 
 }  // namespace

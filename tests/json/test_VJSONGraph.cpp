@@ -5,7 +5,11 @@
 #include <random>
 #include <vector>
 
+#include "tests/json/JSONTestText.h"
+#include "toolbox/foundation/StErrorContextInstaller.h"
+#include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/json/VJSONArray.h"
+#include "toolbox/json/VJSONCloner.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/tasks/VTaskMgr.h"
 #include "toolbox/values/VCompareOptions.h"
@@ -297,6 +301,111 @@ TEST_F(VJSONGraphTest, ATreeDroppedKeepsThePartHeldElsewhereCounted)
     // A loop through the part: collected once the outside references go.
     tags.GetArray()->Push(kept);
     EXPECT_TRUE(graph->HasCycle());
+}
+
+// Values built in code may nest deeper than any reader allows. Their text,
+// copy, comparison and release work without recursion: a million levels
+// overflow no stack, and releasing the last reference frees every level.
+// Three levels in four are arrays, the fourth an object {"o": ...}, and the
+// innermost holds the leaf.
+VJSONValue Nest(int depth, const VJSONValue& leaf)
+{
+    VJSONValue value = leaf;
+    for (int level = 0; level < depth; ++level) {
+        VJSONValue outer(level % 4 == 3 ? JSON_object : JSON_array);
+        if (VJSONArray* array = outer.GetArray())
+            array->Push(std::move(value));
+        else
+            outer.SetProperty("o", std::move(value));
+        value = std::move(outer);
+    }
+    return value;
+}
+
+// The innermost container's slot: element 0 or property "o", level by level.
+VJSONValue Innermost(const VJSONValue& root)
+{
+    VJSONValue cursor = root;
+    for (;;) {
+        VJSONValue next;
+        if (const VJSONArray* array = cursor.GetArray())
+            next = array->GetAt(0);
+        else if (cursor.IsObject())
+            next = cursor.GetProperty("o");
+        if (!next.IsObject() && !next.IsArray())
+            return cursor;
+        cursor = std::move(next);
+    }
+}
+
+constexpr int kDepth = 1000000;
+
+TEST_F(VJSONGraphTest, AMillionLevelsGoWithTheirLastReference)
+{
+    VJSONValue deep = Nest(kDepth, VJSONValue(VString("leaf")));
+    EXPECT_EQ(Alive(), kDepth);
+    VJSONValue kept = Innermost(deep);
+    deep.SetUndefined();
+    EXPECT_EQ(Alive(), 1) << "the innermost level, still held";
+    kept.SetUndefined();
+    EXPECT_EQ(Alive(), 0);
+}
+
+TEST_F(VJSONGraphTest, TextOfAMillionLevels)
+{
+    // Arrays give their elements' text, objects "[object Object]".
+    VJSONValue deep = Nest(kDepth, VJSONValue(VString("leaf")));
+    VString text;
+    EXPECT_EQ(deep.GetString(text), VE_OK);
+    EXPECT_EQ(to_string(text), "[object Object]");
+    VJSONValue arrays(JSON_array);
+    VJSONValue cursor = arrays;
+    for (int level = 1; level < kDepth; ++level) {
+        VJSONValue inner(JSON_array);
+        cursor.GetArray()->Push(inner);
+        if (level == kDepth / 2)
+            cursor.GetArray()->Push(VJSONValue(1.0));
+        cursor = std::move(inner);
+    }
+    cursor.GetArray()->Push(VJSONValue(VString("end")));
+    cursor.SetUndefined();
+    EXPECT_EQ(arrays.GetString(text), VE_OK);
+    EXPECT_EQ(to_string(text), "end,1");
+    // An array within itself deep down is refused, as near the top.
+    VJSONValue inner = Innermost(arrays);
+    inner.GetArray()->Push(arrays);
+    {
+        StErrorContextInstaller errors(false, true);  // its error holds an object of its own
+        EXPECT_EQ(arrays.GetString(text), VE_JSON_CIRCULAR);
+    }
+    inner.GetArray()->RemoveAt(1, 1);
+}
+
+TEST_F(VJSONGraphTest, CopyOfAMillionLevels)
+{
+    VJSONValue deep = Nest(kDepth, VJSONValue(VString("leaf")));
+    // A copy is a new tree level by level, down to the leaf.
+    VJSONCloner cloner;
+    VJSONValue copy = deep;
+    EXPECT_EQ(cloner.CloneValue(copy), VE_OK);
+    ASSERT_TRUE(copy.IsObject());  // the outermost level is an object
+    EXPECT_NE(copy.GetObject(), deep.GetObject());
+    EXPECT_EQ(Alive(), 2 * kDepth);
+    const VJSONValue copiedLeaf = Innermost(copy);
+    ASSERT_TRUE(copiedLeaf.IsArray());  // so is the innermost level
+    EXPECT_NE(copiedLeaf.GetArray(), Innermost(deep).GetArray());
+    EXPECT_EQ(test::TextOf(copiedLeaf.GetArray()->GetAt(0)), "leaf");
+}
+
+TEST_F(VJSONGraphTest, ComparisonOfAMillionLevels)
+{
+    // Two trees made apart are equal until a leaf changes.
+    VJSONValue one = Nest(kDepth, VJSONValue(VString("leaf")));
+    VJSONValue other = Nest(kDepth, VJSONValue(VString("leaf")));
+    VCompareOptions options;
+    EXPECT_TRUE(one.DeepEqualTo(other, options));
+    Innermost(other).GetArray()->SetAt(0, VJSONValue(VString("other")), false);
+    EXPECT_FALSE(one.GetObject()->DeepEqualTo(other.GetObject(), options));
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 #include "tests/json/JSONTestText.h"
+#include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONImporter.h"
 #include "toolbox/json/VJSONObject.h"
@@ -36,8 +38,8 @@ TEST(VJSONIter, ArrayRanges)
         {7, 0, true, ""},       {0, 0, false, ""},
     };
     for (const auto& row : rows) {
-        VJSONIter iter(five.GetArray(), row.start, row.end, row.toEnd);
-        EXPECT_EQ(Walk(iter), row.seen) << row.start << " " << row.end << " " << row.toEnd;
+        VRefPtr<VJSONIter> iter(new VJSONIter(five.GetArray(), row.start, row.end, row.toEnd));
+        EXPECT_EQ(Walk(*iter), row.seen) << row.start << " " << row.end << " " << row.toEnd;
     }
 }
 
@@ -45,21 +47,46 @@ TEST(VJSONIter, AnArrayThatShrinksEndsEarly)
 {
     VJSONValue list;
     ASSERT_EQ(VJSONImporter::ParseString(VString("[0,1,2,3]"), list, 0x2), VE_OK);
-    VJSONIter iter(list.GetArray(), 0, 0, true);
+    VRefPtr<VJSONIter> iter(new VJSONIter(list.GetArray(), 0, 0, true));
     VJSONValue value;
-    EXPECT_TRUE(iter.NextValue(value));
+    EXPECT_TRUE(iter->NextValue(value));
     list.GetArray()->Resize(1, JSON_null);
-    EXPECT_FALSE(iter.NextValue(value));
+    EXPECT_FALSE(iter->NextValue(value));
 }
 
 TEST(VJSONIter, ObjectNamesInOrder)
 {
     VJSONValue object;
     ASSERT_EQ(VJSONImporter::ParseString(VString(R"({"b":1,"a":{"x":2},"c":null})"), object, 0x2), VE_OK);
-    VJSONIter iter(object.GetObject(), 0, 0, false);
-    EXPECT_EQ(Walk(iter), "b,a,c");
-    VJSONIter none(static_cast<const VJSONObject*>(nullptr), 0, 0, false);
-    EXPECT_EQ(Walk(none), "");
+    VRefPtr<VJSONIter> iter(new VJSONIter(object.GetObject(), 0, 0, false));
+    EXPECT_EQ(Walk(*iter), "b,a,c");
+    VRefPtr<VJSONIter> none(new VJSONIter(static_cast<const VJSONObject*>(nullptr), 0, 0, false));
+    EXPECT_EQ(Walk(*none), "");
+}
+
+// The iterator is a native implementation with its reference count: held
+// through the interface, it lives until the last holder lets it go, and it
+// keeps the walked container alive meanwhile.
+TEST(VJSONIter, IsAReferenceCountedImplementation)
+{
+    static_assert(std::is_base_of_v<IJSONObject, VJSONIter>);
+    VJSONValue list;
+    ASSERT_EQ(VJSONImporter::ParseString(VString("[7,8]"), list, 0x2), VE_OK);
+    auto* iter = new VJSONIter(list.GetArray(), 0, 0, true);
+    EXPECT_EQ(iter->GetRefCount(), 1);
+    IJSONObject* implementation = iter;
+    EXPECT_EQ(implementation->Retain(), 2);
+    const VJSONArray* array = list.GetArray();
+    const int32 arrayCount = array->GetRefCount();
+    list.SetUndefined();
+    EXPECT_EQ(array->GetRefCount(), arrayCount - 1);  // the iterator's reference remains
+    VJSONValue out;
+    EXPECT_EQ(implementation->IJSON_GetProperty(nullptr, VString("x"), out, nullptr), eJSONStatusNotHandled);
+    EXPECT_EQ(implementation->IJSON_MakeIterator(nullptr, 0, 0, false), nullptr);
+    EXPECT_EQ(implementation->Release(), 1);
+    EXPECT_TRUE(iter->NextValue(out));
+    EXPECT_EQ(test::TextOf(out), "7");
+    EXPECT_EQ(iter->Release(), 0);
 }
 
 }  // namespace

@@ -134,6 +134,48 @@ TEST(VJSONObjectPaths, Set)
     EXPECT_EQ(JSONText(object->GetProperty("x")), R"({"y":1,"z":2})");
 }
 
+// An index above 2^31 - 1 names no element, as a negative one names none:
+// the setter leaves the array as it is (and walks on into a container that
+// nothing holds), the readers find nothing. GetLong would read such a text
+// as 0, the first element.
+TEST(VJSONObjectPaths, IndexesBeyond32Bits)
+{
+    StErrorContextInstaller errors(false, true);
+    const char* const indexes[] = {
+        "3000000000",  "99999999999", "2147483648", "18446744073709551616", "99999999999999999999999999999",
+        "-99999999999"};
+    for (const char* index : indexes) {
+        VJSONValue root = Parse(R"({"a":[1,[2],{"x":3}]})");
+        VJSONObject* object = root.GetObject();
+        const std::string element = std::string("a[") + index + "]";
+        EXPECT_TRUE(object->SetPropertyWithPath(VString(element.c_str()), VJSONValue(9.0))) << index;
+        EXPECT_TRUE(object->SetPropertyWithPath(VString((element + ".y").c_str()), VJSONValue(9.0))) << index;
+        EXPECT_TRUE(object->SetPropertyWithPath(VString((element + "[0]").c_str()), VJSONValue(9.0))) << index;
+        EXPECT_EQ(JSONText(root), R"({"a":[1,[2],{"x":3}]})") << index;
+        EXPECT_EQ(JSONText(object->GetPropertyWithPath(VString(element.c_str()))), "undefined") << index;
+        EXPECT_EQ(JSONText(object->GetPropertyWithPath(VString((element + ".x").c_str()))), "undefined") << index;
+        EXPECT_EQ(object->GetPropertyStampWithPath(VString(element.c_str())), 0u) << index;
+        const uint32 first = object->GetPropertyStampWithPath("a[0]");
+        object->TouchPropertyStampWithPath(VString(element.c_str()));
+        EXPECT_EQ(object->GetPropertyStampWithPath("a[0]"), first) << index;
+        EXPECT_EQ(VJSONValue::GetLongByPath(root, VString(element.c_str())), 0) << index;
+        VString text("kept");
+        EXPECT_FALSE(VJSONValue::GetStringByPath(root, VString(element.c_str()), text)) << index;
+    }
+    // Indexes within 32 bits read as before: digits in order, other
+    // characters skipped.
+    const VJSONValue root = Parse(R"({"a":[10,11,12]})");
+    const struct {
+        const char* path;
+        const char* value;
+    } rows[] = {
+        {"a[2147483647]", "undefined"}, {"a[2a]", "12"},   {"a[x]", "10"}, {"a[-0]", "10"},
+        {"a[-1]", "undefined"},         {"a[0002]", "12"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(JSONText(root.GetObject()->GetPropertyWithPath(row.path)), row.value) << row.path;
+}
+
 TEST(VJSONObjectPaths, Stamps)
 {
     VJSONValue root = Parse(R"({"a":1,"list":[1,2],"o":{"p":1}})");

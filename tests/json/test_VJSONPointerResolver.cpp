@@ -130,6 +130,58 @@ TEST(VJSONPointerResolver, PatchMergesOverTheTarget)
     EXPECT_EQ(Codes(*resolver), std::vector<int>{906});
 }
 
+// A reference whose target is itself a reference ends at the value the
+// chain leads to, whatever the order the walk meets them in; a chain that
+// comes back to itself is a cycle.
+TEST(VJSONPointerResolver, ChainsOfReferencesEndAtTheirValue)
+{
+    const struct {
+        const char* document;
+        bool patch;
+        const char* resolved;
+        std::vector<int> codes;
+    } rows[] = {
+        {R"({"a":{"$ref":"#/b"},"b":{"$ref":"#/c"},"c":5})", false, R"({"a":5,"b":5,"c":5})", {}},
+        {R"({"a":{"$ref":"#/b"},"b":{"$ref":"#/c"},"c":{"v":1}})",
+         false,
+         R"({"a":{"v":1},"b":{"v":1},"c":{"v":1}})",
+         {}},
+        {R"({"list":[{"$ref":"#/b"}],"b":{"$ref":"#/c"},"c":"end"})",
+         false,
+         R"({"list":["end"],"b":"end","c":"end"})",
+         {}},
+        // With patch, each link's own properties go over what it leads to.
+        {R"({"a":{"$ref":"#/b","x":1},"b":{"$ref":"#/c","y":2},"c":{"x":0,"y":0,"z":0}})",
+         true,
+         R"({"a":{"x":1,"y":2,"z":0},"b":{"x":0,"y":2,"z":0},"c":{"x":0,"y":0,"z":0}})",
+         {}},
+        // A chain that ends at nothing.
+        {R"({"a":{"$ref":"#/b"},"b":{"$ref":"#/none"}})",
+         false,
+         R"({"a":{"$ref":"#/b"},"b":{"$ref":"#/none"}})",
+         {906, 906}},
+        // Two references that lead to each other.
+        {R"({"a":{"$ref":"#/b"},"b":{"$ref":"#/a"}})", false, "", {908}},
+        {R"({"a":{"$ref":"#/b","x":1},"b":{"$ref":"#/a","y":2}})", true, "", {908}},
+    };
+    for (const auto& row : rows) {
+        VJSONValue document = Parse(row.document);
+        VRefPtr<VJSONPointerResolver> resolver(new VJSONPointerResolver(document, nullptr, nullptr, nullptr));
+        resolver->ResolveRecursively(document, row.patch, nullptr);
+        const std::string text = test::JSONText(document);
+        if (*row.resolved != 0) {
+            EXPECT_EQ(text, row.resolved) << row.document;
+        }
+        std::vector<int> codes = Codes(*resolver);
+        if (row.codes == std::vector<int>{908}) {
+            EXPECT_NE(std::find(codes.begin(), codes.end(), 908), codes.end()) << row.document << " " << text;
+        } else {
+            EXPECT_EQ(codes, row.codes) << row.document;
+        }
+        document.GetObject()->ClearInternalProperties();
+    }
+}
+
 TEST(VJSONPointerResolver, ReferencesAcrossFiles)
 {
     test::TempFolder temp;
@@ -153,8 +205,9 @@ TEST(VJSONPointerResolver, ReferencesAcrossFiles)
     // Relative paths from the referring file's folder, references inside the
     // referred document by its own resolver.
     EXPECT_EQ(test::JSONText(document.GetProperty(VString("ext"))), R"({"w":42,"up":"leaf"})");
-    // The cache keys ignore case: the second spelling shares the entry.
-    EXPECT_EQ(test::JSONText(document.GetProperty(VString("same"))), "42");
+    // This machine's volume tells names apart by case: the second spelling
+    // names no file.
+    EXPECT_EQ(test::JSONText(document.GetProperty(VString("same"))), R"({"$ref":"SUB/OTHER.json#/z"})");
     // Failures keep the reference object in place.
     EXPECT_EQ(test::JSONText(document.GetProperty(VString("broken"))), R"({"$ref":"bad.json"})");
     EXPECT_EQ(test::JSONText(document.GetProperty(VString("abs"))), R"({"$ref":"/etc/hostname"})");
@@ -162,11 +215,35 @@ TEST(VJSONPointerResolver, ReferencesAcrossFiles)
     for (int code : {912, 913, 908}) {
         EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
     }
-    // Files opened: main, other (twice spelled), leaf, loop, bad and none.
+    // Files opened: main, other, leaf, loop, bad and none, and the second
+    // spelling of other.
     EXPECT_GE(files.size(), 6u);
     EXPECT_FALSE(cache->GetValue(VFilePath(VString((temp.Path() / "sub/other.json").c_str()), FPS_POSIX))
                      .IsUndefined());
     document.GetObject()->ClearInternalProperties();
+}
+
+// Where names differ by case, so do files: each reference gets its own
+// file's content, and the file cache keeps both.
+TEST(VJSONPointerResolver, NamesThatDifferByCaseAreTwoFiles)
+{
+    test::TempFolder temp;
+    temp.Write("a.json", R"({"v":"lower"})");
+    temp.Write("A.json", R"({"v":"upper"})");
+    VJSONValue document = Parse(R"({"l":{"$ref":"a.json#/v"},"u":{"$ref":"A.json#/v"}})");
+    VRefPtr<VFolder> folder(RetainFolder(temp.Path()));
+    VRefPtr<VJSONFileCache> cache(new VJSONFileCache());
+    VRefPtr<VJSONPointerResolver> resolver(new VJSONPointerResolver(document, folder.Get(), nullptr, cache.Get()));
+    resolver->ResolveRecursively(document, false, nullptr);
+    EXPECT_EQ(test::JSONText(document), R"({"l":"lower","u":"upper"})");
+    EXPECT_EQ(Codes(*resolver), std::vector<int>{});
+    const VFilePath lower(VString((temp.Path() / "a.json").c_str()), FPS_POSIX);
+    const VFilePath upper(VString((temp.Path() / "A.json").c_str()), FPS_POSIX);
+    EXPECT_EQ(test::JSONText(cache->GetValue(lower)), R"({"v":"lower"})");
+    EXPECT_EQ(test::JSONText(cache->GetValue(upper)), R"({"v":"upper"})");
+    cache->SetValue(upper, VJSONValue(JSON_undefined));
+    EXPECT_TRUE(cache->GetValue(upper).IsUndefined());
+    EXPECT_FALSE(cache->GetValue(lower).IsUndefined());
 }
 
 TEST(VJSONPointerResolver, NamedFileSystemDecides)

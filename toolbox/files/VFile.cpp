@@ -27,13 +27,6 @@ VFilePath FileOfURL(const VURL& url)
     return path;
 }
 
-bool IsPlatform(VError result)
-{
-    const uint32 signature = ErrorSignature(result);
-    return ErrorNumber(result) != 0 && (signature == kSIGNATURE_POSIX || signature == kSIGNATURE_MACH ||
-                                        signature == kSIGNATURE_CARBON || signature == kSIGNATURE_COCOA);
-}
-
 }  // namespace
 
 VFile::VFile(const VFile& other) : VObject(other), IFile(other), fPath(other.fPath), fFileSystem(other.fFileSystem)
@@ -91,9 +84,25 @@ VFile::~VFile()
         fFileSystem->Release();
 }
 
+template <class AddParameters>
+VError VFile::_Fail(VError result, VError defaultCode, AddParameters addParameters) const
+{
+    if (!IsPlatformError(result))
+        return result;
+    StThrowError<VFileError> error(this, defaultCode, result);
+    addParameters(*error.GetError());
+    return error->GetError();
+}
+
 VError VFile::_Fail(VError result, VError defaultCode) const
 {
-    return MakeFileError(fPath, result, defaultCode);
+    return _Fail(result, defaultCode, [](VFileError&) {});
+}
+
+VError VFile::_Throw(VError code) const
+{
+    StThrowError<VFileError> error(this, code, VE_OK);
+    return code;
 }
 
 void VFile::GetPlatformPath(VString& out, FilePathStyle style) const
@@ -182,28 +191,27 @@ VError VFile::Open(FileAccess access, VFileDesc** out, uint32 options) const
 {
     if (out != nullptr)
         *out = nullptr;
-    const VError result = fImpl.Open(access, options, out);
-    if (!IsPlatform(result))
-        return result;
-    auto* error = new VFileError(fPath, VErrorBase::EncodedNativeErrorToVError(result, VE_FILE_CANNOT_OPEN));
-    error->SetLong(VString("access"), static_cast<int32>(access));
-    error->SetLong8(VString("options"), options);
-    const VError code = error->GetError();
-    _PushRetainedError(error, result);
-    return code;
+    return _Fail(fImpl.Open(access, options, out), VE_FILE_CANNOT_OPEN, [&](VFileError& error) {
+        error.SetLong(VString("access"), static_cast<int32>(access));
+        error.SetLong8(VString("options"), options);
+    });
 }
 
 VError VFile::Create(uint32 options) const
 {
-    return MakeFileError(fPath, fImpl.Create(options), VE_FILE_CANNOT_CREATE);
+    return _Create(options, 0644);
+}
+
+VError VFile::_Create(uint32 options, uint32 mode) const
+{
+    return _Fail(fImpl.Create(options, mode), VE_FILE_CANNOT_CREATE,
+                 [&](VFileError& error) { error.SetLong8(VString("options"), options); });
 }
 
 VError VFile::Delete() const
 {
-    if (!fPath.IsValid()) {
-        _PushRetainedError(new VFileError(fPath, VE_FILE_CANNOT_DELETE));
-        return VE_FILE_CANNOT_DELETE;
-    }
+    if (!fPath.IsValid())
+        return _Throw(VE_FILE_CANNOT_DELETE);
     if (!fImpl.Exists())
         return VE_OK;
     return _Fail(fImpl.Delete(), VE_FILE_CANNOT_DELETE);
@@ -211,10 +219,8 @@ VError VFile::Delete() const
 
 VError VFile::MoveToTrash() const
 {
-    if (!fPath.IsValid()) {
-        _PushRetainedError(new VFileError(fPath, VE_FILE_CANNOT_DELETE));
-        return VE_FILE_CANNOT_DELETE;
-    }
+    if (!fPath.IsValid())
+        return _Throw(VE_FILE_CANNOT_DELETE);
     if (!fImpl.Exists())
         return VE_OK;
     return _Fail(fImpl.MoveToTrash(), VE_FILE_CANNOT_DELETE);
@@ -224,32 +230,19 @@ VError VFile::Rename(const VString& newName, VFile** out) const
 {
     if (out != nullptr)
         *out = nullptr;
-    const VError result = fImpl.Rename(newName, out);
-    if (ErrorNumber(result) == 0)
-        return result;
-    if (!IsPlatform(result))
-        return result;
-    auto* error = new VFileError(fPath, VErrorBase::EncodedNativeErrorToVError(result, VE_FILE_CANNOT_RENAME));
-    error->SetString(VString("newname"), newName);
-    const VError code = error->GetError();
-    _PushRetainedError(error, result);
-    return code;
+    return _Fail(fImpl.Rename(newName, out), VE_FILE_CANNOT_RENAME,
+                 [&](VFileError& error) { error.SetString(VString("newname"), newName); });
 }
 
-VError VFile::_FailTransfer(const VFilePath& path, VError result, VError defaultCode, const VFilePath& destination,
-                            uint32 options)
+VError VFile::_FailTransfer(VError result, VError defaultCode, const VFilePath& destination, uint32 options) const
 {
-    VError code = defaultCode;
-    if (result != VE_OK) {
-        if (!IsPlatform(result))
-            return result;
-        code = VErrorBase::EncodedNativeErrorToVError(result, defaultCode);
-    }
-    auto* error = new VFileError(path, code);
+    if (result != VE_OK && !IsPlatformError(result))
+        return result;
+    // An invalid path fails with the operation's own code, no platform code.
+    StThrowError<VFileError> error(this, defaultCode, result);
     error->SetString(VString("destination"), destination.GetPath());
     error->SetLong8(VString("options"), options);
-    _PushRetainedError(error, result);
-    return code;
+    return error->GetError();
 }
 
 VError VFile::CopyTo(const VFilePath& destination, VFile** out, uint32 options) const
@@ -257,9 +250,9 @@ VError VFile::CopyTo(const VFilePath& destination, VFile** out, uint32 options) 
     if (out != nullptr)
         *out = nullptr;
     if (!fPath.IsValid() || !destination.IsValid())
-        return _FailTransfer(fPath, VE_OK, VE_FILE_CANNOT_COPY, destination, options);
+        return _FailTransfer(VE_OK, VE_FILE_CANNOT_COPY, destination, options);
     const VError result = fImpl.Copy(destination, out, options, KeptFileSystem(fFileSystem, destination));
-    return result == VE_OK ? VE_OK : _FailTransfer(fPath, result, VE_FILE_CANNOT_COPY, destination, options);
+    return result == VE_OK ? VE_OK : _FailTransfer(result, VE_FILE_CANNOT_COPY, destination, options);
 }
 
 VError VFile::CopyTo(const VFile& destination, uint32 options) const
@@ -273,9 +266,9 @@ VError VFile::CopyTo(const VFolder& destination, VFile** out, uint32 options) co
         *out = nullptr;
     const VFilePath target = destination.GetPath();
     if (!fPath.IsValid() || !target.IsValid())
-        return _FailTransfer(fPath, VE_OK, VE_FILE_CANNOT_COPY, target, options);
+        return _FailTransfer(VE_OK, VE_FILE_CANNOT_COPY, target, options);
     const VError result = fImpl.Copy(target, out, options, destination.GetFileSystem());
-    return result == VE_OK ? VE_OK : _FailTransfer(fPath, result, VE_FILE_CANNOT_COPY, target, options);
+    return result == VE_OK ? VE_OK : _FailTransfer(result, VE_FILE_CANNOT_COPY, target, options);
 }
 
 VError VFile::CopyFrom(const VFile& source, uint32 options) const
@@ -288,9 +281,9 @@ VError VFile::Move(const VFilePath& destination, VFile** out, uint32 options) co
     if (out != nullptr)
         *out = nullptr;
     if (!fPath.IsValid() || !destination.IsValid())
-        return _FailTransfer(fPath, VE_OK, VE_FILE_CANNOT_MOVE, destination, options);
+        return _FailTransfer(VE_OK, VE_FILE_CANNOT_MOVE, destination, options);
     const VError result = fImpl.Move(destination, out, options, KeptFileSystem(fFileSystem, destination));
-    return result == VE_OK ? VE_OK : _FailTransfer(fPath, result, VE_FILE_CANNOT_MOVE, destination, options);
+    return result == VE_OK ? VE_OK : _FailTransfer(result, VE_FILE_CANNOT_MOVE, destination, options);
 }
 
 VError VFile::Move(const VFile& destination, uint32 options) const
@@ -304,9 +297,9 @@ VError VFile::Move(const VFolder& destination, VFile** out, uint32 options) cons
         *out = nullptr;
     const VFilePath target = destination.GetPath();
     if (!fPath.IsValid() || !target.IsValid())
-        return _FailTransfer(fPath, VE_OK, VE_FILE_CANNOT_MOVE, target, options);
+        return _FailTransfer(VE_OK, VE_FILE_CANNOT_MOVE, target, options);
     const VError result = fImpl.Move(target, out, options, destination.GetFileSystem());
-    return result == VE_OK ? VE_OK : _FailTransfer(fPath, result, VE_FILE_CANNOT_MOVE, target, options);
+    return result == VE_OK ? VE_OK : _FailTransfer(result, VE_FILE_CANNOT_MOVE, target, options);
 }
 
 VError VFile::GetSize(int64* out) const
@@ -436,6 +429,16 @@ VError VFile::MAC_CreateSymbolicLink(const VFilePath& target, bool absolute) con
     return result;
 }
 
+VError VFile::CreateAlias(const VFilePath& target, const VFilePath* relativeTo) const
+{
+    return _Fail(fImpl.CreateAlias(target, relativeTo), VE_FILE_CANNOT_CREATE_ALIAS);
+}
+
+void VFile::MAC_SetExtensionVisible(bool visible) const
+{
+    fImpl.SetExtensionVisible(visible);
+}
+
 VError VFile::ResolveAliasFile(VFile** ioFile, bool deleteUnresolved)
 {
     if (ioFile == nullptr || *ioFile == nullptr || !(*ioFile)->IsAliasFile())
@@ -452,8 +455,7 @@ VError VFile::ResolveAliasFile(VFile** ioFile, bool deleteUnresolved)
     if (target.IsFolder()) {
         if (deleteUnresolved)
             return alias->Delete();
-        _PushRetainedError(new VFileError(alias->fPath, VE_FILE_ALIAS_NOT_TO_FILE));
-        return VE_FILE_ALIAS_NOT_TO_FILE;
+        return alias->_Throw(VE_FILE_ALIAS_NOT_TO_FILE);
     }
     (*ioFile)->Release();
     *ioFile = new VFile(target);
@@ -492,8 +494,7 @@ VError VFile::GetContent(VMemoryBuffer<>& out) const
     const OpenFile desc(opened);
     const int64 size = desc->GetSize();
     if (static_cast<uint64>(size) != out.GetAllocatedSize() && !out.SetAllocatedSize(static_cast<uint64>(size))) {
-        _PushRetainedError(new VFileError(fPath, VE_MEMORY_FULL));
-        return VE_MEMORY_FULL;
+        return _Throw(VE_MEMORY_FULL);
     }
     out.SetDataSize(static_cast<uint64>(size));
     if (size == 0)
@@ -572,7 +573,7 @@ VFile* VFile::CreateTemporaryFile()
     path.ToSubFile(name);
     auto* file = new VFile(path);
     // Temporary files hold what their owner alone may read.
-    if (MakeFileError(path, file->fImpl.Create(0, 0600), VE_FILE_CANNOT_CREATE) != VE_OK) {
+    if (file->_Create(0, 0600) != VE_OK) {
         file->Release();
         return nullptr;
     }

@@ -7,10 +7,6 @@
 // with the operation's own code (the platform-error rule of
 // MakeFileError) and answers that code; success is 0.
 //
-// This is the first part of the class: building, existence, opening,
-// creation, deletion, renaming, size and whole-content reads and writes.
-// Copy, move, the Trash, times, attributes, permissions, kinds, aliases and
-// named file systems join it.
 
 #include <atomic>
 #include <cstddef>
@@ -25,6 +21,7 @@
 
 namespace vemo {
 
+class VFileError;
 class VFileKind;
 class VTime;
 class VURL;
@@ -69,6 +66,7 @@ public:
     // Without kFileOptionFollowLinks a symbolic link at the path is refused.
     VError Open(FileAccess access, VFileDesc** out, uint32 options = 0) const;
     // An empty file that must not exist yet; kFileOptionReplace replaces one.
+    // vemo 607, with "options".
     VError Create(uint32 options = 0) const;
     // Removes the file (a symbolic link itself); a missing file, or a folder
     // at the path, is nothing to delete.
@@ -149,6 +147,17 @@ public:
     // unless `absolute`); what was there is replaced only once the link
     // exists. A failure pushes the platform code itself.
     VError MAC_CreateSymbolicLink(const VFilePath& target, bool absolute) const;
+    // Makes this file an alias of `target`: a symbolic link, which replaces
+    // what is at the path only once it exists. It holds the target's full
+    // path, or with `relativeTo` its path relative to the link's own folder
+    // (climbing with "../"), so that a tree holding both can move. vemo 610.
+    VError CreateAlias(const VFilePath& target, const VFilePath* relativeTo) const;
+    // Linux file systems keep no hidden-extension flag: the file (not a
+    // symbolic link's target) carries the extended attribute
+    // "user.vemo.extension-hidden" while its extension is hidden, and loses
+    // it when the extension is shown again. A file system that keeps no user
+    // attributes leaves the file as it is; nothing is reported.
+    void MAC_SetExtensionVisible(bool visible) const;
     // Replaces a file that is a symbolic link by the file it leads to (no
     // file system); anything else is left. A link that cannot be resolved,
     // or that leads to a folder (vemo 617), is deleted with
@@ -184,10 +193,17 @@ protected:
     ~VFile() override;
 
 private:
+    // The platform-error rule (MakeFileError) on this file, the operation's
+    // own parameters given to the file error by `addParameters`.
+    template <class AddParameters>
+    VError _Fail(VError result, VError defaultCode, AddParameters addParameters) const;
     VError _Fail(VError result, VError defaultCode) const;
-    // The platform-error rule with "destination" and "options".
-    static VError _FailTransfer(const VFilePath& path, VError result, VError defaultCode, const VFilePath& destination,
-                                uint32 options);
+    // Pushes a file error of the toolbox code alone and answers it.
+    VError _Throw(VError code) const;
+    // The platform-error rule with "destination" and "options"; a result of 0
+    // (an invalid path) pushes the default code.
+    VError _FailTransfer(VError result, VError defaultCode, const VFilePath& destination, uint32 options) const;
+    VError _Create(uint32 options, uint32 mode) const;
 
     mutable XMacFile fImpl;
     VFilePath fPath;

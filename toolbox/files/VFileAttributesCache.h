@@ -3,10 +3,14 @@
 // times, so that files on a named file system can answer without asking the
 // disk. The cache is filled from outside: collect entries into a map of
 // your own, then swap it in; a miss sends the caller to the disk.
+//
+// Entries are keyed by the files' native paths, compared exactly unless the
+// file lies on a volume that ignores case (FilePathKey.h).
 
 #include <map>
 #include <shared_mutex>
 
+#include "toolbox/files/FilePathKey.h"
 #include "toolbox/foundation/IRefCountable.h"
 #include "toolbox/foundation/VObject.h"
 #include "toolbox/foundation/VString.h"
@@ -15,6 +19,7 @@
 namespace vemo {
 
 class IFile;
+class IFolder;
 class VFilePath;
 
 class VFileAttributesCache : public VObject, public IRefCountable {
@@ -24,11 +29,7 @@ public:
         VTime created;
         VTime accessed;
     };
-    // Paths' native texts, case and diacritics ignored.
-    struct Less {
-        bool operator()(const VString& a, const VString& b) const;
-    };
-    using Map = std::map<VString, Attributes, Less>;
+    using Map = std::map<FilePathKey, Attributes, FilePathKeyLess>;
 
     VFileAttributesCache() = default;
 
@@ -40,9 +41,11 @@ public:
     void SwapMap(Map& entries);
     void Clear();
 
-    // Adds an entry for the file when its times can be read and its path is
-    // not in the map yet.
+    // Add an entry for each file whose times can be read and whose path is
+    // not in the map yet: the file, or the folder's own visible files (not
+    // those of its sub-folders). Nothing is reported for a file left out.
     static void CollectFileAttributes(Map& entries, const IFile* file);
+    static void CollectFileAttributes(Map& entries, const IFolder* folder);
 
 private:
     mutable std::shared_mutex fLock;

@@ -5,17 +5,6 @@
 
 namespace vemo {
 
-namespace {
-
-bool IsPlatformError(VError result)
-{
-    const uint32 signature = ErrorSignature(result);
-    return ErrorNumber(result) != 0 && (signature == kSIGNATURE_POSIX || signature == kSIGNATURE_MACH ||
-                                        signature == kSIGNATURE_CARBON || signature == kSIGNATURE_COCOA);
-}
-
-}  // namespace
-
 VFileDesc::VFileDesc(const VFile* file, int32 descriptor, FileAccess access)
     : fAccess(access), fFile(file), fImpl(descriptor)
 {
@@ -31,23 +20,23 @@ VFileDesc::~VFileDesc()
 
 VError VFileDesc::_Fail(VError result, VError defaultCode) const
 {
-    return MakeFileError(fFile != nullptr ? fFile->GetPath() : VFilePath(), result, defaultCode);
+    if (!IsPlatformError(result))
+        return result;
+    StThrowError<VFileError> error(fFile, defaultCode, result);
+    return error->GetError();
 }
 
 VError VFileDesc::_FailTransfer(VError result, VError defaultCode, size_t count, int64 offset) const
 {
     if (!IsPlatformError(result) && result != VE_STREAM_EOF)
         return result;
-    auto* error = new VFileError(fFile != nullptr ? fFile->GetPath() : VFilePath(),
-                                 VErrorBase::EncodedNativeErrorToVError(result, defaultCode));
+    StThrowError<VFileError> error(fFile, defaultCode, result);
     error->SetLong(VString("count"), static_cast<int32>(count));
     error->SetLong8(VString("offset"), offset);
     int64 size = 0;
     if (fImpl.GetSize(&size) == VE_OK)
         error->SetLong8(VString("size"), size);
-    const VError code = error->GetError();
-    _PushRetainedError(error, result);
-    return code;
+    return error->GetError();
 }
 
 int64 VFileDesc::GetSize() const
@@ -66,12 +55,9 @@ VError VFileDesc::SetSize(int64 size) const
     const VError result = fImpl.SetSize(size);
     if (!IsPlatformError(result))
         return result;
-    auto* error = new VFileError(fFile != nullptr ? fFile->GetPath() : VFilePath(),
-                                 VErrorBase::EncodedNativeErrorToVError(result, VE_FILE_CANNOT_SET_SIZE));
+    StThrowError<VFileError> error(fFile, VE_FILE_CANNOT_SET_SIZE, result);
     error->SetLong8(VString("size"), size);
-    const VError code = error->GetError();
-    _PushRetainedError(error, result);
-    return code;
+    return error->GetError();
 }
 
 VError VFileDesc::GetData(void* buffer, size_t count, int64 offset, size_t* outCount) const

@@ -8,10 +8,13 @@
 
 namespace vemo {
 
+class VFile;
 class VFolder;
 
 class VFileError : public VErrorBase {
 public:
+    // On the file's or the folder's path; a null one gives no path.
+    VFileError(const VFile* file, VError code);
     VFileError(const VFolder* folder, VError code);
     VFileError(const VFilePath& path, VError code);
 
@@ -25,6 +28,27 @@ private:
     VFilePath fPath;
 };
 
+// Holds a new file error while the caller adds its parameters, and pushes it
+// when it ends, with the native code in front of it (_PushRetainedError).
+template <>
+class StThrowError<VFileError> {
+public:
+    // The error's code is the native-error table's mapping of `native`, or
+    // `code` when the table has none (or there is no native code).
+    StThrowError(const VFile* file, VError code, VError native);
+    StThrowError(const VFolder* folder, VError code);
+    ~StThrowError() { _PushRetainedError(fError, fNative); }
+    StThrowError(const StThrowError&) = delete;
+    StThrowError& operator=(const StThrowError&) = delete;
+
+    VFileError* GetError() const { return fError; }
+    VFileError* operator->() const { return fError; }
+
+private:
+    VFileError* fError;
+    VError fNative;
+};
+
 // A file error for a platform result, by the rule of every file and folder
 // operation: 0 in the low 32 bits is success and is answered as it is; a
 // platform code ("POSX", "MACH", "CARB", "COCO") pushes itself and then a file
@@ -32,5 +56,7 @@ private:
 // `defaultCode`, and answers that code; any other code is answered unchanged
 // and nothing is pushed.
 VError MakeFileError(const VFilePath& path, VError result, VError defaultCode);
+// Whether the rule above sees a platform code in the result.
+bool IsPlatformError(VError result);
 
 }  // namespace vemo

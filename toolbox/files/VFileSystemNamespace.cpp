@@ -4,12 +4,16 @@
 #include "toolbox/files/VFolder.h"
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/json/VJSONArray.h"
+#include "toolbox/json/VJSONImporter.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONValue.h"
 
 namespace vemo {
 
 namespace {
+
+// The definition file's parse: strict, undefined on error.
+constexpr uint32 kDefinitionParseOptions = 0x3;
 
 std::u16string Key(const VString& name)
 {
@@ -249,14 +253,10 @@ VError VFileSystemNamespace::LoadFromDefinitionFile(VFile* file)
         _ThrowError(VE_UNKNOWN_ERROR);
         return VE_UNKNOWN_ERROR;
     }
-    // The definitions are read with the JSON value's parser until the JSON
-    // text reader takes the file itself.
-    VString content;
-    VError error = file->GetContentAsString(content, VTC_UTF_8, eCRM_NATIVE);
+    // Read strictly: a file that is not JSON text is refused, not taken as
+    // an empty definition.
     VJSONValue value;
-    if (error == VE_OK)
-        error = value.ParseFromString(content, false, false);
-    if (error != VE_OK) {
+    if (const VError error = VJSONImporter::ParseFile(file, value, kDefinitionParseOptions); error != VE_OK) {
         auto* invalid = new VErrorBase(VE_FILE_SYSTEM_INVALID_DEFINITIONS);
         invalid->SetString(VString("path"), file->GetPath().GetPath());
         _PushRetainedError(invalid);

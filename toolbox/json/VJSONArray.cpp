@@ -1,7 +1,10 @@
 #include "toolbox/json/VJSONArray.h"
 
 #include <algorithm>
+#include <new>
 #include <numeric>
+#include <unordered_set>
+#include <vector>
 
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/json/VJSONCloner.h"
@@ -73,6 +76,11 @@ VJSONArray::VJSONArray(bool shared) : VJSONArray()
 {
     if (shared)
         fLocker = new VStorageLocker();
+}
+
+void VJSONArray::DoOnRefCountZero()
+{
+    VJSONGraph::Destroy(this);
 }
 
 VJSONArray::~VJSONArray()
@@ -188,26 +196,59 @@ void VJSONArray::TouchStampAt(size_t index)
 
 VError VJSONArray::GetString(VString& out, std::unordered_set<const VJSONArray*>* seen) const
 {
-    VJSONReadLock lock(fLocker);
-    if (fValues.empty()) {
-        out.Clear();
-        return VE_OK;
-    }
+    // The text joins the elements' texts with ","; a nested array stands for
+    // its own elements' texts (an empty one for one empty text). Nested
+    // arrays are walked from a stack of our own, so that any depth fits.
+    struct Open {
+        const VJSONArray* fArray;
+        size_t fNext;
+        VJSONReadLock fLock;
+    };
     std::unordered_set<const VJSONArray*> local;
-    std::unordered_set<const VJSONArray*>& set = seen != nullptr ? *seen : local;
-    if (!set.insert(this).second) {
-        _ThrowError(VE_JSON_CIRCULAR);
-        return VE_JSON_CIRCULAR;
-    }
-    std::vector<VString> items(fValues.size());
+    std::unordered_set<const VJSONArray*>& open = seen != nullptr ? *seen : local;
+    std::vector<Open> stack;
+    std::vector<VString> items;
     VError result = VE_OK;
-    for (size_t i = 0; i < fValues.size() && result == VE_OK; ++i)
-        result = fValues[i].GetString(items[i], &set);
-    if (!out.Join(items, u',')) {
+    // Opens an array; false when it is open already (it holds itself).
+    const auto enter = [&](const VJSONArray* array) {
+        VJSONReadLock lock(array->fLocker);
+        if (array->fValues.empty()) {
+            items.emplace_back();
+            return true;
+        }
+        if (!open.insert(array).second) {
+            _ThrowError(VE_JSON_CIRCULAR);
+            result = VE_JSON_CIRCULAR;
+            return false;
+        }
+        stack.push_back(Open{array, 0, std::move(lock)});
+        return true;
+    };
+    try {
+        enter(this);
+        while (!stack.empty() && result == VE_OK) {
+            Open& top = stack.back();
+            if (top.fNext == top.fArray->fValues.size()) {
+                open.erase(top.fArray);
+                stack.pop_back();
+                continue;
+            }
+            const VJSONValue& element = top.fArray->fValues[top.fNext++];
+            if (const VJSONArray* inner = element.GetArray())
+                enter(inner);
+            else
+                element.GetString(items.emplace_back());
+        }
+    } catch (const std::bad_alloc&) {
+        result = VE_STRING_ALLOC_FAILED;
+    }
+    for (const Open& left : stack)
+        open.erase(left.fArray);
+    stack.clear();
+    if (!out.Join(items, u',') || result == VE_STRING_ALLOC_FAILED) {
         _ThrowError(VE_STRING_ALLOC_FAILED);
         result = VE_STRING_ALLOC_FAILED;
     }
-    set.erase(this);
     return result;
 }
 
@@ -237,12 +278,15 @@ void VJSONArray::JoinAsString(const VString& separator, VString& out, bool keepE
 
 bool VJSONArray::DeepEqualTo(const VJSONArray* other, const VCompareOptions& options) const
 {
+    if (other == nullptr)
+        return false;
     VJSONValue::DeepEqualVisited visited;
-    return _DeepEqualTo(other, options, visited);
+    return VJSONValue::_DeepEqualTo(VJSONValue(const_cast<VJSONArray*>(this)),
+                                    VJSONValue(const_cast<VJSONArray*>(other)), options, visited);
 }
 
-bool VJSONArray::_DeepEqualTo(const VJSONArray* other, const VCompareOptions& options,
-                              VJSONValue::DeepEqualVisited& visited) const
+bool VJSONArray::_DeepEqualStep(const VJSONArray* other, const VCompareOptions& options,
+                                VJSONValue::DeepEqualVisited& visited, VJSONValue::DeepEqualPending& pending) const
 {
     if (other == this)
         return true;
@@ -252,11 +296,11 @@ bool VJSONArray::_DeepEqualTo(const VJSONArray* other, const VCompareOptions& op
     VJSONReadLock otherLock(other->fLocker);
     if (other->fValues.size() != fValues.size())
         return false;
-    // A pair met again while it is being compared: equal so far.
+    // A pair met again: compared, or being compared.
     if (!visited.emplace(this, other).second)
         return true;
     for (size_t i = 0; i < fValues.size(); ++i) {
-        if (!VJSONValue::_DeepEqualTo(fValues[i], other->fValues[i], options, visited))
+        if (!VJSONValue::_DeepEqualMember(fValues[i], other->fValues[i], options, pending))
             return false;
     }
     return true;
@@ -537,6 +581,11 @@ VError VJSONArray::Clone(VJSONValue& result, VJSONCloner& cloner) const
     result.SetArray(copy);
     copy->Release();  // `result` holds it
     cloner.AddCopy(this, result);
+    return cloner.CopyMembers(this, copy);
+}
+
+VError VJSONArray::_CloneElements(VJSONCloner& cloner, VJSONArray* copy) const
+{
     std::vector<VJSONValue> values;
     GetValues(values);  // under this array's read lock
     VJSONReadWriteLock lock(copy->_LockingCondition(), copy->fLocker);

@@ -133,8 +133,15 @@ private:
     friend class VJSONGraph;
     friend class VJSONWriter;  // reads the elements in place
     friend class VJSONObject;
+    friend class VJSONCloner;  // copies the elements after Clone
+
+    // Copies the elements into the array made by Clone, containers through
+    // the cloner.
+    VError _CloneElements(VJSONCloner& cloner, VJSONArray* copy) const;
 
     ~VJSONArray() override;
+    // Through VJSONGraph::Destroy, so that deep trees go without recursion.
+    void DoOnRefCountZero() override;
 
     bool _LockingCondition() const noexcept;
     size_t _LockedCount() const;
@@ -148,8 +155,9 @@ private:
     void _Link(const VJSONValue& value);
 
 public:
-    bool _DeepEqualTo(const VJSONArray* other, const VCompareOptions& options,
-                      VJSONValue::DeepEqualVisited& visited) const;
+    // One step of VJSONValue::_DeepEqualTo.
+    bool _DeepEqualStep(const VJSONArray* other, const VCompareOptions& options, VJSONValue::DeepEqualVisited& visited,
+                        VJSONValue::DeepEqualPending& pending) const;
 
 private:
     std::vector<VJSONValue> fValues;

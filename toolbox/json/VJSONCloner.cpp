@@ -1,10 +1,12 @@
 #include "toolbox/json/VJSONCloner.h"
 
+#include <new>
 #include <utility>
 
 #include "toolbox/foundation/VErrorBase.h"
 #include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
+#include "toolbox/json/VJSONUser.h"
 #include "toolbox/json/VStorageLocker.h"
 
 namespace vemo {
@@ -67,6 +69,46 @@ VError VJSONCloner::CloneObject(const VJSONObject* source, VJSONValue& out)
 VError VJSONCloner::CloneArray(const VJSONArray* source, VJSONValue& out)
 {
     return _Clone(source, out);
+}
+
+VError VJSONCloner::CopyMembers(const VJSONObject* source, VJSONObject* copy)
+{
+    return _CopyMembers(VJSONValue(const_cast<VJSONObject*>(source)), VJSONValue(copy));
+}
+
+VError VJSONCloner::CopyMembers(const VJSONArray* source, VJSONArray* copy)
+{
+    return _CopyMembers(VJSONValue(const_cast<VJSONArray*>(source)), VJSONValue(copy));
+}
+
+VError VJSONCloner::_CopyMembers(VJSONValue source, VJSONValue copy)
+{
+    try {
+        fPending.push_back(PendingCopy{std::move(source), std::move(copy)});
+    } catch (const std::bad_alloc&) {
+        _ThrowError(VE_MEMORY_FULL);
+        return VE_MEMORY_FULL;
+    }
+    if (fCopying)
+        return VE_OK;
+    // The members of a container hand their own containers' members back
+    // here, to be copied after them: the pending list, not the stack, grows
+    // with the depth.
+    fCopying = true;
+    VError error = VE_OK;
+    while (!fPending.empty() && error == VE_OK) {
+        const PendingCopy next = std::move(fPending.back());
+        fPending.pop_back();
+        if (const VJSONObject* object = next.fSource.GetObject()) {
+            VJSONUser user(next.fCopy.GetObject(), false);  // the copy may be shared (mode 2)
+            error = object->CloneProperties(*this, next.fCopy.GetObject());
+        } else if (const VJSONArray* array = next.fSource.GetArray()) {
+            error = array->_CloneElements(*this, next.fCopy.GetArray());
+        }
+    }
+    fPending.clear();
+    fCopying = false;
+    return error;
 }
 
 const VJSONValue* VJSONCloner::FindCopy(const void* source) const

@@ -9,6 +9,7 @@
 // locker of the cloner.
 
 #include <map>
+#include <vector>
 
 #include "toolbox/foundation/VObject.h"
 #include "toolbox/json/VJSONValue.h"
@@ -37,6 +38,14 @@ public:
     // Records the copy unless one is recorded.
     void AddCopy(const void* source, const VJSONValue& copy);
 
+    // Copies the members of a container into its copy (an object's
+    // properties, an array's elements): at once, or, while another copy runs
+    // on this cloner, once the copies before it are done, so that a tree of
+    // any depth is copied without recursion. The call that ran the copies
+    // answers the first error among them; the copies left then are dropped.
+    VError CopyMembers(const VJSONObject* source, VJSONObject* copy);
+    VError CopyMembers(const VJSONArray* source, VJSONArray* copy);
+
     int32 GetSharingMode() const noexcept { return fSharingMode; }
     // The cloner's locker, made on first need and adopted (not retained for
     // the caller).
@@ -46,8 +55,16 @@ public:
 private:
     template <class T>
     VError _Clone(const T* source, VJSONValue& out);
+    // A source container and its copy, held until the members are copied.
+    struct PendingCopy {
+        VJSONValue fSource;
+        VJSONValue fCopy;
+    };
+    VError _CopyMembers(VJSONValue source, VJSONValue copy);
 
     int32 fSharingMode;
+    std::vector<PendingCopy> fPending;          // the members still to copy, last first
+    bool fCopying = false;                      // a CopyMembers runs the pending copies
     std::map<const void*, VJSONValue> fCopies;  // source container -> its copy
     VStorageLocker* fLocker = nullptr;          // one reference, or null
 };

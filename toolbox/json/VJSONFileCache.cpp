@@ -8,7 +8,7 @@ VJSONValue VJSONFileCache::GetValue(const VFilePath& path) const
 {
     VString key;
     path.GetPosixPath(key);
-    const auto found = fValues.find(key);
+    const auto found = FindFilePath(fValues, key);
     if (found == fValues.end())
         return VJSONValue(JSON_undefined);
     return found->second;
@@ -18,10 +18,12 @@ void VJSONFileCache::SetValue(const VFilePath& path, const VJSONValue& value)
 {
     VString key;
     path.GetPosixPath(key);
-    if (value.IsUndefined())
-        fValues.erase(key);
-    else
-        fValues.insert_or_assign(key, value);
+    if (value.IsUndefined()) {
+        if (const auto found = FindFilePath(fValues, key); found != fValues.end())
+            fValues.erase(found);
+    } else {
+        fValues.insert_or_assign(MakeFilePathKey(key, path), value);
+    }
 }
 
 }  // namespace vemo

@@ -1,11 +1,13 @@
 #pragma once
 // The parsed JSON values of files, by the file's POSIX path. Paths are
-// compared ignoring case and diacritics, so two paths that differ only in
-// case share one entry. Shared by the pointer resolvers of one run and of
-// the documents they reach, so each file is parsed at most once per cache.
+// compared exactly, unless the file lies on a volume that ignores case:
+// there two paths that differ only in case share one entry (FilePathKey.h).
+// Shared by the pointer resolvers of one run and of the documents they
+// reach, so each file is parsed at most once per cache.
 
 #include <map>
 
+#include "toolbox/files/FilePathKey.h"
 #include "toolbox/foundation/IRefCountable.h"
 #include "toolbox/foundation/VObject.h"
 #include "toolbox/foundation/VString.h"
@@ -31,10 +33,7 @@ protected:
     ~VJSONFileCache() override = default;
 
 private:
-    struct PathLess {
-        bool operator()(const VString& a, const VString& b) const { return a.CompareToString(b, false) == CR_SMALLER; }
-    };
-    std::map<VString, VJSONValue, PathLess> fValues;
+    std::map<FilePathKey, VJSONValue, FilePathKeyLess> fValues;
 };
 
 }  // namespace vemo

@@ -216,6 +216,60 @@ void VJSONGraph::Leave(VJSONArray* array) noexcept
     LeaveGraph(array, array->fValues, &VJSONGraph::fArrays);
 }
 
+namespace {
+
+// The containers of this thread whose destruction waits for the one that
+// runs (linked through their fGraphNext, free once they left their graph),
+// and whether one runs.
+struct WaitingDestruction {
+    VJSONObject* fObjects = nullptr;
+    VJSONArray* fArrays = nullptr;
+    bool fRunning = false;
+};
+thread_local WaitingDestruction tWaiting;
+
+}  // namespace
+
+template <class T>
+void VJSONGraph::_Destroy(T* container, T*& waiting) noexcept
+{
+    if (tWaiting.fRunning) {
+        Leave(container);
+        container->fGraphNext = waiting;
+        waiting = container;
+        return;
+    }
+    tWaiting.fRunning = true;
+    delete container;
+    _DestroyWaiting();
+    tWaiting.fRunning = false;
+}
+
+void VJSONGraph::_DestroyWaiting() noexcept
+{
+    for (;;) {
+        if (VJSONObject* object = tWaiting.fObjects) {
+            tWaiting.fObjects = std::exchange(object->fGraphNext, nullptr);
+            delete object;
+        } else if (VJSONArray* array = tWaiting.fArrays) {
+            tWaiting.fArrays = std::exchange(array->fGraphNext, nullptr);
+            delete array;
+        } else {
+            return;
+        }
+    }
+}
+
+void VJSONGraph::Destroy(VJSONObject* object) noexcept
+{
+    _Destroy(object, tWaiting.fObjects);
+}
+
+void VJSONGraph::Destroy(VJSONArray* array) noexcept
+{
+    _Destroy(array, tWaiting.fArrays);
+}
+
 void VJSONGraph::CollectReferences(const VJSONObject* object, const VJSONArray* array)
 {
     if (object != nullptr)

@@ -62,6 +62,15 @@ public:
     // it off the member list and drops its graph reference.
     static void Leave(VJSONObject* object) noexcept;
     static void Leave(VJSONArray* array) noexcept;
+    // Destroys a container whose last reference went. A container that goes
+    // while another is being destroyed on the same thread (one it held) is
+    // not destroyed inside that one's destructor but after it, from a list
+    // threaded through the containers themselves: a tree of any depth is
+    // freed without recursion, and without allocating, so it cannot fail.
+    // Such a container leaves its graph at once, so that no walk of the
+    // graph meets it while it waits.
+    static void Destroy(VJSONObject* object) noexcept;
+    static void Destroy(VJSONArray* array) noexcept;
 
     // The release check, run after `container` was unlinked while the
     // reference being removed is still held: frees a loop under it that
@@ -149,6 +158,10 @@ private:
     static void CollectArrayReferences(const VJSONArray* array, std::vector<VJSONObject*>& objects,
                                        std::vector<VJSONArray*>& arrays, int32& visits, bool& loopFound,
                                        std::unordered_set<const void*>& seen);
+    // Destroy for either kind: `waiting` is this thread's list of that kind.
+    template <class T>
+    static void _Destroy(T* container, T*& waiting) noexcept;
+    static void _DestroyWaiting() noexcept;
     // Leave for either kind: `values` are the held values (or properties)
     // and `members` the graph's list of that kind.
     template <class T, class Values>

@@ -2,21 +2,24 @@
 // Walks the elements of an array, or the property names of an object (as
 // string values, in the object's property order), one NextValue at a time.
 // The iterator holds a reference to the walked container.
+//
+// It is a native implementation (IJSONObject) with every operation at its
+// default, so a host can hand it around as one; it is reference-counted:
+// made with one reference for its creator, gone with the last Release.
 
 #include <vector>
 
 #include "toolbox/foundation/VObject.h"
 #include "toolbox/foundation/VString.h"
+#include "toolbox/json/IJSONObject.h"
 #include "toolbox/json/VJSONValue.h"
 
 namespace vemo {
 
-class IJSONNativeIterator;
-
 class VJSONArray;
 class VJSONObject;
 
-class VJSONIter : public VObject {
+class VJSONIter : public VObject, public IJSONObject {
 public:
     // The values of the native iterator of the object's implementation
     // (IJSON_MakeIterator with start, end and the flag) when it makes one;
@@ -31,9 +34,11 @@ public:
     // Sets `out` to undefined, then to the next element or name: false when
     // there is none left.
     bool NextValue(VJSONValue& out);
-    ~VJSONIter() override;
     VJSONIter(const VJSONIter&) = delete;
     VJSONIter& operator=(const VJSONIter&) = delete;
+
+protected:
+    ~VJSONIter() override;
 
 private:
     VJSONValue fContainer;

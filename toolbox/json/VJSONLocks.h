@@ -8,6 +8,8 @@
 // locker's section when there is a locker. VSharedObjectLocker: the
 // locker's section alone, for the walks that already hold the mutex.
 
+#include <utility>
+
 #include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/json/VJSONGraph.h"
 #include "toolbox/json/VStorageLocker.h"
@@ -31,8 +33,12 @@ public:
             StGraphLocker::sMutex.Unlock();
         }
     }
+    // The lock goes with it: walks that keep a stack of open containers
+    // hold their locks in it.
+    VJSONReadLock(VJSONReadLock&& other) noexcept : fLocker(std::move(other.fLocker)) {}
     VJSONReadLock(const VJSONReadLock&) = delete;
     VJSONReadLock& operator=(const VJSONReadLock&) = delete;
+    VJSONReadLock& operator=(VJSONReadLock&&) = delete;
 
 private:
     // Held, as a store may move the container under another locker.

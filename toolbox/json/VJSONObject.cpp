@@ -101,6 +101,11 @@ void VJSONObject::_Construct(VJSONObject* classObject, IJSONObject* implementati
         fImpl->IJSON_DoConnectDependencies(this);
 }
 
+void VJSONObject::DoOnRefCountZero()
+{
+    VJSONGraph::Destroy(this);
+}
+
 VJSONObject::~VJSONObject()
 {
     if (fImpl != nullptr)
@@ -775,12 +780,15 @@ void VJSONObject::DisconnectImplementationProperty(const VJSONValue& value)
 
 bool VJSONObject::DeepEqualTo(const VJSONObject* other, const VCompareOptions& options) const
 {
+    if (other == nullptr)
+        return false;
     VJSONValue::DeepEqualVisited visited;
-    return _DeepEqualTo(other, options, visited);
+    return VJSONValue::_DeepEqualTo(VJSONValue(const_cast<VJSONObject*>(this)),
+                                    VJSONValue(const_cast<VJSONObject*>(other)), options, visited);
 }
 
-bool VJSONObject::_DeepEqualTo(const VJSONObject* other, const VCompareOptions& options,
-                               VJSONValue::DeepEqualVisited& visited) const
+bool VJSONObject::_DeepEqualStep(const VJSONObject* other, const VCompareOptions& options,
+                                 VJSONValue::DeepEqualVisited& visited, VJSONValue::DeepEqualPending& pending) const
 {
     if (other == this)
         return true;
@@ -796,15 +804,15 @@ bool VJSONObject::_DeepEqualTo(const VJSONObject* other, const VCompareOptions& 
     }
     if (other->fTable.size() != fTable.size())
         return false;
-    // A pair met again while it is being compared: equal so far.
+    // A pair met again: compared, or being compared.
     if (!visited.emplace(this, other).second)
         return true;
     for (const Property& property : fTable) {
         const ptrdiff_t found = other->_Find(property.GetName());
         if (found < 0)
             return false;
-        if (!VJSONValue::_DeepEqualTo(property.fValue, other->fTable[static_cast<size_t>(found)].fValue, options,
-                                      visited))
+        if (!VJSONValue::_DeepEqualMember(property.fValue, other->fTable[static_cast<size_t>(found)].fValue, options,
+                                          pending))
             return false;
     }
     return true;
@@ -851,11 +859,10 @@ VError VJSONObject::Clone(VJSONValue& value, VJSONCloner& cloner) const
     clone->fConstructionLevel = fConstructionLevel;
     if (cloner.GetSharingMode() == 2)
         clone->SetStorageLocker(cloner.GetStorageLockerAndAssignIfNecessary());
-    VJSONUser user(clone, false);
     value.SetObject(clone);
     clone->Release();  // `value` holds it
     cloner.AddCopy(this, value);
-    return CloneProperties(cloner, clone);
+    return cloner.CopyMembers(this, clone);
 }
 
 VError VJSONObject::CloneProperties(VJSONCloner& cloner, VJSONObject* target) const

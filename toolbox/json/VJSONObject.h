@@ -231,8 +231,9 @@ public:
 
     // Same own properties, deep-equal values; the order plays no part.
     bool DeepEqualTo(const VJSONObject* other, const VCompareOptions& options) const;
-    bool _DeepEqualTo(const VJSONObject* other, const VCompareOptions& options,
-                      VJSONValue::DeepEqualVisited& visited) const;
+    // One step of VJSONValue::_DeepEqualTo.
+    bool _DeepEqualStep(const VJSONObject* other, const VCompareOptions& options, VJSONValue::DeepEqualVisited& visited,
+                        VJSONValue::DeepEqualPending& pending) const;
     // Sets the source's own properties here, in their order; with
     // `onlyMissing` the names this object has stay. Containers are shared,
     // not copied. Answers 0.
@@ -278,6 +279,8 @@ private:
     friend class VJSONPropertyIterator;
 
     ~VJSONObject() override;
+    // Through VJSONGraph::Destroy, so that deep trees go without recursion.
+    void DoOnRefCountZero() override;
 
     bool _LockingCondition() const noexcept;
     // The ownership check of changes to a shared object (OSRT -10719).

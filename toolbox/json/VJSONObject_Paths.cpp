@@ -1,13 +1,16 @@
 // Property paths of VJSONObject.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "toolbox/foundation/VErrorBase.h"
+#include "toolbox/foundation/VIntlMgr.h"
 #include "toolbox/foundation/VSystem.h"
 #include "toolbox/json/VJSONArray.h"
 #include "toolbox/json/VJSONObject.h"
 #include "toolbox/json/VJSONValue.h"
+#include "toolbox/tasks/VTask.h"
 
 namespace vemo {
 
@@ -52,6 +55,35 @@ bool IsLength(const VString& part, bool exact)
 {
     static const VString kLength("length");
     return exact ? part.EqualToStringRaw(kLength) : part.EqualToString(kLength, false);
+}
+
+// The index an array part names, read as VString::GetLong reads a number:
+// its digits in order, other characters skipped, a '-' before the first
+// non-zero digit a sign, the decimal separator an end. A negative index
+// and one above 2^31 - 1, which no array path reaches, are -1: out of range
+// for the readers, refused by the setter. (GetLong itself reads a number
+// too large for 32 bits as 0, the first element.)
+int32 ArrayIndex(const VString& part)
+{
+    const VIntlMgr* intl = VTask::GetCurrentIntlManager();
+    const UniChar separator = intl != nullptr && intl->GetDecimalSeparator().GetLength() > 0
+                                  ? intl->GetDecimalSeparator().GetUniChar(1)
+                                  : u'.';
+    constexpr int64 kLargest = std::numeric_limits<int32>::max();
+    int64 value = 0;
+    bool negative = false;
+    const UniChar* units = part.GetCPointer();
+    for (int32 i = 0; i < part.GetLength(); ++i) {
+        const UniChar c = units[i];
+        if (c >= u'0' && c <= u'9') {
+            value = std::min<int64>(value * 10 + (c - u'0'), kLargest + 1);
+        } else if (c == u'-') {
+            negative = negative || value == 0;
+        } else if (c == separator) {
+            break;
+        }
+    }
+    return (negative && value != 0) || value > kLargest ? -1 : static_cast<int32>(value);
 }
 
 // A new empty container for the part after `next`: an array before a part
@@ -115,7 +147,7 @@ VJSONValue VJSONObject::GetPropertyWithPath(const std::vector<VString>& parts, V
             if (IsLength(part, false)) {
                 cursor = VJSONValue(static_cast<double>(array->GetCount()));
             } else {
-                const int32 index = part.GetLong();
+                const int32 index = ArrayIndex(part);
                 cursor = index >= 0 ? array->GetAt(static_cast<size_t>(index)) : VJSONValue(JSON_undefined);
             }
         } else {
@@ -147,7 +179,7 @@ bool VJSONObject::SetPropertyWithPath(const VString& path, const VJSONValue& val
                 cursor = inner;
             }
         } else if (VJSONArray* array = cursor.GetArray()) {
-            const int32 index = part.GetLong();
+            const int32 index = ArrayIndex(part);
             if (index >= 0 && static_cast<size_t>(index) >= array->GetCount()) {
                 // An index beyond what memory can hold is refused rather
                 // than tried.
@@ -208,7 +240,7 @@ uint32 VJSONObject::GetPropertyStampWithPath(const VString& path) const
     if (const VJSONArray* array = holder.GetArray()) {
         if (IsLength(last, true))
             return static_cast<uint32>(array->GetCount());
-        const int32 index = last.GetLong();
+        const int32 index = ArrayIndex(last);
         return index >= 0 ? static_cast<uint32>(array->GetStampAt(static_cast<size_t>(index))) : 0;
     }
     return 0;
@@ -229,7 +261,7 @@ void VJSONObject::TouchPropertyStampWithPath(const VString& path)
     if (VJSONObject* object = holder.GetObject()) {
         object->TouchPropertyStamp(last);
     } else if (VJSONArray* array = holder.GetArray()) {
-        const int32 index = last.GetLong();
+        const int32 index = ArrayIndex(last);
         if (!IsLength(last, true) && index >= 0)
             array->TouchStampAt(static_cast<size_t>(index));
     }

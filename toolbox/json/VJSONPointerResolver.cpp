@@ -90,6 +90,10 @@ VJSONPointerResolver::~VJSONPointerResolver()
 void VJSONPointerResolver::_ThrowError(VError code, const VString* value1, const char* name1, const VString* value2,
                                        const char* name2)
 {
+    if (fReportTo) {
+        fReportTo->_ThrowError(code, value1, name1, value2, name2);
+        return;
+    }
     if (fErrors == nullptr)
         fErrors = new VJSONArray();
     VRefPtr<VJSONObject> entry(new VJSONObject());
@@ -177,9 +181,10 @@ bool VJSONPointerResolver::Resolve(Context& context, VJSONValue& value, VRefPtr<
     if (value.GetObject() != object)
         context.fVisited.erase(object);
     if (outResolver != nullptr) {
-        if (resolved)
+        if (resolved) {
             outResolver->Adopt(new VJSONPointerResolver(document, folder.Get(), fFileSystems, fCache));
-        else
+            (*outResolver)->fReportTo.Set(fReportTo ? fReportTo.Get() : this);
+        } else
             outResolver->Clear();
     }
     if (outDescend != nullptr)
@@ -391,6 +396,7 @@ bool VJSONPointerResolver::_ResolveRecursively(Context& context, VJSONValue& val
     VRefPtr<VJSONPointerResolver> resolver;
     bool descend = false;
     if (Resolve(context, value, &resolver, nullptr, &descend)) {
+        _FollowChain(context, value, resolver);
         if (resolver && (value.IsObject() || value.IsArray()))
             context.fPending.emplace_back(resolver, value);
         return true;
@@ -418,6 +424,49 @@ bool VJSONPointerResolver::_ResolveRecursively(Context& context, VJSONValue& val
         }
     }
     return false;
+}
+
+namespace {
+
+// What tells one document from another in a chain: its container.
+const void* DocumentIdentity(const VJSONValue& document)
+{
+    if (const VJSONObject* object = document.GetObject())
+        return object;
+    return document.GetArray();
+}
+
+}  // namespace
+
+void VJSONPointerResolver::_FollowChain(Context& context, VJSONValue& value, VRefPtr<VJSONPointerResolver>& resolver)
+{
+    // The links taken: each reference text with the document it was read in.
+    std::vector<std::pair<const void*, VString>> links;
+    while (resolver) {
+        VJSONObject* object = value.GetObject();
+        const VJSONValue reference = object != nullptr ? object->GetProperty(sRefPropertyName) : VJSONValue();
+        if (!reference.IsString())
+            return;
+        VString text;
+        reference.GetString(text);
+        const void* document = DocumentIdentity(resolver->fDocument);
+        for (const auto& [seenDocument, seenText] : links) {
+            if (seenDocument == document && seenText.EqualToStringRaw(text)) {
+                _ThrowURIError(kErrorCycle, text);
+                value.SetUndefined();
+                resolver.Clear();
+                return;
+            }
+        }
+        links.emplace_back(document, text);
+        // The link may have been examined by the walk already: it is
+        // resolved here all the same.
+        context.fVisited.erase(object);
+        VRefPtr<VJSONPointerResolver> next;
+        if (!resolver->Resolve(context, value, &next, nullptr, nullptr))
+            return;
+        resolver = std::move(next);
+    }
 }
 
 void VJSONPointerResolver::ResolveRecursively(VJSONValue& value, bool patch, std::vector<VRefPtr<IFile>>* outFiles)

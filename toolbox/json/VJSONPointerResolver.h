@@ -7,7 +7,9 @@
 // means the resolver's own document.
 //
 // A chain of references that leads back to itself (across files too) ends
-// with vemo 908 instead of being walked for ever.
+// with vemo 908 instead of being walked for ever. ResolveRecursively follows
+// a reference whose target is itself a reference to the value at the end of
+// the chain.
 //
 // Document paths: "http:", "https:" and "file:" are refused (vemo 909).
 // With a namespace, a path is looked up through it ("/name/relative" on a
@@ -90,7 +92,9 @@ public:
     // target. `outFiles`, when given, receives every file opened.
     void ResolveRecursively(VJSONValue& value, bool patch, std::vector<VRefPtr<IFile>>* outFiles);
 
-    // The error entries so far (borrowed; null before the first).
+    // The error entries so far (borrowed; null before the first). Those met
+    // in the documents a run reaches are entries of the list of the
+    // resolver the run was asked of.
     VJSONArray* GetErrors() const noexcept { return fErrors; }
 
     // The steps of a run.
@@ -109,6 +113,11 @@ protected:
 
 private:
     bool _ResolveRecursively(Context& context, VJSONValue& value);
+    // After `value` was resolved by `resolver`: while it is a reference
+    // again, resolves it with the resolver of the document it lies in. A
+    // link met a second time closes a loop: vemo 908, and the value becomes
+    // undefined.
+    void _FollowChain(Context& context, VJSONValue& value, VRefPtr<VJSONPointerResolver>& resolver);
     // The file of a document path (null when none may be made), one
     // reference.
     IFile* _RetainDocumentFile(const VString& documentPath);
@@ -121,6 +130,9 @@ private:
     VFileSystemNamespace* fFileSystems;   // one reference, or null
     VJSONFileCache* fCache;               // one reference
     VJSONArray* fErrors = nullptr;        // one reference, null until the first error
+    // The resolver whose list takes this one's errors: the one that made
+    // this resolver for a document it reached; null for the caller's own.
+    VRefPtr<VJSONPointerResolver> fReportTo;
 };
 
 }  // namespace vemo

@@ -8,7 +8,9 @@ namespace vemo {
 bool VJSONSingleObjectWriter::AddMember(const VString& name, const VValueSingle& value, uint32 flags)
 {
     VString text;
-    if (name.IsEmpty() || value.GetJSONString(text, flags) != VE_OK)
+    VString quotedName;
+    if (name.IsEmpty() || value.GetJSONString(text, flags) != VE_OK ||
+        name.GetJSONString(quotedName, kJSONOptionQuoted) != VE_OK)
         return false;
     if (fClosed) {
         fText.Truncate(fText.GetLength() - 1);
@@ -16,9 +18,7 @@ bool VJSONSingleObjectWriter::AddMember(const VString& name, const VValueSingle&
     }
     if (fCount > 0)
         fText.AppendUniChar(u',');
-    fText.AppendUniChar(u'"');
-    fText.AppendString(name);
-    fText.AppendUniChar(u'"');
+    fText.AppendString(quotedName);
     fText.AppendUniChar(u':');
     fText.AppendString(text);
     ++fCount;

@@ -484,12 +484,33 @@ bool VJSONValue::DeepEqualTo(const VJSONValue& other, const VCompareOptions& opt
 bool VJSONValue::_DeepEqualTo(const VJSONValue& a, const VJSONValue& b, const VCompareOptions& options,
                               DeepEqualVisited& visited)
 {
+    DeepEqualPending pending;
+    if (!_DeepEqualMember(a, b, options, pending))
+        return false;
+    while (!pending.empty()) {
+        const std::pair<VJSONValue, VJSONValue> next = std::move(pending.back());
+        pending.pop_back();
+        const VJSONValue& x = next.first;
+        const VJSONValue& y = next.second;
+        const bool equal =
+            x.fType == JSON_array
+                ? x.fArray != nullptr && x.fArray->_DeepEqualStep(y.fArray, options, visited, pending)
+                : x.fObject != nullptr && x.fObject->_DeepEqualStep(y.fObject, options, visited, pending);
+        if (!equal)
+            return false;
+    }
+    return true;
+}
+
+bool VJSONValue::_DeepEqualMember(const VJSONValue& a, const VJSONValue& b, const VCompareOptions& options,
+                                  DeepEqualPending& pending)
+{
     if (a.fType != b.fType)
         return false;
-    if (a.fType == JSON_array)
-        return a.fArray != nullptr && a.fArray->_DeepEqualTo(b.fArray, options, visited);
-    if (a.fType == JSON_object)
-        return a.fObject != nullptr && a.fObject->_DeepEqualTo(b.fObject, options, visited);
+    if (a.fType == JSON_array || a.fType == JSON_object) {
+        pending.emplace_back(a, b);
+        return true;
+    }
     return a.CompareTo(b, options) == CR_EQUAL;
 }
 

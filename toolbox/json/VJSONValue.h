@@ -13,6 +13,7 @@
 #include <cstring>
 #include <set>
 #include <utility>
+#include <vector>
 #include <unordered_set>
 
 #include "toolbox/foundation/VInlineString.h"
@@ -185,11 +186,19 @@ public:
     static void _UpdateJsonStamp(const VJSONValue& value, VJSONStamp* stamp);
     static void _ChangeJSONStamp(const VJSONValue& value, VJSONStamp* stamp, std::set<const void*>& visited);
 
-    // Deep equality with the pairs of containers under comparison: a pair met
-    // again while it is being compared counts as equal, so cycles end.
+    // Deep equality with the pairs of containers compared so far: a pair met
+    // again counts as equal (it is being compared, or was found equal), so
+    // cycles end. The pairs still to compare wait on a stack of the walk's
+    // own (`pending`), so that any depth fits: a container's step compares
+    // its scalars and pushes its pairs of containers.
     using DeepEqualVisited = std::set<std::pair<const void*, const void*>>;
+    using DeepEqualPending = std::vector<std::pair<VJSONValue, VJSONValue>>;
     static bool _DeepEqualTo(const VJSONValue& a, const VJSONValue& b, const VCompareOptions& options,
                              DeepEqualVisited& visited);
+    // One member pair of a container's step: false when they differ; a pair
+    // of containers is pushed.
+    static bool _DeepEqualMember(const VJSONValue& a, const VJSONValue& b, const VCompareOptions& options,
+                                 DeepEqualPending& pending);
 
     // The value's JSON text by VJSONWriter with those flags (see
     // VJSONWriter.h). With 0x800 what only the binary form can hold (the

@@ -1,5 +1,6 @@
 #include "toolbox/files/mac/XMacFile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -389,6 +390,18 @@ VError XMacFile::CreateSymbolicLink(const VFilePath& target, bool absolute) cons
     const int error = platform::ReplaceWithSymbolicLink(link, GetPosixPath());
     VMemory::DisposePtr(link);
     return Posix(error);
+}
+
+VError XMacFile::CreateAlias(const VFilePath& target, const VFilePath* relativeTo) const
+{
+    if (!target.IsValid())
+        return Posix(EINVAL);
+    return CreateSymbolicLink(target, relativeTo == nullptr);
+}
+
+void XMacFile::SetExtensionVisible(bool visible) const
+{
+    platform::SetExtensionHidden(GetPosixPath(), !visible);
 }
 
 namespace {

@@ -87,6 +87,13 @@ public:
     // relative to the link's folder unless `absolute`. What was there is
     // replaced only once the link exists.
     VError CreateSymbolicLink(const VFilePath& target, bool absolute) const;
+    // Linux's alias is the symbolic link: one to `target` as CreateSymbolicLink
+    // makes it, relative when `relativeTo` is given. An invalid target gives
+    // "POSX" EINVAL.
+    VError CreateAlias(const VFilePath& target, const VFilePath* relativeTo) const;
+    // Marks the extension hidden, or shown again (platform::SetExtensionHidden);
+    // a failure is not reported.
+    void SetExtensionVisible(bool visible) const;
 
     // Whether the file is of the kind: for a public kind its type (from its
     // name's extension in the system registry) conforms to the kind's, or
