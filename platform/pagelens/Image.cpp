@@ -1,19 +1,47 @@
 #include "platform/pagelens/Image.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <malloc.h>
 
 namespace vemo::platform {
 
-Image Image::filled(int width, int height, int channels, std::uint8_t value)
+std::int16_t filterSample(double level)
 {
-    Image image;
-    image.width = width > 0 ? width : 0;
-    image.height = height > 0 ? height : 0;
-    image.channels = channels;
-    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height * channels, value);
-    return image;
+    const double steps = std::round(level * kFilterSteps);
+    if (!(steps > -32768.0))
+        return -32768;
+    if (steps > 32767.0)
+        return 32767;
+    return static_cast<std::int16_t>(steps);
+}
+
+FilterImage toFilterImage(const Image& image)
+{
+    FilterImage out;
+    out.width = image.width;
+    out.height = image.height;
+    out.channels = image.channels;
+    out.pixels.resize(image.pixels.size());
+    for (std::size_t i = 0; i < image.pixels.size(); ++i)
+        out.pixels[i] = static_cast<std::int16_t>(image.pixels[i] * static_cast<int>(kFilterSteps));
+    return out;
+}
+
+Image renderFilterImage(const FilterImage& image)
+{
+    Image out;
+    out.width = image.width;
+    out.height = image.height;
+    out.channels = image.channels;
+    out.pixels.resize(image.pixels.size());
+    constexpr int steps = static_cast<int>(kFilterSteps);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        const int v = (image.pixels[i] + steps / 2) / steps; // to the nearest step; below 0 is black
+        out.pixels[i] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+    }
+    return out;
 }
 
 void returnLargeBuffersToTheSystem()
@@ -23,17 +51,32 @@ void returnLargeBuffersToTheSystem()
     mallopt(M_MMAP_THRESHOLD, 64 * 1024);
 }
 
-std::optional<Image> cropImage(const Image& image, int x, int y, int width, int height)
+namespace {
+
+template <typename Sample>
+std::optional<Raster<Sample>> crop(const Raster<Sample>& image, int x, int y, int width, int height)
 {
     if (width <= 0 || height <= 0 || x < 0 || y < 0 || x > image.width - width || y > image.height - height)
         return std::nullopt;
-    Image out = Image::filled(width, height, image.channels, 0);
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * image.channels;
+    Raster<Sample> out = Raster<Sample>::filled(width, height, image.channels, 0);
+    const std::size_t rowSamples = static_cast<std::size_t>(width) * image.channels;
     for (int r = 0; r < height; ++r) {
-        const std::uint8_t* from = image.row(y + r) + static_cast<std::size_t>(x) * image.channels;
-        std::copy(from, from + rowBytes, out.row(r));
+        const Sample* from = image.row(y + r) + static_cast<std::size_t>(x) * image.channels;
+        std::copy(from, from + rowSamples, out.row(r));
     }
     return out;
+}
+
+} // namespace
+
+std::optional<Image> cropImage(const Image& image, int x, int y, int width, int height)
+{
+    return crop(image, x, y, width, height);
+}
+
+std::optional<FilterImage> cropImage(const FilterImage& image, int x, int y, int width, int height)
+{
+    return crop(image, x, y, width, height);
 }
 
 Image orientImage(Image image, int exifOrientation)

@@ -17,7 +17,8 @@ std::uint8_t toByte(double value)
     return static_cast<std::uint8_t>(value + 0.5);
 }
 
-bool wellFormed(const Image& image)
+template <typename Sample>
+bool wellFormed(const Raster<Sample>& image)
 {
     return !image.empty() && (image.channels == 1 || image.channels == 3) &&
            image.pixels.size() == static_cast<std::size_t>(image.width) * image.height * image.channels;
@@ -157,31 +158,50 @@ struct TileMap {
     }
 };
 
+// Histograms of filter samples count whole levels of the bitmap's scale,
+// from kLowestLevel up; samples beyond the range fall into its end bins.
+constexpr int kLowestLevel = -512;
+constexpr int kLevels = 1536;
+
+int levelBin(std::int16_t sample)
+{
+    return std::clamp((sample >> 5) - kLowestLevel, 0, kLevels - 1); // whole levels, rounded down
+}
+
+// The level below which the share wanted (0..1) of the counted samples lie.
+template <typename Histogram>
+float percentileOf(const Histogram& histogram, std::uint64_t count, double share)
+{
+    const std::uint64_t wanted = static_cast<std::uint64_t>(share * static_cast<double>(count - (count > 0)));
+    std::uint64_t seen = 0;
+    int bin = 0;
+    for (; bin < kLevels - 1; ++bin) {
+        seen += histogram[static_cast<std::size_t>(bin)];
+        if (seen > wanted)
+            break;
+    }
+    return static_cast<float>(bin + kLowestLevel);
+}
+
 // The given percentile (0..1) of every tile of one channel.
-TileMap tilePercentiles(const Image& image, int channel, int tile, double percentile)
+TileMap tilePercentiles(const FilterImage& image, int channel, int tile, double percentile)
 {
     TileMap map;
     map.tile = tile;
     map.columns = (image.width + tile - 1) / tile;
     map.rows = (image.height + tile - 1) / tile;
     map.values.resize(static_cast<std::size_t>(map.columns) * map.rows);
+    std::array<std::uint32_t, kLevels> histogram{};
     for (int r = 0; r < map.rows; ++r)
         for (int c = 0; c < map.columns; ++c) {
-            std::array<int, 256> histogram{};
-            int count = 0;
+            histogram.fill(0);
+            std::uint64_t count = 0;
             for (int y = r * tile; y < std::min(image.height, (r + 1) * tile); ++y) {
-                const std::uint8_t* row = image.row(y);
+                const std::int16_t* row = image.row(y);
                 for (int x = c * tile; x < std::min(image.width, (c + 1) * tile); ++x, ++count)
-                    ++histogram[row[x * image.channels + channel]];
+                    ++histogram[static_cast<std::size_t>(levelBin(row[x * image.channels + channel]))];
             }
-            const int wanted = static_cast<int>(percentile * (count - 1));
-            int seen = 0, level = 0;
-            for (; level < 255; ++level) {
-                seen += histogram[level];
-                if (seen > wanted)
-                    break;
-            }
-            map.values[static_cast<std::size_t>(r) * map.columns + c] = static_cast<float>(level);
+            map.values[static_cast<std::size_t>(r) * map.columns + c] = percentileOf(histogram, count, percentile);
         }
     return map;
 }
@@ -192,7 +212,7 @@ TileMap tilePercentiles(const Image& image, int channel, int tile, double percen
 // gives row y its new samples. The rows below it that the ring still needs
 // are untouched by then.
 template <typename Write>
-void blurRows(Image& image, double sigma, Write write)
+void blurRows(FilterImage& image, double sigma, Write write)
 {
     int r = 0;
     const std::vector<float> kernel = gaussianKernel(sigma, r);
@@ -202,14 +222,14 @@ void blurRows(Image& image, double sigma, Write write)
     std::vector<float> ring(static_cast<std::size_t>(slots) * rowSize), down(rowSize);
     const auto slot = [&](int y) { return &ring[static_cast<std::size_t>(y % slots) * rowSize]; };
     const auto across = [&](int y) {
-        const std::uint8_t* in = image.row(y);
+        const std::int16_t* in = image.row(y);
         float* to = slot(y);
         for (int x = 0; x < w; ++x)
             for (int k = 0; k < c; ++k) {
                 float acc = 0.0f;
                 for (int t = -r; t <= r; ++t)
                     acc += kernel[t + r] * in[static_cast<std::size_t>(std::clamp(x + t, 0, w - 1)) * c + k];
-                to[static_cast<std::size_t>(x) * c + k] = acc;
+                to[static_cast<std::size_t>(x) * c + k] = acc / kFilterSteps;
             }
     };
     for (int y = 0; y < std::min(r, h); ++y)
@@ -231,15 +251,18 @@ void blurRows(Image& image, double sigma, Write write)
 // The grain of the image: the median difference between horizontally
 // neighbouring samples, on every fourth row. Clean paper is flat (0); a
 // noisy scan shows about its noise.
-int grainOf(const Image& image)
+int grainOf(const FilterImage& image)
 {
     std::array<std::uint64_t, 256> histogram{};
     std::uint64_t count = 0;
     const std::size_t step = static_cast<std::size_t>(image.channels);
+    constexpr int half = static_cast<int>(kFilterSteps) / 2;
     for (int y = 0; y < image.height; y += 4) {
-        const std::uint8_t* row = image.row(y);
-        for (std::size_t i = step; i < static_cast<std::size_t>(image.width) * step; i += step, ++count)
-            ++histogram[static_cast<std::size_t>(std::abs(row[i] - row[i - step]))];
+        const std::int16_t* row = image.row(y);
+        for (std::size_t i = step; i < static_cast<std::size_t>(image.width) * step; i += step, ++count) {
+            const int levels = (std::abs(row[i] - row[i - step]) + half) >> 5; // whole levels, rounded
+            ++histogram[static_cast<std::size_t>(std::min(levels, 255))];
+        }
     }
     std::uint64_t seen = 0;
     for (int level = 0; level < 256; ++level) {
@@ -253,36 +276,28 @@ int grainOf(const Image& image)
 // The skew of the lines of text, in degrees (positive when they rise to
 // the right), from -2 to 2: the angle whose row profile of dark samples is
 // the sharpest, on a copy reduced four times. 0 when nothing stands out.
-double skewOf(const Image& image)
+double skewOf(const FilterImage& image)
 {
     const int f = 4, w = image.width / f, h = image.height / f;
     if (w < 32 || h < 32)
         return 0.0;
-    std::vector<std::uint8_t> small(static_cast<std::size_t>(w) * h);
-    std::array<std::uint64_t, 256> histogram{};
+    std::vector<std::int16_t> small(static_cast<std::size_t>(w) * h);
+    std::vector<std::uint64_t> histogram(kLevels, 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             int sum = 0;
             for (int dy = 0; dy < f; ++dy) {
-                const std::uint8_t* row = image.row(y * f + dy);
+                const std::int16_t* row = image.row(y * f + dy);
                 for (int dx = 0; dx < f; ++dx)
                     sum += row[static_cast<std::size_t>(x * f + dx) * image.channels];
             }
-            const std::uint8_t v = static_cast<std::uint8_t>(sum / (f * f));
+            const std::int16_t v = static_cast<std::int16_t>(sum / (f * f));
             small[static_cast<std::size_t>(y) * w + x] = v;
-            ++histogram[v];
+            ++histogram[static_cast<std::size_t>(levelBin(v))];
         }
     // Dark: well below the paper, which is the bright end of the image.
-    std::uint64_t seen = 0;
-    int paper = 255;
-    for (int level = 0; level < 256; ++level) {
-        seen += histogram[static_cast<std::size_t>(level)];
-        if (seen * 10 >= static_cast<std::uint64_t>(w) * h * 7) {
-            paper = level;
-            break;
-        }
-    }
-    const int threshold = paper - 40;
+    const float paper = percentileOf(histogram, static_cast<std::uint64_t>(w) * h, 0.7);
+    const int threshold = static_cast<int>((paper - 40) * kFilterSteps);
     std::vector<std::pair<int, int>> dark;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -317,14 +332,14 @@ double skewOf(const Image& image)
 
 // The image turned by degrees about its centre (bilinear), the same size,
 // corners that come from outside filled with the paper's level.
-Image rotated(const Image& image, double degrees, std::uint8_t paper)
+FilterImage rotated(const FilterImage& image, double degrees, std::int16_t paper)
 {
-    Image out = Image::filled(image.width, image.height, image.channels, paper);
+    FilterImage out = FilterImage::filled(image.width, image.height, image.channels, paper);
     const double t = degrees * std::numbers::pi / 180.0, cs = std::cos(t), sn = std::sin(t);
     const double cx = image.width / 2.0, cy = image.height / 2.0;
     const int c = image.channels;
     for (int y = 0; y < image.height; ++y) {
-        std::uint8_t* to = out.row(y);
+        std::int16_t* to = out.row(y);
         for (int x = 0; x < image.width; ++x) {
             // The source sample shown at (x, y) once turned.
             const double sx = cs * (x - cx) - sn * (y - cy) + cx, sy = sn * (x - cx) + cs * (y - cy) + cy;
@@ -332,11 +347,11 @@ Image rotated(const Image& image, double degrees, std::uint8_t paper)
             if (x0 < 0 || y0 < 0 || x0 + 1 >= image.width || y0 + 1 >= image.height)
                 continue;
             const double ax = sx - x0, ay = sy - y0;
-            const std::uint8_t* a = image.row(y0) + static_cast<std::size_t>(x0) * c;
-            const std::uint8_t* b = image.row(y0 + 1) + static_cast<std::size_t>(x0) * c;
+            const std::int16_t* a = image.row(y0) + static_cast<std::size_t>(x0) * c;
+            const std::int16_t* b = image.row(y0 + 1) + static_cast<std::size_t>(x0) * c;
             for (int k = 0; k < c; ++k)
-                to[static_cast<std::size_t>(x) * c + k] =
-                    toByte((1 - ay) * ((1 - ax) * a[k] + ax * a[c + k]) + ay * ((1 - ax) * b[k] + ax * b[c + k]));
+                to[static_cast<std::size_t>(x) * c + k] = static_cast<std::int16_t>(
+                    std::lround((1 - ay) * ((1 - ax) * a[k] + ax * a[c + k]) + ay * ((1 - ax) * b[k] + ax * b[c + k])));
         }
     }
     return out;
@@ -389,40 +404,39 @@ public:
         return result;
     }
 
-    std::optional<Image> colourControls(Image image, float saturation, float contrast, float brightness) override
+    std::optional<FilterImage> colourControls(const Image& image, float saturation, float contrast,
+                                              float brightness) override
     {
         if (!wellFormed(image))
             return std::nullopt;
         const bool grey = image.channels == 1 || saturation == 0.0f;
-        // A grey image is changed in place; a colour one gives a new image
-        // (of one channel when the colour goes) and is freed on return.
-        const bool inPlace = image.channels == 1;
-        Image result = inPlace ? std::move(image) : Image::filled(image.width, image.height, grey ? 1 : 3, 0);
-        const Image& source = inPlace ? result : image;
+        FilterImage result = FilterImage::filled(image.width, image.height, grey ? 1 : 3, 0);
         const std::size_t count = static_cast<std::size_t>(result.width) * result.height;
-        const auto adjust = [&](double v) { return ((v + brightness) - 0.5) * contrast + 0.5; };
+        // Nothing is clipped: paper made brighter than white stays brighter,
+        // and faint ink keeps its distance from it.
+        const auto adjust = [&](double v) { return filterSample(255.0 * (((v + brightness) - 0.5) * contrast + 0.5)); };
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t* p = &source.pixels[i * source.channels];
-            if (source.channels == 1) {
-                result.pixels[i] = toByte(255.0 * adjust(p[0] / 255.0));
+            const std::uint8_t* p = &image.pixels[i * image.channels];
+            if (image.channels == 1) {
+                result.pixels[i] = adjust(p[0] / 255.0);
                 continue;
             }
             const double r = p[0] / 255.0, g = p[1] / 255.0, b = p[2] / 255.0;
             const double luma = 0.2125 * r + 0.7154 * g + 0.0721 * b;
             if (grey) {
-                result.pixels[i] = toByte(255.0 * adjust(luma));
+                result.pixels[i] = adjust(luma);
                 continue;
             }
             const double rgb[3] = {r, g, b};
             for (int k = 0; k < 3; ++k)
-                result.pixels[i * 3 + k] = toByte(255.0 * adjust(luma + saturation * (rgb[k] - luma)));
+                result.pixels[i * 3 + k] = adjust(luma + saturation * (rgb[k] - luma));
         }
         return result;
     }
 
     static constexpr double kPaperFloor = 150.0;
 
-    std::optional<Image> documentEnhance(Image image, float amount) override
+    std::optional<FilterImage> documentEnhance(FilterImage image, float amount) override
     {
         if (!wellFormed(image))
             return std::nullopt;
@@ -433,9 +447,9 @@ public:
         // raise its grain along with the writing.
         const bool grainy = grainOf(image) >= 2;
         if (grainy)
-            blurRows(image, 1.0, [](std::uint8_t* row, const float* blurred, std::size_t n) {
+            blurRows(image, 1.0, [](std::int16_t* row, const float* blurred, std::size_t n) {
                 for (std::size_t i = 0; i < n; ++i)
-                    row[i] = toByte(blurred[i]);
+                    row[i] = filterSample(blurred[i]);
             });
         // Tiles a little larger than the strokes of ordinary print, so that
         // each one shows some paper.
@@ -447,12 +461,13 @@ public:
             TileMap paper = tilePercentiles(image, k, tile, 0.95);
             paper.spreadAndSmooth(true);
             for (int y = 0; y < image.height; ++y) {
-                std::uint8_t* row = image.row(y);
+                std::int16_t* row = image.row(y);
                 for (int x = 0; x < image.width; ++x) {
-                    std::uint8_t& v = row[x * image.channels + k];
+                    std::int16_t& sample = row[x * image.channels + k];
+                    const double v = filterLevel(sample);
                     const double background = std::max(16.0f, paper.at(x, y));
                     const double evened = std::min(255.0, v * 255.0 / background);
-                    v = toByte(v + strength * (evened - v));
+                    sample = filterSample(v + strength * (evened - v));
                 }
             }
         }
@@ -461,21 +476,23 @@ public:
             TileMap ink = tilePercentiles(image, k, tile, 0.02);
             ink.spreadAndSmooth(false);
             for (int y = 0; y < image.height; ++y) {
-                std::uint8_t* row = image.row(y);
+                std::int16_t* row = image.row(y);
                 for (int x = 0; x < image.width; ++x) {
-                    std::uint8_t& v = row[x * image.channels + k];
+                    std::int16_t& sample = row[x * image.channels + k];
+                    const double v = filterLevel(sample);
                     const double span = 255.0 - ink.at(x, y);
                     // Only where there is writing to speak of; stretching an
-                    // empty area would only raise its noise.
+                    // empty area would only raise its noise. Ink already
+                    // darker than black is not made lighter.
                     if (span < 48.0)
                         continue;
-                    const double gain = std::min(3.0, 255.0 / span);
+                    const double gain = std::clamp(255.0 / span, 1.0, 3.0);
                     double stretched = 255.0 - (255.0 - v) * gain;
                     // On a grainy scan, what is left near the paper is its
                     // grain, raised by the stretch: it goes back to white.
                     if (grainy && stretched > kPaperFloor)
                         stretched = 255.0;
-                    v = toByte(v + strength * (stretched - v));
+                    sample = filterSample(v + strength * (stretched - v));
                 }
             }
         }
@@ -483,7 +500,7 @@ public:
         // worse and run into each other's bands.
         const double skew = skewOf(image);
         if (std::fabs(skew) >= 0.25)
-            image = rotated(image, -skew, 255);
+            image = rotated(image, -skew, filterSample(255.0));
         return image;
     }
 
@@ -553,16 +570,16 @@ public:
         return true;
     }
 
-    std::optional<Image> unsharpMask(Image image, float radius, float intensity) override
+    std::optional<FilterImage> unsharpMask(FilterImage image, float radius, float intensity) override
     {
         if (!wellFormed(image))
             return std::nullopt;
         if (!(radius > 0.0f))
             return image;
-        blurRows(image, radius, [intensity](std::uint8_t* row, const float* blurred, std::size_t n) {
+        blurRows(image, radius, [intensity](std::int16_t* row, const float* blurred, std::size_t n) {
             for (std::size_t i = 0; i < n; ++i) {
-                const float v = row[i];
-                row[i] = toByte(v + intensity * (v - blurred[i]));
+                const float v = filterLevel(row[i]);
+                row[i] = filterSample(v + intensity * (v - blurred[i]));
             }
         });
         return image;

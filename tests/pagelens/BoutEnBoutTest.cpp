@@ -39,6 +39,21 @@ std::string entreApostrophes(const std::string& s)
     return r + "'";
 }
 
+// The edit distance between two texts, byte by byte.
+std::size_t ecart(const std::string& a, const std::string& b)
+{
+    std::vector<std::size_t> avant(b.size() + 1), ligne(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        avant[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        ligne[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j)
+            ligne[j] = std::min({avant[j] + 1, ligne[j - 1] + 1, avant[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        std::swap(avant, ligne);
+    }
+    return avant[b.size()];
+}
+
 class BoutEnBout : public ::testing::Test {
 protected:
     fs::path dossier;
@@ -147,6 +162,28 @@ TEST_F(BoutEnBout, PhotoIsTurnedByItsExifOrientation)
     const Execution e = lancer({chemin("photo.jpg")});
     EXPECT_EQ(e.code, 0) << e.erreurs;
     EXPECT_EQ(e.sortie, "Carte postale\n");
+}
+
+// Ink faded to a light grey on white paper, as on an old receipt, is read at
+// least as well as the bare reading reads it: the raised contrast of the
+// preprocessing must not turn it into paper.
+TEST_F(BoutEnBout, FaintInkIsReadAsWellAsWithoutPreprocessing)
+{
+    const std::string attendu = "Boulangerie du Marché\nTotal TTC 8,45 EUR\n";
+    for (const int encre : {210, 225, 240}) {
+        Image recu = ech::dessinerTexte({{20, 40, 16, "Boulangerie du Marché"}, {20, 75, 16, "Total TTC 8,45 EUR"}},
+                                        300, 100, 200);
+        ech::degrader(recu, ech::Defauts{encre / 255.0, 1.0});
+        const std::string nom = "recu" + std::to_string(encre) + ".png";
+        ASSERT_TRUE(vemo::platform::writePngFile(chemin(nom), recu));
+        const Execution brut = lancer({chemin(nom), "--brut"});
+        ASSERT_EQ(brut.code, 0) << brut.erreurs;
+        ASSERT_NE(brut.sortie, "\n") << encre;
+        const Execution lu = lancer({chemin(nom)});
+        ASSERT_EQ(lu.code, 0) << lu.erreurs;
+        EXPECT_LE(ecart(lu.sortie, attendu), ecart(brut.sortie, attendu))
+            << "ink " << encre << ":\n" << lu.sortie << "bare:\n" << brut.sortie;
+    }
 }
 
 TEST_F(BoutEnBout, EmptyResults)

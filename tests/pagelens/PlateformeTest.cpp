@@ -165,24 +165,33 @@ TEST(ImageFilters, Properties)
     const auto gris = filtres->colourControls(image, 0.0f, 1.5f, 0.03f);
     ASSERT_TRUE(gris);
     EXPECT_EQ(gris->channels, 1);
-    EXPECT_GT(gris->row(0)[0], 200);  // light paper gets lighter
-    EXPECT_LT(gris->row(30)[0], 20);  // ink gets darker
+    EXPECT_GT(filterLevel(gris->row(0)[0]), 200);  // light paper gets lighter
+    EXPECT_LT(filterLevel(gris->row(30)[0]), 20);  // ink gets darker
+    // Nothing is clipped: white paper and faint ink both go past white, and
+    // stay apart.
+    Image pale = Image::filled(2, 1, 1, 255);
+    pale.pixels[1] = 240;
+    const auto relevee = filtres->colourControls(pale, 0.0f, 1.5f, 0.03f);
+    ASSERT_TRUE(relevee);
+    EXPECT_NEAR(filterLevel(relevee->pixels[0]), 255 * 1.295, 0.1);
+    EXPECT_NEAR(filterLevel(relevee->pixels[1]), 255 * ((240 / 255.0 - 0.47) * 1.5 + 0.5), 0.1);
 
     // Paper shaded from 250 down to 150 with ink 40 below it: evened out.
     Image ombre = Image::filled(400, 400, 1, 0);
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 400; ++x)
             ombre.row(y)[x] = static_cast<std::uint8_t>((y % 40 < 4 && x % 20 < 10) ? 40 : 250 - x / 4);
-    const auto net = filtres->documentEnhance(ombre, 1.0f);
-    ASSERT_TRUE(net);
-    EXPECT_GT(net->row(20)[395], 235);  // the shaded paper is nearly white
-    EXPECT_GT(net->row(20)[5], 235);
-    EXPECT_LT(net->row(1)[385], 80);  // the ink stays dark
+    const auto egalisee = filtres->documentEnhance(toFilterImage(ombre), 1.0f);
+    ASSERT_TRUE(egalisee);
+    const Image net = renderFilterImage(*egalisee);
+    EXPECT_GT(net.row(20)[395], 235);  // the shaded paper is nearly white
+    EXPECT_GT(net.row(20)[5], 235);
+    EXPECT_LT(net.row(1)[385], 80);  // the ink stays dark
 
-    const auto accentuee = filtres->unsharpMask(image, 1.5f, 0.7f);
+    const auto accentuee = filtres->unsharpMask(toFilterImage(image), 1.5f, 0.7f);
     ASSERT_TRUE(accentuee);
-    EXPECT_GT(accentuee->row(19)[0], 200);  // lighter beside the edge
-    EXPECT_LT(accentuee->row(20)[0], 20);   // darker on it
+    EXPECT_GT(filterLevel(accentuee->row(19)[0]), 200);  // lighter beside the edge
+    EXPECT_LT(filterLevel(accentuee->row(20)[0]), 20);   // darker on it
     EXPECT_FALSE(filtres->lanczosScale(Image{}, 2.0f, 1.0f));
 }
 
@@ -204,10 +213,11 @@ TEST(ImageFilters, UnsharpMaskMatchesTheWholePlaneSum)
         std::uint32_t graine = 7;
         for (std::uint8_t& v : image.pixels)
             v = static_cast<std::uint8_t>((graine = graine * 1103515245u + 12345u) >> 24);
-        const auto net = filtres->unsharpMask(image, static_cast<float>(sigma), 0.7f);
-        ASSERT_TRUE(net);
-        ASSERT_EQ(net->width, w);
-        ASSERT_EQ(net->height, h);
+        const auto accentuee = filtres->unsharpMask(toFilterImage(image), static_cast<float>(sigma), 0.7f);
+        ASSERT_TRUE(accentuee);
+        const Image net = renderFilterImage(*accentuee);
+        ASSERT_EQ(net.width, w);
+        ASSERT_EQ(net.height, h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 for (int k = 0; k < c; ++k) {
@@ -218,7 +228,7 @@ TEST(ImageFilters, UnsharpMaskMatchesTheWholePlaneSum)
                                     image.row(std::clamp(y + dy, 0, h - 1))[std::clamp(x + dx, 0, w - 1) * c + k];
                     const double v = image.row(y)[x * c + k];
                     const double attendu = std::clamp(v + 0.7 * (v - flou), 0.0, 255.0);
-                    EXPECT_NEAR(net->row(y)[x * c + k], attendu, 1.0) << w << "x" << h << " at " << x << "," << y;
+                    EXPECT_NEAR(net.row(y)[x * c + k], attendu, 1.0) << w << "x" << h << " at " << x << "," << y;
                 }
     }
 }
@@ -250,17 +260,19 @@ TEST(ImageFilters, DocumentEnhancerStraightensSkewedLines)
         return -1;
     };
     for (const double degres : {1.2, -0.9}) {
-        const auto droite = filtres->documentEnhance(page(degres), 1.0f);
+        const auto droite = filtres->documentEnhance(toFilterImage(page(degres)), 1.0f);
         ASSERT_TRUE(droite);
         ASSERT_EQ(droite->width, 1600);
         ASSERT_EQ(droite->height, 800);
-        EXPECT_NEAR(haut(*droite, 200), haut(*droite, 1400), 3) << degres;
+        const Image rendue = renderFilterImage(*droite);
+        EXPECT_NEAR(haut(rendue, 200), haut(rendue, 1400), 3) << degres;
     }
     const Image niveau = page(0.0);
-    const auto inchangee = filtres->documentEnhance(niveau, 1.0f);
+    const auto inchangee = filtres->documentEnhance(toFilterImage(niveau), 1.0f);
     ASSERT_TRUE(inchangee);
-    EXPECT_EQ(haut(*inchangee, 200), haut(niveau, 200));
-    EXPECT_EQ(haut(*inchangee, 1400), haut(niveau, 1400));
+    const Image rendue = renderFilterImage(*inchangee);
+    EXPECT_EQ(haut(rendue, 200), haut(niveau, 200));
+    EXPECT_EQ(haut(rendue, 1400), haut(niveau, 1400));
 }
 
 // Paper alone is blank whatever its shade, lighting and dust; ink is not,
