@@ -2,10 +2,13 @@
 
 #include <allheaders.h>
 #include <cairo.h>
+#include <png.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <numbers>
 #include <random>
@@ -289,6 +292,17 @@ std::vector<std::vector<LigneTexte>> composerPages(const std::string& texte, dou
     return pages;
 }
 
+namespace {
+
+// The EXIF block of one entry, the orientation, in little-endian order.
+std::string blocExif(int orientationExif)
+{
+    return std::string("II*\0\x08\0\0\0", 8) + std::string("\x01\0", 2) + std::string("\x12\x01\x03\0\x01\0\0\0", 8) +
+           std::string(1, static_cast<char>(orientationExif)) + std::string("\0\0\0", 3) + std::string("\0\0\0\0", 4);
+}
+
+} // namespace
+
 std::string ecrireJpeg(const vemo::platform::Image& image, int orientationExif)
 {
     const vemo::platform::Image gris = vemo::platform::toGrey(image);
@@ -303,14 +317,59 @@ std::string ecrireJpeg(const vemo::platform::Image& image, int orientationExif)
     std::string jpeg(reinterpret_cast<const char*>(donnees), taille);
     lept_free(donnees);
     // APP1 "Exif": a little-endian TIFF header and one entry, the orientation.
-    const std::string exif = std::string("Exif\0\0", 6) + std::string("II*\0\x08\0\0\0", 8) + std::string("\x01\0", 2) +
-                             std::string("\x12\x01\x03\0\x01\0\0\0", 8) +
-                             std::string(1, static_cast<char>(orientationExif)) + std::string("\0\0\0", 3) +
-                             std::string("\0\0\0\0", 4);
+    const std::string exif = std::string("Exif\0\0", 6) + blocExif(orientationExif);
     const std::size_t longueur = exif.size() + 2;
     const std::string segment =
         std::string("\xff\xe1", 2) + static_cast<char>(longueur >> 8) + static_cast<char>(longueur & 0xff) + exif;
     return jpeg.substr(0, 2) + segment + jpeg.substr(2);
+}
+
+bool ecrireTiff(const std::string& chemin, const vemo::platform::Image& image, int orientationExif)
+{
+    const vemo::platform::Image gris = vemo::platform::toGrey(image);
+    TIFF* tiff = TIFFOpen(chemin.c_str(), "w");
+    if (tiff == nullptr)
+        return false;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(gris.width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(gris.height));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(gris.height));
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(orientationExif));
+    bool ok = true;
+    for (int y = 0; y < gris.height && ok; ++y)
+        ok = TIFFWriteScanline(tiff, const_cast<std::uint8_t*>(gris.row(y)), static_cast<std::uint32_t>(y), 0) == 1;
+    TIFFClose(tiff);
+    return ok;
+}
+
+bool ecrirePng(const std::string& chemin, const vemo::platform::Image& image, int orientationExif)
+{
+    const vemo::platform::Image gris = vemo::platform::toGrey(image);
+    std::FILE* fichier = std::fopen(chemin.c_str(), "wb");
+    if (fichier == nullptr)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(fichier);
+        return false;
+    }
+    png_init_io(png, fichier);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(gris.width), static_cast<png_uint_32>(gris.height), 8,
+                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::string exif = blocExif(orientationExif);
+    png_set_eXIf_1(png, info, static_cast<png_uint_32>(exif.size()), reinterpret_cast<png_bytep>(exif.data()));
+    png_write_info(png, info);
+    for (int y = 0; y < gris.height; ++y)
+        png_write_row(png, gris.row(y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(fichier) == 0;
 }
 
 bool ecrireFichier(const std::string& chemin, const std::string& octets)

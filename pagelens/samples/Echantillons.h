@@ -64,6 +64,12 @@ std::vector<std::vector<LigneTexte>> composerPages(const std::string& texte, dou
 // A JPEG file of the image whose EXIF block carries the orientation.
 std::string ecrireJpeg(const vemo::platform::Image& image, int orientationExif);
 
+// A TIFF file (grey, uncompressed) and a PNG file (grey, with an "eXIf"
+// chunk) of the image whose orientation entry is orientationExif; false
+// when the file cannot be written.
+bool ecrireTiff(const std::string& chemin, const vemo::platform::Image& image, int orientationExif);
+bool ecrirePng(const std::string& chemin, const vemo::platform::Image& image, int orientationExif);
+
 bool ecrireFichier(const std::string& chemin, const std::string& octets);
 
 } // namespace pagelens::echantillons

@@ -3,6 +3,7 @@
 #include <allheaders.h>
 #include <libexif/exif-data.h>
 #include <png.h>
+#include <tiffio.h>
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -123,6 +124,19 @@ PixPtr normalise(PIX* source)
     if (depth == 24)
         return PixPtr(pixConvert24To32(pix.get()));
     return PixPtr(pixConvertTo8(pix.get(), 0));
+}
+
+// The orientation tag of a TIFF file's first image, 1 when it has none.
+int tiffOrientation(const std::string& path)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    if (tiff == nullptr)
+        return 1;
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    if (TIFFGetField(tiff, TIFFTAG_ORIENTATION, &orientation) != 1)
+        orientation = ORIENTATION_TOPLEFT;
+    TIFFClose(tiff);
+    return orientation;
 }
 
 bool tooLarge(std::uint64_t width, std::uint64_t height)
@@ -283,6 +297,12 @@ std::optional<DecodedImage> readImageFile(const std::string& path)
     if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > kMaxImagePixels)
         return std::nullopt;
 
+    // Leptonica turns a TIFF image upright by its orientation tag itself:
+    // the image it gives is the upright one, width and height exchanged for
+    // orientations 5 to 8, and no orientation is left to apply.
+    const bool turnedByReader = L_FORMAT_IS_TIFF(format);
+    if (turnedByReader && tiffOrientation(path) >= 5)
+        std::swap(w, h);
     PixPtr raw(pixRead(path.c_str()));
     if (!raw || pixGetWidth(raw.get()) != w || pixGetHeight(raw.get()) != h)
         return std::nullopt;
@@ -308,7 +328,8 @@ std::optional<DecodedImage> readImageFile(const std::string& path)
             }
         }
     }
-    decoded.orientation = exifOrientation(path, format);
+    if (!turnedByReader)
+        decoded.orientation = exifOrientation(path, format);
     return decoded;
 }
 

@@ -186,6 +186,22 @@ TEST_F(BoutEnBout, FaintInkIsReadAsWellAsWithoutPreprocessing)
     }
 }
 
+// A TIFF photo is turned upright once, whatever its orientation tag says,
+// also when it exchanges width and height.
+TEST_F(BoutEnBout, TiffPhotoIsUprightInEveryOrientation)
+{
+    const Image droite = ech::dessinerTexte({{30, 70, 22, "Carte postale"}}, 300, 110, 200);
+    for (int o = 1; o <= 8; ++o) {
+        const int inverse = o == 6 ? 8 : o == 8 ? 6 : o;
+        const std::string nom = "photo" + std::to_string(o) + ".tif";
+        ASSERT_TRUE(ech::ecrireTiff(chemin(nom), vemo::platform::orientImage(droite, inverse), o));
+        const Execution e = lancer({chemin(nom)});
+        EXPECT_EQ(e.code, 0) << o << ": " << e.erreurs;
+        EXPECT_EQ(e.erreurs, "") << o;
+        EXPECT_EQ(e.sortie, "Carte postale\n") << o;
+    }
+}
+
 TEST_F(BoutEnBout, EmptyResults)
 {
     ecrire("petit.png", "");

@@ -104,6 +104,41 @@ TEST(ImageFile, PngRoundTripAndJpegOrientation)
     EXPECT_EQ(photo->orientation, 6);
 }
 
+// A photo stored turned or mirrored, with the orientation entry that puts it
+// right, comes out upright once turned by the orientation the reader gives:
+// for every orientation, in every kind of file that carries one.
+TEST(ImageFile, EveryOrientationComesOutUprightOnce)
+{
+    Dossier d;
+    // Blocks of 8 x 8 samples in distinct greys: no turn or mirror of it
+    // looks like it.
+    Image droite = Image::filled(48, 24, 1, 0);
+    for (int y = 0; y < droite.height; ++y)
+        for (int x = 0; x < droite.width; ++x)
+            droite.row(y)[x] = static_cast<std::uint8_t>(10 + 13 * ((y / 8) * 6 + x / 8));
+    const auto inverse = [](int o) { return o == 6 ? 8 : o == 8 ? 6 : o; };
+    for (const std::string sorte : {"tif", "png", "jpg"})
+        for (int o = 1; o <= 8; ++o) {
+            const Image stockee = orientImage(droite, inverse(o));
+            const std::string chemin = d / ("photo" + std::to_string(o) + "." + sorte);
+            if (sorte == "tif")
+                ASSERT_TRUE(ech::ecrireTiff(chemin, stockee, o));
+            else if (sorte == "png")
+                ASSERT_TRUE(ech::ecrirePng(chemin, stockee, o));
+            else
+                ASSERT_TRUE(ech::ecrireFichier(chemin, ech::ecrireJpeg(stockee, o)));
+            const auto lue = readImageFile(chemin);
+            ASSERT_TRUE(lue) << sorte << " " << o;
+            const Image tournee = orientImage(lue->image, static_cast<int>(lue->orientation.value_or(1)));
+            ASSERT_EQ(tournee.width, droite.width) << sorte << " " << o;
+            ASSERT_EQ(tournee.height, droite.height) << sorte << " " << o;
+            // The middle of each block, where JPEG keeps the grey.
+            for (int y = 3; y < droite.height; y += 8)
+                for (int x = 3; x < droite.width; x += 8)
+                    EXPECT_NEAR(tournee.row(y)[x], droite.row(y)[x], 6) << sorte << " " << o << " at " << x << "," << y;
+        }
+}
+
 TEST(ImageFile, FailedPngWriteLeavesThePreviousFile)
 {
     Dossier d;
