@@ -1,5 +1,7 @@
 #include "platform/pagelens/ImageFile.h"
 
+#include "platform/pagelens/LibraryMessages.h"
+
 #include <allheaders.h>
 #include <libexif/exif-data.h>
 #include <png.h>
@@ -25,15 +27,6 @@ struct PixDeleter {
     void operator()(PIX* pix) const { pixDestroy(&pix); }
 };
 using PixPtr = std::unique_ptr<PIX, PixDeleter>;
-
-void quietLeptonica()
-{
-    static const bool once = [] {
-        setMsgSeverity(L_SEVERITY_NONE);
-        return true;
-    }();
-    (void)once;
-}
 
 // Reads at most limit bytes of the file.
 std::vector<std::uint8_t> readBytes(const std::string& path, std::size_t limit)
@@ -273,6 +266,7 @@ FileKind kindOf(const std::string& path)
 
 std::optional<DecodedImage> readImageFile(const std::string& path)
 {
+    keepLibraryMessagesOffStandardError();
     const FileKind kind = kindOf(path);
     if (kind == FileKind::png) {
         std::optional<Image> image = readPng(path);
@@ -290,7 +284,6 @@ std::optional<DecodedImage> readImageFile(const std::string& path)
         // Four-colour JPEG files go through leptonica, which converts them.
     }
 
-    quietLeptonica();
     l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, iscmap = 0;
     if (pixReadHeader(path.c_str(), &format, &w, &h, &bps, &spp, &iscmap) != 0 || w <= 0 || h <= 0)
         return std::nullopt;

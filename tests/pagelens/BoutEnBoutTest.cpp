@@ -73,14 +73,19 @@ protected:
         ASSERT_TRUE(ech::ecrireFichier(chemin(nom), octets));
     }
 
-    Execution lancer(const std::vector<std::string>& args) const
+    // Runs the program with args, and with the environment variables of
+    // environnement (name, value) besides its own.
+    Execution lancer(const std::vector<std::string>& args,
+                     const std::vector<std::pair<std::string, std::string>>& environnement = {}) const
     {
         // The program's own leak check, when it is built with it, is told
         // about fontconfig's caches (see SuppressionsFuites.cpp).
         ech::ecrireFichier(chemin("fuites.supp"), "leak:libfontconfig.so\n");
         std::string commande =
-            "LSAN_OPTIONS=print_suppressions=0:suppressions=" + entreApostrophes(chemin("fuites.supp")) + " " +
-            entreApostrophes(PAGELENS_EXE);
+            "LSAN_OPTIONS=print_suppressions=0:suppressions=" + entreApostrophes(chemin("fuites.supp")) + " ";
+        for (const auto& [nom, valeur] : environnement)
+            commande += nom + "=" + entreApostrophes(valeur) + " ";
+        commande += entreApostrophes(PAGELENS_EXE);
         for (const std::string& a : args)
             commande += " " + entreApostrophes(a);
         commande += " >" + entreApostrophes(chemin("stdout")) + " 2>" + entreApostrophes(chemin("stderr"));
@@ -200,6 +205,27 @@ TEST_F(BoutEnBout, TiffPhotoIsUprightInEveryOrientation)
         EXPECT_EQ(e.erreurs, "") << o;
         EXPECT_EQ(e.sortie, "Carte postale\n") << o;
     }
+}
+
+// Without its recognition data the engine cannot read: one line in French
+// on standard error for an image, one warning a page for a PDF, and none
+// of the engine's own messages.
+TEST_F(BoutEnBout, MissingRecognitionDataIsSaidInFrench)
+{
+    fs::create_directories(dossier / "sansdonnees");
+    const std::vector<std::pair<std::string, std::string>> sansDonnees = {{"TESSDATA_PREFIX", chemin("sansdonnees")}};
+    const Image texte = ech::dessinerTexte({{30, 70, 22, "Carte postale"}}, 300, 110, 200);
+    ASSERT_TRUE(vemo::platform::writePngFile(chemin("carte.png"), texte));
+    ecrire("carte.pdf", ech::ecrirePdf({pageScannee({{30, 70, 22, "Carte postale"}}, 300, 110)}));
+    const std::string message = "impossible de charger les données de reconnaissance « fra+eng+deu »\n";
+    const Execution image = lancer({chemin("carte.png")}, sansDonnees);
+    EXPECT_EQ(image.code, 3);
+    EXPECT_EQ(image.erreurs, "Erreur: " + message);
+    EXPECT_EQ(image.sortie, "");
+    const Execution pdf = lancer({chemin("carte.pdf")}, sansDonnees);
+    EXPECT_EQ(pdf.code, 3);
+    EXPECT_EQ(pdf.erreurs, "Page 1 : " + message);
+    EXPECT_EQ(pdf.sortie, "");
 }
 
 TEST_F(BoutEnBout, EmptyResults)
