@@ -151,6 +151,30 @@ std::string ecrirePdf(const std::vector<PageEchantillon>& pages)
     return pdf;
 }
 
+std::string ecrirePdfArbreEnBoucle()
+{
+    const std::vector<std::string> objets = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [2 0 R] /Count 1 >>",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> positions;
+    for (std::size_t i = 0; i < objets.size(); ++i) {
+        positions.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objets[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objets.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t p : positions) {
+        char entree[32];
+        std::snprintf(entree, sizeof entree, "%010zu 00000 n \n", p);
+        pdf += entree;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 vemo::platform::Image dessinerTexte(const std::vector<LigneTexte>& lignes, double largeur, double hauteur, double dpi,
                                     double angle)
 {

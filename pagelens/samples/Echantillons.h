@@ -37,6 +37,9 @@ struct PageEchantillon {
 // The bytes of a PDF file holding the pages.
 std::string ecrirePdf(const std::vector<PageEchantillon>& pages);
 
+// The bytes of a PDF file whose page tree lists itself as its one page.
+std::string ecrirePdfArbreEnBoucle();
+
 // The lines drawn in black on white (DejaVu Serif) on a page of the given
 // size in points, at dpi, the whole page turned by angle degrees.
 vemo::platform::Image dessinerTexte(const std::vector<LigneTexte>& lignes, double largeur, double hauteur, double dpi,

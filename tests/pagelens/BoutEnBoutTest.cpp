@@ -224,7 +224,7 @@ TEST_F(BoutEnBout, MissingRecognitionDataIsSaidInFrench)
     EXPECT_EQ(image.sortie, "");
     const Execution pdf = lancer({chemin("carte.pdf")}, sansDonnees);
     EXPECT_EQ(pdf.code, 3);
-    EXPECT_EQ(pdf.erreurs, "Page 1 : " + message);
+    EXPECT_EQ(pdf.erreurs, "Page 1 : " + message + "Erreur: aucune page lisible\n");
     EXPECT_EQ(pdf.sortie, "");
 }
 
@@ -305,8 +305,15 @@ TEST_F(BoutEnBout, EveryPageFailingExitsWithThree)
     ecrire("vides.pdf", ech::ecrirePdf({page, page}));
     const Execution e = lancer({chemin("vides.pdf")});
     EXPECT_EQ(e.code, 3) << e.erreurs;
-    EXPECT_EQ(e.erreurs, "Page 1 : rendu impossible\nPage 2 : rendu impossible\n");
+    EXPECT_EQ(e.erreurs, "Page 1 : rendu impossible\nPage 2 : rendu impossible\nErreur: aucune page lisible\n");
     EXPECT_EQ(e.sortie, "");
+
+    // A page tree that lists itself: the document counts a page it never gives.
+    ecrire("boucle.pdf", ech::ecrirePdfArbreEnBoucle());
+    const Execution boucle = lancer({chemin("boucle.pdf")});
+    EXPECT_EQ(boucle.code, 3);
+    EXPECT_EQ(boucle.erreurs, "Erreur: aucune page lisible\n");
+    EXPECT_EQ(boucle.sortie, "");
 }
 
 TEST_F(BoutEnBout, UsageAndPageLimit)
