@@ -368,7 +368,8 @@ TEST_F(PdfTest, TextLinesInPageSpaceWhateverTheRotation)
         page.hauteur = 300;
         page.boiteRognage = std::vector<double>{20, 10, 380, 290};
         page.rotation = rotation;
-        page.textes = {{50, 60, 20, "Ligne du haut"}, {50, 160, 20, "Seconde ligne"}};
+        page.textes = {{50, 60, 20, "Ligne du haut"}, {50, 160, 20, "Seconde ligne"}, {50, 185, 20, "Une troisième"},
+                       {50, 210, 20, "La dernière"}};
         const auto doc = ecrire({page});
         ASSERT_TRUE(doc);
         ASSERT_EQ(doc->pageCount(), 1);
@@ -378,14 +379,13 @@ TEST_F(PdfTest, TextLinesInPageSpaceWhateverTheRotation)
         EXPECT_DOUBLE_EQ(p->cropBox().x, 20);
         EXPECT_DOUBLE_EQ(p->cropBox().width, 360);
         EXPECT_NE(p->text().find("Seconde ligne"), std::string::npos);
-        auto lignes = p->textLines();
-        ASSERT_EQ(lignes.size(), 2u) << rotation;
-        // The lines come in the reader's order, which for a page turned by
-        // 270 degrees is poppler's bottom-first; the boxes are what matters here.
-        if (rotation == 270)
-            std::swap(lignes[0], lignes[1]);
-        EXPECT_EQ(lignes[0].text, "Ligne du haut");
-        EXPECT_EQ(lignes[1].text, "Seconde ligne");
+        const auto lignes = p->textLines();
+        ASSERT_EQ(lignes.size(), 4u) << rotation;
+        // Reading order, top first, whatever the rotation.
+        EXPECT_EQ(lignes[0].text, "Ligne du haut") << rotation;
+        EXPECT_EQ(lignes[1].text, "Seconde ligne") << rotation;
+        EXPECT_EQ(lignes[2].text, "Une troisième") << rotation;
+        EXPECT_EQ(lignes[3].text, "La dernière") << rotation;
         // Baseline 60 points below the top of the media box: y = 240 in PDF space.
         EXPECT_NEAR(lignes[0].bounds.minX(), 50, 1) << rotation;
         EXPECT_GT(lignes[0].bounds.maxY(), 240) << rotation;
