@@ -253,6 +253,7 @@ void blurRows(FilterImage& image, double sigma, Write write)
 // noisy scan shows about its noise.
 int grainOf(const FilterImage& image)
 {
+    constexpr int kWhite = 255 * static_cast<int>(kFilterSteps);
     std::array<std::uint64_t, 256> histogram{};
     std::uint64_t count = 0;
     const std::size_t step = static_cast<std::size_t>(image.channels);
@@ -260,7 +261,9 @@ int grainOf(const FilterImage& image)
     for (int y = 0; y < image.height; y += 4) {
         const std::int16_t* row = image.row(y);
         for (std::size_t i = step; i < static_cast<std::size_t>(image.width) * step; i += step, ++count) {
-            const int levels = (std::abs(row[i] - row[i - step]) + half) >> 5; // whole levels, rounded
+            // As the image would show: paper lifted past white has no grain.
+            const int a = std::clamp<int>(row[i], 0, kWhite), b = std::clamp<int>(row[i - step], 0, kWhite);
+            const int levels = (std::abs(a - b) + half) >> 5; // whole levels, rounded
             ++histogram[static_cast<std::size_t>(std::min(levels, 255))];
         }
     }
@@ -454,6 +457,10 @@ public:
         // Tiles a little larger than the strokes of ordinary print, so that
         // each one shows some paper.
         const int tile = std::clamp(std::min(image.width, image.height) / 40, 16, 64);
+        // The colour controls may have lifted the paper, and faint ink with
+        // it, past white: the paper's own level is the bright end of each
+        // tile, whatever it is, and both steps give samples from black to
+        // white again, as a document has them.
         // Both steps work in the image's own samples: each map is read from
         // the image as it is before its step.
         for (int k = 0; k < image.channels; ++k) {
@@ -466,7 +473,7 @@ public:
                     std::int16_t& sample = row[x * image.channels + k];
                     const double v = filterLevel(sample);
                     const double background = std::max(16.0f, paper.at(x, y));
-                    const double evened = std::min(255.0, v * 255.0 / background);
+                    const double evened = std::clamp(v * 255.0 / background, 0.0, 255.0);
                     sample = filterSample(v + strength * (evened - v));
                 }
             }
@@ -487,7 +494,7 @@ public:
                     if (span < 48.0)
                         continue;
                     const double gain = std::clamp(255.0 / span, 1.0, 3.0);
-                    double stretched = 255.0 - (255.0 - v) * gain;
+                    double stretched = std::max(0.0, 255.0 - (255.0 - v) * gain);
                     // On a grainy scan, what is left near the paper is its
                     // grain, raised by the stretch: it goes back to white.
                     if (grainy && stretched > kPaperFloor)
