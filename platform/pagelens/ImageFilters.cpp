@@ -333,31 +333,107 @@ double skewOf(const FilterImage& image)
     return best;
 }
 
-// The image turned by degrees about its centre (bilinear), the same size,
-// corners that come from outside filled with the paper's level.
-FilterImage rotated(const FilterImage& image, double degrees, std::int16_t paper)
+// The image turned by a few degrees about its centre (bilinear), in place:
+// the same size, corners that come from outside filled with the paper's
+// level. Each row reads the rows of the image as it was within reach of its
+// own, which a ring keeps while the rows above are overwritten.
+void rotateInPlace(FilterImage& image, double degrees, std::int16_t paper)
 {
-    FilterImage out = FilterImage::filled(image.width, image.height, image.channels, paper);
     const double t = degrees * std::numbers::pi / 180.0, cs = std::cos(t), sn = std::sin(t);
     const double cx = image.width / 2.0, cy = image.height / 2.0;
-    const int c = image.channels;
-    for (int y = 0; y < image.height; ++y) {
-        std::int16_t* to = out.row(y);
-        for (int x = 0; x < image.width; ++x) {
+    const int c = image.channels, w = image.width, h = image.height;
+    const std::size_t rowSize = static_cast<std::size_t>(w) * c;
+    // How far from its own row a row reads, and the rows the ring holds.
+    const int reach =
+        static_cast<int>(std::ceil(std::fabs(sn) * (cx + 1) + std::fabs(1 - cs) * (cy + 1))) + 2;
+    const int slots = std::min(h, 2 * reach + 3);
+    std::vector<std::int16_t> ring(static_cast<std::size_t>(slots) * rowSize), out(rowSize);
+    const auto original = [&](int y) { return &ring[static_cast<std::size_t>(y % slots) * rowSize]; };
+    int kept = 0; // rows 0 to kept - 1 have gone through the ring
+    for (int y = 0; y < h; ++y) {
+        for (; kept < h && kept <= y + reach + 1; ++kept)
+            std::copy(image.row(kept), image.row(kept) + rowSize, original(kept));
+        std::fill(out.begin(), out.end(), paper);
+        for (int x = 0; x < w; ++x) {
             // The source sample shown at (x, y) once turned.
             const double sx = cs * (x - cx) - sn * (y - cy) + cx, sy = sn * (x - cx) + cs * (y - cy) + cy;
             const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
-            if (x0 < 0 || y0 < 0 || x0 + 1 >= image.width || y0 + 1 >= image.height)
+            if (x0 < 0 || y0 < 0 || x0 + 1 >= w || y0 + 1 >= h || y0 + 1 >= kept || y0 < kept - slots)
                 continue;
             const double ax = sx - x0, ay = sy - y0;
-            const std::int16_t* a = image.row(y0) + static_cast<std::size_t>(x0) * c;
-            const std::int16_t* b = image.row(y0 + 1) + static_cast<std::size_t>(x0) * c;
+            const std::int16_t* a = original(y0) + static_cast<std::size_t>(x0) * c;
+            const std::int16_t* b = original(y0 + 1) + static_cast<std::size_t>(x0) * c;
             for (int k = 0; k < c; ++k)
-                to[static_cast<std::size_t>(x) * c + k] = static_cast<std::int16_t>(
+                out[static_cast<std::size_t>(x) * c + k] = static_cast<std::int16_t>(
                     std::lround((1 - ay) * ((1 - ax) * a[k] + ax * a[c + k]) + ay * ((1 - ax) * b[k] + ax * b[c + k])));
         }
+        std::copy(out.begin(), out.end(), image.row(y));
     }
-    return out;
+}
+
+// Removes the specks of a document (black to white, one channel): dark
+// marks of at most kSpeckArea samples with no other dark sample near them:
+// within kSpeckDown samples up and down, and along the rows as far as three
+// widths of the mark and two samples more, kSpeckDown at least. A full
+// stop, the dot of an i or an accent is as small, but lies close to its
+// letters: a full stop may stand three of its widths after its letter, an
+// accent or a dot just above it.
+constexpr int kSpeckArea = 16;
+constexpr int kSpeckDown = 8;
+
+void removeSpecks(FilterImage& image)
+{
+    if (image.channels != 1)
+        return;
+    const int w = image.width, h = image.height;
+    const std::int16_t dark = filterSample(128.0);
+    const auto isDark = [&](int x, int y) { return image.row(y)[x] < dark; };
+    // Dark samples already walked, one bit each.
+    std::vector<std::uint64_t> seen((static_cast<std::size_t>(w) * h + 63) / 64, 0);
+    const auto mark = [&](int x, int y) {
+        const std::size_t i = static_cast<std::size_t>(y) * w + x;
+        const bool was = (seen[i / 64] >> (i % 64)) & 1u;
+        seen[i / 64] |= std::uint64_t{1} << (i % 64);
+        return !was;
+    };
+    std::vector<std::pair<int, int>> pending;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!isDark(x, y) || !mark(x, y))
+                continue;
+            // The whole mark, walked through its eight neighbours.
+            int area = 0, x0 = x, x1 = x, y0 = y, y1 = y;
+            pending.assign(1, {x, y});
+            while (!pending.empty()) {
+                const auto [px, py] = pending.back();
+                pending.pop_back();
+                ++area;
+                x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = px + dx, ny = py + dy;
+                        if (nx >= 0 && ny >= 0 && nx < w && ny < h && isDark(nx, ny) && mark(nx, ny))
+                            pending.emplace_back(nx, ny);
+                    }
+            }
+            if (area > kSpeckArea)
+                continue;
+            // Alone: the only dark samples around it are its own.
+            const int across = std::max(kSpeckDown, 3 * (x1 - x0 + 1) + 2);
+            const int ax = std::max(0, x0 - across), bx = std::min(w - 1, x1 + across);
+            const int ay = std::max(0, y0 - kSpeckDown), by = std::min(h - 1, y1 + kSpeckDown);
+            int around = 0;
+            for (int yy = ay; yy <= by && around <= area; ++yy)
+                for (int xx = ax; xx <= bx; ++xx)
+                    around += isDark(xx, yy);
+            if (around > area)
+                continue;
+            // The mark and its soft edge become paper.
+            const std::int16_t white = filterSample(255.0);
+            for (int yy = std::max(0, y0 - 1); yy <= std::min(h - 1, y1 + 1); ++yy)
+                for (int xx = std::max(0, x0 - 1); xx <= std::min(w - 1, x1 + 1); ++xx)
+                    image.row(yy)[xx] = white;
+        }
 }
 
 class StandardImageFilters final : public ImageFilters {
@@ -503,11 +579,14 @@ public:
                 }
             }
         }
+        // Specks on the paper would be read as punctuation at the ends of
+        // lines, or as stray letters.
+        removeSpecks(image);
         // A page scanned slightly askew is straightened: tilted lines read
         // worse and run into each other's bands.
         const double skew = skewOf(image);
         if (std::fabs(skew) >= 0.25)
-            image = rotated(image, -skew, filterSample(255.0));
+            rotateInPlace(image, -skew, filterSample(255.0));
         return image;
     }
 

@@ -310,6 +310,67 @@ TEST(ImageFilters, DocumentEnhancerStraightensSkewedLines)
     EXPECT_EQ(haut(rendue, 1400), haut(niveau, 1400));
 }
 
+// The small dark marks of an image (at most 16 samples darker than 128):
+// one sample of each.
+std::vector<std::pair<int, int>> petitesMarques(const Image& image)
+{
+    std::vector<bool> vu(image.pixels.size(), false);
+    std::vector<std::pair<int, int>> marques;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            if (image.row(y)[x] >= 128 || vu[static_cast<std::size_t>(y) * image.width + x])
+                continue;
+            std::vector<std::pair<int, int>> pile = {{x, y}};
+            vu[static_cast<std::size_t>(y) * image.width + x] = true;
+            int aire = 0;
+            while (!pile.empty()) {
+                const auto [px, py] = pile.back();
+                pile.pop_back();
+                ++aire;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = px + dx, ny = py + dy;
+                        if (nx < 0 || ny < 0 || nx >= image.width || ny >= image.height)
+                            continue;
+                        const std::size_t i = static_cast<std::size_t>(ny) * image.width + nx;
+                        if (!vu[i] && image.row(ny)[nx] < 128) {
+                            vu[i] = true;
+                            pile.emplace_back(nx, ny);
+                        }
+                    }
+            }
+            if (aire <= 16)
+                marques.emplace_back(x, y);
+        }
+    return marques;
+}
+
+// Specks alone on the paper are cleaned away; the full stops, dots and
+// accents of the writing, as small, stay beside their letters.
+TEST(ImageFilters, DocumentEnhancerCleansSpecksNotFullStops)
+{
+    const auto filtres = makeImageFilters();
+    const std::vector<ech::LigneTexte> lignes = {{40, 60, 10, "Fin. Ici, là-haut ; il y a des îles. Oui !"},
+                                                 {40, 90, 11, "Le prix : 1.280,00 euros. Payé le 3.4.2024."},
+                                                 {40, 115, 11, "La feuille d'or. Le cuir. Le fer."}};
+    const Image page = ech::dessinerTexte(lignes, 360, 130, 200);
+    const std::vector<std::pair<int, int>> points = petitesMarques(page);
+    ASSERT_GT(points.size(), 5u);
+    Image tachee = page;
+    const std::pair<int, int> taches[] = {{20, 20}, {700, 40}, {20, 200}, {900, 300}, {500, 128}};
+    for (const auto& [x, y] : taches)
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx)
+                tachee.row(y + dy)[x + dx] = 30;
+    const auto nette = filtres->documentEnhance(toFilterImage(tachee), 1.0f);
+    ASSERT_TRUE(nette);
+    const Image rendue = renderFilterImage(*nette);
+    for (const auto& [x, y] : taches)
+        EXPECT_GT(rendue.row(y)[x], 200) << x << "," << y;
+    for (const auto& [x, y] : points)
+        EXPECT_LT(rendue.row(y)[x], 128) << x << "," << y;
+}
+
 // Paper alone is blank whatever its shade, lighting and dust; ink is not,
 // even a single faint word on a poor scan.
 TEST(ImageFilters, BlankPages)
