@@ -7,16 +7,6 @@
 
 namespace vemo::platform {
 
-std::int16_t filterSample(double level)
-{
-    const double steps = std::round(level * kFilterSteps);
-    if (!(steps > -32768.0))
-        return -32768;
-    if (steps > 32767.0)
-        return 32767;
-    return static_cast<std::int16_t>(steps);
-}
-
 FilterImage toFilterImage(const Image& image)
 {
     FilterImage out;

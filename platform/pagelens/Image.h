@@ -46,12 +46,20 @@ using FilterImage = Raster<std::int16_t>;
 inline constexpr float kFilterSteps = 32.0f;
 
 // A filter sample's value on the bitmap's scale, and the sample for a value
-// (rounded, and clipped to the range a sample holds).
+// (rounded half away from zero, and clipped to the range a sample holds).
 inline float filterLevel(std::int16_t sample)
 {
     return static_cast<float>(sample) / kFilterSteps;
 }
-std::int16_t filterSample(double level);
+inline std::int16_t filterSample(double level)
+{
+    const double steps = level * kFilterSteps;
+    if (!(steps > -32768.0))
+        return -32768;
+    if (steps >= 32767.0)
+        return 32767;
+    return static_cast<std::int16_t>(steps >= 0 ? static_cast<int>(steps + 0.5) : -static_cast<int>(0.5 - steps));
+}
 
 // The bitmap as a filter image, and a filter image rendered into a bitmap.
 FilterImage toFilterImage(const Image& image);

@@ -99,6 +99,9 @@ public:
             } while (it->Next(tesseract::RIL_TEXTLINE));
         }
         api_.Clear();
+        // What the engine learnt of this image's glyph shapes is of no use
+        // to its line reader, and would only grow from page to page.
+        api_.ClearAdaptiveClassifier();
         return outcome;
     }
 
