@@ -79,6 +79,28 @@ std::string nombre(double v)
     return s.str();
 }
 
+// The file of the objects (numbered from 1, in order), with its table of
+// cross-references and its trailer naming the catalogue.
+std::string fichierPdf(const std::vector<std::string>& objets, int catalogue)
+{
+    std::string pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
+    std::vector<std::size_t> positions;
+    for (std::size_t k = 0; k < objets.size(); ++k) {
+        positions.push_back(pdf.size());
+        pdf += std::to_string(k + 1) + " 0 obj\n" + objets[k] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objets.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t p : positions) {
+        char entree[32];
+        std::snprintf(entree, sizeof entree, "%010zu 00000 n \n", p);
+        pdf += entree;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objets.size() + 1) + " /Root " + std::to_string(catalogue) +
+           " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 } // namespace
 
 std::string ecrirePdf(const std::vector<PageEchantillon>& pages)
@@ -132,47 +154,12 @@ std::string ecrirePdf(const std::vector<PageEchantillon>& pages)
     objets[racinePages - 1] =
         "<< /Type /Pages /Kids [" + enfants + "] /Count " + std::to_string(feuilles.size()) + " >>";
     const int catalogue = ajouter("<< /Type /Catalog /Pages " + std::to_string(racinePages) + " 0 R >>");
-
-    std::string pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
-    std::vector<std::size_t> positions;
-    for (std::size_t k = 0; k < objets.size(); ++k) {
-        positions.push_back(pdf.size());
-        pdf += std::to_string(k + 1) + " 0 obj\n" + objets[k] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objets.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t p : positions) {
-        char entree[32];
-        std::snprintf(entree, sizeof entree, "%010zu 00000 n \n", p);
-        pdf += entree;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objets.size() + 1) + " /Root " + std::to_string(catalogue) +
-           " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return fichierPdf(objets, catalogue);
 }
 
 std::string ecrirePdfArbreEnBoucle()
 {
-    const std::vector<std::string> objets = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [2 0 R] /Count 1 >>",
-    };
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> positions;
-    for (std::size_t i = 0; i < objets.size(); ++i) {
-        positions.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objets[i] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objets.size() + 1) + "\n0000000000 65535 f \n";
-    for (const std::size_t p : positions) {
-        char entree[32];
-        std::snprintf(entree, sizeof entree, "%010zu 00000 n \n", p);
-        pdf += entree;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return fichierPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"}, 1);
 }
 
 vemo::platform::Image dessinerTexte(const std::vector<LigneTexte>& lignes, double largeur, double hauteur, double dpi,

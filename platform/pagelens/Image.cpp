@@ -7,41 +7,21 @@
 
 namespace vemo::platform {
 
-FilterImage toFilterImage(const Image& image)
+namespace {
+
+// The image with each sample given by convert.
+template <typename To, typename From, typename Convert>
+Raster<To> converted(const Raster<From>& image, Convert convert)
 {
-    FilterImage out;
+    Raster<To> out;
     out.width = image.width;
     out.height = image.height;
     out.channels = image.channels;
     out.pixels.resize(image.pixels.size());
     for (std::size_t i = 0; i < image.pixels.size(); ++i)
-        out.pixels[i] = static_cast<std::int16_t>(image.pixels[i] * static_cast<int>(kFilterSteps));
+        out.pixels[i] = convert(image.pixels[i]);
     return out;
 }
-
-Image renderFilterImage(const FilterImage& image)
-{
-    Image out;
-    out.width = image.width;
-    out.height = image.height;
-    out.channels = image.channels;
-    out.pixels.resize(image.pixels.size());
-    constexpr int steps = static_cast<int>(kFilterSteps);
-    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-        const int v = (image.pixels[i] + steps / 2) / steps; // to the nearest step; below 0 is black
-        out.pixels[i] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
-    }
-    return out;
-}
-
-void returnLargeBuffersToTheSystem()
-{
-    // A fixed threshold also stops the allocator from raising it after the
-    // first large block is freed, which would send the next ones to the heap.
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-}
-
-namespace {
 
 template <typename Sample>
 std::optional<Raster<Sample>> crop(const Raster<Sample>& image, int x, int y, int width, int height)
@@ -58,6 +38,28 @@ std::optional<Raster<Sample>> crop(const Raster<Sample>& image, int x, int y, in
 }
 
 } // namespace
+
+FilterImage toFilterImage(const Image& image)
+{
+    return converted<std::int16_t>(
+        image, [](std::uint8_t v) { return static_cast<std::int16_t>(v * static_cast<int>(kFilterSteps)); });
+}
+
+Image renderFilterImage(const FilterImage& image)
+{
+    return converted<std::uint8_t>(image, [](std::int16_t sample) {
+        constexpr int steps = static_cast<int>(kFilterSteps);
+        const int v = (sample + steps / 2) / steps; // to the nearest step; below 0 is black
+        return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+    });
+}
+
+void returnLargeBuffersToTheSystem()
+{
+    // A fixed threshold also stops the allocator from raising it after the
+    // first large block is freed, which would send the next ones to the heap.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+}
 
 std::optional<Image> cropImage(const Image& image, int x, int y, int width, int height)
 {
