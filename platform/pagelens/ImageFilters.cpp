@@ -126,17 +126,35 @@ struct TileMap {
     int tile = 0, columns = 0, rows = 0;
     std::vector<float> values;
 
-    // Bilinear reading at pixel (x, y), tiles taken at their centres.
-    float at(int x, int y) const
+    // Where a pixel falls between the centres of the tiles along one axis:
+    // the two tiles and the weight of the second.
+    struct Step {
+        int first, second;
+        double weight;
+    };
+
+    // The steps of the pixels 0 to n - 1 along an axis of cells tiles.
+    std::vector<Step> steps(int n, int cells) const
     {
-        const double fx = std::clamp((x + 0.5) / tile - 0.5, 0.0, columns - 1.0);
-        const double fy = std::clamp((y + 0.5) / tile - 0.5, 0.0, rows - 1.0);
-        const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
-        const int x1 = std::min(x0 + 1, columns - 1), y1 = std::min(y0 + 1, rows - 1);
-        const double ax = fx - x0, ay = fy - y0;
+        std::vector<Step> out(static_cast<std::size_t>(std::max(0, n)));
+        for (int p = 0; p < n; ++p) {
+            const double f = std::clamp((p + 0.5) / tile - 0.5, 0.0, cells - 1.0);
+            const int first = static_cast<int>(f);
+            out[static_cast<std::size_t>(p)] = {first, std::min(first + 1, cells - 1), f - first};
+        }
+        return out;
+    }
+    std::vector<Step> across(int width) const { return steps(width, columns); }
+    std::vector<Step> down(int height) const { return steps(height, rows); }
+
+    // Bilinear reading at the pixel of these steps, tiles taken at their
+    // centres.
+    float at(const Step& x, const Step& y) const
+    {
         const auto v = [&](int c, int r) { return values[static_cast<std::size_t>(r) * columns + c]; };
-        return static_cast<float>((1 - ay) * ((1 - ax) * v(x0, y0) + ax * v(x1, y0)) +
-                                  ay * ((1 - ax) * v(x0, y1) + ax * v(x1, y1)));
+        const double ax = x.weight, ay = y.weight;
+        return static_cast<float>((1 - ay) * ((1 - ax) * v(x.first, y.first) + ax * v(x.second, y.first)) +
+                                  ay * ((1 - ax) * v(x.first, y.second) + ax * v(x.second, y.second)));
     }
 
     // Spreads extreme values to the neighbouring tiles (3 x 3), then smooths.
@@ -224,13 +242,29 @@ void blurRows(FilterImage& image, double sigma, Write write)
     const auto across = [&](int y) {
         const std::int16_t* in = image.row(y);
         float* to = slot(y);
-        for (int x = 0; x < w; ++x)
+        // Near the edges the samples beyond are the edge's own; inside, the
+        // kernel needs no such care.
+        const auto edge = [&](int x) {
             for (int k = 0; k < c; ++k) {
                 float acc = 0.0f;
                 for (int t = -r; t <= r; ++t)
                     acc += kernel[t + r] * in[static_cast<std::size_t>(std::clamp(x + t, 0, w - 1)) * c + k];
                 to[static_cast<std::size_t>(x) * c + k] = acc / kFilterSteps;
             }
+        };
+        const int inside = std::max(r, w - r);
+        for (int x = 0; x < std::min(r, w); ++x)
+            edge(x);
+        for (int x = r; x < w - r; ++x)
+            for (int k = 0; k < c; ++k) {
+                const std::int16_t* around = in + static_cast<std::size_t>(x - r) * c + k;
+                float acc = 0.0f;
+                for (int t = 0; t <= 2 * r; ++t)
+                    acc += kernel[t] * around[static_cast<std::size_t>(t) * c];
+                to[static_cast<std::size_t>(x) * c + k] = acc / kFilterSteps;
+            }
+        for (int x = inside; x < w; ++x)
+            edge(x);
     };
     for (int y = 0; y < std::min(r, h); ++y)
         across(y);
@@ -543,12 +577,14 @@ public:
             // The paper: the bright end of every tile.
             TileMap paper = tilePercentiles(image, k, tile, 0.95);
             paper.spreadAndSmooth(true);
+            const std::vector<TileMap::Step> across = paper.across(image.width), down = paper.down(image.height);
             for (int y = 0; y < image.height; ++y) {
                 std::int16_t* row = image.row(y);
                 for (int x = 0; x < image.width; ++x) {
                     std::int16_t& sample = row[x * image.channels + k];
                     const double v = filterLevel(sample);
-                    const double background = std::max(16.0f, paper.at(x, y));
+                    const double background =
+                        std::max(16.0f, paper.at(across[static_cast<std::size_t>(x)], down[static_cast<std::size_t>(y)]));
                     const double evened = std::clamp(v * 255.0 / background, 0.0, 255.0);
                     sample = filterSample(v + strength * (evened - v));
                 }
@@ -558,12 +594,14 @@ public:
             // The writing: the dark end of every tile, once the paper is even.
             TileMap ink = tilePercentiles(image, k, tile, 0.02);
             ink.spreadAndSmooth(false);
+            const std::vector<TileMap::Step> across = ink.across(image.width), down = ink.down(image.height);
             for (int y = 0; y < image.height; ++y) {
                 std::int16_t* row = image.row(y);
                 for (int x = 0; x < image.width; ++x) {
                     std::int16_t& sample = row[x * image.channels + k];
                     const double v = filterLevel(sample);
-                    const double span = 255.0 - ink.at(x, y);
+                    const double span =
+                        255.0 - ink.at(across[static_cast<std::size_t>(x)], down[static_cast<std::size_t>(y)]);
                     // Only where there is writing to speak of; stretching an
                     // empty area would only raise its noise. Ink already
                     // darker than black is not made lighter.
