@@ -15,7 +15,7 @@ double facteurAgrandissement(double w, double h)
     return std::min(std::sqrt(60'000'000.0 / std::max(1.0, w * h)), std::min(4.0, 1500.0 / w));
 }
 
-vemo::platform::Image pretraiter(vemo::platform::Image image, vemo::platform::ImageFilters& filtres)
+vemo::platform::FilterImage pretraiter(vemo::platform::Image image, vemo::platform::ImageFilters& filtres)
 {
     vemo::platform::Image agrandie = std::move(image);
     const double s = facteurAgrandissement(agrandie.width, agrandie.height);
@@ -26,21 +26,24 @@ vemo::platform::Image pretraiter(vemo::platform::Image image, vemo::platform::Im
     }
     const int largeur = agrandie.width, hauteur = agrandie.height;
 
-    // The enlarged image stays as it is, in case a filter fails; each filter
-    // then works in place on the copy that goes down the chain.
-    std::optional<vemo::platform::Image> resultat = filtres.colourControls(agrandie, 0.0f, 1.5f, 0.03f);
+    // The enlarged image stays as it is, in case a filter fails. From the
+    // colour controls on, the filters work on a filter image, whose samples
+    // go past white and black: the contrast raised there lifts the paper
+    // and faint ink alike above white, and the document enhancer brings
+    // them back apart. Only the rendering clips.
+    std::optional<vemo::platform::FilterImage> resultat = filtres.colourControls(agrandie, 0.0f, 1.5f, 0.03f);
     if (resultat)
         resultat = filtres.documentEnhance(std::move(*resultat), 1.0f);
     if (resultat)
         resultat = filtres.unsharpMask(std::move(*resultat), 1.5f, 0.7f);
-    if (!resultat)
-        return agrandie;
+    if (!resultat || resultat->empty())
+        return vemo::platform::toFilterImage(agrandie);
     // A filter may change the extent; keep that of the enlarged image.
     if (resultat->width != largeur || resultat->height != hauteur) {
-        if (std::optional<vemo::platform::Image> rogne = vemo::platform::cropImage(
+        if (std::optional<vemo::platform::FilterImage> rogne = vemo::platform::cropImage(
                 *resultat, 0, 0, std::min(largeur, resultat->width), std::min(hauteur, resultat->height)))
             return std::move(*rogne);
-        return agrandie;
+        return vemo::platform::toFilterImage(agrandie);
     }
     return std::move(*resultat);
 }
@@ -67,10 +70,10 @@ std::optional<vemo::platform::Image> preparer(vemo::platform::Image image, int o
     vemo::platform::Image tournee = vemo::platform::orientImage(std::move(image), orientation);
     if (contexte.reglages.sansPretraitement)
         return tournee;
-    vemo::platform::Image pretraitee = pretraiter(std::move(tournee), contexte.filtres);
-    if (pretraitee.empty())
+    vemo::platform::Image rendue = vemo::platform::renderFilterImage(pretraiter(std::move(tournee), contexte.filtres));
+    if (rendue.empty())
         return std::nullopt;
-    return pretraitee;
+    return rendue;
 }
 
 } // namespace pagelens

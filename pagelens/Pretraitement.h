@@ -19,8 +19,9 @@ struct Contexte;
 double facteurAgrandissement(double w, double h);
 
 // Enlarges small images, removes colour and raises contrast, evens out the
-// paper and sharpens; a filter that gives nothing is passed over.
-vemo::platform::Image pretraiter(vemo::platform::Image image, vemo::platform::ImageFilters& filtres);
+// paper and sharpens; a filter that gives nothing is passed over. The
+// result is a filter image, not yet clipped to a bitmap.
+vemo::platform::FilterImage pretraiter(vemo::platform::Image image, vemo::platform::ImageFilters& filtres);
 
 // The width and height of the image once prepared: turned upright and,
 // unless "--brut" was given, enlarged as pretraiter enlarges it.

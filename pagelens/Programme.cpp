@@ -132,10 +132,11 @@ std::optional<int> lireFichierPdf(const Contexte& contexte, Services& services, 
         if (resultat)
             pages.push_back(std::move(*resultat));
     }
-    // A document whose every page failed has no text to give: that is a
-    // failure, not an empty success.
+    // A document that counts pages but gave none (each failed, or its page
+    // tree led nowhere) has no text to give: that is a failure, not an
+    // empty success. A document without pages is an empty success.
     if (n > 0 && pages.empty())
-        return 3;
+        return erreur(erreurs, "Erreur: aucune page lisible", 3);
     return std::nullopt;
 }
 

@@ -30,7 +30,7 @@ struct Services {
 // goes to sortie once, at the end, and only on success; warnings and the
 // error message go to erreurs. Gives the exit status: 0 on success, 1 for
 // a missing path, 2 for an unreadable file, 3 when recognition or the
-// output failed.
+// output failed or when a PDF that counts pages gave none of them.
 int executer(const std::vector<std::string>& args, Services& services, std::ostream& sortie, std::ostream& erreurs);
 
 } // namespace pagelens

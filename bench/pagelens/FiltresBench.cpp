@@ -54,7 +54,7 @@ void BM_DocumentEnhance(benchmark::State& state)
 {
     const auto filtres = vemo::platform::makeImageFilters();
     for (auto _ : state)
-        benchmark::DoNotOptimize(filtres->documentEnhance(page(), 1.0f));
+        benchmark::DoNotOptimize(filtres->documentEnhance(vemo::platform::toFilterImage(page()), 1.0f));
 }
 BENCHMARK(BM_DocumentEnhance)->Unit(benchmark::kMillisecond);
 

@@ -38,6 +38,10 @@ KINDS = [
     ("pauvre sans 10 grain", ["--pauvre", "--police", "Nimbus Sans", "--taille", "10", "--bruit", "0.03"]),
     ("pauvre bookman 11 dark", ["--pauvre", "--police", "URW Bookman", "--encre", "0.4", "--papier", "0.75"]),
     ("pauvre serif 11 shade", ["--pauvre", "--encre", "0.2", "--papier", "0.7", "--ombre", "0.35"]),
+    ("pauvre serif 11 specks", ["--pauvre", "--taches", "0.004"]),
+    ("pauvre sans 11 specks", ["--pauvre", "--police", "DejaVu Sans", "--taches", "0.006"]),
+    ("pauvre serif 16 short", ["--pauvre", "--taille", "16", "--largeur", "170"]),
+    ("pauvre sans 18 short", ["--pauvre", "--police", "DejaVu Sans", "--taille", "18", "--largeur", "150"]),
 ]
 
 

@@ -2,16 +2,18 @@
 """Time, processor time and peak memory of pagelens beside the bare tools,
 in the same run:
   - degraded scanned PDFs of 2, 20 and 40 pages: pagelens on the PDF, and
-    pdftoppm rendering it at 200 dpi then tesseract's command-line tool on
-    every page (French, English and German, as pagelens reads them; French
-    alone on the first page for comparison);
+    its peer: pdftoppm rendering it at 200 dpi as grey PGM pictures (no
+    encoding to speak of), then tesseract's command-line tool on every page
+    (French, English and German, as pagelens reads them; French alone on the
+    first page for comparison);
   - blank documents: empty pages, and scans of bare paper;
   - a large image: a 10000 x 10000 colour PNG, beside tesseract on the same
     picture in grey (the engine's own memory) and in colour.
 
 Peak memory is the resident set high-water mark of the child process; it
 must not grow with the number of pages (each page is freed before the next).
-Processor time is user plus system time of the child.
+Processor time is user plus system time of the child; the tool's is that of
+pdftoppm and of every tesseract run.
 
 Usage: vitesse.py BUILD_DIR [PAGES...]   (default pages: 2 20 40)
 """
@@ -53,17 +55,17 @@ def main():
     text = here / "textes" / "atelier.txt"
     with tempfile.TemporaryDirectory() as work:
         work = pathlib.Path(work)
-        print("Degraded scans, per page (wall and processor seconds, peak MiB); tool = pdftoppm + tesseract")
+        print("Degraded scans, per page (wall and processor seconds, peak MiB); tool = pdftoppm (PGM) + tesseract")
         print(f"{'pages':>5} | {'pagelens':>6} {'cpu':>6} {'MiB':>6} | {'render':>6} {'tess':>6} {'cpu':>6} "
-              f"{'MiB':>6} {'fra MiB':>7} | {'cpu/tess':>8} {'wall/tool':>9} {'MiB/tess':>8}")
+              f"{'MiB':>6} {'fra MiB':>7} | {'cpu/tool':>8} {'wall/tool':>9} {'MiB/tess':>8}")
         for n in counts:
             pdf = work / f"scan-{n}.pdf"
             subprocess.run([samples, "scan", str(pdf), str(text), "--degrade", "--pages", str(n)], check=True)
             ours = check(run([pagelens, str(pdf)]), "pagelens")
             prefix = work / f"page-{n}"
-            render = check(run(["pdftoppm", "-r", "200", "-gray", "-png", str(pdf), str(prefix)]), "pdftoppm")
+            render = check(run(["pdftoppm", "-r", "200", "-gray", str(pdf), str(prefix)]), "pdftoppm")
             tess_wall = tess_cpu = tess_peak = 0.0
-            pages = sorted(work.glob(f"page-{n}-*.png"))
+            pages = sorted(work.glob(f"page-{n}-*.pgm"))
             for page in pages:
                 r = check(run(["tesseract", str(page), "-", "-l", "fra+eng+deu"]), "tesseract")
                 tess_wall += r.wall
@@ -74,7 +76,7 @@ def main():
                 page.unlink()
             print(f"{n:>5} | {ours.wall / n:>6.2f} {ours.cpu / n:>6.2f} {ours.peak:>6.1f} | "
                   f"{render.wall / n:>6.2f} {tess_wall / n:>6.2f} {tess_cpu / n:>6.2f} {tess_peak:>6.1f} {fra:>7.1f} | "
-                  f"{ours.cpu / tess_cpu:>8.2f} {ours.wall / (render.wall + tess_wall):>9.2f} "
+                  f"{ours.cpu / (render.cpu + tess_cpu):>8.2f} {ours.wall / (render.wall + tess_wall):>9.2f} "
                   f"{ours.peak / tess_peak:>8.2f}")
 
         print()
@@ -84,8 +86,8 @@ def main():
             pdf = work / f"blanc-{n}.pdf"
             subprocess.run([samples, "blanc", str(pdf), str(n)] + extra, check=True)
             ours = check(run([pagelens, str(pdf)]), "pagelens")
-            render = check(run(["pdftoppm", "-r", "200", "-gray", "-png", str(pdf), str(work / "blanc")]), "pdftoppm")
-            for page in work.glob("blanc-*.png"):
+            render = check(run(["pdftoppm", "-r", "200", "-gray", str(pdf), str(work / "blanc")]), "pdftoppm")
+            for page in work.glob("blanc-*.pgm"):
                 page.unlink()
             print(f"{label:<28} {n:>5} {ours.wall / n:>10.4f} {ours.cpu / n:>6.4f} {ours.peak:>6.1f} "
                   f"{render.wall / n:>8.4f}")

@@ -2,10 +2,13 @@
 
 #include <allheaders.h>
 #include <cairo.h>
+#include <png.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <numbers>
 #include <random>
@@ -76,6 +79,28 @@ std::string nombre(double v)
     return s.str();
 }
 
+// The file of the objects (numbered from 1, in order), with its table of
+// cross-references and its trailer naming the catalogue.
+std::string fichierPdf(const std::vector<std::string>& objets, int catalogue)
+{
+    std::string pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
+    std::vector<std::size_t> positions;
+    for (std::size_t k = 0; k < objets.size(); ++k) {
+        positions.push_back(pdf.size());
+        pdf += std::to_string(k + 1) + " 0 obj\n" + objets[k] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objets.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t p : positions) {
+        char entree[32];
+        std::snprintf(entree, sizeof entree, "%010zu 00000 n \n", p);
+        pdf += entree;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objets.size() + 1) + " /Root " + std::to_string(catalogue) +
+           " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 } // namespace
 
 std::string ecrirePdf(const std::vector<PageEchantillon>& pages)
@@ -129,23 +154,12 @@ std::string ecrirePdf(const std::vector<PageEchantillon>& pages)
     objets[racinePages - 1] =
         "<< /Type /Pages /Kids [" + enfants + "] /Count " + std::to_string(feuilles.size()) + " >>";
     const int catalogue = ajouter("<< /Type /Catalog /Pages " + std::to_string(racinePages) + " 0 R >>");
+    return fichierPdf(objets, catalogue);
+}
 
-    std::string pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
-    std::vector<std::size_t> positions;
-    for (std::size_t k = 0; k < objets.size(); ++k) {
-        positions.push_back(pdf.size());
-        pdf += std::to_string(k + 1) + " 0 obj\n" + objets[k] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objets.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t p : positions) {
-        char entree[32];
-        std::snprintf(entree, sizeof entree, "%010zu 00000 n \n", p);
-        pdf += entree;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objets.size() + 1) + " /Root " + std::to_string(catalogue) +
-           " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+std::string ecrirePdfArbreEnBoucle()
+{
+    return fichierPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"}, 1);
 }
 
 vemo::platform::Image dessinerTexte(const std::vector<LigneTexte>& lignes, double largeur, double hauteur, double dpi,
@@ -289,6 +303,17 @@ std::vector<std::vector<LigneTexte>> composerPages(const std::string& texte, dou
     return pages;
 }
 
+namespace {
+
+// The EXIF block of one entry, the orientation, in little-endian order.
+std::string blocExif(int orientationExif)
+{
+    return std::string("II*\0\x08\0\0\0", 8) + std::string("\x01\0", 2) + std::string("\x12\x01\x03\0\x01\0\0\0", 8) +
+           std::string(1, static_cast<char>(orientationExif)) + std::string("\0\0\0", 3) + std::string("\0\0\0\0", 4);
+}
+
+} // namespace
+
 std::string ecrireJpeg(const vemo::platform::Image& image, int orientationExif)
 {
     const vemo::platform::Image gris = vemo::platform::toGrey(image);
@@ -303,14 +328,59 @@ std::string ecrireJpeg(const vemo::platform::Image& image, int orientationExif)
     std::string jpeg(reinterpret_cast<const char*>(donnees), taille);
     lept_free(donnees);
     // APP1 "Exif": a little-endian TIFF header and one entry, the orientation.
-    const std::string exif = std::string("Exif\0\0", 6) + std::string("II*\0\x08\0\0\0", 8) + std::string("\x01\0", 2) +
-                             std::string("\x12\x01\x03\0\x01\0\0\0", 8) +
-                             std::string(1, static_cast<char>(orientationExif)) + std::string("\0\0\0", 3) +
-                             std::string("\0\0\0\0", 4);
+    const std::string exif = std::string("Exif\0\0", 6) + blocExif(orientationExif);
     const std::size_t longueur = exif.size() + 2;
     const std::string segment =
         std::string("\xff\xe1", 2) + static_cast<char>(longueur >> 8) + static_cast<char>(longueur & 0xff) + exif;
     return jpeg.substr(0, 2) + segment + jpeg.substr(2);
+}
+
+bool ecrireTiff(const std::string& chemin, const vemo::platform::Image& image, int orientationExif)
+{
+    const vemo::platform::Image gris = vemo::platform::toGrey(image);
+    TIFF* tiff = TIFFOpen(chemin.c_str(), "w");
+    if (tiff == nullptr)
+        return false;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(gris.width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(gris.height));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(gris.height));
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(orientationExif));
+    bool ok = true;
+    for (int y = 0; y < gris.height && ok; ++y)
+        ok = TIFFWriteScanline(tiff, const_cast<std::uint8_t*>(gris.row(y)), static_cast<std::uint32_t>(y), 0) == 1;
+    TIFFClose(tiff);
+    return ok;
+}
+
+bool ecrirePng(const std::string& chemin, const vemo::platform::Image& image, int orientationExif)
+{
+    const vemo::platform::Image gris = vemo::platform::toGrey(image);
+    std::FILE* fichier = std::fopen(chemin.c_str(), "wb");
+    if (fichier == nullptr)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(fichier);
+        return false;
+    }
+    png_init_io(png, fichier);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(gris.width), static_cast<png_uint_32>(gris.height), 8,
+                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::string exif = blocExif(orientationExif);
+    png_set_eXIf_1(png, info, static_cast<png_uint_32>(exif.size()), reinterpret_cast<png_bytep>(exif.data()));
+    png_write_info(png, info);
+    for (int y = 0; y < gris.height; ++y)
+        png_write_row(png, gris.row(y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(fichier) == 0;
 }
 
 bool ecrireFichier(const std::string& chemin, const std::string& octets)

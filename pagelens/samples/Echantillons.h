@@ -37,6 +37,9 @@ struct PageEchantillon {
 // The bytes of a PDF file holding the pages.
 std::string ecrirePdf(const std::vector<PageEchantillon>& pages);
 
+// The bytes of a PDF file whose page tree lists itself as its one page.
+std::string ecrirePdfArbreEnBoucle();
+
 // The lines drawn in black on white (DejaVu Serif) on a page of the given
 // size in points, at dpi, the whole page turned by angle degrees.
 vemo::platform::Image dessinerTexte(const std::vector<LigneTexte>& lignes, double largeur, double hauteur, double dpi,
@@ -63,6 +66,12 @@ std::vector<std::vector<LigneTexte>> composerPages(const std::string& texte, dou
 
 // A JPEG file of the image whose EXIF block carries the orientation.
 std::string ecrireJpeg(const vemo::platform::Image& image, int orientationExif);
+
+// A TIFF file (grey, uncompressed) and a PNG file (grey, with an "eXIf"
+// chunk) of the image whose orientation entry is orientationExif; false
+// when the file cannot be written.
+bool ecrireTiff(const std::string& chemin, const vemo::platform::Image& image, int orientationExif);
+bool ecrirePng(const std::string& chemin, const vemo::platform::Image& image, int orientationExif);
 
 bool ecrireFichier(const std::string& chemin, const std::string& octets);
 

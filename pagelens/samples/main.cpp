@@ -4,10 +4,13 @@
 //   pagelens-echantillons scan <sortie.pdf> <texte.txt> [--degrade | --pauvre] [--pages N] [--graine N]
 //                              [--reference F] [--dpi N] [--police NOM] [--taille PT] [--encre E]
 //                              [--papier P] [--ombre O] [--flou F] [--bruit B] [--inclinaison DEG]
+//                              [--taches T] [--largeur PT]
 //       the text as scanned A4 pages (300 dpi pictures, no text layer); with
 //       --degrade faded, shaded, specked, blurred and slightly skewed; with
 //       --pauvre a poor scan: 100 dpi, grey ink on grey paper, about 1
-//       degree of skew, blur and grain, which the later options change; with
+//       degree of skew, blur and grain, which the later options change
+//       (--taches: the share of pixels turned to specks; --largeur: the
+//       width of the lines of text, 475 points by default); with
 //       --pages the text is repeated up to N pages; --reference writes the
 //       text of the pages as drawn, one line per line, pages separated by a
 //       form feed line.
@@ -20,6 +23,7 @@
 #include "pagelens/samples/Echantillons.h"
 #include "platform/pagelens/ImageFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -67,7 +71,7 @@ int scanner(int argc, char** argv)
     int pagesVoulues = 0;
     std::uint32_t graine = 1;
     std::string reference;
-    double dpi = 300, taille = 11;
+    double dpi = 300, taille = 11, largeur = 595 - 2 * 60;
     std::string police = "DejaVu Serif";
     std::optional<double> inclinaisonFixe;
     Defauts defauts{0.45, 0.8, 0.3, 0.004, 1.2, 0};
@@ -98,6 +102,10 @@ int scanner(int argc, char** argv)
             inclinaisonFixe = nombre(i);
         else if (a == "--ombre" && i + 1 < argc)
             defauts.ombre = nombre(i);
+        else if (a == "--taches" && i + 1 < argc)
+            defauts.taches = nombre(i);
+        else if (a == "--largeur" && i + 1 < argc)
+            largeur = std::clamp(nombre(i), 10.0, 595.0 - 2 * 60);
         else if (a == "--pages" && i + 1 < argc)
             pagesVoulues = std::atoi(argv[++i]);
         else if (a == "--graine" && i + 1 < argc)
@@ -105,7 +113,9 @@ int scanner(int argc, char** argv)
         else if (a == "--reference" && i + 1 < argc)
             reference = argv[++i];
     }
-    std::vector<std::vector<LigneTexte>> composees = composerPages(texte.str(), 595, 842, taille, 60, police);
+    // The lines are composed for their width; the page stays A4.
+    std::vector<std::vector<LigneTexte>> composees =
+        composerPages(texte.str(), largeur + 2 * 60, 842, taille, 60, police);
     if (pagesVoulues > 0) {
         const std::size_t n = composees.size();
         while (static_cast<int>(composees.size()) < pagesVoulues)

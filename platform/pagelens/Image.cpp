@@ -1,19 +1,57 @@
 #include "platform/pagelens/Image.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <malloc.h>
 
 namespace vemo::platform {
 
-Image Image::filled(int width, int height, int channels, std::uint8_t value)
+namespace {
+
+// The image with each sample given by convert.
+template <typename To, typename From, typename Convert>
+Raster<To> converted(const Raster<From>& image, Convert convert)
 {
-    Image image;
-    image.width = width > 0 ? width : 0;
-    image.height = height > 0 ? height : 0;
-    image.channels = channels;
-    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height * channels, value);
-    return image;
+    Raster<To> out;
+    out.width = image.width;
+    out.height = image.height;
+    out.channels = image.channels;
+    out.pixels.resize(image.pixels.size());
+    for (std::size_t i = 0; i < image.pixels.size(); ++i)
+        out.pixels[i] = convert(image.pixels[i]);
+    return out;
+}
+
+template <typename Sample>
+std::optional<Raster<Sample>> crop(const Raster<Sample>& image, int x, int y, int width, int height)
+{
+    if (width <= 0 || height <= 0 || x < 0 || y < 0 || x > image.width - width || y > image.height - height)
+        return std::nullopt;
+    Raster<Sample> out = Raster<Sample>::filled(width, height, image.channels, 0);
+    const std::size_t rowSamples = static_cast<std::size_t>(width) * image.channels;
+    for (int r = 0; r < height; ++r) {
+        const Sample* from = image.row(y + r) + static_cast<std::size_t>(x) * image.channels;
+        std::copy(from, from + rowSamples, out.row(r));
+    }
+    return out;
+}
+
+} // namespace
+
+FilterImage toFilterImage(const Image& image)
+{
+    return converted<std::int16_t>(
+        image, [](std::uint8_t v) { return static_cast<std::int16_t>(v * static_cast<int>(kFilterSteps)); });
+}
+
+Image renderFilterImage(const FilterImage& image)
+{
+    return converted<std::uint8_t>(image, [](std::int16_t sample) {
+        constexpr int steps = static_cast<int>(kFilterSteps);
+        const int v = (sample + steps / 2) / steps; // to the nearest step; below 0 is black
+        return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+    });
 }
 
 void returnLargeBuffersToTheSystem()
@@ -25,15 +63,12 @@ void returnLargeBuffersToTheSystem()
 
 std::optional<Image> cropImage(const Image& image, int x, int y, int width, int height)
 {
-    if (width <= 0 || height <= 0 || x < 0 || y < 0 || x > image.width - width || y > image.height - height)
-        return std::nullopt;
-    Image out = Image::filled(width, height, image.channels, 0);
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * image.channels;
-    for (int r = 0; r < height; ++r) {
-        const std::uint8_t* from = image.row(y + r) + static_cast<std::size_t>(x) * image.channels;
-        std::copy(from, from + rowBytes, out.row(r));
-    }
-    return out;
+    return crop(image, x, y, width, height);
+}
+
+std::optional<FilterImage> cropImage(const FilterImage& image, int x, int y, int width, int height)
+{
+    return crop(image, x, y, width, height);
 }
 
 Image orientImage(Image image, int exifOrientation)

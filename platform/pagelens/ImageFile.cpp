@@ -1,8 +1,11 @@
 #include "platform/pagelens/ImageFile.h"
 
+#include "platform/pagelens/LibraryMessages.h"
+
 #include <allheaders.h>
 #include <libexif/exif-data.h>
 #include <png.h>
+#include <tiffio.h>
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -24,15 +27,6 @@ struct PixDeleter {
     void operator()(PIX* pix) const { pixDestroy(&pix); }
 };
 using PixPtr = std::unique_ptr<PIX, PixDeleter>;
-
-void quietLeptonica()
-{
-    static const bool once = [] {
-        setMsgSeverity(L_SEVERITY_NONE);
-        return true;
-    }();
-    (void)once;
-}
 
 // Reads at most limit bytes of the file.
 std::vector<std::uint8_t> readBytes(const std::string& path, std::size_t limit)
@@ -123,6 +117,19 @@ PixPtr normalise(PIX* source)
     if (depth == 24)
         return PixPtr(pixConvert24To32(pix.get()));
     return PixPtr(pixConvertTo8(pix.get(), 0));
+}
+
+// The orientation tag of a TIFF file's first image, 1 when it has none.
+int tiffOrientation(const std::string& path)
+{
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    if (tiff == nullptr)
+        return 1;
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    if (TIFFGetField(tiff, TIFFTAG_ORIENTATION, &orientation) != 1)
+        orientation = ORIENTATION_TOPLEFT;
+    TIFFClose(tiff);
+    return orientation;
 }
 
 bool tooLarge(std::uint64_t width, std::uint64_t height)
@@ -259,6 +266,7 @@ FileKind kindOf(const std::string& path)
 
 std::optional<DecodedImage> readImageFile(const std::string& path)
 {
+    keepLibraryMessagesOffStandardError();
     const FileKind kind = kindOf(path);
     if (kind == FileKind::png) {
         std::optional<Image> image = readPng(path);
@@ -276,13 +284,18 @@ std::optional<DecodedImage> readImageFile(const std::string& path)
         // Four-colour JPEG files go through leptonica, which converts them.
     }
 
-    quietLeptonica();
     l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, iscmap = 0;
     if (pixReadHeader(path.c_str(), &format, &w, &h, &bps, &spp, &iscmap) != 0 || w <= 0 || h <= 0)
         return std::nullopt;
     if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > kMaxImagePixels)
         return std::nullopt;
 
+    // Leptonica turns a TIFF image upright by its orientation tag itself:
+    // the image it gives is the upright one, width and height exchanged for
+    // orientations 5 to 8, and no orientation is left to apply.
+    const bool turnedByReader = L_FORMAT_IS_TIFF(format);
+    if (turnedByReader && tiffOrientation(path) >= 5)
+        std::swap(w, h);
     PixPtr raw(pixRead(path.c_str()));
     if (!raw || pixGetWidth(raw.get()) != w || pixGetHeight(raw.get()) != h)
         return std::nullopt;
@@ -308,7 +321,8 @@ std::optional<DecodedImage> readImageFile(const std::string& path)
             }
         }
     }
-    decoded.orientation = exifOrientation(path, format);
+    if (!turnedByReader)
+        decoded.orientation = exifOrientation(path, format);
     return decoded;
 }
 

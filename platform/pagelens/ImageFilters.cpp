@@ -17,7 +17,8 @@ std::uint8_t toByte(double value)
     return static_cast<std::uint8_t>(value + 0.5);
 }
 
-bool wellFormed(const Image& image)
+template <typename Sample>
+bool wellFormed(const Raster<Sample>& image)
 {
     return !image.empty() && (image.channels == 1 || image.channels == 3) &&
            image.pixels.size() == static_cast<std::size_t>(image.width) * image.height * image.channels;
@@ -125,17 +126,35 @@ struct TileMap {
     int tile = 0, columns = 0, rows = 0;
     std::vector<float> values;
 
-    // Bilinear reading at pixel (x, y), tiles taken at their centres.
-    float at(int x, int y) const
+    // Where a pixel falls between the centres of the tiles along one axis:
+    // the two tiles and the weight of the second.
+    struct Step {
+        int first, second;
+        double weight;
+    };
+
+    // The steps of the pixels 0 to n - 1 along an axis of cells tiles.
+    std::vector<Step> steps(int n, int cells) const
     {
-        const double fx = std::clamp((x + 0.5) / tile - 0.5, 0.0, columns - 1.0);
-        const double fy = std::clamp((y + 0.5) / tile - 0.5, 0.0, rows - 1.0);
-        const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
-        const int x1 = std::min(x0 + 1, columns - 1), y1 = std::min(y0 + 1, rows - 1);
-        const double ax = fx - x0, ay = fy - y0;
+        std::vector<Step> out(static_cast<std::size_t>(std::max(0, n)));
+        for (int p = 0; p < n; ++p) {
+            const double f = std::clamp((p + 0.5) / tile - 0.5, 0.0, cells - 1.0);
+            const int first = static_cast<int>(f);
+            out[static_cast<std::size_t>(p)] = {first, std::min(first + 1, cells - 1), f - first};
+        }
+        return out;
+    }
+    std::vector<Step> across(int width) const { return steps(width, columns); }
+    std::vector<Step> down(int height) const { return steps(height, rows); }
+
+    // Bilinear reading at the pixel of these steps, tiles taken at their
+    // centres.
+    float at(const Step& x, const Step& y) const
+    {
         const auto v = [&](int c, int r) { return values[static_cast<std::size_t>(r) * columns + c]; };
-        return static_cast<float>((1 - ay) * ((1 - ax) * v(x0, y0) + ax * v(x1, y0)) +
-                                  ay * ((1 - ax) * v(x0, y1) + ax * v(x1, y1)));
+        const double ax = x.weight, ay = y.weight;
+        return static_cast<float>((1 - ay) * ((1 - ax) * v(x.first, y.first) + ax * v(x.second, y.first)) +
+                                  ay * ((1 - ax) * v(x.first, y.second) + ax * v(x.second, y.second)));
     }
 
     // Spreads extreme values to the neighbouring tiles (3 x 3), then smooths.
@@ -157,31 +176,50 @@ struct TileMap {
     }
 };
 
+// Histograms of filter samples count whole levels of the bitmap's scale,
+// from kLowestLevel up; samples beyond the range fall into its end bins.
+constexpr int kLowestLevel = -512;
+constexpr int kLevels = 1536;
+
+int levelBin(std::int16_t sample)
+{
+    return std::clamp((sample >> 5) - kLowestLevel, 0, kLevels - 1); // whole levels, rounded down
+}
+
+// The level below which the share wanted (0..1) of the counted samples lie.
+template <typename Histogram>
+float percentileOf(const Histogram& histogram, std::uint64_t count, double share)
+{
+    const std::uint64_t wanted = static_cast<std::uint64_t>(share * static_cast<double>(count - (count > 0)));
+    std::uint64_t seen = 0;
+    int bin = 0;
+    for (; bin < kLevels - 1; ++bin) {
+        seen += histogram[static_cast<std::size_t>(bin)];
+        if (seen > wanted)
+            break;
+    }
+    return static_cast<float>(bin + kLowestLevel);
+}
+
 // The given percentile (0..1) of every tile of one channel.
-TileMap tilePercentiles(const Image& image, int channel, int tile, double percentile)
+TileMap tilePercentiles(const FilterImage& image, int channel, int tile, double percentile)
 {
     TileMap map;
     map.tile = tile;
     map.columns = (image.width + tile - 1) / tile;
     map.rows = (image.height + tile - 1) / tile;
     map.values.resize(static_cast<std::size_t>(map.columns) * map.rows);
+    std::array<std::uint32_t, kLevels> histogram{};
     for (int r = 0; r < map.rows; ++r)
         for (int c = 0; c < map.columns; ++c) {
-            std::array<int, 256> histogram{};
-            int count = 0;
+            histogram.fill(0);
+            std::uint64_t count = 0;
             for (int y = r * tile; y < std::min(image.height, (r + 1) * tile); ++y) {
-                const std::uint8_t* row = image.row(y);
+                const std::int16_t* row = image.row(y);
                 for (int x = c * tile; x < std::min(image.width, (c + 1) * tile); ++x, ++count)
-                    ++histogram[row[x * image.channels + channel]];
+                    ++histogram[static_cast<std::size_t>(levelBin(row[x * image.channels + channel]))];
             }
-            const int wanted = static_cast<int>(percentile * (count - 1));
-            int seen = 0, level = 0;
-            for (; level < 255; ++level) {
-                seen += histogram[level];
-                if (seen > wanted)
-                    break;
-            }
-            map.values[static_cast<std::size_t>(r) * map.columns + c] = static_cast<float>(level);
+            map.values[static_cast<std::size_t>(r) * map.columns + c] = percentileOf(histogram, count, percentile);
         }
     return map;
 }
@@ -192,7 +230,7 @@ TileMap tilePercentiles(const Image& image, int channel, int tile, double percen
 // gives row y its new samples. The rows below it that the ring still needs
 // are untouched by then.
 template <typename Write>
-void blurRows(Image& image, double sigma, Write write)
+void blurRows(FilterImage& image, double sigma, Write write)
 {
     int r = 0;
     const std::vector<float> kernel = gaussianKernel(sigma, r);
@@ -202,15 +240,31 @@ void blurRows(Image& image, double sigma, Write write)
     std::vector<float> ring(static_cast<std::size_t>(slots) * rowSize), down(rowSize);
     const auto slot = [&](int y) { return &ring[static_cast<std::size_t>(y % slots) * rowSize]; };
     const auto across = [&](int y) {
-        const std::uint8_t* in = image.row(y);
+        const std::int16_t* in = image.row(y);
         float* to = slot(y);
-        for (int x = 0; x < w; ++x)
+        // Near the edges the samples beyond are the edge's own; inside, the
+        // kernel needs no such care.
+        const auto edge = [&](int x) {
             for (int k = 0; k < c; ++k) {
                 float acc = 0.0f;
                 for (int t = -r; t <= r; ++t)
                     acc += kernel[t + r] * in[static_cast<std::size_t>(std::clamp(x + t, 0, w - 1)) * c + k];
-                to[static_cast<std::size_t>(x) * c + k] = acc;
+                to[static_cast<std::size_t>(x) * c + k] = acc / kFilterSteps;
             }
+        };
+        const int inside = std::max(r, w - r);
+        for (int x = 0; x < std::min(r, w); ++x)
+            edge(x);
+        for (int x = r; x < w - r; ++x)
+            for (int k = 0; k < c; ++k) {
+                const std::int16_t* around = in + static_cast<std::size_t>(x - r) * c + k;
+                float acc = 0.0f;
+                for (int t = 0; t <= 2 * r; ++t)
+                    acc += kernel[t] * around[static_cast<std::size_t>(t) * c];
+                to[static_cast<std::size_t>(x) * c + k] = acc / kFilterSteps;
+            }
+        for (int x = inside; x < w; ++x)
+            edge(x);
     };
     for (int y = 0; y < std::min(r, h); ++y)
         across(y);
@@ -231,15 +285,21 @@ void blurRows(Image& image, double sigma, Write write)
 // The grain of the image: the median difference between horizontally
 // neighbouring samples, on every fourth row. Clean paper is flat (0); a
 // noisy scan shows about its noise.
-int grainOf(const Image& image)
+int grainOf(const FilterImage& image)
 {
+    constexpr int kWhite = 255 * static_cast<int>(kFilterSteps);
     std::array<std::uint64_t, 256> histogram{};
     std::uint64_t count = 0;
     const std::size_t step = static_cast<std::size_t>(image.channels);
+    constexpr int half = static_cast<int>(kFilterSteps) / 2;
     for (int y = 0; y < image.height; y += 4) {
-        const std::uint8_t* row = image.row(y);
-        for (std::size_t i = step; i < static_cast<std::size_t>(image.width) * step; i += step, ++count)
-            ++histogram[static_cast<std::size_t>(std::abs(row[i] - row[i - step]))];
+        const std::int16_t* row = image.row(y);
+        for (std::size_t i = step; i < static_cast<std::size_t>(image.width) * step; i += step, ++count) {
+            // As the image would show: paper lifted past white has no grain.
+            const int a = std::clamp<int>(row[i], 0, kWhite), b = std::clamp<int>(row[i - step], 0, kWhite);
+            const int levels = (std::abs(a - b) + half) >> 5; // whole levels, rounded
+            ++histogram[static_cast<std::size_t>(std::min(levels, 255))];
+        }
     }
     std::uint64_t seen = 0;
     for (int level = 0; level < 256; ++level) {
@@ -253,36 +313,28 @@ int grainOf(const Image& image)
 // The skew of the lines of text, in degrees (positive when they rise to
 // the right), from -2 to 2: the angle whose row profile of dark samples is
 // the sharpest, on a copy reduced four times. 0 when nothing stands out.
-double skewOf(const Image& image)
+double skewOf(const FilterImage& image)
 {
     const int f = 4, w = image.width / f, h = image.height / f;
     if (w < 32 || h < 32)
         return 0.0;
-    std::vector<std::uint8_t> small(static_cast<std::size_t>(w) * h);
-    std::array<std::uint64_t, 256> histogram{};
+    std::vector<std::int16_t> small(static_cast<std::size_t>(w) * h);
+    std::vector<std::uint64_t> histogram(kLevels, 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             int sum = 0;
             for (int dy = 0; dy < f; ++dy) {
-                const std::uint8_t* row = image.row(y * f + dy);
+                const std::int16_t* row = image.row(y * f + dy);
                 for (int dx = 0; dx < f; ++dx)
                     sum += row[static_cast<std::size_t>(x * f + dx) * image.channels];
             }
-            const std::uint8_t v = static_cast<std::uint8_t>(sum / (f * f));
+            const std::int16_t v = static_cast<std::int16_t>(sum / (f * f));
             small[static_cast<std::size_t>(y) * w + x] = v;
-            ++histogram[v];
+            ++histogram[static_cast<std::size_t>(levelBin(v))];
         }
     // Dark: well below the paper, which is the bright end of the image.
-    std::uint64_t seen = 0;
-    int paper = 255;
-    for (int level = 0; level < 256; ++level) {
-        seen += histogram[static_cast<std::size_t>(level)];
-        if (seen * 10 >= static_cast<std::uint64_t>(w) * h * 7) {
-            paper = level;
-            break;
-        }
-    }
-    const int threshold = paper - 40;
+    const float paper = percentileOf(histogram, static_cast<std::uint64_t>(w) * h, 0.7);
+    const int threshold = static_cast<int>((paper - 40) * kFilterSteps);
     std::vector<std::pair<int, int>> dark;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -315,31 +367,107 @@ double skewOf(const Image& image)
     return best;
 }
 
-// The image turned by degrees about its centre (bilinear), the same size,
-// corners that come from outside filled with the paper's level.
-Image rotated(const Image& image, double degrees, std::uint8_t paper)
+// The image turned by a few degrees about its centre (bilinear), in place:
+// the same size, corners that come from outside filled with the paper's
+// level. Each row reads the rows of the image as it was within reach of its
+// own, which a ring keeps while the rows above are overwritten.
+void rotateInPlace(FilterImage& image, double degrees, std::int16_t paper)
 {
-    Image out = Image::filled(image.width, image.height, image.channels, paper);
     const double t = degrees * std::numbers::pi / 180.0, cs = std::cos(t), sn = std::sin(t);
     const double cx = image.width / 2.0, cy = image.height / 2.0;
-    const int c = image.channels;
-    for (int y = 0; y < image.height; ++y) {
-        std::uint8_t* to = out.row(y);
-        for (int x = 0; x < image.width; ++x) {
+    const int c = image.channels, w = image.width, h = image.height;
+    const std::size_t rowSize = static_cast<std::size_t>(w) * c;
+    // How far from its own row a row reads, and the rows the ring holds.
+    const int reach =
+        static_cast<int>(std::ceil(std::fabs(sn) * (cx + 1) + std::fabs(1 - cs) * (cy + 1))) + 2;
+    const int slots = std::min(h, 2 * reach + 3);
+    std::vector<std::int16_t> ring(static_cast<std::size_t>(slots) * rowSize), out(rowSize);
+    const auto original = [&](int y) { return &ring[static_cast<std::size_t>(y % slots) * rowSize]; };
+    int kept = 0; // rows 0 to kept - 1 have gone through the ring
+    for (int y = 0; y < h; ++y) {
+        for (; kept < h && kept <= y + reach + 1; ++kept)
+            std::copy(image.row(kept), image.row(kept) + rowSize, original(kept));
+        std::fill(out.begin(), out.end(), paper);
+        for (int x = 0; x < w; ++x) {
             // The source sample shown at (x, y) once turned.
             const double sx = cs * (x - cx) - sn * (y - cy) + cx, sy = sn * (x - cx) + cs * (y - cy) + cy;
             const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
-            if (x0 < 0 || y0 < 0 || x0 + 1 >= image.width || y0 + 1 >= image.height)
+            if (x0 < 0 || y0 < 0 || x0 + 1 >= w || y0 + 1 >= h || y0 + 1 >= kept || y0 < kept - slots)
                 continue;
             const double ax = sx - x0, ay = sy - y0;
-            const std::uint8_t* a = image.row(y0) + static_cast<std::size_t>(x0) * c;
-            const std::uint8_t* b = image.row(y0 + 1) + static_cast<std::size_t>(x0) * c;
+            const std::int16_t* a = original(y0) + static_cast<std::size_t>(x0) * c;
+            const std::int16_t* b = original(y0 + 1) + static_cast<std::size_t>(x0) * c;
             for (int k = 0; k < c; ++k)
-                to[static_cast<std::size_t>(x) * c + k] =
-                    toByte((1 - ay) * ((1 - ax) * a[k] + ax * a[c + k]) + ay * ((1 - ax) * b[k] + ax * b[c + k]));
+                out[static_cast<std::size_t>(x) * c + k] = static_cast<std::int16_t>(
+                    std::lround((1 - ay) * ((1 - ax) * a[k] + ax * a[c + k]) + ay * ((1 - ax) * b[k] + ax * b[c + k])));
         }
+        std::copy(out.begin(), out.end(), image.row(y));
     }
-    return out;
+}
+
+// Removes the specks of a document (black to white, one channel): dark
+// marks of at most kSpeckArea samples with no other dark sample near them:
+// within kSpeckDown samples up and down, and along the rows as far as three
+// widths of the mark and two samples more, kSpeckDown at least. A full
+// stop, the dot of an i or an accent is as small, but lies close to its
+// letters: a full stop may stand three of its widths after its letter, an
+// accent or a dot just above it.
+constexpr int kSpeckArea = 16;
+constexpr int kSpeckDown = 8;
+
+void removeSpecks(FilterImage& image)
+{
+    if (image.channels != 1)
+        return;
+    const int w = image.width, h = image.height;
+    const std::int16_t dark = filterSample(128.0);
+    const auto isDark = [&](int x, int y) { return image.row(y)[x] < dark; };
+    // Dark samples already walked, one bit each.
+    std::vector<std::uint64_t> seen((static_cast<std::size_t>(w) * h + 63) / 64, 0);
+    const auto mark = [&](int x, int y) {
+        const std::size_t i = static_cast<std::size_t>(y) * w + x;
+        const bool was = (seen[i / 64] >> (i % 64)) & 1u;
+        seen[i / 64] |= std::uint64_t{1} << (i % 64);
+        return !was;
+    };
+    std::vector<std::pair<int, int>> pending;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!isDark(x, y) || !mark(x, y))
+                continue;
+            // The whole mark, walked through its eight neighbours.
+            int area = 0, x0 = x, x1 = x, y0 = y, y1 = y;
+            pending.assign(1, {x, y});
+            while (!pending.empty()) {
+                const auto [px, py] = pending.back();
+                pending.pop_back();
+                ++area;
+                x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = px + dx, ny = py + dy;
+                        if (nx >= 0 && ny >= 0 && nx < w && ny < h && isDark(nx, ny) && mark(nx, ny))
+                            pending.emplace_back(nx, ny);
+                    }
+            }
+            if (area > kSpeckArea)
+                continue;
+            // Alone: the only dark samples around it are its own.
+            const int across = std::max(kSpeckDown, 3 * (x1 - x0 + 1) + 2);
+            const int ax = std::max(0, x0 - across), bx = std::min(w - 1, x1 + across);
+            const int ay = std::max(0, y0 - kSpeckDown), by = std::min(h - 1, y1 + kSpeckDown);
+            int around = 0;
+            for (int yy = ay; yy <= by && around <= area; ++yy)
+                for (int xx = ax; xx <= bx; ++xx)
+                    around += isDark(xx, yy);
+            if (around > area)
+                continue;
+            // The mark and its soft edge become paper.
+            const std::int16_t white = filterSample(255.0);
+            for (int yy = std::max(0, y0 - 1); yy <= std::min(h - 1, y1 + 1); ++yy)
+                for (int xx = std::max(0, x0 - 1); xx <= std::min(w - 1, x1 + 1); ++xx)
+                    image.row(yy)[xx] = white;
+        }
 }
 
 class StandardImageFilters final : public ImageFilters {
@@ -389,40 +517,39 @@ public:
         return result;
     }
 
-    std::optional<Image> colourControls(Image image, float saturation, float contrast, float brightness) override
+    std::optional<FilterImage> colourControls(const Image& image, float saturation, float contrast,
+                                              float brightness) override
     {
         if (!wellFormed(image))
             return std::nullopt;
         const bool grey = image.channels == 1 || saturation == 0.0f;
-        // A grey image is changed in place; a colour one gives a new image
-        // (of one channel when the colour goes) and is freed on return.
-        const bool inPlace = image.channels == 1;
-        Image result = inPlace ? std::move(image) : Image::filled(image.width, image.height, grey ? 1 : 3, 0);
-        const Image& source = inPlace ? result : image;
+        FilterImage result = FilterImage::filled(image.width, image.height, grey ? 1 : 3, 0);
         const std::size_t count = static_cast<std::size_t>(result.width) * result.height;
-        const auto adjust = [&](double v) { return ((v + brightness) - 0.5) * contrast + 0.5; };
+        // Nothing is clipped: paper made brighter than white stays brighter,
+        // and faint ink keeps its distance from it.
+        const auto adjust = [&](double v) { return filterSample(255.0 * (((v + brightness) - 0.5) * contrast + 0.5)); };
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t* p = &source.pixels[i * source.channels];
-            if (source.channels == 1) {
-                result.pixels[i] = toByte(255.0 * adjust(p[0] / 255.0));
+            const std::uint8_t* p = &image.pixels[i * image.channels];
+            if (image.channels == 1) {
+                result.pixels[i] = adjust(p[0] / 255.0);
                 continue;
             }
             const double r = p[0] / 255.0, g = p[1] / 255.0, b = p[2] / 255.0;
             const double luma = 0.2125 * r + 0.7154 * g + 0.0721 * b;
             if (grey) {
-                result.pixels[i] = toByte(255.0 * adjust(luma));
+                result.pixels[i] = adjust(luma);
                 continue;
             }
             const double rgb[3] = {r, g, b};
             for (int k = 0; k < 3; ++k)
-                result.pixels[i * 3 + k] = toByte(255.0 * adjust(luma + saturation * (rgb[k] - luma)));
+                result.pixels[i * 3 + k] = adjust(luma + saturation * (rgb[k] - luma));
         }
         return result;
     }
 
     static constexpr double kPaperFloor = 150.0;
 
-    std::optional<Image> documentEnhance(Image image, float amount) override
+    std::optional<FilterImage> documentEnhance(FilterImage image, float amount) override
     {
         if (!wellFormed(image))
             return std::nullopt;
@@ -433,26 +560,33 @@ public:
         // raise its grain along with the writing.
         const bool grainy = grainOf(image) >= 2;
         if (grainy)
-            blurRows(image, 1.0, [](std::uint8_t* row, const float* blurred, std::size_t n) {
+            blurRows(image, 1.0, [](std::int16_t* row, const float* blurred, std::size_t n) {
                 for (std::size_t i = 0; i < n; ++i)
-                    row[i] = toByte(blurred[i]);
+                    row[i] = filterSample(blurred[i]);
             });
         // Tiles a little larger than the strokes of ordinary print, so that
         // each one shows some paper.
         const int tile = std::clamp(std::min(image.width, image.height) / 40, 16, 64);
+        // The colour controls may have lifted the paper, and faint ink with
+        // it, past white: the paper's own level is the bright end of each
+        // tile, whatever it is, and both steps give samples from black to
+        // white again, as a document has them.
         // Both steps work in the image's own samples: each map is read from
         // the image as it is before its step.
         for (int k = 0; k < image.channels; ++k) {
             // The paper: the bright end of every tile.
             TileMap paper = tilePercentiles(image, k, tile, 0.95);
             paper.spreadAndSmooth(true);
+            const std::vector<TileMap::Step> across = paper.across(image.width), down = paper.down(image.height);
             for (int y = 0; y < image.height; ++y) {
-                std::uint8_t* row = image.row(y);
+                std::int16_t* row = image.row(y);
                 for (int x = 0; x < image.width; ++x) {
-                    std::uint8_t& v = row[x * image.channels + k];
-                    const double background = std::max(16.0f, paper.at(x, y));
-                    const double evened = std::min(255.0, v * 255.0 / background);
-                    v = toByte(v + strength * (evened - v));
+                    std::int16_t& sample = row[x * image.channels + k];
+                    const double v = filterLevel(sample);
+                    const double background =
+                        std::max(16.0f, paper.at(across[static_cast<std::size_t>(x)], down[static_cast<std::size_t>(y)]));
+                    const double evened = std::clamp(v * 255.0 / background, 0.0, 255.0);
+                    sample = filterSample(v + strength * (evened - v));
                 }
             }
         }
@@ -460,30 +594,37 @@ public:
             // The writing: the dark end of every tile, once the paper is even.
             TileMap ink = tilePercentiles(image, k, tile, 0.02);
             ink.spreadAndSmooth(false);
+            const std::vector<TileMap::Step> across = ink.across(image.width), down = ink.down(image.height);
             for (int y = 0; y < image.height; ++y) {
-                std::uint8_t* row = image.row(y);
+                std::int16_t* row = image.row(y);
                 for (int x = 0; x < image.width; ++x) {
-                    std::uint8_t& v = row[x * image.channels + k];
-                    const double span = 255.0 - ink.at(x, y);
+                    std::int16_t& sample = row[x * image.channels + k];
+                    const double v = filterLevel(sample);
+                    const double span =
+                        255.0 - ink.at(across[static_cast<std::size_t>(x)], down[static_cast<std::size_t>(y)]);
                     // Only where there is writing to speak of; stretching an
-                    // empty area would only raise its noise.
+                    // empty area would only raise its noise. Ink already
+                    // darker than black is not made lighter.
                     if (span < 48.0)
                         continue;
-                    const double gain = std::min(3.0, 255.0 / span);
-                    double stretched = 255.0 - (255.0 - v) * gain;
+                    const double gain = std::clamp(255.0 / span, 1.0, 3.0);
+                    double stretched = std::max(0.0, 255.0 - (255.0 - v) * gain);
                     // On a grainy scan, what is left near the paper is its
                     // grain, raised by the stretch: it goes back to white.
                     if (grainy && stretched > kPaperFloor)
                         stretched = 255.0;
-                    v = toByte(v + strength * (stretched - v));
+                    sample = filterSample(v + strength * (stretched - v));
                 }
             }
         }
+        // Specks on the paper would be read as punctuation at the ends of
+        // lines, or as stray letters.
+        removeSpecks(image);
         // A page scanned slightly askew is straightened: tilted lines read
         // worse and run into each other's bands.
         const double skew = skewOf(image);
         if (std::fabs(skew) >= 0.25)
-            image = rotated(image, -skew, 255);
+            rotateInPlace(image, -skew, filterSample(255.0));
         return image;
     }
 
@@ -553,16 +694,16 @@ public:
         return true;
     }
 
-    std::optional<Image> unsharpMask(Image image, float radius, float intensity) override
+    std::optional<FilterImage> unsharpMask(FilterImage image, float radius, float intensity) override
     {
         if (!wellFormed(image))
             return std::nullopt;
         if (!(radius > 0.0f))
             return image;
-        blurRows(image, radius, [intensity](std::uint8_t* row, const float* blurred, std::size_t n) {
+        blurRows(image, radius, [intensity](std::int16_t* row, const float* blurred, std::size_t n) {
             for (std::size_t i = 0; i < n; ++i) {
-                const float v = row[i];
-                row[i] = toByte(v + intensity * (v - blurred[i]));
+                const float v = filterLevel(row[i]);
+                row[i] = filterSample(v + intensity * (v - blurred[i]));
             }
         });
         return image;

@@ -77,6 +77,9 @@ public:
                              ((word.rotation() - turn / 90) % 4 + 4) % 4});
         }
 
+        if (turn != 0)
+            putInReadingOrder(words, crop);
+
         std::vector<PdfTextLine> lines;
         const Word* previous = nullptr;
         for (const Word& word : words) {
@@ -162,6 +165,31 @@ private:
             break;
         }
         return {crop.x + u0, crop.y + H - v1, u1 - u0, v1 - v0};
+    }
+
+    // Poppler orders the words of a turned page poorly: lines of one column
+    // bottom first, the lines of two columns interleaved. There the words
+    // written across the page's own space are put in its reading order:
+    // line after line from the top, each line from the left, a line being
+    // the words whose vertical centres lie within half the smaller height
+    // of its first word's. Words written in another direction keep
+    // poppler's order, after them.
+    template <class W>
+    static void putInReadingOrder(std::vector<W>& words, const PdfRect& crop)
+    {
+        std::stable_partition(words.begin(), words.end(), [](const W& w) { return w.direction == 0; });
+        const auto across = std::find_if(words.begin(), words.end(), [](const W& w) { return w.direction != 0; });
+        // Centres measured down from the top of the crop box.
+        const auto centre = [&crop](const W& w) { return crop.maxY() - (w.box.minY() + w.box.height / 2); };
+        std::stable_sort(words.begin(), across, [&](const W& a, const W& b) { return centre(a) < centre(b); });
+        for (auto line = words.begin(); line != across;) {
+            auto end = std::next(line);
+            while (end != across &&
+                   std::fabs(centre(*end) - centre(*line)) < 0.5 * std::min(end->box.height, line->box.height))
+                ++end;
+            std::stable_sort(line, end, [](const W& a, const W& b) { return a.box.minX() < b.box.minX(); });
+            line = end;
+        }
     }
 
     // Two words written in one direction whose bands across the writing

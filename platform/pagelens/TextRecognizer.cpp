@@ -1,5 +1,7 @@
 #include "platform/pagelens/TextRecognizer.h"
 
+#include "platform/pagelens/LibraryMessages.h"
+
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -97,6 +99,9 @@ public:
             } while (it->Next(tesseract::RIL_TEXTLINE));
         }
         api_.Clear();
+        // What the engine learnt of this image's glyph shapes is of no use
+        // to its line reader, and would only grow from page to page.
+        api_.ClearAdaptiveClassifier();
         return outcome;
     }
 
@@ -127,6 +132,12 @@ private:
             values = {"0", "0"};
         }
         keepEngineOnOneThread();
+        keepLibraryMessagesOffStandardError();
+        // The engine's own messages (among them those of a failed load,
+        // written before the settings below take effect) go to its debug
+        // file, not to standard error: the program says in one line of its
+        // own what went wrong.
+        api_.SetVariable("debug_file", "/dev/null");
         names.push_back("debug_file");
         values.push_back("/dev/null");
         if (api_.Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0)

@@ -39,6 +39,21 @@ std::string entreApostrophes(const std::string& s)
     return r + "'";
 }
 
+// The edit distance between two texts, byte by byte.
+std::size_t ecart(const std::string& a, const std::string& b)
+{
+    std::vector<std::size_t> avant(b.size() + 1), ligne(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        avant[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        ligne[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j)
+            ligne[j] = std::min({avant[j] + 1, ligne[j - 1] + 1, avant[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        std::swap(avant, ligne);
+    }
+    return avant[b.size()];
+}
+
 class BoutEnBout : public ::testing::Test {
 protected:
     fs::path dossier;
@@ -58,14 +73,19 @@ protected:
         ASSERT_TRUE(ech::ecrireFichier(chemin(nom), octets));
     }
 
-    Execution lancer(const std::vector<std::string>& args) const
+    // Runs the program with args, and with the environment variables of
+    // environnement (name, value) besides its own.
+    Execution lancer(const std::vector<std::string>& args,
+                     const std::vector<std::pair<std::string, std::string>>& environnement = {}) const
     {
         // The program's own leak check, when it is built with it, is told
         // about fontconfig's caches (see SuppressionsFuites.cpp).
         ech::ecrireFichier(chemin("fuites.supp"), "leak:libfontconfig.so\n");
         std::string commande =
-            "LSAN_OPTIONS=print_suppressions=0:suppressions=" + entreApostrophes(chemin("fuites.supp")) + " " +
-            entreApostrophes(PAGELENS_EXE);
+            "LSAN_OPTIONS=print_suppressions=0:suppressions=" + entreApostrophes(chemin("fuites.supp")) + " ";
+        for (const auto& [nom, valeur] : environnement)
+            commande += nom + "=" + entreApostrophes(valeur) + " ";
+        commande += entreApostrophes(PAGELENS_EXE);
         for (const std::string& a : args)
             commande += " " + entreApostrophes(a);
         commande += " >" + entreApostrophes(chemin("stdout")) + " 2>" + entreApostrophes(chemin("stderr"));
@@ -149,6 +169,65 @@ TEST_F(BoutEnBout, PhotoIsTurnedByItsExifOrientation)
     EXPECT_EQ(e.sortie, "Carte postale\n");
 }
 
+// Ink faded to a light grey on white paper, as on an old receipt, is read at
+// least as well as the bare reading reads it: the raised contrast of the
+// preprocessing must not turn it into paper.
+TEST_F(BoutEnBout, FaintInkIsReadAsWellAsWithoutPreprocessing)
+{
+    const std::string attendu = "Boulangerie du Marché\nTotal TTC 8,45 EUR\n";
+    for (const int encre : {210, 225, 240}) {
+        Image recu = ech::dessinerTexte({{20, 40, 16, "Boulangerie du Marché"}, {20, 75, 16, "Total TTC 8,45 EUR"}},
+                                        300, 100, 200);
+        ech::degrader(recu, ech::Defauts{encre / 255.0, 1.0});
+        const std::string nom = "recu" + std::to_string(encre) + ".png";
+        ASSERT_TRUE(vemo::platform::writePngFile(chemin(nom), recu));
+        const Execution brut = lancer({chemin(nom), "--brut"});
+        ASSERT_EQ(brut.code, 0) << brut.erreurs;
+        ASSERT_NE(brut.sortie, "\n") << encre;
+        const Execution lu = lancer({chemin(nom)});
+        ASSERT_EQ(lu.code, 0) << lu.erreurs;
+        EXPECT_LE(ecart(lu.sortie, attendu), ecart(brut.sortie, attendu))
+            << "ink " << encre << ":\n" << lu.sortie << "bare:\n" << brut.sortie;
+    }
+}
+
+// A TIFF photo is turned upright once, whatever its orientation tag says,
+// also when it exchanges width and height.
+TEST_F(BoutEnBout, TiffPhotoIsUprightInEveryOrientation)
+{
+    const Image droite = ech::dessinerTexte({{30, 70, 22, "Carte postale"}}, 300, 110, 200);
+    for (int o = 1; o <= 8; ++o) {
+        const int inverse = o == 6 ? 8 : o == 8 ? 6 : o;
+        const std::string nom = "photo" + std::to_string(o) + ".tif";
+        ASSERT_TRUE(ech::ecrireTiff(chemin(nom), vemo::platform::orientImage(droite, inverse), o));
+        const Execution e = lancer({chemin(nom)});
+        EXPECT_EQ(e.code, 0) << o << ": " << e.erreurs;
+        EXPECT_EQ(e.erreurs, "") << o;
+        EXPECT_EQ(e.sortie, "Carte postale\n") << o;
+    }
+}
+
+// Without its recognition data the engine cannot read: one line in French
+// on standard error for an image, one warning a page for a PDF, and none
+// of the engine's own messages.
+TEST_F(BoutEnBout, MissingRecognitionDataIsSaidInFrench)
+{
+    fs::create_directories(dossier / "sansdonnees");
+    const std::vector<std::pair<std::string, std::string>> sansDonnees = {{"TESSDATA_PREFIX", chemin("sansdonnees")}};
+    const Image texte = ech::dessinerTexte({{30, 70, 22, "Carte postale"}}, 300, 110, 200);
+    ASSERT_TRUE(vemo::platform::writePngFile(chemin("carte.png"), texte));
+    ecrire("carte.pdf", ech::ecrirePdf({pageScannee({{30, 70, 22, "Carte postale"}}, 300, 110)}));
+    const std::string message = "impossible de charger les données de reconnaissance « fra+eng+deu »\n";
+    const Execution image = lancer({chemin("carte.png")}, sansDonnees);
+    EXPECT_EQ(image.code, 3);
+    EXPECT_EQ(image.erreurs, "Erreur: " + message);
+    EXPECT_EQ(image.sortie, "");
+    const Execution pdf = lancer({chemin("carte.pdf")}, sansDonnees);
+    EXPECT_EQ(pdf.code, 3);
+    EXPECT_EQ(pdf.erreurs, "Page 1 : " + message + "Erreur: aucune page lisible\n");
+    EXPECT_EQ(pdf.sortie, "");
+}
+
 TEST_F(BoutEnBout, EmptyResults)
 {
     ecrire("petit.png", "");
@@ -226,8 +305,15 @@ TEST_F(BoutEnBout, EveryPageFailingExitsWithThree)
     ecrire("vides.pdf", ech::ecrirePdf({page, page}));
     const Execution e = lancer({chemin("vides.pdf")});
     EXPECT_EQ(e.code, 3) << e.erreurs;
-    EXPECT_EQ(e.erreurs, "Page 1 : rendu impossible\nPage 2 : rendu impossible\n");
+    EXPECT_EQ(e.erreurs, "Page 1 : rendu impossible\nPage 2 : rendu impossible\nErreur: aucune page lisible\n");
     EXPECT_EQ(e.sortie, "");
+
+    // A page tree that lists itself: the document counts a page it never gives.
+    ecrire("boucle.pdf", ech::ecrirePdfArbreEnBoucle());
+    const Execution boucle = lancer({chemin("boucle.pdf")});
+    EXPECT_EQ(boucle.code, 3);
+    EXPECT_EQ(boucle.erreurs, "Erreur: aucune page lisible\n");
+    EXPECT_EQ(boucle.sortie, "");
 }
 
 TEST_F(BoutEnBout, UsageAndPageLimit)

@@ -18,6 +18,7 @@
 
 namespace pagelens::test {
 
+using vemo::platform::FilterImage;
 using vemo::platform::Image;
 using vemo::platform::NormalizedRect;
 using vemo::platform::RecognitionOutcome;
@@ -65,13 +66,13 @@ public:
         return Image::filled(static_cast<int>(std::lround(image.width * scale * aspect)),
                              static_cast<int>(std::lround(image.height * scale)), image.channels, 200);
     }
-    std::optional<Image> colourControls(Image image, float s, float c, float b) override
+    std::optional<FilterImage> colourControls(const Image& image, float s, float c, float b) override
     {
         if (noter("couleurs", {s, c, b}))
             return std::nullopt;
-        return imagesVides ? Image{} : image;
+        return imagesVides ? FilterImage{} : vemo::platform::toFilterImage(image);
     }
-    std::optional<Image> documentEnhance(Image image, float amount) override
+    std::optional<FilterImage> documentEnhance(FilterImage image, float amount) override
     {
         if (noter("document", {amount}))
             return std::nullopt;
@@ -82,7 +83,7 @@ public:
         ++examens;
         return sansEncre;
     }
-    std::optional<Image> unsharpMask(Image image, float radius, float intensity) override
+    std::optional<FilterImage> unsharpMask(FilterImage image, float radius, float intensity) override
     {
         if (noter("nettete", {radius, intensity}))
             return std::nullopt;

@@ -104,6 +104,41 @@ TEST(ImageFile, PngRoundTripAndJpegOrientation)
     EXPECT_EQ(photo->orientation, 6);
 }
 
+// A photo stored turned or mirrored, with the orientation entry that puts it
+// right, comes out upright once turned by the orientation the reader gives:
+// for every orientation, in every kind of file that carries one.
+TEST(ImageFile, EveryOrientationComesOutUprightOnce)
+{
+    Dossier d;
+    // Blocks of 8 x 8 samples in distinct greys: no turn or mirror of it
+    // looks like it.
+    Image droite = Image::filled(48, 24, 1, 0);
+    for (int y = 0; y < droite.height; ++y)
+        for (int x = 0; x < droite.width; ++x)
+            droite.row(y)[x] = static_cast<std::uint8_t>(10 + 13 * ((y / 8) * 6 + x / 8));
+    const auto inverse = [](int o) { return o == 6 ? 8 : o == 8 ? 6 : o; };
+    for (const std::string sorte : {"tif", "png", "jpg"})
+        for (int o = 1; o <= 8; ++o) {
+            const Image stockee = orientImage(droite, inverse(o));
+            const std::string chemin = d / ("photo" + std::to_string(o) + "." + sorte);
+            if (sorte == "tif")
+                ASSERT_TRUE(ech::ecrireTiff(chemin, stockee, o));
+            else if (sorte == "png")
+                ASSERT_TRUE(ech::ecrirePng(chemin, stockee, o));
+            else
+                ASSERT_TRUE(ech::ecrireFichier(chemin, ech::ecrireJpeg(stockee, o)));
+            const auto lue = readImageFile(chemin);
+            ASSERT_TRUE(lue) << sorte << " " << o;
+            const Image tournee = orientImage(lue->image, static_cast<int>(lue->orientation.value_or(1)));
+            ASSERT_EQ(tournee.width, droite.width) << sorte << " " << o;
+            ASSERT_EQ(tournee.height, droite.height) << sorte << " " << o;
+            // The middle of each block, where JPEG keeps the grey.
+            for (int y = 3; y < droite.height; y += 8)
+                for (int x = 3; x < droite.width; x += 8)
+                    EXPECT_NEAR(tournee.row(y)[x], droite.row(y)[x], 6) << sorte << " " << o << " at " << x << "," << y;
+        }
+}
+
 TEST(ImageFile, FailedPngWriteLeavesThePreviousFile)
 {
     Dossier d;
@@ -165,24 +200,33 @@ TEST(ImageFilters, Properties)
     const auto gris = filtres->colourControls(image, 0.0f, 1.5f, 0.03f);
     ASSERT_TRUE(gris);
     EXPECT_EQ(gris->channels, 1);
-    EXPECT_GT(gris->row(0)[0], 200);  // light paper gets lighter
-    EXPECT_LT(gris->row(30)[0], 20);  // ink gets darker
+    EXPECT_GT(filterLevel(gris->row(0)[0]), 200);  // light paper gets lighter
+    EXPECT_LT(filterLevel(gris->row(30)[0]), 20);  // ink gets darker
+    // Nothing is clipped: white paper and faint ink both go past white, and
+    // stay apart.
+    Image pale = Image::filled(2, 1, 1, 255);
+    pale.pixels[1] = 240;
+    const auto relevee = filtres->colourControls(pale, 0.0f, 1.5f, 0.03f);
+    ASSERT_TRUE(relevee);
+    EXPECT_NEAR(filterLevel(relevee->pixels[0]), 255 * 1.295, 0.1);
+    EXPECT_NEAR(filterLevel(relevee->pixels[1]), 255 * ((240 / 255.0 - 0.47) * 1.5 + 0.5), 0.1);
 
     // Paper shaded from 250 down to 150 with ink 40 below it: evened out.
     Image ombre = Image::filled(400, 400, 1, 0);
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 400; ++x)
             ombre.row(y)[x] = static_cast<std::uint8_t>((y % 40 < 4 && x % 20 < 10) ? 40 : 250 - x / 4);
-    const auto net = filtres->documentEnhance(ombre, 1.0f);
-    ASSERT_TRUE(net);
-    EXPECT_GT(net->row(20)[395], 235);  // the shaded paper is nearly white
-    EXPECT_GT(net->row(20)[5], 235);
-    EXPECT_LT(net->row(1)[385], 80);  // the ink stays dark
+    const auto egalisee = filtres->documentEnhance(toFilterImage(ombre), 1.0f);
+    ASSERT_TRUE(egalisee);
+    const Image net = renderFilterImage(*egalisee);
+    EXPECT_GT(net.row(20)[395], 235);  // the shaded paper is nearly white
+    EXPECT_GT(net.row(20)[5], 235);
+    EXPECT_LT(net.row(1)[385], 80);  // the ink stays dark
 
-    const auto accentuee = filtres->unsharpMask(image, 1.5f, 0.7f);
+    const auto accentuee = filtres->unsharpMask(toFilterImage(image), 1.5f, 0.7f);
     ASSERT_TRUE(accentuee);
-    EXPECT_GT(accentuee->row(19)[0], 200);  // lighter beside the edge
-    EXPECT_LT(accentuee->row(20)[0], 20);   // darker on it
+    EXPECT_GT(filterLevel(accentuee->row(19)[0]), 200);  // lighter beside the edge
+    EXPECT_LT(filterLevel(accentuee->row(20)[0]), 20);   // darker on it
     EXPECT_FALSE(filtres->lanczosScale(Image{}, 2.0f, 1.0f));
 }
 
@@ -204,10 +248,11 @@ TEST(ImageFilters, UnsharpMaskMatchesTheWholePlaneSum)
         std::uint32_t graine = 7;
         for (std::uint8_t& v : image.pixels)
             v = static_cast<std::uint8_t>((graine = graine * 1103515245u + 12345u) >> 24);
-        const auto net = filtres->unsharpMask(image, static_cast<float>(sigma), 0.7f);
-        ASSERT_TRUE(net);
-        ASSERT_EQ(net->width, w);
-        ASSERT_EQ(net->height, h);
+        const auto accentuee = filtres->unsharpMask(toFilterImage(image), static_cast<float>(sigma), 0.7f);
+        ASSERT_TRUE(accentuee);
+        const Image net = renderFilterImage(*accentuee);
+        ASSERT_EQ(net.width, w);
+        ASSERT_EQ(net.height, h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 for (int k = 0; k < c; ++k) {
@@ -218,7 +263,7 @@ TEST(ImageFilters, UnsharpMaskMatchesTheWholePlaneSum)
                                     image.row(std::clamp(y + dy, 0, h - 1))[std::clamp(x + dx, 0, w - 1) * c + k];
                     const double v = image.row(y)[x * c + k];
                     const double attendu = std::clamp(v + 0.7 * (v - flou), 0.0, 255.0);
-                    EXPECT_NEAR(net->row(y)[x * c + k], attendu, 1.0) << w << "x" << h << " at " << x << "," << y;
+                    EXPECT_NEAR(net.row(y)[x * c + k], attendu, 1.0) << w << "x" << h << " at " << x << "," << y;
                 }
     }
 }
@@ -250,17 +295,80 @@ TEST(ImageFilters, DocumentEnhancerStraightensSkewedLines)
         return -1;
     };
     for (const double degres : {1.2, -0.9}) {
-        const auto droite = filtres->documentEnhance(page(degres), 1.0f);
+        const auto droite = filtres->documentEnhance(toFilterImage(page(degres)), 1.0f);
         ASSERT_TRUE(droite);
         ASSERT_EQ(droite->width, 1600);
         ASSERT_EQ(droite->height, 800);
-        EXPECT_NEAR(haut(*droite, 200), haut(*droite, 1400), 3) << degres;
+        const Image rendue = renderFilterImage(*droite);
+        EXPECT_NEAR(haut(rendue, 200), haut(rendue, 1400), 3) << degres;
     }
     const Image niveau = page(0.0);
-    const auto inchangee = filtres->documentEnhance(niveau, 1.0f);
+    const auto inchangee = filtres->documentEnhance(toFilterImage(niveau), 1.0f);
     ASSERT_TRUE(inchangee);
-    EXPECT_EQ(haut(*inchangee, 200), haut(niveau, 200));
-    EXPECT_EQ(haut(*inchangee, 1400), haut(niveau, 1400));
+    const Image rendue = renderFilterImage(*inchangee);
+    EXPECT_EQ(haut(rendue, 200), haut(niveau, 200));
+    EXPECT_EQ(haut(rendue, 1400), haut(niveau, 1400));
+}
+
+// The small dark marks of an image (at most 16 samples darker than 128):
+// one sample of each.
+std::vector<std::pair<int, int>> petitesMarques(const Image& image)
+{
+    std::vector<bool> vu(image.pixels.size(), false);
+    std::vector<std::pair<int, int>> marques;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            if (image.row(y)[x] >= 128 || vu[static_cast<std::size_t>(y) * image.width + x])
+                continue;
+            std::vector<std::pair<int, int>> pile = {{x, y}};
+            vu[static_cast<std::size_t>(y) * image.width + x] = true;
+            int aire = 0;
+            while (!pile.empty()) {
+                const auto [px, py] = pile.back();
+                pile.pop_back();
+                ++aire;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = px + dx, ny = py + dy;
+                        if (nx < 0 || ny < 0 || nx >= image.width || ny >= image.height)
+                            continue;
+                        const std::size_t i = static_cast<std::size_t>(ny) * image.width + nx;
+                        if (!vu[i] && image.row(ny)[nx] < 128) {
+                            vu[i] = true;
+                            pile.emplace_back(nx, ny);
+                        }
+                    }
+            }
+            if (aire <= 16)
+                marques.emplace_back(x, y);
+        }
+    return marques;
+}
+
+// Specks alone on the paper are cleaned away; the full stops, dots and
+// accents of the writing, as small, stay beside their letters.
+TEST(ImageFilters, DocumentEnhancerCleansSpecksNotFullStops)
+{
+    const auto filtres = makeImageFilters();
+    const std::vector<ech::LigneTexte> lignes = {{40, 60, 10, "Fin. Ici, là-haut ; il y a des îles. Oui !"},
+                                                 {40, 90, 11, "Le prix : 1.280,00 euros. Payé le 3.4.2024."},
+                                                 {40, 115, 11, "La feuille d'or. Le cuir. Le fer."}};
+    const Image page = ech::dessinerTexte(lignes, 360, 130, 200);
+    const std::vector<std::pair<int, int>> points = petitesMarques(page);
+    ASSERT_GT(points.size(), 5u);
+    Image tachee = page;
+    const std::pair<int, int> taches[] = {{20, 20}, {700, 40}, {20, 200}, {900, 300}, {500, 128}};
+    for (const auto& [x, y] : taches)
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx)
+                tachee.row(y + dy)[x + dx] = 30;
+    const auto nette = filtres->documentEnhance(toFilterImage(tachee), 1.0f);
+    ASSERT_TRUE(nette);
+    const Image rendue = renderFilterImage(*nette);
+    for (const auto& [x, y] : taches)
+        EXPECT_GT(rendue.row(y)[x], 200) << x << "," << y;
+    for (const auto& [x, y] : points)
+        EXPECT_LT(rendue.row(y)[x], 128) << x << "," << y;
 }
 
 // Paper alone is blank whatever its shade, lighting and dust; ink is not,
@@ -321,7 +429,8 @@ TEST_F(PdfTest, TextLinesInPageSpaceWhateverTheRotation)
         page.hauteur = 300;
         page.boiteRognage = std::vector<double>{20, 10, 380, 290};
         page.rotation = rotation;
-        page.textes = {{50, 60, 20, "Ligne du haut"}, {50, 160, 20, "Seconde ligne"}};
+        page.textes = {{50, 60, 20, "Ligne du haut"}, {50, 160, 20, "Seconde ligne"}, {50, 185, 20, "Une troisième"},
+                       {50, 210, 20, "La dernière"}};
         const auto doc = ecrire({page});
         ASSERT_TRUE(doc);
         ASSERT_EQ(doc->pageCount(), 1);
@@ -331,14 +440,13 @@ TEST_F(PdfTest, TextLinesInPageSpaceWhateverTheRotation)
         EXPECT_DOUBLE_EQ(p->cropBox().x, 20);
         EXPECT_DOUBLE_EQ(p->cropBox().width, 360);
         EXPECT_NE(p->text().find("Seconde ligne"), std::string::npos);
-        auto lignes = p->textLines();
-        ASSERT_EQ(lignes.size(), 2u) << rotation;
-        // The lines come in the reader's order, which for a page turned by
-        // 270 degrees is poppler's bottom-first; the boxes are what matters here.
-        if (rotation == 270)
-            std::swap(lignes[0], lignes[1]);
-        EXPECT_EQ(lignes[0].text, "Ligne du haut");
-        EXPECT_EQ(lignes[1].text, "Seconde ligne");
+        const auto lignes = p->textLines();
+        ASSERT_EQ(lignes.size(), 4u) << rotation;
+        // Reading order, top first, whatever the rotation.
+        EXPECT_EQ(lignes[0].text, "Ligne du haut") << rotation;
+        EXPECT_EQ(lignes[1].text, "Seconde ligne") << rotation;
+        EXPECT_EQ(lignes[2].text, "Une troisième") << rotation;
+        EXPECT_EQ(lignes[3].text, "La dernière") << rotation;
         // Baseline 60 points below the top of the media box: y = 240 in PDF space.
         EXPECT_NEAR(lignes[0].bounds.minX(), 50, 1) << rotation;
         EXPECT_GT(lignes[0].bounds.maxY(), 240) << rotation;

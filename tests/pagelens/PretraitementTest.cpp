@@ -28,7 +28,7 @@ TEST(Pretraitement, EnlargementFactor)
 TEST(Pretraitement, FiltersInOrderWithTheirSettings)
 {
     FauxFiltres filtres;
-    const Image sortie = pretraiter(Image::filled(500, 700, 1, 128), filtres);
+    const FilterImage sortie = pretraiter(Image::filled(500, 700, 1, 128), filtres);
     EXPECT_EQ(filtres.appels, (std::vector<std::string>{"lanczos", "couleurs", "document", "nettete"}));
     EXPECT_EQ(filtres.parametres[0], (std::vector<float>{3.0f, 1.0f}));
     EXPECT_EQ(filtres.parametres[1], (std::vector<float>{0.0f, 1.5f, 0.03f}));
@@ -41,7 +41,7 @@ TEST(Pretraitement, FiltersInOrderWithTheirSettings)
 TEST(Pretraitement, WideImageIsNotEnlarged)
 {
     FauxFiltres filtres;
-    const Image sortie = pretraiter(Image::filled(1600, 100, 1, 128), filtres);
+    const FilterImage sortie = pretraiter(Image::filled(1600, 100, 1, 128), filtres);
     EXPECT_EQ(filtres.appels, (std::vector<std::string>{"couleurs", "document", "nettete"}));
     EXPECT_EQ(sortie.width, 1600);
 }
@@ -62,7 +62,7 @@ TEST(Pretraitement, FailingFiltersArePassedOver)
     for (const Cas& c : cas) {
         FauxFiltres filtres;
         filtres.enEchec = c.enEchec;
-        const Image sortie = pretraiter(Image::filled(500, 700, 1, 128), filtres);
+        const Image sortie = vemo::platform::renderFilterImage(pretraiter(Image::filled(500, 700, 1, 128), filtres));
         EXPECT_EQ(sortie.width, c.largeur) << c.enEchec[0];
         EXPECT_EQ(sortie.pixels.at(0), c.pixel) << c.enEchec[0];
     }

@@ -214,8 +214,24 @@ TEST_F(ProgrammeTest, EveryPageFailingIsAFailure)
     muette.rendable = false;
     document->pages = {muette, muette};
     EXPECT_EQ(lancer({"doc.pdf"}), 3);
-    EXPECT_EQ(erreurs, "Page 1 : rendu impossible\nPage 2 : rendu impossible\n");
+    EXPECT_EQ(erreurs, "Page 1 : rendu impossible\nPage 2 : rendu impossible\nErreur: aucune page lisible\n");
     EXPECT_EQ(sortie, "");
+}
+
+// A document that counts pages but gives none of them, silently page by
+// page, fails with one line; one that counts none is an empty success.
+TEST_F(ProgrammeTest, DocumentGivingNoPageIsAFailure)
+{
+    document = FauxDocument{};
+    document->pages = {std::nullopt, std::nullopt};
+    EXPECT_EQ(lancer({"doc.pdf"}), 3);
+    EXPECT_EQ(erreurs, "Erreur: aucune page lisible\n");
+    EXPECT_EQ(sortie, "");
+
+    document = FauxDocument{};
+    EXPECT_EQ(lancer({"doc.pdf"}), 0);
+    EXPECT_EQ(erreurs, "");
+    EXPECT_EQ(sortie, "\n");
 }
 
 TEST_F(ProgrammeTest, MissingPageIsSilent)
