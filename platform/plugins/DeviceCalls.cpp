@@ -1,6 +1,13 @@
 #include "platform/plugins/DeviceCalls.h"
 
+#include <sys/syscall.h>
+
+#include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <mutex>
 #include <thread>
 
@@ -89,6 +96,26 @@ void SetDeviceTimeLimitForTests(std::optional<std::chrono::milliseconds> limit)
 {
     std::lock_guard lock(SeamMutex());
     LimitSeam() = limit;
+}
+
+bool IsThreadEndedOrWaitingSafely(long threadId)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(threadId) + "/syscall");
+    std::string first;
+    if (!(in >> first))
+        return true;  // gone
+    if (first == "running")
+        return false;
+    const long number = std::strtol(first.c_str(), nullptr, 10);
+    static const long kSafe[] = {SYS_read, SYS_write, SYS_ppoll, SYS_pselect6, SYS_nanosleep, SYS_clock_nanosleep,
+#ifdef SYS_poll
+                                 SYS_poll,
+#endif
+#ifdef SYS_select
+                                 SYS_select,
+#endif
+    };
+    return std::find(std::begin(kSafe), std::end(kSafe), number) != std::end(kSafe);
 }
 
 }  // namespace vemo::platform

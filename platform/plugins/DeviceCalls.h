@@ -47,6 +47,13 @@ std::optional<Result> RunDeviceCall(std::chrono::milliseconds limit,
     return std::move(*result);
 }
 
+// Whether the thread (a kernel thread id of this process) has ended, or
+// waits in a system call where being cancelled at once is harmless: a read
+// or write (of a driver's pipe), a poll or a sleep. Not while it runs, nor
+// while it waits on a lock, which may be the allocator's: drivers that
+// cancel their reader threads asynchronously must not catch one there.
+bool IsThreadEndedOrWaitingSafely(long threadId);
+
 // Test seam: every device call gets this limit instead of its own; an
 // empty one goes back to the calls' own limits.
 void SetDeviceTimeLimitForTests(std::optional<std::chrono::milliseconds> limit);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -158,37 +159,65 @@ std::string StatusText(SANE_Status status)
     return sane_strstatus(status);
 }
 
-// The threads of this process.
-size_t ThreadCount()
+// The ids of this process's threads.
+std::vector<long> ThreadIds()
 {
+    std::vector<long> ids;
     DIR* tasks = ::opendir("/proc/self/task");
     if (!tasks)
-        return 0;
-    size_t count = 0;
+        return ids;
     while (const dirent* entry = ::readdir(tasks))
         if (entry->d_name[0] != '.')
-            ++count;
+            ids.push_back(std::strtol(entry->d_name, nullptr, 10));
     ::closedir(tasks);
-    return count;
+    return ids;
 }
 
 // Backends that read the device on a thread of their own cancel that thread
-// once the frame's end is read, asynchronously: a thread cancelled while it
-// frees its memory on the way out leaves the allocator locked for good. So
-// once the whole frame has arrived, the end is read only after the threads
-// the scan started have ended (for at most a short while: a backend whose
-// reader is a process, or another thread of the host, must not hold the
-// scan up).
-void AwaitReaderEnd(size_t threadsBefore)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (ThreadCount() > threadsBefore && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
+// asynchronously, once the frame's end is read or when the scan is
+// cancelled: a thread cancelled while it takes or frees memory leaves the
+// allocator locked for good. So the threads a scan starts are watched: once
+// the whole frame has arrived, its end is read only after they have ended;
+// before a scan is cancelled (after a failure, or when it takes too long)
+// they must have ended or wait on their pipe. Each wait lasts a short while
+// at most: a backend whose reader is a process, or another thread of the
+// host, must not hold the scan up.
+class ScanThreads {
+public:
+    ScanThreads() : fBefore(ThreadIds()) {}
+    ScanThreads(const ScanThreads&) = delete;
+    ScanThreads& operator=(const ScanThreads&) = delete;
+    // Before a scan is cancelled, whatever happens.
+    ~ScanThreads() { AwaitSafeToCancel(); }
+
+    void AwaitEnd() const { Await([](long) { return false; }); }
+    void AwaitSafeToCancel() const { Await(IsThreadEndedOrWaitingSafely); }
+
+private:
+    template <class Accept>
+    void Await(Accept accept) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            bool settled = true;
+            for (const long thread : ThreadIds()) {
+                if (std::find(fBefore.begin(), fBefore.end(), thread) == fBefore.end() && !accept(thread)) {
+                    settled = false;
+                    break;
+                }
+            }
+            if (settled)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::vector<long> fBefore;
+};
 
 // Reads one frame to its end. expected is the frame's size in bytes when
 // the scanner knows it, else 0.
-bool ReadFrame(SANE_Handle handle, const DeviceCancel& cancel, size_t expected, size_t threadsBefore,
+bool ReadFrame(SANE_Handle handle, const DeviceCancel& cancel, size_t expected, const ScanThreads& threads,
                std::vector<unsigned char>& bytes, Failure& failure)
 {
     // A frame of unknown length (a hand scanner) may grow up to the largest
@@ -197,12 +226,13 @@ bool ReadFrame(SANE_Handle handle, const DeviceCancel& cancel, size_t expected, 
     unsigned char buffer[64 * 1024];
     for (;;) {
         if (cancel.Requested()) {
+            threads.AwaitSafeToCancel();
             sane_cancel(handle);
             failure.why = "the scan took too long";
             return false;
         }
         if (expected != 0 && bytes.size() == expected)
-            AwaitReaderEnd(threadsBefore);
+            threads.AwaitEnd();
         SANE_Int got = 0;
         const SANE_Status status = sane_read(handle, buffer, sizeof buffer, &got);
         if (status == SANE_STATUS_EOF)
@@ -228,7 +258,9 @@ bool ScanPage(SANE_Handle handle, double dpi, const DeviceCancel& cancel, Pictur
     SANE_Parameters parameters{};
     int frame = 0;
     for (;; ++frame) {
-        const size_t threadsBefore = ThreadCount();
+        // Every way out of this frame waits until its reader may be
+        // cancelled.
+        const ScanThreads threads;
         const SANE_Status started = sane_start(handle);
         if (started == SANE_STATUS_NO_DOCS && frame == 0) {
             noMoreDocuments = true;
@@ -245,7 +277,7 @@ bool ScanPage(SANE_Handle handle, double dpi, const DeviceCancel& cancel, Pictur
         }
         const int plane = parameters.format == SANE_FRAME_GREEN ? 1 : parameters.format == SANE_FRAME_BLUE ? 2 : 0;
         const size_t expected = parameters.lines > 0 ? size_t(parameters.bytes_per_line) * size_t(parameters.lines) : 0;
-        if (!ReadFrame(handle, cancel, expected, threadsBefore, planes[plane], failure))
+        if (!ReadFrame(handle, cancel, expected, threads, planes[plane], failure))
             return false;
         if (parameters.last_frame)
             break;
