@@ -4,8 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "platform/FileContent.h"
 #include "toolbox/files/IFile.h"
+#include "toolbox/files/WholeFileWriter.h"
 #include "toolbox/foundation/StStringConverter.h"
 #include "toolbox/foundation/VASCII.h"
 #include "toolbox/foundation/VErrorBase.h"
@@ -483,15 +483,7 @@ VError VJSONWriter::StringifyValueToFile(const IFile* file, const VJSONValue& va
         _ThrowError(VE_STREAM_NO_TEXT_CONVERTER, &path);
         return VE_STREAM_NO_TEXT_CONVERTER;
     }
-    const StStringConverter<char> posix(path, VTC_UTF_8, eCRM_NATIVE);
-    const int status = platform::ReplaceFileContent(std::string(posix.GetCPointer(), posix.GetSize()),
-                                                    bytes.GetCPointer(), bytes.GetSize());
-    if (status != 0) {
-        const VError failure = MakeVError(kSIGNATURE_POSIX, status);
-        _ThrowError(failure, &path);
-        return failure;
-    }
-    return VE_OK;
+    return WriteWholeFile(path, bytes.GetCPointer(), bytes.GetSize(), "p1");
 }
 
 }  // namespace vemo

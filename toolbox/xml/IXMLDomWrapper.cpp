@@ -13,11 +13,11 @@
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
-#include "platform/FileContent.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFilePath.h"
 #include "toolbox/files/VStream.h"
 #include "toolbox/files/VURL.h"
+#include "toolbox/files/WholeFileWriter.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/StStringConverter.h"
 #include "toolbox/foundation/VErrorBase.h"
@@ -930,16 +930,7 @@ bool IXMLDomWrapper::WriteToFile(VXMLDOMNode_opaque node, const VFilePath& file,
     file.GetPosixPath(posix);
     if (!file.IsFile() || posix.IsEmpty())
         return false;
-    StStringConverter<char> path(posix, VTC_UTF_8);
-    const int status = platform::ReplaceFileContent(std::string(path.GetCPointer(), path.GetSize()), blob.GetDataPtr(),
-                                                    blob.GetSize());
-    if (status != 0) {
-        auto* error = new VErrorBase(MakeVError(kSIGNATURE_POSIX, status));
-        error->SetString(VString("path"), posix);
-        _PushRetainedError(error);
-        return false;
-    }
-    return true;
+    return WriteWholeFile(posix, blob.GetDataPtr(), blob.GetSize()) == VE_OK;
 }
 
 bool IXMLDomWrapper::WriteToFile(VXMLDOMNode_opaque node, const VFile& file, bool prettyPrint)

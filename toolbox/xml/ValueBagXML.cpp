@@ -7,6 +7,7 @@
 #include "toolbox/files/VFilePath.h"
 #include "toolbox/files/VFolder.h"
 #include "toolbox/files/VStream.h"
+#include "toolbox/files/WholeFileWriter.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/StStringConverter.h"
 #include "toolbox/foundation/VErrorBase.h"
@@ -110,15 +111,7 @@ VError WriteBagToFileInXML(const VValueBag& bag, const VString& rootName, const 
         _ThrowError(VE_STREAM_TEXT_CONVERSION_FAILURE, &posix);
         return VE_STREAM_TEXT_CONVERSION_FAILURE;
     }
-    const int status = platform::ReplaceFileContent(to_string(posix), bytes.GetCPointer(), bytes.GetSize());
-    if (status != 0) {
-        const VError error = MakeVError(kSIGNATURE_POSIX, status);
-        auto* object = new VErrorBase(error);
-        object->SetString(VString("path"), posix);
-        _PushRetainedError(object);
-        return error;
-    }
-    return VE_OK;
+    return WriteWholeFile(posix, bytes.GetCPointer(), bytes.GetSize());
 }
 
 VError WriteBagToFileInXML(const VValueBag& bag, const VString& rootName, const IFile* file, bool indent)
