@@ -7,11 +7,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/support/FileContent.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 #include "toolbox/files/VFilePath.h"
@@ -40,8 +40,7 @@ std::string Bytes(const VMemoryBuffer<>& buffer)
 // the process is gone.
 char ProcessState(int pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string content = test::ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
     const size_t close = content.rfind(')');
     if (close == std::string::npos || close + 2 >= content.size())
         return 0;
