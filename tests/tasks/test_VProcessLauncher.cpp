@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/FileContent.h"
+#include "tests/support/ProcessState.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 #include "toolbox/files/VFilePath.h"
@@ -36,16 +36,7 @@ std::string Bytes(const VMemoryBuffer<>& buffer)
     return std::string(static_cast<const char*>(buffer.GetDataPtr()), static_cast<size_t>(buffer.GetDataSize()));
 }
 
-// The state letter of /proc/<pid>/stat ('Z' zombie, 'T' stopped), or 0 when
-// the process is gone.
-char ProcessState(int pid)
-{
-    const std::string content = test::ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = content.rfind(')');
-    if (close == std::string::npos || close + 2 >= content.size())
-        return 0;
-    return content[close + 2];
-}
+using test::ProcessState;
 
 struct SplitRow {
     const char* line;
