@@ -31,6 +31,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestBundle.h"
 #include "tests/support/UnprivilegedUser.h"
+#include "tests/support/WaitUntil.h"
 
 namespace vemo::test {
 
@@ -347,9 +348,7 @@ protected:
     // then "detached" or "attached".
     std::vector<std::string> RelaunchArguments() const
     {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!fs::exists(fRecord) && std::chrono::steady_clock::now() < giveUp)
-            ::usleep(2000);
+        WaitUntil([&] { return fs::exists(fRecord); });
         std::vector<std::string> arguments;
         std::string record = ReadWholeFile(fRecord);
         size_t from = 0;
