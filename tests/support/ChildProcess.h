@@ -83,10 +83,11 @@ public:
         }
         // The system closes the channel before it sets up the program's
         // command line (its name and credentials come in between): until
-        // then the command line reads empty.
+        // then the command line reads empty. A program that ends at once
+        // has started all the same.
         const std::string procFile = "/proc/" + std::to_string(fPid) + "/cmdline";
-        if (!WaitUntil([&] { return !ReadWholeFile(procFile).empty() || Ended(); }) || Ended())
-            fFailure = arguments[0] + " ended as it started";
+        if (!WaitUntil([&] { return !ReadWholeFile(procFile).empty() || Ended(); }))
+            fFailure = arguments[0] + " shows no command line";
     }
 
     ~ChildProcess()
@@ -99,7 +100,7 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Whether the child runs the program; Failure() says why not.
+    // Whether the child came to run the program; Failure() says why not.
     bool Started() const { return fFailure.empty(); }
     const std::string& Failure() const { return fFailure; }
     int Pid() const { return fPid; }
