@@ -2,13 +2,14 @@
 
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/FileContent.h"
+#include "tests/support/OtherFileSystem.h"
 #include "tests/support/TempFolder.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFilePath.h"
@@ -238,10 +239,11 @@ TEST_F(CommandLineParserArgument, FileAndFolderTextsNameExistingItems)
     std::filesystem::create_symlink(real / "gone", real / "dangling");
     ASSERT_EQ(::mkfifo((real / "fifo").c_str(), 0600), 0);
     // A second file system, when the machine has one.
+    const test::OtherFileSystem otherFileSystem;
     std::string other;
-    if (std::filesystem::is_directory("/dev/shm")) {
-        other = "/dev/shm/vemo-argument-" + std::to_string(::getpid()) + ".txt";
-        std::ofstream(other) << "y";
+    if (!otherFileSystem.Path().empty()) {
+        other = (std::filesystem::canonical(otherFileSystem.Path()) / "argument.txt").string();
+        test::WriteWholeFile(other, "y");
     }
 
     const struct {
@@ -273,8 +275,6 @@ TEST_F(CommandLineParserArgument, FileAndFolderTextsNameExistingItems)
             << row.text;
         EXPECT_EQ(PosixOf(folderVariable), row.folder) << row.text;
     }
-    if (!other.empty())
-        std::filesystem::remove(other);
 }
 
 }  // namespace

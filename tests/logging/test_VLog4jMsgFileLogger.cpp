@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "tests/logging/LoggingTestSupport.h"
+#include "tests/support/FileContent.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestProcess.h"
 #include "toolbox/files/VFolder.h"
@@ -33,14 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::MakeEntry;
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::ReadWholeFile;
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -86,7 +80,7 @@ protected:
             entry->Release();
         }
         fileLogger.Stop();
-        return Lines(ReadFile(File("R_1.txt")));
+        return Lines(ReadWholeFile(File("R_1.txt")));
     }
 
     test::TempFolder fTemp;
@@ -127,7 +121,7 @@ TEST_F(FileLoggerTest, InformationLineWithLabels)
         Logger().LogBag(entry);
         entry->Release();
         fileLogger.Stop();
-        return ReadFile(File("R_1.txt"));
+        return ReadWholeFile(File("R_1.txt"));
     }();
     // The message's own line feed is written as it is.
     const std::regex expected(kStamp + R"(\[Updater\] INFO - \[0\] Step done\nnext \(fileName=c\.cpp, lineNumber=12, )"
@@ -233,7 +227,7 @@ TEST_F(FileLoggerTest, PausedLoggerDropsEntries)
     VRefPtr<VValueBag> kept(MakeEntry("kept"));
     Logger().LogBag(kept.Get());
     fileLogger.Stop();
-    const std::vector<std::string> lines = Lines(ReadFile(File("R_1.txt")));
+    const std::vector<std::string> lines = Lines(ReadWholeFile(File("R_1.txt")));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("kept"), std::string::npos);
 }
@@ -257,16 +251,16 @@ TEST_F(FileLoggerTest, NamingAndContinuation)
         EXPECT_FALSE(fileLogger.IsStarted());
     };
     runOnce("first");
-    EXPECT_EQ(Lines(ReadFile(File("R_1.txt"))).size(), 1u);
+    EXPECT_EQ(Lines(ReadWholeFile(File("R_1.txt"))).size(), 1u);
     runOnce("second");  // appends to R_1
-    EXPECT_EQ(Lines(ReadFile(File("R_1.txt"))).size(), 2u);
+    EXPECT_EQ(Lines(ReadWholeFile(File("R_1.txt"))).size(), 2u);
     EXPECT_FALSE(fs::exists(File("R_2.txt")));
     {
         std::ofstream(File("R_2.txt")) << "x\n";
     }
     runOnce("third");  // appends to the newest, R_2
-    EXPECT_EQ(Lines(ReadFile(File("R_1.txt"))).size(), 2u);
-    const std::vector<std::string> two = Lines(ReadFile(File("R_2.txt")));
+    EXPECT_EQ(Lines(ReadWholeFile(File("R_1.txt"))).size(), 2u);
+    const std::vector<std::string> two = Lines(ReadWholeFile(File("R_2.txt")));
     ASSERT_EQ(two.size(), 2u);
     EXPECT_NE(two[1].find("third"), std::string::npos);
 }
@@ -298,7 +292,7 @@ TEST_F(FileLoggerTest, AFileThatCannotBeOpenedIsLeftAlone)
     fileLogger.Start();
     EXPECT_FALSE(fileLogger.IsStarted());
     EXPECT_NE(fileLogger.GetLastWriteError(), VE_OK);
-    EXPECT_EQ(ReadFile(File("R_1.txt") / "inside"), "keep");
+    EXPECT_EQ(ReadWholeFile(File("R_1.txt") / "inside"), "keep");
 }
 
 TEST_F(FileLoggerTest, AnUnreadableFileIsNeverTruncated)
@@ -313,7 +307,7 @@ TEST_F(FileLoggerTest, AnUnreadableFileIsNeverTruncated)
     fileLogger.Start();
     EXPECT_FALSE(fileLogger.IsStarted());
     fs::permissions(File("R_1.txt"), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(ReadFile(File("R_1.txt")), "precious\n");
+    EXPECT_EQ(ReadWholeFile(File("R_1.txt")), "precious\n");
 }
 
 TEST_F(FileLoggerTest, WriteErrorsAreReported)
@@ -361,7 +355,7 @@ TEST_F(FileLoggerTest, FourThreadsLogAndTheProcessEndsAtOnce)
     // The process ends: the logger hands over what its task has not.
     fProcess.DeInit();
     fileLogger.Stop();
-    const std::vector<std::string> lines = Lines(ReadFile(File("R_1.txt")));
+    const std::vector<std::string> lines = Lines(ReadWholeFile(File("R_1.txt")));
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kPerThread));
     std::map<int, int> next;
     const std::regex line(R"(^\d+ \S+ \[T\] INFO - t(\d) (\d+) \(\)$)");
@@ -404,7 +398,7 @@ TEST_F(SplitFileTest, SplitsOnlyAboveTenMebibytes)
         EXPECT_EQ(fs::exists(File(2)), row.splits) << row.size;
         if (row.splits) {
             EXPECT_EQ(file.GetLogNumber(), 2);
-            EXPECT_EQ(ReadFile(File(2)), "line\n");
+            EXPECT_EQ(ReadWholeFile(File(2)), "line\n");
             EXPECT_EQ(fs::file_size(File(1)), row.size);
         } else {
             EXPECT_EQ(fs::file_size(File(1)), row.size + 5);
@@ -428,7 +422,7 @@ TEST_F(SplitFileTest, TheSplitThatMakesFileFiftyOneDeletesFileOne)
     file.Close();
     EXPECT_FALSE(fs::exists(File(1)));
     EXPECT_TRUE(fs::exists(File(2)));
-    EXPECT_EQ(ReadFile(File(51)), "new\n");
+    EXPECT_EQ(ReadWholeFile(File(51)), "new\n");
 }
 
 TEST_F(SplitFileTest, KeepsTheMaximumOfNewestFiles)
@@ -464,9 +458,9 @@ TEST_F(SplitFileTest, ASplitNeverOverwritesANewerFile)
     file.AppendString("line\n");
     file.Close();
     EXPECT_EQ(file.GetLogNumber(), 4);
-    EXPECT_EQ(ReadFile(File(2)), "newer\n");
-    EXPECT_EQ(ReadFile(File(3)), "newest\n");
-    EXPECT_EQ(ReadFile(File(4)), "line\n");
+    EXPECT_EQ(ReadWholeFile(File(2)), "newer\n");
+    EXPECT_EQ(ReadWholeFile(File(3)), "newest\n");
+    EXPECT_EQ(ReadWholeFile(File(4)), "line\n");
 }
 
 TEST_F(SplitFileTest, FindFreeTakesTheFirstMissingNumber)
@@ -495,13 +489,13 @@ TEST_F(SplitFileTest, TruncateEmptiesAndAppendKeeps)
         ASSERT_TRUE(file.Open(false, false));
         file.AppendFormattedString("%s %d\n", "after", 1);
     }
-    EXPECT_EQ(ReadFile(File(1)), "before\nafter 1\n");
+    EXPECT_EQ(ReadWholeFile(File(1)), "before\nafter 1\n");
     {
         VSplitableLogFile file(fFolder.Get(), VString("R"), 1, false);
         ASSERT_TRUE(file.Open(true, false));
         file.AppendString(VString("fresh\n"));
     }
-    EXPECT_EQ(ReadFile(File(1)), "fresh\n");
+    EXPECT_EQ(ReadWholeFile(File(1)), "fresh\n");
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,9 @@
 #include "platform/Processes.h"
 #include "platform/PropertyList.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/FileContent.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestBundle.h"
 #include "tests/support/WaitUntil.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/tasks/VProcessLauncher.h"
@@ -44,12 +45,6 @@ std::string Quoted(const std::filesystem::path& path)
     return quoted + "\"";
 }
 
-std::string ReadWhole(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // A bundle in a temporary folder whose executable records its arguments.
 class OpenProgram : public ::testing::Test {
 protected:
@@ -57,7 +52,8 @@ protected:
     {
         fBundle = fTemp.Path() / "Appli d'été \"β\".app";
         fRecord = fTemp.Path() / "record";
-        MakeBundle(fBundle, "Relance é", "<key>CFBundleExecutable</key><string>Relance é</string>\n");
+        test::MakeBundle(fBundle, test::PlistString("CFBundleExecutable", "Relance é"), "Relance é",
+                         VEMO_TEST_RECORDER);
         ::setenv("VEMO_OPEN_TEST_RECORD", fRecord.c_str(), 1);
         ::setenv("VEMO_OPEN_PROGRAM", VEMO_TEST_OPEN_PROGRAM, 1);
     }
@@ -65,14 +61,6 @@ protected:
     {
         ::unsetenv("VEMO_OPEN_TEST_RECORD");
         ::unsetenv("VEMO_OPEN_PROGRAM");
-    }
-
-    void MakeBundle(const std::filesystem::path& bundle, const std::string& executable, const std::string& plistBody)
-    {
-        std::filesystem::create_directories(bundle / "Contents" / "MacOS");
-        std::ofstream(bundle / "Contents" / "Info.plist") << test::InfoPlist(plistBody);
-        if (!executable.empty())
-            std::filesystem::copy_file(VEMO_TEST_RECORDER, bundle / "Contents" / "MacOS" / executable);
     }
 
     // Runs the open program with these arguments; its exit status.
@@ -97,7 +85,7 @@ protected:
     {
         if (!test::WaitUntil([&] { return std::filesystem::exists(fRecord); }))
             return {"(nothing recorded)"};
-        const std::string content = ReadWhole(fRecord);
+        const std::string content = test::ReadWholeFile(fRecord);
         std::vector<std::string> parts;
         size_t start = 0;
         for (size_t nul; (nul = content.find('\0', start)) != std::string::npos; start = nul + 1)
@@ -150,12 +138,11 @@ TEST_F(OpenProgram, RelaunchDoesNotWaitForTheApplication)
     // The application keeps running; the call returns once open has started
     // it, even when the output is collected.
     std::filesystem::path bundle = fTemp.Path() / "Lente.app";
-    MakeBundle(bundle, "lente", "<key>CFBundleExecutable</key><string>lente</string>\n");
-    std::filesystem::remove(bundle / "Contents" / "MacOS" / "lente");
+    test::MakeBundle(bundle, test::PlistString("CFBundleExecutable", "lente"));
     const std::filesystem::path pidFile = fTemp.Path() / "lente.pid";
-    std::ofstream(bundle / "Contents" / "MacOS" / "lente")
-        << "#!/bin/sh\necho busy\necho $$ > '" << pidFile.string() << ".part'\nmv '" << pidFile.string() << ".part' '"
-        << pidFile.string() << "'\nexec sleep 30\n";
+    test::WriteWholeFile(bundle / "Contents" / "MacOS" / "lente",
+                         "#!/bin/sh\necho busy\necho $$ > '" + pidFile.string() + ".part'\nmv '" + pidFile.string() +
+                             ".part' '" + pidFile.string() + "'\nexec sleep 30\n");
     std::filesystem::permissions(bundle / "Contents" / "MacOS" / "lente", std::filesystem::perms::owner_all);
     VMemoryBuffer<> output;
     int32 status = -1;
@@ -167,7 +154,7 @@ TEST_F(OpenProgram, RelaunchDoesNotWaitForTheApplication)
     EXPECT_EQ(output.GetDataSize(), 0u);
     EXPECT_LT(test::MillisecondsSince(start), 20000);
     ASSERT_TRUE(test::WaitUntil([&] { return std::filesystem::exists(pidFile); }));
-    const int pid = std::atoi(ReadWhole(pidFile).c_str());
+    const int pid = std::atoi(test::ReadWholeFile(pidFile).c_str());
     ASSERT_GT(pid, 0);
     EXPECT_EQ(::kill(pid, SIGKILL), 0);  // it was still running
 }
@@ -180,9 +167,9 @@ struct FailureRow {
 
 TEST_F(OpenProgram, RefusesWhatItCannotStart)
 {
-    MakeBundle(fTemp.Path() / "NoKey.app", "", "<key>CFBundleName</key><string>x</string>\n");
-    MakeBundle(fTemp.Path() / "Escape.app", "", "<key>CFBundleExecutable</key><string>../../x</string>\n");
-    MakeBundle(fTemp.Path() / "Missing.app", "", "<key>CFBundleExecutable</key><string>gone</string>\n");
+    test::MakeBundle(fTemp.Path() / "NoKey.app", test::PlistString("CFBundleName", "x"));
+    test::MakeBundle(fTemp.Path() / "Escape.app", test::PlistString("CFBundleExecutable", "../../x"));
+    test::MakeBundle(fTemp.Path() / "Missing.app", test::PlistString("CFBundleExecutable", "gone"));
     const FailureRow rows[] = {
         {"no arguments", {}, 1},
         {"no bundle", {"-a"}, 1},
@@ -245,7 +232,7 @@ TEST_F(OpenProgram, AnUnreadableInfoPlistIsNamedAtOnce)
         int status = 0;
         EXPECT_TRUE(test::EndsInTime(pid, fifos, status));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
-        EXPECT_EQ(ReadWhole(messages), "open: cannot read " + info.string() + ": " + row.why + "\n");
+        EXPECT_EQ(test::ReadWholeFile(messages), "open: cannot read " + info.string() + ": " + row.why + "\n");
     }
     EXPECT_FALSE(std::filesystem::exists(fRecord));
 }

@@ -1,30 +1,16 @@
 #include "tests/photodock/TiffFixtures.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
-#include <unistd.h>
+
+#include "tests/support/FileContent.h"
+#include "tests/support/TempFolder.h"
 
 namespace photodock_test {
 
 namespace {
-
-std::filesystem::path TempPath()
-{
-    static std::atomic<unsigned> next{0};
-    return std::filesystem::temp_directory_path() /
-           ("photodock-fixture-" + std::to_string(getpid()) + "-" + std::to_string(next++) + ".tif");
-}
-
-Bytes ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
 
 unsigned char Sample(const PageSpec& page, uint32_t x, uint32_t y, uint16_t s)
 {
@@ -170,7 +156,8 @@ DirectoryInfo ReadDirectory(TIFF* tif)
 
 Bytes MakeTiff(const std::vector<PageSpec>& pages, ByteOrder order, bool bigTiff)
 {
-    const std::filesystem::path path = TempPath();
+    const vemo::test::TempFolder folder;
+    const std::filesystem::path path = folder.Path() / "fixture.tif";
     std::string mode = order == ByteOrder::big ? "wb" : "wl";
     if (bigTiff)
         mode += "8";
@@ -180,9 +167,8 @@ Bytes MakeTiff(const std::vector<PageSpec>& pages, ByteOrder order, bool bigTiff
     for (const PageSpec& page : pages)
         WritePage(tif, page);
     TIFFClose(tif);
-    Bytes file = ReadFile(path);
-    std::filesystem::remove(path);
-    return file;
+    const std::string file = vemo::test::ReadWholeFile(path);
+    return Bytes(file.begin(), file.end());
 }
 
 FileInfo ReadTiff(const Bytes& file)

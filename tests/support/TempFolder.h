@@ -1,20 +1,24 @@
 #pragma once
-// A temporary folder for one test, removed with everything in it at the end.
+// A temporary folder for one test, removed with everything in it at the end;
+// and a scratch folder, the same in memory where the machine allows.
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include <stdlib.h>
+#include <unistd.h>
+
+#include "tests/support/FileContent.h"
 
 namespace vemo::test {
 
 class TempFolder {
 public:
-    TempFolder()
+    // A new folder in `base`, by default the system's temporary folder.
+    explicit TempFolder(const std::filesystem::path& base = std::filesystem::temp_directory_path())
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vemo-test-XXXXXX").string();
+        std::string pattern = (base / "vemo-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::filesystem::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
         fPath = pattern;
@@ -33,14 +37,29 @@ public:
     std::filesystem::path Write(const std::filesystem::path& relative, std::string_view content) const
     {
         const std::filesystem::path path = fPath / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        WriteWholeFile(path, content);
         return path;
     }
 
 private:
     std::filesystem::path fPath;
+};
+
+// Where tests that make many or large trees put them: /dev/shm, a file
+// system in memory, when the machine has a writable one; else the
+// temporary folder.
+inline std::filesystem::path ScratchBase()
+{
+    std::error_code error;
+    if (std::filesystem::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0)
+        return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
+// A temporary folder in ScratchBase().
+class ScratchFolder : public TempFolder {
+public:
+    ScratchFolder() : TempFolder(ScratchBase()) {}
 };
 
 // An Info.plist holding the given key/value lines (already XML).

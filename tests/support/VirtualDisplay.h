@@ -13,28 +13,14 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/support/WaitUntil.h"
 
 extern char** environ;
 
 namespace vemo::test {
-
-// Polls a condition until it holds or the time is up.
-inline bool Eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds limit = std::chrono::seconds(10))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
 
 class VirtualDisplay {
 public:
@@ -75,7 +61,8 @@ public:
         std::string number;
         pollfd wait{fds[0], POLLIN, 0};
         char c;
-        while (::poll(&wait, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+        // As generous as WaitUntil: a loaded machine starts Xvfb late.
+        while (::poll(&wait, 1, 60000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
             number += c;
         ::close(fds[0]);
         if (number.empty())
@@ -88,7 +75,7 @@ public:
         if (fManager <= 0)
             return "openbox cannot be started";
         const Atom check = XInternAtom(fDisplay, "_NET_SUPPORTING_WM_CHECK", False);
-        if (!Eventually([&] { return HasProperty(DefaultRootWindow(fDisplay), check); }))
+        if (!WaitUntil([&] { return HasProperty(DefaultRootWindow(fDisplay), check); }))
             return "openbox did not come up";
         return "";
     }
@@ -103,17 +90,14 @@ public:
                         PropModeReplace, reinterpret_cast<const unsigned char*>(&owner), 1);
         XStoreName(fDisplay, fWindow, "vemo test");
         // A window mapped while the window manager still starts up is never
-        // managed: map it again until the manager lists it.
+        // managed: map it again, each second, until the manager lists it.
         const Atom list = XInternAtom(fDisplay, "_NET_CLIENT_LIST", False);
-        for (int attempt = 0; attempt < 10; ++attempt) {
+        return WaitUntil([&] {
             XUnmapWindow(fDisplay, fWindow);
             XMapWindow(fDisplay, fWindow);
             XSync(fDisplay, False);
-            if (Eventually([&] { return HasProperty(DefaultRootWindow(fDisplay), list); },
-                           std::chrono::milliseconds(1000)))
-                return true;
-        }
-        return false;
+            return WaitUntil([&] { return HasProperty(DefaultRootWindow(fDisplay), list); }, std::chrono::seconds(1));
+        });
     }
 
 private:

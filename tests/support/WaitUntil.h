@@ -9,11 +9,12 @@
 
 namespace vemo::test {
 
-// Polls `done` until it answers true; false when a generous minute passed.
+// Polls `done` until it answers true; false when the limit passed, by
+// default a generous minute.
 template <class Predicate>
-bool WaitUntil(Predicate done)
+bool WaitUntil(Predicate done, std::chrono::milliseconds limit = std::chrono::minutes(1))
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > giveUp)
             return false;

@@ -1,20 +1,19 @@
 // The commands on the system's registry: a bundled child started here is
 // listed, described and terminated through the test host.
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <thread>
+#include <optional>
 
-#include "platform/Processes.h"
 #include "platform/plugins/RunningApplications.h"
 #include "taskroster/Commands.h"
-#include "tests/support/HostileFiles.h"
 #include "tests/plugin_api/PluginMainProbe.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestBundle.h"
 
 using vemo::testhost::Record;
 using vemo::testhost::TestHost;
@@ -28,45 +27,26 @@ protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        std::string sleep;
-        for (const char* candidate : {"/usr/bin/sleep", "/bin/sleep"})
-            if (fs::exists(candidate))
-                sleep = candidate;
+        const std::string sleep = vemo::test::SleepProgram();
         if (sleep.empty())
             GTEST_SKIP() << "no sleep program";
         identifier = "org.example.roster" + std::to_string(::getpid());
-        WriteInfo("");
-        const fs::path exe = temp.Path() / "Roster Test.app/Contents/MacOS/roster";
-        fs::create_directories(exe.parent_path());
-        fs::copy_file(sleep, exe);
-        child = ::fork();
-        if (child == 0) {
-            ::execl(exe.c_str(), exe.c_str(), "30", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        for (int i = 0; i < 500; ++i) {
-            std::string path;
-            if (vemo::platform::ReadProcessExecutable(child, path) && path == exe.string())
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        const fs::path exe = vemo::test::MakeBundle(temp.Path() / "Roster Test.app", Info(""), "roster", sleep);
+        child.emplace(std::vector<std::string>{exe.string(), "30"});
+        ASSERT_TRUE(child->Started()) << child->Failure();
     }
 
-    void TearDown() override
+    // The child's Info.plist keys, with more (already XML).
+    std::string Info(const std::string& more) const
     {
-        if (child > 0) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-        }
+        return vemo::test::PlistString("CFBundleIdentifier", identifier) +
+               vemo::test::PlistString("CFBundleName", "Roster") + more;
     }
 
-    // The child's Info.plist with more keys (already XML).
+    // Writes the child's Info.plist again with more keys.
     void WriteInfo(const std::string& more)
     {
-        temp.Write("Roster Test.app/Contents/Info.plist",
-                   "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>" +
-                       identifier + "</string><key>CFBundleName</key><string>Roster</string>" + more +
-                       "</dict></plist>\n");
+        temp.Write("Roster Test.app/Contents/Info.plist", vemo::test::InfoPlist(Info(more)));
     }
 
     // App_Get_icon on the child: whether it set a result.
@@ -87,7 +67,7 @@ protected:
 
     vemo::test::TempFolder temp;
     std::string identifier;
-    int child = -1;
+    std::optional<vemo::test::ChildProcess> child;
     PA_Unistring text{};
 };
 
@@ -100,7 +80,7 @@ TEST_F(SystemCommandsTest, ListPathAndTerminate)
     RunCommand(1, &block, vemo::platform::SystemApplications());
     bool found = false;
     for (int32_t i = 1; i <= PA_GetArrayNbElements(pids); ++i) {
-        if (PA_GetLongintInArray(pids, i) != child)
+        if (PA_GetLongintInArray(pids, i) != child->Pid())
             continue;
         found = true;
         EXPECT_EQ(TestHost::Text(PA_GetStringInArray(names, i)), u"Roster");
@@ -120,10 +100,7 @@ TEST_F(SystemCommandsTest, ListPathAndTerminate)
     EXPECT_EQ(TestHost::Text(path), std::u16string(hfs.begin(), hfs.end()));
 
     Run(2, &slot);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    child = -1;
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(child->EndingSignal(), SIGTERM);
 }
 
 // A FIFO where the commands read an icon, an Info.plist or a desktop entry

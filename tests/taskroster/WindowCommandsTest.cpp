@@ -6,6 +6,7 @@
 #include "taskroster/Commands.h"
 #include "tests/plugin_api/PluginMainProbe.h"
 #include "tests/support/VirtualDisplay.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -36,11 +37,11 @@ TEST_F(WindowCommandsTest, ActivateHideAndShowTheHost)
         return slot;
     };
     Run(5);  // App_ACTIVATE
-    EXPECT_TRUE(vemo::test::Eventually([&] { return answer(4) == 1; })) << "App_Is_active";
+    EXPECT_TRUE(vemo::test::WaitUntil([&] { return answer(4) == 1; })) << "App_Is_active";
     Run(7);  // App_HIDE
-    EXPECT_TRUE(vemo::test::Eventually([&] { return answer(9) == 1; })) << "App_Is_hidden";
+    EXPECT_TRUE(vemo::test::WaitUntil([&] { return answer(9) == 1; })) << "App_Is_hidden";
     Run(8);  // App_SHOW
-    EXPECT_TRUE(vemo::test::Eventually([&] { return answer(9) == 0; })) << "shown again";
+    EXPECT_TRUE(vemo::test::WaitUntil([&] { return answer(9) == 0; })) << "shown again";
 }
 
 }  // namespace

@@ -3,10 +3,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "tests/support/FileContent.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestBundle.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFilePath.h"
 #include "toolbox/files/VFolder.h"
@@ -87,10 +88,7 @@ TEST(VLibrary, LoadsABundleAndAnswersItsFolders)
 {
     test::TempFolder temp;
     const fs::path bundle = temp.Path() / "Plug în.bundle";
-    fs::create_directories(bundle / "Contents" / "MacOS");
-    std::ofstream(bundle / "Contents" / "Info.plist")
-        << test::InfoPlist("<key>CFBundleExecutable</key><string>plug</string>\n");
-    fs::copy_file(VEMO_TEST_PLAIN_LIBRARY, bundle / "Contents" / "MacOS" / "plug");
+    test::MakeBundle(bundle, test::PlistString("CFBundleExecutable", "plug"), "plug", VEMO_TEST_PLAIN_LIBRARY);
     VLibrary* library = new VLibrary(PathOf(bundle, true));
     ASSERT_TRUE(library->Load());
     EXPECT_NE(library->MAC_GetBundleRef(), nullptr);
@@ -195,9 +193,7 @@ TEST_F(FrameworkRepair, RealFilesAreNeverReplaced)
     StErrorContextInstaller errors(true, true);
     EXPECT_FALSE(note->Load());
     EXPECT_FALSE(fs::is_symlink(kit / "Versions" / "Current"));
-    std::ifstream in(kit / "Versions" / "Current");
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(content, "not the name of anything");
+    EXPECT_EQ(test::ReadWholeFile(kit / "Versions" / "Current"), "not the name of anything");
     note->Release();
 }
 

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <climits>
 #include <thread>
 #include <vector>
 
+#include "tests/support/ProcessState.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/tasks/TaskTestHelpers.h"
 #include "toolbox/tasks/IMessageable.h"
@@ -328,10 +331,12 @@ TEST(VMessageQueue, AQueueEmptiedByTakingWaitsItsTimeThenWakesForTheNextAdd)
             queue->Wait(40);
         }
         EXPECT_GE(elapsedMs(start), 30) << row.what;
-        // A message added while the task waits ends the wait at once.
+        // A message added while the task waits ends the wait at once: it
+        // comes once this thread sleeps in the wait.
         VRefPtr<VMessage> second(new VMessage());
+        const pid_t waiter = ::gettid();
         std::thread adder([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_TRUE(test::WaitUntil([&] { return test::ThreadState(::getpid(), waiter) == 'S'; })) << row.what;
             queue->AddMessage(second.Get());
         });
         const auto again = Clock::now();

@@ -7,11 +7,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/support/ProcessState.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 #include "toolbox/files/VFilePath.h"
@@ -36,17 +36,7 @@ std::string Bytes(const VMemoryBuffer<>& buffer)
     return std::string(static_cast<const char*>(buffer.GetDataPtr()), static_cast<size_t>(buffer.GetDataSize()));
 }
 
-// The state letter of /proc/<pid>/stat ('Z' zombie, 'T' stopped), or 0 when
-// the process is gone.
-char ProcessState(int pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = content.rfind(')');
-    if (close == std::string::npos || close + 2 >= content.size())
-        return 0;
-    return content[close + 2];
-}
+using test::ProcessState;
 
 struct SplitRow {
     const char* line;

@@ -27,8 +27,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileContent.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestBundle.h"
 #include "tests/support/UnprivilegedUser.h"
+#include "tests/support/WaitUntil.h"
 
 namespace vemo::test {
 
@@ -43,26 +46,6 @@ struct TreeItem {
     bool operator==(const TreeItem&) const = default;
 };
 using TreeSnapshot = std::map<std::string, TreeItem>;
-
-// The file's bytes, read in one block; empty when it cannot be read.
-inline std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
-        return std::string();
-    std::string bytes(static_cast<size_t>(in.tellg()), '\0');
-    in.seekg(0);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
-}
-
-inline void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Every item below the root, by relative path; empty for no folder.
 inline TreeSnapshot Snapshot(const fs::path& root)
@@ -84,7 +67,7 @@ inline TreeSnapshot Snapshot(const fs::path& root)
         } else if (S_ISDIR(status.st_mode)) {
             item.kind = 'd';
         } else {
-            item.bytes = ReadFile(it->path());
+            item.bytes = ReadWholeFile(it->path());
         }
         // Lexically: a link's own path, never where it leads.
         tree[it->path().lexically_relative(root).string()] = item;
@@ -121,23 +104,20 @@ inline std::string Difference(const TreeSnapshot& expected, const TreeSnapshot& 
 // the file named by VEMO_OPEN_TEST_RECORD.
 inline constexpr const char* kExecutableName = "Appli";
 
-// A bundle at `bundle` in the macOS layout. `variant` tells the two builds
-// apart; `files` spreads that many resource files over a few folders, with
-// a link and several modes among them.
-inline void MakeBundle(const fs::path& bundle, const std::string& variant, int files = 6,
-                       unsigned executableMode = 0755)
+// The stand-in application's bundle at `bundle`. `variant` tells the two
+// builds apart; `files` spreads that many resource files over a few folders,
+// with a link and several modes among them.
+inline void MakeAppliBundle(const fs::path& bundle, const std::string& variant, int files = 6,
+                            unsigned executableMode = 0755)
 {
-    fs::create_directories(bundle / "Contents" / "MacOS");
-    WriteFile(bundle / "Contents" / "Info.plist",
-              InfoPlist(std::string("<key>CFBundleExecutable</key><string>") + kExecutableName +
-                        "</string>\n<key>CFBundleShortVersionString</key><string>" + variant + "</string>\n"));
-    const fs::path executable = bundle / "Contents" / "MacOS" / kExecutableName;
-    fs::copy_file(VEMO_TEST_RECORDER, executable, fs::copy_options::overwrite_existing);
+    const fs::path executable = MakeBundle(
+        bundle, PlistString("CFBundleExecutable", kExecutableName) + PlistString("CFBundleShortVersionString", variant),
+        kExecutableName, VEMO_TEST_RECORDER);
     ::chmod(executable.c_str(), executableMode);
     for (int i = 0; i < files; ++i) {
         const fs::path file = bundle / "Contents" / "Resources" / ("group" + std::to_string(i % 7)) /
                               ("item " + std::to_string(i) + ".txt");
-        WriteFile(file, variant + " resource " + std::to_string(i) + "\n");
+        WriteWholeFile(file, variant + " resource " + std::to_string(i) + "\n");
         ::chmod(file.c_str(), i % 3 == 0 ? 0600 : 0644);
     }
     std::error_code ignored;
@@ -298,7 +278,7 @@ inline std::vector<std::string> LogLines(const fs::path& folder, fs::path* file 
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         if (file != nullptr)
             *file = entry.path();
-        std::istringstream in(ReadFile(entry.path()));
+        std::istringstream in(ReadWholeFile(entry.path()));
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
     }
@@ -368,11 +348,9 @@ protected:
     // then "detached" or "attached".
     std::vector<std::string> RelaunchArguments() const
     {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!fs::exists(fRecord) && std::chrono::steady_clock::now() < giveUp)
-            ::usleep(2000);
+        WaitUntil([&] { return fs::exists(fRecord); });
         std::vector<std::string> arguments;
-        std::string record = ReadFile(fRecord);
+        std::string record = ReadWholeFile(fRecord);
         size_t from = 0;
         for (size_t end; (end = record.find('\0', from)) != std::string::npos; from = end + 1)
             arguments.push_back(record.substr(from, end - from));

@@ -76,9 +76,9 @@ TEST_F(UpdaterClient, TheLinkFileHoldsTheServerSettingsInOrder)
     for (const Row& row : rows) {
         fs::remove_all(fInstalled);
         fs::remove_all(fUpdate);
-        MakeBundle(fInstalled, "old");
-        MakeBundle(fUpdate, "new");
-        WriteFile(info, row.json);
+        MakeAppliBundle(fInstalled, "old");
+        MakeAppliBundle(fUpdate, "new");
+        WriteWholeFile(info, row.json);
         const RunResult result =
             RunProgram({"--silent", "--client-info=" + info.string(), fInstalled.string(), fUpdate.string()}, Options());
         ASSERT_EQ(result.status, 0) << row.json << result.err;
@@ -87,8 +87,8 @@ TEST_F(UpdaterClient, TheLinkFileHoldsTheServerSettingsInOrder)
             continue;
         }
         // Written into the update where it lies, then installed with it.
-        const std::string text = ReadFile(LinkFilePath(fUpdate));
-        EXPECT_EQ(ReadFile(LinkFilePath(fInstalled)), text) << row.json;
+        const std::string text = ReadWholeFile(LinkFilePath(fUpdate));
+        EXPECT_EQ(ReadWholeFile(LinkFilePath(fInstalled)), text) << row.json;
         EXPECT_EQ(text.rfind("<?xml", 0), 0U) << text;
         const LinkFile file = ParseLinkFile(text.substr(text.find("?>") + 2));
         EXPECT_EQ(file.root, "database_shortcut") << text;
@@ -98,15 +98,15 @@ TEST_F(UpdaterClient, TheLinkFileHoldsTheServerSettingsInOrder)
 
 TEST_F(UpdaterClient, AnExistingLinkFileIsReplaced)
 {
-    MakeBundle(fInstalled, "old");
-    MakeBundle(fUpdate, "new");
-    WriteFile(LinkFilePath(fUpdate), "<database_shortcut server_path=\"old.example\"/>");
+    MakeAppliBundle(fInstalled, "old");
+    MakeAppliBundle(fUpdate, "new");
+    WriteWholeFile(LinkFilePath(fUpdate), "<database_shortcut server_path=\"old.example\"/>");
     const fs::path info = fTemp.Path() / "client.json";
-    WriteFile(info, R"({"ServerPlatform":"Linux","BuildIPAdress":"new.example"})");
+    WriteWholeFile(info, R"({"ServerPlatform":"Linux","BuildIPAdress":"new.example"})");
     const RunResult result =
         RunProgram({"--silent", "--client-info=" + info.string(), fInstalled.string(), fUpdate.string()}, Options());
     ASSERT_EQ(result.status, 0) << result.err;
-    const std::string text = ReadFile(LinkFilePath(fInstalled));
+    const std::string text = ReadWholeFile(LinkFilePath(fInstalled));
     const LinkFile file = ParseLinkFile(text.substr(text.find("?>") + 2));
     ASSERT_EQ(file.attributes.size(), 5U);
     EXPECT_EQ(file.attributes[2].second, "new.example");
@@ -119,12 +119,12 @@ TEST_F(UpdaterClient, TheExecutableBecomesExecutableByEveryone)
         unsigned after;
     } rows[] = {{0755, 0755}, {0644, 0755}, {0600, 0711}, {0700, 0711}};
     const fs::path info = fTemp.Path() / "client.json";
-    WriteFile(info, R"({"ServerPlatform":"Linux"})");
+    WriteWholeFile(info, R"({"ServerPlatform":"Linux"})");
     for (const Row& row : rows) {
         fs::remove_all(fInstalled);
         fs::remove_all(fUpdate);
-        MakeBundle(fInstalled, "old");
-        MakeBundle(fUpdate, "new", 6, row.before);
+        MakeAppliBundle(fInstalled, "old");
+        MakeAppliBundle(fUpdate, "new", 6, row.before);
         const RunResult result =
             RunProgram({"--silent", "--client-info=" + info.string(), fInstalled.string(), fUpdate.string()}, Options());
         ASSERT_EQ(result.status, 0) << std::oct << row.before << result.err;
@@ -136,8 +136,8 @@ TEST_F(UpdaterClient, TheExecutableBecomesExecutableByEveryone)
 
 TEST_F(UpdaterClient, WithoutClientInformationNothingIsWrittenAndTheModeStays)
 {
-    MakeBundle(fInstalled, "old");
-    MakeBundle(fUpdate, "new", 6, 0700);
+    MakeAppliBundle(fInstalled, "old");
+    MakeAppliBundle(fUpdate, "new", 6, 0700);
     const RunResult result = RunProgram({"--silent", fInstalled.string(), fUpdate.string()}, Options());
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_FALSE(fs::exists(fInstalled / "Contents" / "Database"));

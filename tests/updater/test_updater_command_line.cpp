@@ -13,12 +13,9 @@ TEST_F(UpdaterCommandLine, VersionIsPrintedAloneAndWritesNoLog)
 {
     // The program inside a bundle of its own, whose Info.plist holds the
     // version.
-    const fs::path bundle = fTemp.Path() / "Updater.app";
-    fs::create_directories(bundle / "Contents" / "MacOS");
-    WriteFile(bundle / "Contents" / "Info.plist",
-              InfoPlist("<key>CFBundleShortVersionString</key><string>19.4.2</string>\n"));
-    const fs::path program = bundle / "Contents" / "MacOS" / "updater";
-    fs::copy_file(VEMO_UPDATER_PROGRAM, program);
+    const fs::path program =
+        MakeBundle(fTemp.Path() / "Updater.app", PlistString("CFBundleShortVersionString", "19.4.2"), "updater",
+                   VEMO_UPDATER_PROGRAM);
     RunOptions options = Options();
     options.program = program.string();
 
@@ -26,8 +23,8 @@ TEST_F(UpdaterCommandLine, VersionIsPrintedAloneAndWritesNoLog)
     EXPECT_EQ(alone.status, 0);
     EXPECT_EQ(alone.out, "19.4.2\n");
 
-    MakeBundle(fInstalled, "old");
-    MakeBundle(fUpdate, "new");
+    MakeAppliBundle(fInstalled, "old");
+    MakeAppliBundle(fUpdate, "new");
     const RunResult withOthers = RunProgram({"--version", "--log-dir=" + fLogs.string(), "--pid=1", fInstalled.string(),
                                       fUpdate.string()},
                                      options);
@@ -39,8 +36,8 @@ TEST_F(UpdaterCommandLine, VersionIsPrintedAloneAndWritesNoLog)
 
 TEST_F(UpdaterCommandLine, RejectionsGiveTheirMessageAndStatusOneAndRunNothing)
 {
-    MakeBundle(fInstalled, "old");
-    MakeBundle(fUpdate, "new");
+    MakeAppliBundle(fInstalled, "old");
+    MakeAppliBundle(fUpdate, "new");
     const TreeSnapshot before = Snapshot(fInstalled);
     const std::string a = fInstalled.string();
     const std::string b = fUpdate.string();
@@ -81,8 +78,8 @@ TEST_F(UpdaterCommandLine, RejectionsGiveTheirMessageAndStatusOneAndRunNothing)
 TEST_F(UpdaterCommandLine, BundleOptionsAndPositionalArgumentsAgreeIgnoringCase)
 {
     const fs::path installed = fTemp.Path() / "Appli.app";
-    MakeBundle(installed, "old");
-    MakeBundle(fUpdate, "new");
+    MakeAppliBundle(installed, "old");
+    MakeAppliBundle(fUpdate, "new");
     const TreeSnapshot update = Snapshot(fUpdate);
     std::string upper = installed.string();
     upper.replace(upper.size() - 9, 9, "APPLI.APP");
@@ -97,8 +94,8 @@ TEST_F(UpdaterCommandLine, BundleOptionsAndPositionalArgumentsAgreeIgnoringCase)
 
 TEST_F(UpdaterCommandLine, BundleOptionsAloneAndALogFolderWithoutFinalSlash)
 {
-    MakeBundle(fInstalled, "old");
-    MakeBundle(fUpdate, "new");
+    MakeAppliBundle(fInstalled, "old");
+    MakeAppliBundle(fUpdate, "new");
     const RunResult result = RunProgram({"--outdated-app", fInstalled.string(), "--uptodate-app", fUpdate.string(),
                                   "--log-dir", (fLogs / "deeper").string()},
                                  Options());
@@ -108,8 +105,8 @@ TEST_F(UpdaterCommandLine, BundleOptionsAloneAndALogFolderWithoutFinalSlash)
 
 TEST_F(UpdaterCommandLine, APathThatIsNotAbsoluteIsAMissingBundle)
 {
-    MakeBundle(fInstalled, "old");
-    MakeBundle(fUpdate, "new");
+    MakeAppliBundle(fInstalled, "old");
+    MakeAppliBundle(fUpdate, "new");
     const TreeSnapshot before = Snapshot(fInstalled);
     const RunResult result =
         RunProgram({"--silent", "--log-dir=" + fLogs.string(), "relative/Appli.app", fUpdate.string()}, Options());

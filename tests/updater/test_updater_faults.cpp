@@ -16,49 +16,18 @@
 namespace vemo::test {
 namespace {
 
-// Many runs over large trees: their folders go to memory when the machine
-// has a memory file system.
-fs::path ScratchBase()
-{
-    std::error_code error;
-    if (fs::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0)
-        return "/dev/shm";
-    return fs::temp_directory_path();
-}
-
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (ScratchBase() / "vemo-updater-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            fPath = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        if (!fPath.empty())
-            fs::remove_all(fPath, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const fs::path& Path() const { return fPath; }
-
-private:
-    fs::path fPath;
-};
-
 class UpdaterFaults : public UpdaterTest {
 protected:
     void SetUp() override
     {
         UpdaterTest::SetUp();
-        ASSERT_FALSE(fScratch.Path().empty());
         fInstalled = fScratch.Path() / "Appli.app";
         fUpdate = fScratch.Path() / "update" / "Appli.app";
         fDataHome = fScratch.Path() / "data";
     }
 
+    // Many runs over large trees: their folders go to memory when the
+    // machine has a memory file system.
     ScratchFolder fScratch;
     std::mt19937 fRandom{std::random_device{}()};
 };
@@ -83,8 +52,8 @@ TEST_F(UpdaterFaults, ACopyFailingAtAnyFileBringsTheInstalledBundleBack)
         worker.update = folder / "update" / "Appli.app";
         worker.logs = folder / "logs";
         worker.seed = fRandom();
-        MakeBundle(worker.installed, "old", kFiles);
-        MakeBundle(worker.update, "new", kFiles);
+        MakeAppliBundle(worker.installed, "old", kFiles);
+        MakeAppliBundle(worker.update, "new", kFiles);
         for (const auto& entry : fs::recursive_directory_iterator(worker.update)) {
             if (entry.is_regular_file() && !entry.is_symlink())
                 worker.files.push_back(entry.path());
@@ -105,12 +74,12 @@ TEST_F(UpdaterFaults, ACopyFailingAtAnyFileBringsTheInstalledBundleBack)
             std::uniform_int_distribution<size_t> pick(0, worker.files.size() - 1);
             for (int run = 0; run < kRuns / kWorkers && worker.failure.empty(); ++run) {
                 const fs::path& victim = worker.files[pick(random)];
-                const std::string kept = ReadFile(victim);
-                WriteFile(victim, large);
+                const std::string kept = ReadWholeFile(victim);
+                WriteWholeFile(victim, large);
                 const RunResult result = RunProgram(
                     {"--silent", "--log-dir=" + worker.logs.string(), worker.installed.string(), worker.update.string()},
                     options);
-                WriteFile(victim, kept);
+                WriteWholeFile(victim, kept);
                 const std::string difference = Difference(before, Snapshot(worker.installed));
                 if (result.status != 2 || !difference.empty() ||
                     fs::exists(worker.installed.parent_path() / "Appli_old0001.app")) {
@@ -137,8 +106,8 @@ TEST_F(UpdaterFaults, AKillDuringTheSwapNeverLeavesAPartialBundle)
     // that takes a while.
     constexpr int kFiles = 600;
     constexpr int kRuns = 60;
-    MakeBundle(fInstalled, "old", kFiles);
-    MakeBundle(fUpdate, "new", kFiles);
+    MakeAppliBundle(fInstalled, "old", kFiles);
+    MakeAppliBundle(fUpdate, "new", kFiles);
     const TreeSnapshot before = Snapshot(fInstalled);
     const TreeSnapshot update = Snapshot(fUpdate);
     const fs::path backup = fScratch.Path() / "Appli_old0001.app";
@@ -160,7 +129,7 @@ TEST_F(UpdaterFaults, AKillDuringTheSwapNeverLeavesAPartialBundle)
         fs::remove_all(fInstalled);
         fs::remove_all(backup);
         fs::remove_all(fDataHome);
-        MakeBundle(fInstalled, "old", kFiles);
+        MakeAppliBundle(fInstalled, "old", kFiles);
 
         RunOptions options = Options();
         options.killAfterMilliseconds = instant(fRandom);
@@ -186,7 +155,7 @@ TEST_F(UpdaterFaults, AKillDuringTheSwapNeverLeavesAPartialBundle)
     // A whole run after the kills leaves nothing of theirs beside the bundle.
     fs::remove_all(fInstalled);
     fs::remove_all(backup);
-    MakeBundle(fInstalled, "old", kFiles);
+    MakeAppliBundle(fInstalled, "old", kFiles);
     const RunResult last = RunProgram(arguments, Options());
     ASSERT_EQ(last.status, 0) << last.err;
     EXPECT_EQ(Difference(update, Snapshot(fInstalled)), "");
@@ -212,8 +181,8 @@ size_t CountFiles(const fs::path& root)
 TEST_F(UpdaterFaults, AKillHalfWayThroughTheCopyKeepsTheInstalledBundle)
 {
     constexpr int kFiles = 4000;
-    MakeBundle(fInstalled, "old", 10);
-    MakeBundle(fUpdate, "new", kFiles);
+    MakeAppliBundle(fInstalled, "old", 10);
+    MakeAppliBundle(fUpdate, "new", kFiles);
     const TreeSnapshot before = Snapshot(fInstalled);
     const TreeSnapshot update = Snapshot(fUpdate);
     const std::vector<std::string> arguments = {"--silent", fInstalled.string(), fUpdate.string()};
@@ -269,9 +238,9 @@ std::string UpotLine(int number)
 TEST_F(UpdaterEdges, AFolderOfTheUpdateThatCannotBeReadFailsAndRollsBack)
 {
     // The whole run as a user whom the update's folder refuses a listing.
-    MakeBundle(fInstalled, "old");
-    MakeBundle(fUpdate, "new");
-    WriteFile(fUpdate / "Contents" / "Resources" / "Sealed" / "secret.txt", "s");
+    MakeAppliBundle(fInstalled, "old");
+    MakeAppliBundle(fUpdate, "new");
+    WriteWholeFile(fUpdate / "Contents" / "Resources" / "Sealed" / "secret.txt", "s");
     fs::permissions(fTemp.Path(), fs::perms(0777));
     for (auto it = fs::recursive_directory_iterator(fTemp.Path()); it != fs::recursive_directory_iterator(); ++it)
         ::lchown(it->path().c_str(), kUnprivilegedUser, kUnprivilegedGroup);
@@ -300,7 +269,7 @@ fs::path TrashedFrom(const fs::path& trash, const std::string& recorded)
 {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(trash / "info", error)) {
-        if (ReadFile(entry.path()).find("\nPath=" + recorded + "\n") != std::string::npos)
+        if (ReadWholeFile(entry.path()).find("\nPath=" + recorded + "\n") != std::string::npos)
             return trash / "files" / entry.path().stem();
     }
     return fs::path();
@@ -314,8 +283,8 @@ TEST_F(UpdaterEdges, TheBackupOfABundleOnAnotherFileSystemGoesToThatFileSystemsT
     const fs::path apps = other.Path() / ("apps-" + std::to_string(::getpid()));
     fInstalled = apps / "Appli.app";
     fUpdate = apps / "update" / "Appli.app";
-    MakeBundle(fInstalled, "old");
-    MakeBundle(fUpdate, "new");
+    MakeAppliBundle(fInstalled, "old");
+    MakeAppliBundle(fUpdate, "new");
     const TreeSnapshot before = Snapshot(fInstalled);
     const TreeSnapshot update = Snapshot(fUpdate);
 
@@ -341,9 +310,9 @@ TEST_F(UpdaterEdges, AnInstallPathThatIsALinkIsUpdated)
 {
     // The application's path leads to the version it runs.
     const fs::path version = fTemp.Path() / "versions" / "Appli-1.0.app";
-    MakeBundle(version, "old");
+    MakeAppliBundle(version, "old");
     fs::create_directory_symlink("versions/Appli-1.0.app", fInstalled);
-    MakeBundle(fUpdate, "new");
+    MakeAppliBundle(fUpdate, "new");
     const TreeSnapshot before = Snapshot(version);
     const TreeSnapshot update = Snapshot(fUpdate);
 
@@ -361,12 +330,12 @@ TEST_F(UpdaterEdges, AnInstallPathThatIsALinkIsUpdated)
 
 TEST_F(UpdaterEdges, ACutClientInformationFileChangesNothing)
 {
-    MakeBundle(fInstalled, "old");
-    MakeBundle(fUpdate, "new", 6, 0644);
+    MakeAppliBundle(fInstalled, "old");
+    MakeAppliBundle(fUpdate, "new", 6, 0644);
     const TreeSnapshot before = Snapshot(fInstalled);
     const TreeSnapshot update = Snapshot(fUpdate);
     const fs::path info = fTemp.Path() / "client.json";
-    WriteFile(info, R"({"ServerPlatform":"x","BuildIPAdress":"10.0.0.5","BuildIPPort":"19)");
+    WriteWholeFile(info, R"({"ServerPlatform":"x","BuildIPAdress":"10.0.0.5","BuildIPPort":"19)");
 
     RunResult result;
     const std::vector<std::string> messages =
@@ -395,8 +364,8 @@ TEST_F(UpdaterEdges, AFullDiskUnderTheLogDoesNotFailTheUpdate)
         for (int i = 0; i < 64 && filler; ++i)
             filler.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
-    MakeBundle(fInstalled, "old");
-    MakeBundle(fUpdate, "new");
+    MakeAppliBundle(fInstalled, "old");
+    MakeAppliBundle(fUpdate, "new");
     const TreeSnapshot update = Snapshot(fUpdate);
     const RunResult result = RunProgram(
         {"--log-dir=" + (full.Path() / "logs").string(), fInstalled.string(), fUpdate.string()}, Options());
@@ -416,16 +385,16 @@ TEST_F(UpdaterEdges, ABrokenUpdateIsRefusedBeforeAnythingIsTouched)
         {"an executable named but absent",
          [](const fs::path& bundle) { fs::remove(bundle / "Contents" / "MacOS" / kExecutableName); }},
         {"no executable named",
-         [](const fs::path& bundle) { WriteFile(bundle / "Contents" / "Info.plist", InfoPlist("")); }},
+         [](const fs::path& bundle) { WriteWholeFile(bundle / "Contents" / "Info.plist", InfoPlist("")); }},
         {"an Info.plist that is no property list",
-         [](const fs::path& bundle) { WriteFile(bundle / "Contents" / "Info.plist", "{ not a plist"); }},
+         [](const fs::path& bundle) { WriteWholeFile(bundle / "Contents" / "Info.plist", "{ not a plist"); }},
     };
     for (const Row& row : rows) {
         fs::remove_all(fInstalled);
         fs::remove_all(fUpdate);
         fs::remove_all(fDataHome);
-        MakeBundle(fInstalled, "old");
-        MakeBundle(fUpdate, "new");
+        MakeAppliBundle(fInstalled, "old");
+        MakeAppliBundle(fUpdate, "new");
         row.spoil(fUpdate);
         const TreeSnapshot before = Snapshot(fInstalled);
         RunResult result;

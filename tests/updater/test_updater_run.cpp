@@ -7,30 +7,29 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <regex>
-#include <thread>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/updater/UpdaterFixture.h"
 
 namespace vemo::test {
 namespace {
 
-// A child that stands for the caller: it runs until it is killed.
-pid_t StartCaller()
+// The command of a child that stands for the caller: it runs until it is
+// killed.
+std::vector<std::string> CallerCommand()
 {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        for (;;)
-            ::pause();
-    }
-    return pid;
+    return {SleepProgram(), "300"};
 }
 
-void StopCaller(pid_t pid)
+// Whether the program let go of the output streams it was given: both lead
+// to /dev/null now.
+bool LetGoOfItsStreams(pid_t pid)
 {
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
+    std::error_code error;
+    return fs::read_symlink(fds + "1", error) == "/dev/null" && fs::read_symlink(fds + "2", error) == "/dev/null";
 }
 
 class UpdaterRun : public UpdaterTest {};
@@ -41,12 +40,16 @@ TEST_F(UpdaterRun, ASuccessfulUpdateLogsEveryStepInOrder)
     // application whole.
     fInstalled = fTemp.Path() / "Mon \"appli\" été.app";
     const fs::path params = fTemp.Path() / "link \" --evil.4DLink";
-    MakeBundle(fInstalled, "old", 40);
-    MakeBundle(fUpdate, "new", 50);
+    MakeAppliBundle(fInstalled, "old", 40);
+    MakeAppliBundle(fUpdate, "new", 50);
     const TreeSnapshot before = Snapshot(fInstalled);
     const TreeSnapshot update = Snapshot(fUpdate);
-    const pid_t gone = StartCaller();
-    StopCaller(gone);
+    pid_t gone = 0;
+    {
+        const ChildProcess caller(CallerCommand());
+        ASSERT_TRUE(caller.Started()) << caller.Failure();
+        gone = caller.Pid();
+    }
 
     const RunResult result = RunProgram({"--log-dir=" + fLogs.string(), "--pid=" + std::to_string(gone),
                                   "--restart-params=" + params.string(), "--restart-headless", fInstalled.string(),
@@ -96,40 +99,47 @@ TEST_F(UpdaterRun, ASuccessfulUpdateLogsEveryStepInOrder)
 
 TEST_F(UpdaterRun, TheCallerReadsOneLineThenTheEndWhileTheUpdaterWaitsForIt)
 {
-    MakeBundle(fInstalled, "old");
-    MakeBundle(fUpdate, "new");
+    MakeAppliBundle(fInstalled, "old");
+    MakeAppliBundle(fUpdate, "new");
     const TreeSnapshot update = Snapshot(fUpdate);
-    const pid_t caller = StartCaller();
+    std::optional<ChildProcess> caller(std::in_place, CallerCommand());
+    ASSERT_TRUE(caller->Started()) << caller->Failure();
+    const pid_t callerPid = caller->Pid();
 
     // The runner reads both streams to their end, which comes while the
-    // caller still runs: the updater lets go of them before it waits.
-    const std::vector<std::string> arguments = {"--caller-log=yes", "--pid=" + std::to_string(caller),
-                                                "--log-dir=" + fLogs.string(), fInstalled.string(),
-                                                fUpdate.string()};
+    // caller still runs: the updater lets go of them before it waits. The
+    // caller ends once the updater holds them no more.
+    const std::vector<std::string> arguments = {"--caller-log=yes", "--pid=" + std::to_string(callerPid),
+                                                "--log-dir=" + fLogs.string(), fInstalled.string(), fUpdate.string()};
     RunOptions options = Options();
-    std::thread stopper([&] {
-        // Long enough for several polls of the process list.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-        StopCaller(caller);
-    });
+    std::chrono::steady_clock::time_point stopped;
+    options.killWhen = [&](pid_t pid) {
+        if (caller && LetGoOfItsStreams(pid)) {
+            caller.reset();
+            stopped = std::chrono::steady_clock::now();
+        }
+        return false;
+    };
     const RunResult result = RunProgram(arguments, options);
-    stopper.join();
+    const auto ended = std::chrono::steady_clock::now();
+    EXPECT_FALSE(caller) << "the updater kept its streams while it waited";
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "waitquit,-1\n");
     EXPECT_EQ(result.err, "");
-    EXPECT_GE(result.seconds, 2.0);
+    // The pause of a second after the caller quit.
+    EXPECT_GE(ended - stopped, std::chrono::seconds(1));
     EXPECT_EQ(Difference(update, Snapshot(fInstalled)), "");
     const std::vector<std::string> messages = Messages(LogLines(fLogs));
-    EXPECT_EQ(MissingInOrder(messages, {"Waiting for process " + std::to_string(caller) + " to quit",
-                                        "Process " + std::to_string(caller) + " has quit\\. Proceeding\\.",
+    EXPECT_EQ(MissingInOrder(messages, {"Waiting for process " + std::to_string(callerPid) + " to quit",
+                                        "Process " + std::to_string(callerPid) + " has quit\\. Proceeding\\.",
                                         "Update successful - .+"}),
               "");
 }
 
 TEST_F(UpdaterRun, WithoutAPidTheWaitIsSkipped)
 {
-    MakeBundle(fInstalled, "old");
-    MakeBundle(fUpdate, "new");
+    MakeAppliBundle(fInstalled, "old");
+    MakeAppliBundle(fUpdate, "new");
     const RunResult result = RunProgram({"--log-dir=" + fLogs.string(), fInstalled.string(), fUpdate.string()}, Options());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_LT(result.seconds, 1.0);
@@ -155,8 +165,8 @@ TEST_F(UpdaterRun, RestartFlagsMakeTheirArguments)
         fs::remove_all(fInstalled);
         fs::remove_all(fLogs);
         fs::remove(fRecord);
-        MakeBundle(fInstalled, "old");
-        MakeBundle(fUpdate, "new");
+        MakeAppliBundle(fInstalled, "old");
+        MakeAppliBundle(fUpdate, "new");
         const std::string params = (fTemp.Path() / "restart.4DLink").string();
         std::vector<std::string> arguments = {"--log-dir=" + fLogs.string()};
         if (row.params)
@@ -199,13 +209,13 @@ TEST_F(UpdaterRun, BackupNamesPassOverEarlierBackups)
         TempFolder temp;
         const fs::path installed = temp.Path() / row.installed;
         const fs::path update = temp.Path() / "new" / row.installed;
-        MakeBundle(installed, "old");
-        MakeBundle(update, "new");
+        MakeAppliBundle(installed, "old");
+        MakeAppliBundle(update, "new");
         for (const auto& [name, kind] : row.present) {
             if (kind == kBundle)
-                MakeBundle(temp.Path() / name, "earlier");
+                MakeAppliBundle(temp.Path() / name, "earlier");
             else if (kind == kFile)
-                WriteFile(temp.Path() / name, "a file");
+                WriteWholeFile(temp.Path() / name, "a file");
             else
                 fs::create_symlink("nowhere", temp.Path() / name);
         }
@@ -224,20 +234,20 @@ TEST_F(UpdaterRun, BackupNamesPassOverEarlierBackups)
 
 TEST_F(UpdaterRun, EachFailingStageKeepsTheInstalledBundle)
 {
-    MakeBundle(fInstalled, "old");
-    MakeBundle(fUpdate, "new");
+    MakeAppliBundle(fInstalled, "old");
+    MakeAppliBundle(fUpdate, "new");
     // A whole bundle inside the installed one.
     const fs::path nested = fInstalled / "Contents" / "Resources" / "Inner.app";
-    MakeBundle(nested, "inner", 1);
+    MakeAppliBundle(nested, "inner", 1);
     const TreeSnapshot before = Snapshot(fInstalled);
     const fs::path folderInfo = fTemp.Path() / "info-folder";
     fs::create_directories(folderInfo);
     const fs::path notJSON = fTemp.Path() / "not-json.json";
-    WriteFile(notJSON, "{ this is not JSON");
+    WriteWholeFile(notJSON, "{ this is not JSON");
     const fs::path noPlatform = fTemp.Path() / "no-platform.json";
-    WriteFile(noPlatform, R"({"ServerPlatform": 12, "BuildIPAdress": "10.0.0.1"})");
+    WriteWholeFile(noPlatform, R"({"ServerPlatform": 12, "BuildIPAdress": "10.0.0.1"})");
     const fs::path arrayRoot = fTemp.Path() / "array.json";
-    WriteFile(arrayRoot, R"([{"ServerPlatform": "Linux"}])");
+    WriteWholeFile(arrayRoot, R"([{"ServerPlatform": "Linux"}])");
     const std::string a = fInstalled.string();
     const std::string b = fUpdate.string();
     struct Row {
@@ -327,8 +337,8 @@ bool MainThreadRests(pid_t pid)
 TEST_F(UpdaterRun, ARenameThatSucceedsOnARetryInstallsButReportsTheRunAsFailed)
 {
     fInstalled = fTemp.Path() / "apps" / "Appli.app";
-    MakeBundle(fInstalled, "old");
-    MakeBundle(fUpdate, "new");
+    MakeAppliBundle(fInstalled, "old");
+    MakeAppliBundle(fUpdate, "new");
     const TreeSnapshot before = Snapshot(fInstalled);
     const TreeSnapshot update = Snapshot(fUpdate);
     if (!SetImmutable(fInstalled, true))
@@ -360,8 +370,8 @@ TEST_F(UpdaterRun, ARenameThatSucceedsOnARetryInstallsButReportsTheRunAsFailed)
 
 TEST_F(UpdaterRun, WhenEveryRenameFailsTheCopyMadeBesideIsRemoved)
 {
-    MakeBundle(fInstalled, "old");
-    MakeBundle(fUpdate, "new");
+    MakeAppliBundle(fInstalled, "old");
+    MakeAppliBundle(fUpdate, "new");
     const TreeSnapshot before = Snapshot(fInstalled);
     if (!SetImmutable(fInstalled, true))
         GTEST_SKIP() << "no immutable flag on this file system";
@@ -386,8 +396,8 @@ TEST_F(UpdaterRun, WhenEveryRenameFailsTheCopyMadeBesideIsRemoved)
 
 TEST_F(UpdaterRun, AFailedRelaunchKeepsTheBackupBesideTheNewBundle)
 {
-    MakeBundle(fInstalled, "old");
-    MakeBundle(fUpdate, "new");
+    MakeAppliBundle(fInstalled, "old");
+    MakeAppliBundle(fUpdate, "new");
     const TreeSnapshot before = Snapshot(fInstalled);
     const TreeSnapshot update = Snapshot(fUpdate);
     RunOptions options = Options();
@@ -406,11 +416,11 @@ TEST_F(UpdaterRun, AFailedRelaunchKeepsTheBackupBesideTheNewBundle)
 
 TEST_F(UpdaterRun, AFailedTrashDeletesTheBackupAndReportsTheRunAsFailed)
 {
-    MakeBundle(fInstalled, "old");
-    MakeBundle(fUpdate, "new");
+    MakeAppliBundle(fInstalled, "old");
+    MakeAppliBundle(fUpdate, "new");
     const TreeSnapshot update = Snapshot(fUpdate);
     // The Trash would lie below a plain file: it cannot be made.
-    WriteFile(fTemp.Path() / "plain", "x");
+    WriteWholeFile(fTemp.Path() / "plain", "x");
     RunOptions options = Options();
     options.environment[0].second = (fTemp.Path() / "plain" / "data").string();
     const RunResult result = RunProgram({"--silent", "--log-dir=" + fLogs.string(), fInstalled.string(), fUpdate.string()},
@@ -425,10 +435,10 @@ TEST_F(UpdaterRun, AFailedTrashDeletesTheBackupAndReportsTheRunAsFailed)
 
 TEST_F(UpdaterRun, ACopyFailureRollsBack)
 {
-    MakeBundle(fInstalled, "old", 30);
-    MakeBundle(fUpdate, "new", 30);
+    MakeAppliBundle(fInstalled, "old", 30);
+    MakeAppliBundle(fUpdate, "new", 30);
     // One file of the update is larger than the run may write.
-    WriteFile(fUpdate / "Contents" / "Resources" / "group3" / "large.bin", std::string(256 * 1024, 'L'));
+    WriteWholeFile(fUpdate / "Contents" / "Resources" / "group3" / "large.bin", std::string(256 * 1024, 'L'));
     const TreeSnapshot before = Snapshot(fInstalled);
     RunOptions options = Options();
     options.fileSizeLimit = 64 * 1024;
@@ -452,7 +462,7 @@ TEST_F(UpdaterRun, ACopyFailureRollsBack)
 
 TEST_F(UpdaterRun, TheFailureAlertNeverWaitsWithoutADisplayAndSilentHidesIt)
 {
-    MakeBundle(fInstalled, "old");
+    MakeAppliBundle(fInstalled, "old");
     const std::string missing = (fTemp.Path() / "Absent.app").string();
     // Not silent: the alert is written out, answered at once, and names the
     // run's first log file.
@@ -480,10 +490,10 @@ TEST_F(UpdaterRun, TheFailureAlertNeverWaitsWithoutADisplayAndSilentHidesIt)
 
 TEST_F(UpdaterRun, AFailedLogSetUpSkipsTheUpdateAndAlertsEvenWhenSilent)
 {
-    MakeBundle(fInstalled, "old");
-    MakeBundle(fUpdate, "new");
+    MakeAppliBundle(fInstalled, "old");
+    MakeAppliBundle(fUpdate, "new");
     const TreeSnapshot before = Snapshot(fInstalled);
-    WriteFile(fTemp.Path() / "plain", "x");
+    WriteWholeFile(fTemp.Path() / "plain", "x");
     const RunResult result = RunProgram({"--silent", "--log-dir=" + (fTemp.Path() / "plain" / "logs").string(),
                                   fInstalled.string(), fUpdate.string()},
                                  Options());

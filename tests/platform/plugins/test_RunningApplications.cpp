@@ -3,92 +3,49 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "platform/Processes.h"
 #include "platform/plugins/RunningApplications.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestBundle.h"
 
 namespace vemo::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string SleepProgram()
+using test::ChildProcess;
+
+void IgnoreTerminate()
 {
-    for (const char* candidate : {"/usr/bin/sleep", "/bin/sleep"})
-        if (fs::exists(candidate))
-            return candidate;
-    return {};
+    ::signal(SIGTERM, SIG_IGN);
 }
 
-// A child running a copy of sleep at path; SIGTERM ignored when asked.
-class Child {
-public:
-    Child(const std::string& program, bool ignoreTerminate)
-    {
-        fPid = ::fork();
-        if (fPid == 0) {
-            if (ignoreTerminate)
-                ::signal(SIGTERM, SIG_IGN);
-            ::execl(program.c_str(), program.c_str(), "30", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        // Wait until the child runs the program, not the fork of this test.
-        for (int i = 0; i < 500; ++i) {
-            std::string exe;
-            if (ReadProcessExecutable(fPid, exe) && exe == program)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    ~Child()
-    {
-        if (fPid > 0 && !fReaped) {
-            ::kill(fPid, SIGKILL);
-            ::waitpid(fPid, nullptr, 0);
-        }
-    }
-    int Pid() const { return fPid; }
-    // The signal that ended the child, waiting for it; 0 when it exited.
-    int EndingSignal()
-    {
-        int status = 0;
-        ::waitpid(fPid, &status, 0);
-        fReaped = true;
-        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    }
-    bool Running() const { return ::kill(fPid, 0) == 0; }
-
-private:
-    int fPid = -1;
-    bool fReaped = false;
-};
+// A child running a copy of sleep at `program`; SIGTERM ignored when asked.
+ChildProcess Sleeper(const std::string& program, bool ignoreTerminate = false)
+{
+    return ChildProcess({program, "30"}, ignoreTerminate ? IgnoreTerminate : nullptr);
+}
 
 class RunningApplicationsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string sleep = SleepProgram();
+        const std::string sleep = test::SleepProgram();
         if (sleep.empty())
             GTEST_SKIP() << "no sleep program";
         identifier = "org.example.sleeper" + std::to_string(::getpid());
-        temp.Write("Sleeper.app/Contents/Info.plist",
-                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                   "<key>CFBundleIdentifier</key><string>" +
-                       identifier +
-                       "</string>"
-                       "<key>CFBundleName</key><string>Sleeper</string>"
-                       "<key>CFBundleExecutable</key><string>Sleeper</string></dict></plist>\n");
-        executable = (temp.Path() / "Sleeper.app/Contents/MacOS/Sleeper").string();
-        fs::create_directories(fs::path(executable).parent_path());
-        fs::copy_file(sleep, executable);
+        executable = test::MakeBundle(temp.Path() / "Sleeper.app",
+                                      test::PlistString("CFBundleIdentifier", identifier) +
+                                          test::PlistString("CFBundleName", "Sleeper") +
+                                          test::PlistString("CFBundleExecutable", "Sleeper"),
+                                      "Sleeper", sleep)
+                         .string();
     }
 
     std::optional<RunningApplication> Find(int pid)
@@ -106,7 +63,8 @@ protected:
 
 TEST_F(RunningApplicationsTest, ListsABundledChildWithItsInfo)
 {
-    Child child(executable, false);
+    ChildProcess child = Sleeper(executable);
+    ASSERT_TRUE(child.Started()) << child.Failure();
     const auto app = Find(child.Pid());
     ASSERT_TRUE(app);
     EXPECT_EQ(app->identifier, identifier);
@@ -122,11 +80,12 @@ TEST_F(RunningApplicationsTest, ListsABundledChildWithItsInfo)
 TEST_F(RunningApplicationsTest, ADesktopEntryNamesAnUnbundledProgram)
 {
     const std::string program = (temp.Path() / "desk-sleeper").string();
-    fs::copy_file(SleepProgram(), program);
+    fs::copy_file(test::SleepProgram(), program);
     temp.Write("data/applications/org.example.Desk.desktop",
                "[Desktop Entry]\nType=Application\nName=Desk\nExec=" + program + " %U\n");
     ::setenv("XDG_DATA_HOME", (temp.Path() / "data").c_str(), 1);
-    Child child(program, false);
+    ChildProcess child = Sleeper(program);
+    ASSERT_TRUE(child.Started()) << child.Failure();
     const auto app = Find(child.Pid());
     ::unsetenv("XDG_DATA_HOME");
     ASSERT_TRUE(app);
@@ -137,25 +96,27 @@ TEST_F(RunningApplicationsTest, ADesktopEntryNamesAnUnbundledProgram)
 
 TEST_F(RunningApplicationsTest, TerminateAndForceTerminate)
 {
-    Child polite(executable, false);
+    ChildProcess polite = Sleeper(executable);
+    ASSERT_TRUE(polite.Started()) << polite.Failure();
     auto app = Find(polite.Pid());
     ASSERT_TRUE(app);
     EXPECT_TRUE(SystemApplications().Terminate(*app));
     EXPECT_EQ(polite.EndingSignal(), SIGTERM);
 
-    Child stubborn(executable, true);
+    ChildProcess stubborn = Sleeper(executable, true);
+    ASSERT_TRUE(stubborn.Started()) << stubborn.Failure();
     app = Find(stubborn.Pid());
     ASSERT_TRUE(app);
     EXPECT_TRUE(SystemApplications().Terminate(*app));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(stubborn.Running()) << "SIGTERM is ignored";
+    EXPECT_TRUE(stubborn.StillRuns()) << "SIGTERM is ignored";
     EXPECT_TRUE(SystemApplications().ForceTerminate(*app));
     EXPECT_EQ(stubborn.EndingSignal(), SIGKILL);
 }
 
 TEST_F(RunningApplicationsTest, NeverSignalsAnotherProcess)
 {
-    Child child(executable, false);
+    ChildProcess child = Sleeper(executable);
+    ASSERT_TRUE(child.Started()) << child.Failure();
     auto app = Find(child.Pid());
     ASSERT_TRUE(app);
     RunningApplication reused = *app;
@@ -166,12 +127,13 @@ TEST_F(RunningApplicationsTest, NeverSignalsAnotherProcess)
     EXPECT_FALSE(SignalSameProcess(child.Pid(), otherUser, ProcessSignal::Kill));
     EXPECT_FALSE(SignalSameProcess(0, ProcessIdentity{}, ProcessSignal::Kill));
     EXPECT_FALSE(SignalSameProcess(-1, ProcessIdentity{}, ProcessSignal::Kill));
-    EXPECT_TRUE(child.Running());
+    EXPECT_TRUE(child.StillRuns());
 }
 
 TEST_F(RunningApplicationsTest, AnEndedProcessIsNotSignalled)
 {
-    Child child(executable, false);
+    ChildProcess child = Sleeper(executable);
+    ASSERT_TRUE(child.Started()) << child.Failure();
     const auto app = Find(child.Pid());
     ASSERT_TRUE(app);
     ::kill(child.Pid(), SIGKILL);

@@ -13,11 +13,12 @@
 
 #include "platform/plugins/WindowManager.h"
 #include "tests/support/VirtualDisplay.h"
+#include "tests/support/WaitUntil.h"
 
 namespace vemo::platform {
 namespace {
 
-using vemo::test::Eventually;
+using vemo::test::WaitUntil;
 
 TEST(WindowManager, WithoutADisplayEverythingAnswersFalse)
 {
@@ -48,14 +49,14 @@ TEST(WindowManager, ActivateHideAndShowUnderAWindowManager)
     ASSERT_TRUE(display.OpenWindow(self));
 
     EXPECT_TRUE(ActivateProcess(self));
-    EXPECT_TRUE(Eventually([&] { return IsProcessActive(self); }));
+    EXPECT_TRUE(WaitUntil([&] { return IsProcessActive(self); }));
     EXPECT_FALSE(IsProcessActive(self + 100000)) << "another process is not active";
 
     EXPECT_TRUE(HideProcess(self));
-    EXPECT_TRUE(Eventually([&] { return IsProcessHidden(self); }));
+    EXPECT_TRUE(WaitUntil([&] { return IsProcessHidden(self); }));
 
     EXPECT_TRUE(ShowProcess(self));
-    EXPECT_TRUE(Eventually([&] { return !IsProcessHidden(self); }));
+    EXPECT_TRUE(WaitUntil([&] { return !IsProcessHidden(self); }));
 }
 
 // The window manager this process started: its child named openbox.
@@ -123,7 +124,7 @@ TEST(WindowManager, ShowWhileTheWindowManagerStillMinimises)
     EXPECT_TRUE(IsProcessHidden(self));
     EXPECT_TRUE(ShowProcess(self));
     ASSERT_EQ(::kill(manager, SIGCONT), 0);
-    EXPECT_TRUE(Eventually([&] {
+    EXPECT_TRUE(WaitUntil([&] {
         XWindowAttributes now{};
         XGetWindowAttributes(x, window, &now);
         return !IsProcessHidden(self) && now.map_state == IsViewable;
