@@ -159,7 +159,7 @@ TEST_F(FileLoggerTest, TimesFollowTheClockToTheMillisecond)
         fileLogger.Stop();
     }
     const std::string after = clockText();
-    const std::vector<std::string> lines = Lines(ReadFile(File("R_1.txt")));
+    const std::vector<std::string> lines = Lines(ReadWholeFile(File("R_1.txt")));
     ASSERT_EQ(lines.size(), 60u);
     std::string previous = before;
     std::set<std::string> seconds;
