@@ -423,10 +423,11 @@ int OpenProcessHandle(int pid)
 {
     if (pid <= 0)
         return -1;
+    // The kernel opens a process descriptor close-on-exec already: no
+    // fcntl afterwards (one system call less on every launch).
     const long fd = ::syscall(SYS_pidfd_open, pid, 0);
     if (fd < 0)
         return -1;
-    ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
     return static_cast<int>(fd);
 }
 

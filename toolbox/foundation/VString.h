@@ -13,7 +13,6 @@
 // Positions are 1-based; lengths and counts are in code units.
 
 #include <atomic>
-#include <bit>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
@@ -161,12 +160,18 @@ public:
         // fields are read (no flags, no reference count, no atomic), so that
         // nothing orders the compiler to read them again at every unit;
         // everything else is the slow path's business.
-        if (fLength < fAppendRoom) {
-            // The unit and the terminator after it in one store.
-            static_assert(std::endian::native == std::endian::little, "the unit comes first in memory");
-            const uint32 unitAndTerminator = c;
-            std::memcpy(fString + fLength, &unitAndTerminator, sizeof unitAndTerminator);
-            ++fLength;
+        const int32 length = fLength;
+        if (length < fAppendRoom) {
+            // Two stores of code units, never one through memcpy: a store
+            // of UniChar cannot alias the length, the room or the pointer,
+            // so that the compiler keeps them in registers across a loop of
+            // appends (a memcpy store may alias anything and makes it read
+            // all three from memory again at every unit). The compiler joins
+            // the two stores into one.
+            UniChar* const units = fString;
+            units[length] = c;
+            units[length + 1] = 0;
+            fLength = length + 1;
             return *this;
         }
         return _AppendUniCharSlow(c);
