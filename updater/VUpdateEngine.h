@@ -104,8 +104,6 @@ protected:
     void DoQuit() override;
 
 private:
-    // The POSIX path of the item, without a final '/'.
-    static std::string _PosixItemPath(const VFilePath& path);
     // Whether any item (a dangling link too) stands at the path.
     static bool _IsNameTaken(const VFilePath& path);
 

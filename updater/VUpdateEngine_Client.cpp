@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Bundle.h"
+#include "toolbox/files/FileSystemObjectPaths.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFolder.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
@@ -120,7 +121,8 @@ bool VUpdateEngine::_FinishMacClientCustomization(const VJSONObject& /*info*/)
 {
     StErrorContextInstaller scope(true, true);
     // The bundle's Info.plist names its executable.
-    if (const std::optional<std::string> executable = platform::BundleExecutablePath(_PosixItemPath(fUpToDateAppPath))) {
+    if (const std::optional<std::string> executable =
+            platform::BundleExecutablePath(file_system_object::PosixItemPath(fUpToDateAppPath))) {
         VRefPtr<VFile> file(new VFile(VFilePath(FromUTF8(*executable), FPS_POSIX)));
         uint16 mode = 0;
         if (file->MAC_GetPermissions(&mode) == VE_OK && (mode & kExecuteBits) != kExecuteBits)

@@ -10,6 +10,7 @@
 
 #include "platform/Bundle.h"
 #include "platform/Files.h"
+#include "toolbox/files/FileSystemObjectPaths.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFileDesc.h"
 #include "toolbox/files/VFolder.h"
@@ -109,7 +110,7 @@ void VUpdateEngine::_ApplyUpdate()
         ThrowErrorWithPath(VE_UPOT_OUTDATED_APP_NOT_FOUND, fOutdatedAppPath);
     // An update that could not start is no update: the executable that its
     // Info.plist names must be there, as the open program will look for it.
-    if (!upToDate->Exists() || !platform::BundleExecutablePath(_PosixItemPath(fUpToDateAppPath)))
+    if (!upToDate->Exists() || !platform::BundleExecutablePath(file_system_object::PosixItemPath(fUpToDateAppPath)))
         ThrowErrorWithPath(VE_UPOT_UPTODATE_APP_NOT_FOUND, fUpToDateAppPath);
     if (scope.GetLastError() != VE_OK)
         return;
@@ -221,22 +222,12 @@ bool VUpdateEngine::_WaitForPidToQuit()
     return true;
 }
 
-std::string VUpdateEngine::_PosixItemPath(const VFilePath& path)
-{
-    VString posix;
-    path.GetPosixPath(posix);
-    std::string text = to_string(posix);
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    return text;
-}
-
 bool VUpdateEngine::_IsNameTaken(const VFilePath& path)
 {
     // Anything at the name takes it: a file, a folder, a link, even one that
     // leads nowhere. A name that cannot be looked at is not free either.
     platform::ItemStatus status;
-    return platform::ReadItemStatus(_PosixItemPath(path).c_str(), false, status) != ENOENT;
+    return platform::ReadItemStatus(file_system_object::PosixItemPath(path).c_str(), false, status) != ENOENT;
 }
 
 bool VUpdateEngine::_ComputeTempFolderPath(const VFilePath& source, VFilePath& result, const VString* suffix)
@@ -280,7 +271,8 @@ VFolder* VUpdateEngine::_SwapApplications(VFolder& outdated, VFolder& upToDate, 
     // renamed into place once the installed bundle has its backup name.
     VRefPtr<VFolder> parent(install.RetainParentFolder());
     if (parent == nullptr || (!parent->Exists() && parent->CreateRecursive(false) != VE_OK)) {
-        ThrowErrorWithPath(VE_UPOT_INSTALL_FOLDER_NOT_CREATED, parent != nullptr ? parent->GetPath() : install.GetPath());
+        ThrowErrorWithPath(VE_UPOT_INSTALL_FOLDER_NOT_CREATED,
+                           parent != nullptr ? parent->GetPath() : install.GetPath());
         LogInfo("Rolling back up-to-date application install");
         return nullptr;
     }
@@ -297,12 +289,16 @@ VFolder* VUpdateEngine::_SwapApplications(VFolder& outdated, VFolder& upToDate, 
     if (copied == VE_OK)
         copied = upToDate.CopyTo(*staging, installName, &copyPointer, kFileOptionReplace);
     VRefPtr<VFolder> copy(copyPointer);
-    if (copied != VE_OK) {
+    // The update could not be put in place: UPOT 13, then the rollback.
+    const auto pushInstallCopyFailed = [&] {
         auto* error = new VErrorBase(VE_UPOT_INSTALL_COPY_FAILED);
         error->SetString(VString("from"), upToDate.GetPath().GetPath());
         error->SetString(VString("to"), install.GetPath().GetPath());
         _PushRetainedError(error);
         LogInfo("Rolling back up-to-date application install");
+    };
+    if (copied != VE_OK) {
+        pushInstallCopyFailed();
         staging->DeleteForced();
         return nullptr;
     }
@@ -335,11 +331,7 @@ VFolder* VUpdateEngine::_SwapApplications(VFolder& outdated, VFolder& upToDate, 
     if (placed == VE_OK)
         placed = copy->Move(*parent, installName, nullptr);
     if (placed != VE_OK) {
-        auto* error = new VErrorBase(VE_UPOT_INSTALL_COPY_FAILED);
-        error->SetString(VString("from"), upToDate.GetPath().GetPath());
-        error->SetString(VString("to"), install.GetPath().GetPath());
-        _PushRetainedError(error);
-        LogInfo("Rolling back up-to-date application install");
+        pushInstallCopyFailed();
         if (replaced != nullptr)
             replaced->Move(*parent, installName, nullptr);
         backup->Rename(outdatedName, nullptr);

@@ -107,12 +107,13 @@ bool IsThreadEndedOrWaitingSafely(long threadId)
     if (first == "running")
         return false;
     const long number = std::strtol(first.c_str(), nullptr, 10);
-    static const long kSafe[] = {SYS_read, SYS_write, SYS_ppoll, SYS_pselect6, SYS_nanosleep, SYS_clock_nanosleep,
+    static const long kSafe[] = {
+        SYS_read,   SYS_write, SYS_ppoll, SYS_pselect6, SYS_nanosleep, SYS_clock_nanosleep,
 #ifdef SYS_poll
-                                 SYS_poll,
+        SYS_poll,
 #endif
 #ifdef SYS_select
-                                 SYS_select,
+        SYS_select,
 #endif
     };
     return std::find(std::begin(kSafe), std::end(kSafe), number) != std::end(kSafe);

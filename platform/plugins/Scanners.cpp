@@ -190,7 +190,10 @@ public:
     // Before a scan is cancelled, whatever happens.
     ~ScanThreads() { AwaitSafeToCancel(); }
 
-    void AwaitEnd() const { Await([](long) { return false; }); }
+    void AwaitEnd() const
+    {
+        Await([](long) { return false; });
+    }
     void AwaitSafeToCancel() const { Await(IsThreadEndedOrWaitingSafely); }
 
 private:

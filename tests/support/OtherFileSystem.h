@@ -38,7 +38,8 @@ public:
         fReason = "cannot mount a tmpfs (" + std::error_code(errno, std::generic_category()).message() + ")";
         if (mountOnly)
             return;
-        struct stat shm {}, temp {};
+        struct stat shm {
+        }, temp{};
         if (::stat("/dev/shm", &shm) != 0 || ::stat(fMountPoint.c_str(), &temp) != 0 || shm.st_dev == temp.st_dev ||
             ::access("/dev/shm", W_OK) != 0) {
             fReason += "; /dev/shm is not another writable file system";

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -125,9 +126,9 @@ inline void MakeAppliBundle(const fs::path& bundle, const std::string& variant, 
 }
 
 struct RunResult {
-    int status = -1;   // the exit status, or 128 + the signal
-    std::string out;   // standard output
-    std::string err;   // standard error
+    int status = -1;  // the exit status, or 128 + the signal
+    std::string out;  // standard output
+    std::string err;  // standard error
     double seconds = 0;
 };
 
@@ -182,7 +183,8 @@ inline RunResult RunProgram(const std::vector<std::string>& arguments, const Run
         ::dup2(errPipe[1], 2);
         if (options.unprivileged) {
             const gid_t groups[] = {kUnprivilegedGroup};
-            if (::setgroups(1, groups) != 0 || ::setresgid(kUnprivilegedGroup, kUnprivilegedGroup, kUnprivilegedGroup) != 0 ||
+            if (::setgroups(1, groups) != 0 ||
+                ::setresgid(kUnprivilegedGroup, kUnprivilegedGroup, kUnprivilegedGroup) != 0 ||
                 ::setresuid(kUnprivilegedUser, kUnprivilegedUser, kUnprivilegedUser) != 0)
                 ::_exit(126);
         }
@@ -211,9 +213,8 @@ inline RunResult RunProgram(const std::vector<std::string>& arguments, const Run
             }
         }
         if (options.killAfterMilliseconds && !killed) {
-            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now() - start)
-                                     .count();
+            const auto elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
             timeout = static_cast<int>(std::max<long long>(0, *options.killAfterMilliseconds - elapsed));
             if (timeout == 0) {
                 ::kill(pid, SIGKILL);
@@ -243,8 +244,7 @@ inline RunResult RunProgram(const std::vector<std::string>& arguments, const Run
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            result.seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             return result;
         }
         if (options.killWhen(pid)) {
@@ -268,6 +268,17 @@ inline RunResult RunProgram(const std::vector<std::string>& arguments, const Run
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
+}
+
+// The names in a folder, sorted: what a run left beside the bundle.
+inline std::vector<std::string> NamesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The lines of the one log file in the folder (empty without one).

@@ -76,9 +76,9 @@ TEST_F(UpdaterFaults, ACopyFailingAtAnyFileBringsTheInstalledBundleBack)
                 const fs::path& victim = worker.files[pick(random)];
                 const std::string kept = ReadWholeFile(victim);
                 WriteWholeFile(victim, large);
-                const RunResult result = RunProgram(
-                    {"--silent", "--log-dir=" + worker.logs.string(), worker.installed.string(), worker.update.string()},
-                    options);
+                const RunResult result = RunProgram({"--silent", "--log-dir=" + worker.logs.string(),
+                                                     worker.installed.string(), worker.update.string()},
+                                                    options);
                 WriteWholeFile(victim, kept);
                 const std::string difference = Difference(before, Snapshot(worker.installed));
                 if (result.status != 2 || !difference.empty() ||
@@ -217,16 +217,6 @@ protected:
         result = RunProgram(arguments, options);
         return Messages(LogLines(fLogs));
     }
-
-    // The names beside the installed bundle, sorted.
-    std::vector<std::string> Beside(const fs::path& folder) const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 };
 
 // The error dump's line for an updater error.
@@ -254,12 +244,12 @@ TEST_F(UpdaterEdges, AFolderOfTheUpdateThatCannotBeReadFailsAndRollsBack)
     fs::permissions(fUpdate / "Contents" / "Resources" / "Sealed", fs::perms(0700));
     EXPECT_EQ(result.status, 2) << result.err;
     EXPECT_EQ(Difference(before, Snapshot(fInstalled)), "");
-    EXPECT_EQ(Beside(fTemp.Path()), (std::vector<std::string>{"Appli.app", "logs", "update"}));
+    EXPECT_EQ(NamesIn(fTemp.Path()), (std::vector<std::string>{"Appli.app", "logs", "update"}));
     EXPECT_FALSE(fs::exists(fRecord));
     // Newest first: the install failure, then the copy's.
-    EXPECT_EQ(MissingInOrder(messages, {"Rolling back up-to-date application install",
-                                        "Up-to-date application install failed", UpotLine(100), UpotLine(13),
-                                        "Update failed - .+"}),
+    EXPECT_EQ(MissingInOrder(messages,
+                             {"Rolling back up-to-date application install", "Up-to-date application install failed",
+                              UpotLine(100), UpotLine(13), "Update failed - .+"}),
               "");
 }
 
@@ -295,8 +285,7 @@ TEST_F(UpdaterEdges, TheBackupOfABundleOnAnotherFileSystemGoesToThatFileSystemsT
     EXPECT_FALSE(fs::exists(apps / "Appli_old0001.app"));
     const fs::path top = other.Mounted() ? other.Path() : fs::path("/dev/shm");
     const fs::path trash = top / (".Trash-" + std::to_string(::geteuid()));
-    const fs::path trashed =
-        TrashedFrom(trash, fs::relative(fs::canonical(apps) / "Appli_old0001.app", top).string());
+    const fs::path trashed = TrashedFrom(trash, fs::relative(fs::canonical(apps) / "Appli_old0001.app", top).string());
     ASSERT_FALSE(trashed.empty());
     EXPECT_EQ(Difference(before, Snapshot(trashed)), "");
     EXPECT_EQ(MissingInOrder(messages, {"Up-to-date application restarted", "Update successful - .+"}), "");
@@ -367,8 +356,8 @@ TEST_F(UpdaterEdges, AFullDiskUnderTheLogDoesNotFailTheUpdate)
     MakeAppliBundle(fInstalled, "old");
     MakeAppliBundle(fUpdate, "new");
     const TreeSnapshot update = Snapshot(fUpdate);
-    const RunResult result = RunProgram(
-        {"--log-dir=" + (full.Path() / "logs").string(), fInstalled.string(), fUpdate.string()}, Options());
+    const RunResult result =
+        RunProgram({"--log-dir=" + (full.Path() / "logs").string(), fInstalled.string(), fUpdate.string()}, Options());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(Difference(update, Snapshot(fInstalled)), "");
     EXPECT_EQ(RelaunchArguments(), (std::vector<std::string>{"detached"}));
@@ -401,12 +390,11 @@ TEST_F(UpdaterEdges, ABrokenUpdateIsRefusedBeforeAnythingIsTouched)
         const std::vector<std::string> messages = Run({fInstalled.string(), fUpdate.string()}, Options(), result);
         EXPECT_EQ(result.status, 2) << row.name;
         EXPECT_EQ(Difference(before, Snapshot(fInstalled)), "") << row.name;
-        EXPECT_EQ(Beside(fTemp.Path()), (std::vector<std::string>{"Appli.app", "logs", "update"})) << row.name;
+        EXPECT_EQ(NamesIn(fTemp.Path()), (std::vector<std::string>{"Appli.app", "logs", "update"})) << row.name;
         EXPECT_FALSE(fs::exists(fDataHome)) << row.name;
         EXPECT_FALSE(fs::exists(fRecord)) << row.name;
         EXPECT_EQ(MissingInOrder(messages, {UpotLine(2), "Update failed - .+"}), "") << row.name;
-        EXPECT_EQ(std::find(messages.begin(), messages.end(), "Waiting for external process to quit"),
-                  messages.end())
+        EXPECT_EQ(std::find(messages.begin(), messages.end(), "Waiting for external process to quit"), messages.end())
             << row.name;
     }
 }

@@ -51,10 +51,10 @@ TEST_F(UpdaterRun, ASuccessfulUpdateLogsEveryStepInOrder)
         gone = caller.Pid();
     }
 
-    const RunResult result = RunProgram({"--log-dir=" + fLogs.string(), "--pid=" + std::to_string(gone),
-                                  "--restart-params=" + params.string(), "--restart-headless", fInstalled.string(),
-                                  fUpdate.string()},
-                                 Options());
+    const RunResult result =
+        RunProgram({"--log-dir=" + fLogs.string(), "--pid=" + std::to_string(gone),
+                    "--restart-params=" + params.string(), "--restart-headless", fInstalled.string(), fUpdate.string()},
+                   Options());
     ASSERT_EQ(result.status, 0) << result.err;
     // One 500 ms poll and the pause of a second.
     EXPECT_GE(result.seconds, 1.4);
@@ -67,12 +67,11 @@ TEST_F(UpdaterRun, ASuccessfulUpdateLogsEveryStepInOrder)
 
     fs::path logFile;
     const std::vector<std::string> lines = LogLines(fLogs, &logFile);
-    EXPECT_TRUE(std::regex_match(logFile.filename().string(),
-                                 std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d_log_1\.txt)")))
+    EXPECT_TRUE(
+        std::regex_match(logFile.filename().string(), std::regex(R"(\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d_log_1\.txt)")))
         << logFile;
     const std::string pid = std::to_string(gone);
-    const std::string command = "open -a \"" + fInstalled.string() + "\" --args \"" + params.string() +
-                                "\" --headless";
+    const std::string command = "open -a \"" + fInstalled.string() + "\" --args \"" + params.string() + "\" --headless";
     const std::vector<std::string> expected = {
         "Updater starting - .+ - .+",
         "Waiting for external process to quit",
@@ -80,9 +79,8 @@ TEST_F(UpdaterRun, ASuccessfulUpdateLogsEveryStepInOrder)
         "Process " + pid + " has quit\\. Proceeding\\.",
         "Proceeding with up-to-date application install\\.\\.\\.",
         "Proceeding with up-to-date application restart\\.\\.\\.",
-        "Restarting installed application \\(" + std::regex_replace(command, std::regex(R"([.^$|()\[\]{}*+?\\])"),
-                                                                    R"(\$&)") +
-            "\\)\\.\\.\\.",
+        "Restarting installed application \\(" +
+            std::regex_replace(command, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") + "\\)\\.\\.\\.",
         "Updated application restarted, returned 0",
         "Up-to-date application restarted",
         "Update successful - .+ - .+",
@@ -140,7 +138,8 @@ TEST_F(UpdaterRun, WithoutAPidTheWaitIsSkipped)
 {
     MakeAppliBundle(fInstalled, "old");
     MakeAppliBundle(fUpdate, "new");
-    const RunResult result = RunProgram({"--log-dir=" + fLogs.string(), fInstalled.string(), fUpdate.string()}, Options());
+    const RunResult result =
+        RunProgram({"--log-dir=" + fLogs.string(), fInstalled.string(), fUpdate.string()}, Options());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_LT(result.seconds, 1.0);
     EXPECT_EQ(MissingInOrder(Messages(LogLines(fLogs)),
@@ -353,18 +352,18 @@ TEST_F(UpdaterRun, ARenameThatSucceedsOnARetryInstallsButReportsTheRunAsFailed)
             released = SetImmutable(fInstalled, false);
         return false;
     };
-    const RunResult result = RunProgram(
-        {"--silent", "--log-dir=" + fLogs.string(), fInstalled.string(), fUpdate.string()}, options);
+    const RunResult result =
+        RunProgram({"--silent", "--log-dir=" + fLogs.string(), fInstalled.string(), fUpdate.string()}, options);
     SetImmutable(fInstalled, false);
     ASSERT_TRUE(released);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(Difference(update, Snapshot(fInstalled)), "");
     EXPECT_EQ(Difference(before, Snapshot(fTemp.Path() / "apps" / "Appli_old0001.app")), "");
     EXPECT_FALSE(fs::exists(fRecord));
-    EXPECT_EQ(MissingInOrder(Messages(LogLines(fLogs)),
-                             {"Proceeding with up-to-date application install\\.\\.\\.",
-                              "Up-to-date application install failed", ".*Error code: 100 \\(UPOT\\).*",
-                              ".*Error code: 11 \\(UPOT\\).*", "Update failed - .+"}),
+    EXPECT_EQ(MissingInOrder(
+                  Messages(LogLines(fLogs)),
+                  {"Proceeding with up-to-date application install\\.\\.\\.", "Up-to-date application install failed",
+                   ".*Error code: 100 \\(UPOT\\).*", ".*Error code: 11 \\(UPOT\\).*", "Update failed - .+"}),
               "");
 }
 
@@ -375,16 +374,12 @@ TEST_F(UpdaterRun, WhenEveryRenameFailsTheCopyMadeBesideIsRemoved)
     const TreeSnapshot before = Snapshot(fInstalled);
     if (!SetImmutable(fInstalled, true))
         GTEST_SKIP() << "no immutable flag on this file system";
-    const RunResult result = RunProgram(
-        {"--silent", "--log-dir=" + fLogs.string(), fInstalled.string(), fUpdate.string()}, Options());
+    const RunResult result =
+        RunProgram({"--silent", "--log-dir=" + fLogs.string(), fInstalled.string(), fUpdate.string()}, Options());
     SetImmutable(fInstalled, false);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(Difference(before, Snapshot(fInstalled)), "");
-    std::vector<std::string> beside;
-    for (const auto& entry : fs::directory_iterator(fTemp.Path()))
-        beside.push_back(entry.path().filename().string());
-    std::sort(beside.begin(), beside.end());
-    EXPECT_EQ(beside, (std::vector<std::string>{"Appli.app", "logs", "update"}));
+    EXPECT_EQ(NamesIn(fTemp.Path()), (std::vector<std::string>{"Appli.app", "logs", "update"}));
     const std::vector<std::string> messages = Messages(LogLines(fLogs));
     EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
                             [](const std::string& m) { return m.find("Error code: 11 (UPOT)") != std::string::npos; }),
@@ -402,8 +397,8 @@ TEST_F(UpdaterRun, AFailedRelaunchKeepsTheBackupBesideTheNewBundle)
     const TreeSnapshot update = Snapshot(fUpdate);
     RunOptions options = Options();
     options.environment[1].second = (fTemp.Path() / "no-open-here").string();
-    const RunResult result = RunProgram({"--silent", "--log-dir=" + fLogs.string(), fInstalled.string(), fUpdate.string()},
-                                 options);
+    const RunResult result =
+        RunProgram({"--silent", "--log-dir=" + fLogs.string(), fInstalled.string(), fUpdate.string()}, options);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(Difference(update, Snapshot(fInstalled)), "");
     EXPECT_EQ(Difference(before, Snapshot(fTemp.Path() / "Appli_old0001.app")), "");
@@ -423,8 +418,8 @@ TEST_F(UpdaterRun, AFailedTrashDeletesTheBackupAndReportsTheRunAsFailed)
     WriteWholeFile(fTemp.Path() / "plain", "x");
     RunOptions options = Options();
     options.environment[0].second = (fTemp.Path() / "plain" / "data").string();
-    const RunResult result = RunProgram({"--silent", "--log-dir=" + fLogs.string(), fInstalled.string(), fUpdate.string()},
-                                 options);
+    const RunResult result =
+        RunProgram({"--silent", "--log-dir=" + fLogs.string(), fInstalled.string(), fUpdate.string()}, options);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(Difference(update, Snapshot(fInstalled)), "");
     EXPECT_FALSE(fs::exists(fTemp.Path() / "Appli_old0001.app"));
@@ -442,16 +437,12 @@ TEST_F(UpdaterRun, ACopyFailureRollsBack)
     const TreeSnapshot before = Snapshot(fInstalled);
     RunOptions options = Options();
     options.fileSizeLimit = 64 * 1024;
-    const RunResult result = RunProgram({"--silent", "--log-dir=" + fLogs.string(), fInstalled.string(), fUpdate.string()},
-                                 options);
+    const RunResult result =
+        RunProgram({"--silent", "--log-dir=" + fLogs.string(), fInstalled.string(), fUpdate.string()}, options);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(Difference(before, Snapshot(fInstalled)), "");
     // Nothing else is left beside it: no backup, no part of a copy.
-    std::vector<std::string> beside;
-    for (const auto& entry : fs::directory_iterator(fTemp.Path()))
-        beside.push_back(entry.path().filename().string());
-    std::sort(beside.begin(), beside.end());
-    EXPECT_EQ(beside, (std::vector<std::string>{"Appli.app", "logs", "update"}));
+    EXPECT_EQ(NamesIn(fTemp.Path()), (std::vector<std::string>{"Appli.app", "logs", "update"}));
     const std::vector<std::string> messages = Messages(LogLines(fLogs));
     EXPECT_EQ(MissingInOrder(messages, {"Proceeding with up-to-date application install\\.\\.\\.",
                                         "Rolling back up-to-date application install",
@@ -494,9 +485,9 @@ TEST_F(UpdaterRun, AFailedLogSetUpSkipsTheUpdateAndAlertsEvenWhenSilent)
     MakeAppliBundle(fUpdate, "new");
     const TreeSnapshot before = Snapshot(fInstalled);
     WriteWholeFile(fTemp.Path() / "plain", "x");
-    const RunResult result = RunProgram({"--silent", "--log-dir=" + (fTemp.Path() / "plain" / "logs").string(),
-                                  fInstalled.string(), fUpdate.string()},
-                                 Options());
+    const RunResult result = RunProgram(
+        {"--silent", "--log-dir=" + (fTemp.Path() / "plain" / "logs").string(), fInstalled.string(), fUpdate.string()},
+        Options());
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(Difference(before, Snapshot(fInstalled)), "");
     EXPECT_NE(result.err.find("Alert: "), std::string::npos) << result.err;

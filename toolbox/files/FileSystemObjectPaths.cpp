@@ -64,4 +64,14 @@ VError GetRelativeURL(const VFilePath& path, const VFolder* base, VString& out, 
     return VE_OK;
 }
 
+std::string PosixItemPath(const VFilePath& path)
+{
+    VString posix;
+    path.GetPosixPath(posix);
+    std::string text = to_string(posix);
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
 }  // namespace vemo::file_system_object

@@ -3,6 +3,8 @@
 // the POSIX form its platform half keeps, and both give the same texts, the
 // same parent folder and the same URLs from them.
 
+#include <string>
+
 #include "toolbox/files/VFilePath.h"
 #include "toolbox/foundation/VString.h"
 
@@ -29,6 +31,9 @@ VFileSystem* FileSystemFor(const VFilePath& path, VFileSystem* fileSystem);
 VError GetURL(const VFilePath& path, VString& out, bool encoded);
 // The URL of `path` without the base folder's URL in front when it begins so.
 VError GetRelativeURL(const VFilePath& path, const VFolder* base, VString& out, bool encoded);
+// The POSIX path of the item, in UTF-8 and without a final '/': the name the
+// system calls take, which for a link is the link itself.
+std::string PosixItemPath(const VFilePath& path);
 
 }  // namespace file_system_object
 

@@ -195,7 +195,7 @@ void VJSONWriter::_AppendText(const UniChar* units, int32 length, bool raw)
             }
             const UniChar c = *p++;
             if (c > u'\\' ? c != 0x7F
-                           : c >= 0x20 && c != u'"' && c != u'\\' && !(escapeAmpApos && (c == u'&' || c == u'\''))) {
+                          : c >= 0x20 && c != u'"' && c != u'\\' && !(escapeAmpApos && (c == u'&' || c == u'\''))) {
                 *out++ = c;
                 continue;
             }

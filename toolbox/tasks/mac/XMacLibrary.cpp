@@ -6,6 +6,7 @@
 #include "platform/CodeLibraries.h"
 #include "platform/FileContent.h"
 #include "platform/Files.h"
+#include "toolbox/files/FileSystemObjectPaths.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFileError.h"
 #include "toolbox/files/VFilePath.h"
@@ -27,17 +28,6 @@ VString FromUTF8(const std::string& text)
     VString result;
     result.FromBlock(text.data(), text.size(), VTC_UTF_8);
     return result;
-}
-
-// The POSIX form of a path, without a final '/'.
-std::string PosixOf(const VFilePath& path)
-{
-    VString posix;
-    path.GetPosixPath(posix);
-    std::string text = to_string(posix);
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    return text;
 }
 
 std::string NameOf(const std::string& posix)
@@ -148,7 +138,7 @@ void XMacLibrary::_RepairFrameworkLinks(const std::string& folder)
 bool XMacLibrary::Load(const VFilePath& path)
 {
     Unload();
-    const std::string posix = PosixOf(path);
+    const std::string posix = file_system_object::PosixItemPath(path);
     platform::ItemStatus status;
     if (posix.empty() || platform::ReadItemStatus(posix.c_str(), true, status) != 0)
         return false;
@@ -222,7 +212,7 @@ VFolder* XMacLibrary::RetainFolder(const VFilePath& path, BundleFolderKind kind)
 {
     if (!fIsBundle)
         return nullptr;
-    const std::string folder = PosixOf(path);
+    const std::string folder = file_system_object::PosixItemPath(path);
     const std::string base = HasContents(folder) ? folder + "/Contents" : folder;
     switch (kind) {
         case kBF_BUNDLE_FOLDER: return new VFolder(path);
