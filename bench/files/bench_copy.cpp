@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFilePath.h"
 #include "toolbox/foundation/VString.h"
@@ -28,12 +29,12 @@ constexpr size_t kSmallFiles = 10000;
 
 // The source data, made once for the run in the system's temporary folder.
 struct Data {
-    fs::path root;
+    vemo::test::TempFolder temp;
+    fs::path root = temp.Path();
     fs::path large;
     fs::path small;
     Data()
     {
-        root = fs::temp_directory_path() / ("vemo-bench-copy-" + std::to_string(::getpid()));
         fs::create_directories(root / "small");
         large = root / "large.bin";
         std::vector<char> block(1 << 20);
@@ -48,11 +49,6 @@ struct Data {
             name.append(".txt");
             std::ofstream(small / name) << "small file " << i << '\n';
         }
-    }
-    ~Data()
-    {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFileDesc.h"
 #include "toolbox/files/VFileStream.h"
@@ -29,16 +30,8 @@ constexpr size_t kPiece = 4096;
 
 // The folder of the run's files, removed at the end of the run.
 struct Scratch {
-    fs::path folder;
-    Scratch() : folder(fs::temp_directory_path() / ("vemo-bench-stream-" + std::to_string(::getpid())))
-    {
-        fs::create_directories(folder);
-    }
-    ~Scratch()
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
+    vemo::test::TempFolder temp;
+    fs::path folder = temp.Path();
 };
 
 const fs::path& Folder()

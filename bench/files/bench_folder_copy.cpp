@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFolder.h"
 #include "toolbox/foundation/VString.h"
@@ -29,12 +30,11 @@ constexpr size_t kFiles = 2000;
 constexpr size_t kTotalBytes = size_t{300} << 20;
 
 struct Bundle {
-    fs::path root;
-    fs::path app;
+    vemo::test::TempFolder temp;
+    fs::path root = temp.Path();
+    fs::path app = root / "App.app";
     Bundle()
     {
-        root = fs::temp_directory_path() / ("vemo-bench-bundle-" + std::to_string(::getpid()));
-        app = root / "App.app";
         std::vector<char> block(1 << 20);
         for (size_t i = 0; i < block.size(); ++i)
             block[i] = static_cast<char>(i * 131 + 7);
@@ -55,11 +55,6 @@ struct Bundle {
             out.write(block.data(), static_cast<std::streamsize>(smallBytes));
         }
         fs::create_symlink("Frameworks/lib0.so", app / "Contents/current.so");
-    }
-    ~Bundle()
-    {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 };
 

@@ -20,6 +20,7 @@
 #include <spdlog/spdlog.h>
 
 #include "bench/support/RunRecorder.h"
+#include "tests/support/TempFolder.h"
 #include "toolbox/files/VFolder.h"
 #include "toolbox/foundation/VRefPtr.h"
 #include "toolbox/foundation/VString.h"
@@ -34,9 +35,12 @@ namespace fs = std::filesystem;
 
 constexpr int kFlushEvery = 500;
 
+// An empty folder for one case's log files, in a folder of the run's own
+// that goes at the end of the run.
 fs::path BenchFolder(const char* name)
 {
-    const fs::path folder = fs::temp_directory_path() / "vemo-bench-logging" / name;
+    static const vemo::test::TempFolder run;
+    const fs::path folder = run.Path() / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
@@ -109,8 +113,6 @@ int main(int argc, char** argv)
         }
         process.DeInit();
     }
-    std::error_code ignored;
-    fs::remove_all(fs::temp_directory_path() / "vemo-bench-logging", ignored);
     vemo::VTaskMgr::DeInit();
     benchmark::Shutdown();
     return status;

@@ -17,13 +17,14 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/support/RunRecorder.h"
 #include "photodock/TiffSplit.h"
 #include "tests/photodock/TiffFixtures.h"
+#include "tests/support/FileContent.h"
+#include "tests/support/TempFolder.h"
 
 extern char** environ;
 
@@ -37,18 +38,15 @@ constexpr int kPages = 50;
 // A 50-page scan-like file: 8-bit grey A5 pages at 100 dpi, deflate with a
 // predictor, 16 rows per strip.
 struct Fixture {
-    fs::path folder;
+    // In memory when the machine has a tmpfs there, so that the disk's
+    // write-back does not decide the times of the file cases.
+    vemo::test::ScratchFolder scratch;
+    fs::path folder = scratch.Path();
     fs::path source;
     Bytes bytes;
 
     Fixture()
     {
-        // In memory when the machine has a tmpfs there, so that the disk's
-        // write-back does not decide the times of the file cases.
-        std::error_code error;
-        const fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        folder = base / ("bench-photodock-" + std::to_string(getpid()));
-        fs::create_directories(folder);
         std::vector<photodock_test::PageSpec> pages(kPages);
         for (int i = 0; i < kPages; ++i) {
             pages[i].width = 583;
@@ -59,10 +57,8 @@ struct Fixture {
         }
         bytes = photodock_test::MakeTiff(pages, photodock_test::ByteOrder::little);
         source = folder / "source.tif";
-        std::ofstream(source, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        vemo::test::WriteWholeFile(source, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
-    ~Fixture() { fs::remove_all(folder); }
 
     // An empty folder for one run's page files.
     fs::path Output(const char* name) const

@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +16,9 @@
 #include <vector>
 
 #include "bench/support/RunRecorder.h"
+#include "tests/support/FileContent.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestBundle.h"
 
 namespace {
 
@@ -25,27 +27,17 @@ namespace fs = std::filesystem;
 constexpr size_t kFiles = 2000;
 constexpr size_t kTotalBytes = size_t{300} << 20;
 
-void WritePlist(const fs::path& bundle)
-{
-    fs::create_directories(bundle / "Contents/MacOS");
-    std::ofstream(bundle / "Contents/Info.plist")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-           "<key>CFBundleExecutable</key><string>App</string>\n</dict>\n</plist>\n";
-    const fs::path executable = bundle / "Contents/MacOS/App";
-    std::ofstream(executable) << "#!/bin/sh\nexit 0\n";
-    ::chmod(executable.c_str(), 0755);
-}
-
 struct Trees {
-    fs::path root;
-    fs::path update;     // the up-to-date bundle
-    fs::path installed;  // the bundle the updater replaces
+    vemo::test::TempFolder temp;
+    fs::path root = temp.Path();
+    fs::path update = root / "update/App.app";        // the up-to-date bundle
+    fs::path installed = root / "installed/App.app";  // the bundle the updater replaces
+    fs::path app = root / "App";                      // the bundles' executable
     Trees()
     {
-        root = fs::temp_directory_path() / ("vemo-bench-updater-" + std::to_string(::getpid()));
-        update = root / "update/App.app";
-        installed = root / "installed/App.app";
-        WritePlist(update);
+        vemo::test::WriteWholeFile(app, "#!/bin/sh\nexit 0\n");
+        fs::permissions(app, fs::perms(0755));
+        MakeApp(update);
         std::vector<char> block(1 << 20);
         for (size_t i = 0; i < block.size(); ++i)
             block[i] = static_cast<char>(i * 131 + 7);
@@ -68,10 +60,10 @@ struct Trees {
         fs::create_symlink("Frameworks/lib0.so", update / "Contents/current.so");
         ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     }
-    ~Trees()
+    // A bundle whose executable is the script App.
+    void MakeApp(const fs::path& bundle) const
     {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
+        vemo::test::MakeBundle(bundle, vemo::test::PlistString("CFBundleExecutable", "App"), "App", app);
     }
     // An installed bundle to replace, and an empty Trash.
     void Reset() const
@@ -80,7 +72,7 @@ struct Trees {
         fs::remove_all(installed, ignored);
         fs::remove_all(root / "data", ignored);
         fs::remove_all(root / "copy", ignored);
-        WritePlist(installed);
+        MakeApp(installed);
         ::sync();
     }
 };

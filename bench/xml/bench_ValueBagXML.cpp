@@ -19,10 +19,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "bench/support/PageFaults.h"
 #include "bench/support/RunRecorder.h"
+#include "tests/support/TempFolder.h"
 #include "toolbox/files/VFilePath.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
 #include "toolbox/foundation/VString.h"
@@ -60,6 +60,13 @@ VValueBag* MakeBag()
     return bag;
 }
 
+// The folder of the run's files, removed at the end of the run.
+const std::filesystem::path& RunFolder()
+{
+    static const test::TempFolder folder;
+    return folder.Path();
+}
+
 struct BagFile {
     std::string path;
     VFilePath filePath;
@@ -70,8 +77,7 @@ BagFile& File()
 {
     static BagFile file = [] {
         BagFile f;
-        f.path = (std::filesystem::temp_directory_path() / ("vemo-bench-bag-" + std::to_string(::getpid()) + ".xml"))
-                     .string();
+        f.path = (RunFolder() / "bag.xml").string();
         f.filePath = VFilePath(VString(f.path.c_str()), FPS_POSIX);
         f.bag = MakeBag();
         if (WriteBagToFileInXML(*f.bag, VString("root"), f.filePath, false) != VE_OK)
@@ -172,9 +178,7 @@ AttributesFile& ManyAttributes()
 {
     static AttributesFile file = [] {
         AttributesFile f;
-        f.path = (std::filesystem::temp_directory_path() /
-                  ("vemo-bench-attributes-" + std::to_string(::getpid()) + ".xml"))
-                     .string();
+        f.path = (RunFolder() / "attributes.xml").string();
         f.filePath = VFilePath(VString(f.path.c_str()), FPS_POSIX);
         std::string xml = "<root";
         for (int32 i = 0; i < 80000; ++i)
@@ -234,8 +238,6 @@ int main(int argc, char** argv)
         std::printf("LoadBagFromXML / bare SAX2 parse, 80,000 attributes: %.2fx (goal: within 3x)\n", ratio);
     if (const double write = reporter.MeanTime("BM_WriteBagToFileInXML"); write > 0)
         std::printf("WriteBagToFileInXML: %.1f ms\n", write);
-    std::filesystem::remove(File().path);
-    std::filesystem::remove(ManyAttributes().path);
     File().bag->Release();
     benchmark::Shutdown();
     VXMLParser::DeInit();

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
+#include "tests/support/FileContent.h"
 #include "tests/support/TempFolder.h"
 #include "toolbox/files/IFile.h"
 #include "toolbox/files/ReservedFileCharacters.h"
@@ -117,9 +116,7 @@ TEST(IFileContent, TextWrites)
         const std::string name = "t" + std::to_string(index++) + ".txt";
         VFile* file = new VFile(VString((temp.Path() / name).string().c_str()), FPS_POSIX);
         EXPECT_EQ(file->SetContentAsString(VString(c.text), c.charSet, c.mode, c.withBOM), VE_OK) << name;
-        std::ifstream in(temp.Path() / name, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(bytes, c.bytes) << name;
+        EXPECT_EQ(test::ReadWholeFile(temp.Path() / name), c.bytes) << name;
         // The mark wins whatever set the reader asks for.
         VString back;
         if (c.withBOM && c.charSet == VTC_UTF_8) {

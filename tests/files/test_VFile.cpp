@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Files.h"
+#include "tests/support/FileContent.h"
 #include "tests/support/TempFolder.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFileDesc.h"
@@ -37,12 +38,6 @@ struct Held {
     Held& operator=(const Held&) = delete;
     T* operator->() const { return object; }
 };
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 int64 Long(const VErrorBase* error, const char* key)
 {
@@ -137,7 +132,7 @@ TEST_F(VFileTest, CreateExistsAndDelete)
     }
     Write("new.txt", "old content");
     EXPECT_EQ(file->Create(kFileOptionReplace), VE_OK);
-    EXPECT_EQ(ReadAll(fTemp.Path() / "new.txt"), "");
+    EXPECT_EQ(test::ReadWholeFile(fTemp.Path() / "new.txt"), "");
     EXPECT_EQ(file->Delete(), VE_OK);
     EXPECT_FALSE(file->Exists());
     EXPECT_EQ(file->Delete(), VE_OK);  // nothing to delete
@@ -162,7 +157,7 @@ TEST_F(VFileTest, CreateExistsAndDelete)
     Held<VFile> link(File("link"));
     EXPECT_EQ(link->Delete(), VE_OK);
     EXPECT_FALSE(fs::is_symlink(fTemp.Path() / "link"));
-    EXPECT_EQ(ReadAll(target), "0123456789");
+    EXPECT_EQ(test::ReadWholeFile(target), "0123456789");
 
     StErrorContextInstaller errors(true, true);
     Held<VFile> missing(File("nowhere.txt"));
@@ -269,8 +264,8 @@ TEST_F(VFileTest, RenameNeverReplaces)
         EXPECT_EQ(file->Rename(VString("b.txt"), &renamed), VE_FILE_CANNOT_RENAME);
         EXPECT_EQ(renamed, nullptr);
         EXPECT_EQ(errors.GetContext()->GetErrorAt(0)->GetError(), MakeVError(kSIGNATURE_POSIX, 17));
-        EXPECT_EQ(ReadAll(fTemp.Path() / "a.txt"), "a");
-        EXPECT_EQ(ReadAll(fTemp.Path() / "b.txt"), "b");
+        EXPECT_EQ(test::ReadWholeFile(fTemp.Path() / "a.txt"), "a");
+        EXPECT_EQ(test::ReadWholeFile(fTemp.Path() / "b.txt"), "b");
     }
     VFile* renamed = nullptr;
     ASSERT_EQ(file->Rename(VString("c.txt"), &renamed), VE_OK);
@@ -298,7 +293,7 @@ TEST_F(VFileTest, WholeContent)
     EXPECT_EQ(file->GetContent(content), VE_OK);
     EXPECT_EQ(std::string(static_cast<const char*>(content.GetDataPtr()), content.GetDataSize()), "abcdef");
     EXPECT_EQ(file->SetContent("xy", 2), VE_OK);
-    EXPECT_EQ(ReadAll(fTemp.Path() / "new" / "folder" / "f.txt"), "xy");
+    EXPECT_EQ(test::ReadWholeFile(fTemp.Path() / "new" / "folder" / "f.txt"), "xy");
     char buffer[8] = {};
     size_t read = 0;
     StErrorContextInstaller errors(true, true);
@@ -306,7 +301,7 @@ TEST_F(VFileTest, WholeContent)
     EXPECT_EQ(read, 2u);
     Held<VFile> copy(File("copy.txt"));
     EXPECT_EQ(file->CopyContentTo(copy.object), VE_OK);
-    EXPECT_EQ(ReadAll(fTemp.Path() / "copy.txt"), "xy");
+    EXPECT_EQ(test::ReadWholeFile(fTemp.Path() / "copy.txt"), "xy");
     Held<VFile> missing(File("missing.txt"));
     EXPECT_EQ(missing->GetContent(content), VE_FILE_NOT_FOUND);
     EXPECT_EQ(missing->GetData(buffer, 2, &read), VE_FILE_NOT_FOUND);
@@ -447,7 +442,7 @@ TEST_F(VFileCopyTest, Copies)
         Held<VFile> held(copy);
         EXPECT_EQ(copy == nullptr, c.result != VE_OK) << c.destination;
         if (c.copied != nullptr) {
-            EXPECT_EQ(ReadAll(fTemp.Path() / c.copied), c.content) << c.destination;
+            EXPECT_EQ(test::ReadWholeFile(fTemp.Path() / c.copied), c.content) << c.destination;
         }
         if (c.result == VE_OK) {
             EXPECT_EQ(to_string(copy->GetPath().GetPath()), to_string(PathOf(fTemp.Path() / c.copied).GetPath()));
@@ -470,7 +465,7 @@ TEST_F(VFileCopyTest, Copies)
         EXPECT_EQ(folderAsFile->CopyTo(PathOf(fTemp.Path() / "dst" / "existing.txt"), nullptr, kFileOptionReplace),
                   VE_FILE_CANNOT_COPY);
     }
-    EXPECT_EQ(ReadAll(fTemp.Path() / "dst" / "existing.txt"), "new content");
+    EXPECT_EQ(test::ReadWholeFile(fTemp.Path() / "dst" / "existing.txt"), "new content");
     EXPECT_EQ(Count(fTemp.Path() / "dst"), 3u);
 
     // A link is copied as a link; CopyFrom copies onto this file.
@@ -481,7 +476,7 @@ TEST_F(VFileCopyTest, Copies)
     EXPECT_EQ(fs::read_symlink(fTemp.Path() / "dst" / "link-copy"), source);
     Held<VFile> target(new VFile(PathOf(fTemp.Path() / "dst" / "from.txt")));
     EXPECT_EQ(target->CopyFrom(*file.object), VE_OK);
-    EXPECT_EQ(ReadAll(fTemp.Path() / "dst" / "from.txt"), "new content");
+    EXPECT_EQ(test::ReadWholeFile(fTemp.Path() / "dst" / "from.txt"), "new content");
     StErrorContextInstaller errors(true, true);
     EXPECT_EQ(file->CopyTo(VFilePath(), nullptr), VE_FILE_CANNOT_COPY);
 }
@@ -497,12 +492,12 @@ TEST_F(VFileCopyTest, Moves)
         EXPECT_EQ(one->Move(FolderOf(fTemp.Path() / "b"), nullptr), VE_FILE_CANNOT_MOVE);  // across folders
         EXPECT_EQ(errors.GetContext()->GetErrorAt(0)->GetError(), MakeVError(kSIGNATURE_POSIX, 17));
     }
-    EXPECT_EQ(ReadAll(fTemp.Path() / "b" / "one.txt"), "other one");
+    EXPECT_EQ(test::ReadWholeFile(fTemp.Path() / "b" / "one.txt"), "other one");
     EXPECT_TRUE(one->Exists());
     VFile* moved = nullptr;
     EXPECT_EQ(one->Move(FolderOf(fTemp.Path() / "b"), &moved, kFileOptionReplace), VE_OK);
     Held<VFile> held(moved);
-    EXPECT_EQ(ReadAll(fTemp.Path() / "b" / "one.txt"), "one");
+    EXPECT_EQ(test::ReadWholeFile(fTemp.Path() / "b" / "one.txt"), "one");
     EXPECT_FALSE(one->Exists());
     ASSERT_NE(moved, nullptr);
     EXPECT_TRUE(moved->Exists());
@@ -512,7 +507,7 @@ TEST_F(VFileCopyTest, Moves)
     Held<VFile> three(new VFile(PathOf(fTemp.Path() / "a" / "three.txt")));
     EXPECT_EQ(three->SetContent("3", 1), VE_OK);
     EXPECT_EQ(two->Move(*three.object), VE_OK);
-    EXPECT_EQ(ReadAll(fTemp.Path() / "a" / "three.txt"), "two");
+    EXPECT_EQ(test::ReadWholeFile(fTemp.Path() / "a" / "three.txt"), "two");
     EXPECT_FALSE(two->Exists());
 
     // A link moves as itself.
@@ -521,7 +516,7 @@ TEST_F(VFileCopyTest, Moves)
     Held<VFolder> folderB(new VFolder(FolderOf(fTemp.Path() / "b")));
     EXPECT_EQ(link->Move(*folderB.object, nullptr), VE_OK);
     EXPECT_TRUE(fs::is_symlink(fTemp.Path() / "b" / "link"));
-    EXPECT_EQ(ReadAll(fTemp.Path() / "a" / "three.txt"), "two");
+    EXPECT_EQ(test::ReadWholeFile(fTemp.Path() / "a" / "three.txt"), "two");
 }
 
 }  // namespace
@@ -607,7 +602,7 @@ TEST_F(VFilePermissionTest, PermissionsRefusedToOthers)
         return "";
     });
     EXPECT_EQ(failure, "");
-    EXPECT_EQ(ReadAll(theirs), "x");
+    EXPECT_EQ(test::ReadWholeFile(theirs), "x");
     EXPECT_EQ(fs::status(own).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
@@ -733,7 +728,7 @@ TEST(VFileLinks, CreateReadAndResolve)
     const fs::path plain = temp.Write("links/plain.txt", "plain");
     Held<VFile> overPlain(new VFile(path(plain)));
     EXPECT_EQ(overPlain->MAC_CreateSymbolicLink(path(target), true), VE_OK);
-    EXPECT_EQ(ReadAll(plain), "target");
+    EXPECT_EQ(test::ReadWholeFile(plain), "target");
 
     StErrorContextInstaller errors(true, true);
     Held<VFile> notALink(new VFile(path(target)));
@@ -771,7 +766,7 @@ TEST(VFileLinks, CreateAlias)
     EXPECT_EQ(fs::read_symlink(tree / "links" / "relative"), "../data/target.txt");
     // Once the tree has moved, the relative link still leads to the target.
     fs::rename(tree, temp.Path() / "moved");
-    EXPECT_EQ(ReadAll(temp.Path() / "moved" / "links" / "relative"), "target");
+    EXPECT_EQ(test::ReadWholeFile(temp.Path() / "moved" / "links" / "relative"), "target");
     EXPECT_FALSE(fs::exists(temp.Path() / "moved" / "links" / "absolute"));  // dangling
     fs::rename(temp.Path() / "moved", tree);
 
@@ -780,7 +775,7 @@ TEST(VFileLinks, CreateAlias)
     Held<VFile> overPlain(new VFile(path(plain)));
     EXPECT_EQ(overPlain->CreateAlias(path(target), nullptr), VE_OK);
     EXPECT_TRUE(fs::is_symlink(plain));
-    EXPECT_EQ(ReadAll(plain), "target");
+    EXPECT_EQ(test::ReadWholeFile(plain), "target");
 
     StErrorContextInstaller errors(true, true);
     const struct {
@@ -804,7 +799,7 @@ TEST(VFileLinks, CreateAlias)
         EXPECT_TRUE(fileError->GetPath().GetPath().EqualToStringRaw(alias->GetPath().GetPath())) << row.name;
     }
     EXPECT_TRUE(fs::is_directory(tree / "data"));
-    EXPECT_EQ(ReadAll(target), "target");
+    EXPECT_EQ(test::ReadWholeFile(target), "target");
 }
 
 // The hidden-extension mark: set, read back, cleared; a link itself takes
@@ -1071,11 +1066,11 @@ TEST_F(VFileTrashTest, FilesAndLinksGoToTheTrash)
         EXPECT_EQ(file->MoveToTrash(), VE_OK) << path;
         EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
     }
-    EXPECT_EQ(ReadAll(Trash() / "files" / "a b.txt"), "first");
-    EXPECT_EQ(ReadAll(Trash() / "files" / "a b.txt.2"), "second");  // the name was taken
+    EXPECT_EQ(test::ReadWholeFile(Trash() / "files" / "a b.txt"), "first");
+    EXPECT_EQ(test::ReadWholeFile(Trash() / "files" / "a b.txt.2"), "second");  // the name was taken
     EXPECT_TRUE(fs::is_symlink(Trash() / "files" / "link"));
-    EXPECT_EQ(ReadAll(target), "target");  // the link's target stays
-    const std::string info = ReadAll(Trash() / "info" / "a b.txt.2.trashinfo");
+    EXPECT_EQ(test::ReadWholeFile(target), "target");  // the link's target stays
+    const std::string info = test::ReadWholeFile(Trash() / "info" / "a b.txt.2.trashinfo");
     EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u) << info;
     std::string encoded = (fTemp.Path() / "again").string() + "/a%20b.txt";
     EXPECT_NE(info.find("Path=" + encoded + "\n"), std::string::npos) << info;

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "tests/support/FileContent.h"
 #include "tests/support/TempFolder.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFileDesc.h"
@@ -22,12 +22,6 @@ namespace vemo {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string Pattern(size_t size, unsigned seed = 1)
 {
@@ -89,7 +83,7 @@ TEST_F(VFileStreamTest, TheBufferIsWrittenWhenItFillsAndKeepsTheRest)
     EXPECT_EQ(fs::file_size(fPath), 32768u);  // the full buffer went out, 10 bytes wait
     EXPECT_EQ(stream.GetSize(), 32778);
     ASSERT_EQ(stream.CloseWriting(true), VE_OK);
-    EXPECT_EQ(ReadAll(fPath), content);
+    EXPECT_EQ(test::ReadWholeFile(fPath), content);
 }
 
 TEST_F(VFileStreamTest, AWriteLargerThanTheBufferGoesStraightToTheFile)
@@ -100,7 +94,7 @@ TEST_F(VFileStreamTest, AWriteLargerThanTheBufferGoesStraightToTheFile)
     ASSERT_EQ(stream.PutData(content.data(), content.size()), VE_OK);
     EXPECT_EQ(fs::file_size(fPath), 40000u);
     ASSERT_EQ(stream.CloseWriting(true), VE_OK);
-    EXPECT_EQ(ReadAll(fPath), content);
+    EXPECT_EQ(test::ReadWholeFile(fPath), content);
 }
 
 TEST_F(VFileStreamTest, RewritingTheStartKeepsTheRestUnlessReplaced)
@@ -114,14 +108,14 @@ TEST_F(VFileStreamTest, RewritingTheStartKeepsTheRestUnlessReplaced)
         EXPECT_EQ(stream.GetSize(), 50);
         stream.PutData(head.data(), head.size());
         ASSERT_EQ(stream.CloseWriting(true), VE_OK);
-        EXPECT_EQ(ReadAll(fPath), head + original.substr(10));
+        EXPECT_EQ(test::ReadWholeFile(fPath), head + original.substr(10));
     }
     {
         VFileStream stream(File("fifty"), kFileOptionReplace);
         ASSERT_EQ(stream.OpenWriting(), VE_OK);
         stream.PutData(head.data(), head.size());
         ASSERT_EQ(stream.CloseWriting(true), VE_OK);
-        EXPECT_EQ(ReadAll(fPath), head);
+        EXPECT_EQ(test::ReadWholeFile(fPath), head);
     }
 }
 
@@ -133,7 +127,7 @@ TEST_F(VFileStreamTest, MovingPastTheEndExtendsTheFileAtOnce)
     EXPECT_EQ(fs::file_size(fPath), 1000u);
     stream.PutData("end", 3);
     ASSERT_EQ(stream.CloseWriting(true), VE_OK);
-    EXPECT_EQ(ReadAll(fPath), std::string(1000, '\0') + "end");
+    EXPECT_EQ(test::ReadWholeFile(fPath), std::string(1000, '\0') + "end");
 }
 
 TEST_F(VFileStreamTest, AStreamDroppedWithoutClosingLosesItsBuffer)
@@ -155,7 +149,7 @@ TEST_F(VFileStreamTest, SetSizeCutsTheBufferedBytes)
     EXPECT_EQ(stream.GetPos(), 4);
     stream.PutData("ab", 2);
     ASSERT_EQ(stream.CloseWriting(true), VE_OK);
-    EXPECT_EQ(ReadAll(fPath), "0123ab");
+    EXPECT_EQ(test::ReadWholeFile(fPath), "0123ab");
 }
 
 TEST_F(VFileStreamTest, OpeningFailures)
@@ -198,7 +192,7 @@ TEST_F(VFileStreamTest, ChunkedTransfersRoundTrip)
             for (size_t at = 0; at < content.size(); at += chunk)
                 writing.PutData(content.data() + at, std::min(chunk, content.size() - at));
             ASSERT_EQ(writing.CloseWriting(true), VE_OK);
-            ASSERT_EQ(ReadAll(fPath), content);
+            ASSERT_EQ(test::ReadWholeFile(fPath), content);
 
             VFileStream reading(File("chunks"));
             reading.SetBufferSize(buffer);
@@ -236,7 +230,7 @@ TEST_F(VFileStreamTest, ScatteredWritesMatchAModel)
             model.replace(position, length, bytes);
         }
         ASSERT_EQ(stream.CloseWriting(true), VE_OK);
-        ASSERT_EQ(ReadAll(fPath), model);
+        ASSERT_EQ(test::ReadWholeFile(fPath), model);
 
         // Random reads back through the cache.
         VFileStream reading(File("scattered"));

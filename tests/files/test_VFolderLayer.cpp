@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "platform/FolderTree.h"
+#include "tests/support/FileContent.h"
 #include "tests/support/OtherFileSystem.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestBundle.h"
 #include "tests/support/UnprivilegedUser.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/files/VFileIterator.h"
@@ -48,12 +50,6 @@ std::string Param(const VErrorBase* error, const char* key)
     return to_string(text);
 }
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Every entry below a root: its kind, mode, modification time, and the
 // content or the link's text.
 std::map<std::string, std::string> Describe(const fs::path& root)
@@ -67,17 +63,18 @@ std::map<std::string, std::string> Describe(const fs::path& root)
         if (S_ISLNK(status.st_mode))
             line += "-> " + fs::read_symlink(it->path()).string();
         else if (S_ISREG(status.st_mode))
-            line += std::to_string(std::hash<std::string>()(ReadAll(it->path())));
+            line += std::to_string(std::hash<std::string>()(test::ReadWholeFile(it->path())));
         entries[fs::relative(it->path(), root).string()] = line;
     }
     return entries;
 }
 
-// A bundle-shaped tree: nested folders, an empty one, an executable, links
-// (relative, to a folder, dangling), odd modes and set times, a big file.
-void MakeBundle(const test::TempFolder& temp, const fs::path& root, size_t bigBytes)
+// A bundle with all a copy must carry over: nested folders, an empty one,
+// an executable, links (relative, to a folder, dangling), odd modes and set
+// times, a big file.
+void MakeBundleTree(const test::TempFolder& temp, const fs::path& root, size_t bigBytes)
 {
-    temp.Write(root / "Contents/Info.plist", "<plist/>");
+    test::MakeBundle(root, test::PlistString("CFBundleExecutable", "app"));
     temp.Write(root / "Contents/MacOS/app", "#!/bin/sh\n");
     fs::permissions(root / "Contents/MacOS/app", fs::perms(0755));
     temp.Write(root / "Contents/Resources/en.lproj/strings", "hello");
@@ -106,7 +103,7 @@ void MakeBundle(const test::TempFolder& temp, const fs::path& root, size_t bigBy
 TEST(VFolderCopy, ReplacingCopyOfABundleMatchesEntryByEntry)
 {
     test::TempFolder temp;
-    MakeBundle(temp, temp.Path() / "New.app", 100u << 20);
+    MakeBundleTree(temp, temp.Path() / "New.app", 100u << 20);
     temp.Write("dest/Old.app/stale.txt", "old");
     VRefPtr<VFolder> source = Folder(temp.Path() / "New.app");
     VRefPtr<VFolder> dest = Folder(temp.Path() / "dest");
@@ -137,8 +134,8 @@ TEST(VFolderCopy, MergingCopyKeepsWhatIsThere)
     VRefPtr<VFolder> source = Folder(temp.Path() / "src");
     VRefPtr<VFolder> dest = Folder(temp.Path() / "dst");
     EXPECT_EQ(source->CopyTo(*dest, nullptr, 0), VE_OK);
-    EXPECT_EQ(ReadAll(temp.Path() / "dst/src/keep.txt"), "kept");
-    EXPECT_EQ(ReadAll(temp.Path() / "dst/src/sub/b.txt"), "new b");
+    EXPECT_EQ(test::ReadWholeFile(temp.Path() / "dst/src/keep.txt"), "kept");
+    EXPECT_EQ(test::ReadWholeFile(temp.Path() / "dst/src/sub/b.txt"), "new b");
     EXPECT_TRUE(fs::exists(temp.Path() / "dst/src/.dot"));
     // Visible items only with 0x10.
     VRefPtr<VFolder> other = Folder(temp.Path() / "other");
@@ -181,10 +178,10 @@ TEST(VFolderCopy, RefusalsBeforeAnythingIsWritten)
 TEST(VFolderCopy, AFailedReplacingCopyLeavesTheOldCopyWhole)
 {
     test::TempFolder temp;
-    MakeBundle(temp, temp.Path() / "New.app", 1u << 20);
+    MakeBundleTree(temp, temp.Path() / "New.app", 1u << 20);
     temp.Write("New.app/Contents/Resources/zz-unreadable", "secret");
     fs::permissions(temp.Path() / "New.app/Contents/Resources/zz-unreadable", fs::perms(0));
-    MakeBundle(temp, temp.Path() / "dest/App.app", 4096);
+    MakeBundleTree(temp, temp.Path() / "dest/App.app", 4096);
     ::chown((temp.Path() / "dest").c_str(), test::kUnprivilegedUser, test::kUnprivilegedGroup);
     for (auto it = fs::recursive_directory_iterator(temp.Path()); it != fs::recursive_directory_iterator(); ++it)
         ::lchown(it->path().c_str(), test::kUnprivilegedUser, test::kUnprivilegedGroup);
@@ -210,7 +207,7 @@ TEST(VFolderCopy, AFailedReplacingCopyLeavesTheOldCopyWhole)
 TEST(VFolderCopy, AOneCallCopyThatFailsFallsBackItemByItem)
 {
     test::TempFolder temp;
-    MakeBundle(temp, temp.Path() / "src", 4096);
+    MakeBundleTree(temp, temp.Path() / "src", 4096);
     int faults = 0;
     platform::SetCopyTreeFaultForTesting([&](const char* path) {
         if (std::string(path).find("strings") != std::string::npos && faults++ == 0)
@@ -223,7 +220,7 @@ TEST(VFolderCopy, AOneCallCopyThatFailsFallsBackItemByItem)
     EXPECT_EQ(source->CopyTo(*dest, nullptr, kFileOptionReplace), VE_OK);
     platform::SetCopyTreeFaultForTesting(nullptr);
     EXPECT_EQ(faults, 2);
-    EXPECT_EQ(ReadAll(temp.Path() / "dest/src/Contents/Resources/en.lproj/strings"), "hello");
+    EXPECT_EQ(test::ReadWholeFile(temp.Path() / "dest/src/Contents/Resources/en.lproj/strings"), "hello");
     EXPECT_TRUE(fs::is_symlink(temp.Path() / "dest/src/Contents/launcher"));
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path() / "dest"), fs::directory_iterator()), 1);
 }
@@ -233,7 +230,7 @@ TEST(VFolderCopy, AFolderThatCannotBeListedFailsTheCopy)
     // A sub-folder its reader may enter and write but not list: a copy that
     // took it for empty would report a whole tree and hold half of one.
     test::TempFolder temp;
-    MakeBundle(temp, temp.Path() / "src", 4096);
+    MakeBundleTree(temp, temp.Path() / "src", 4096);
     temp.Write("src/Contents/Sealed/secret.txt", "s");
     ::mkfifo((temp.Path() / "src/Contents/pipe").c_str(), 0644);
     fs::permissions(temp.Path(), fs::perms(0777));
@@ -282,7 +279,8 @@ TEST(VFolderCopy, AFolderThatCannotBeListedFailsTheCopy)
                             std::to_string(ErrorNumber(errors.GetContext()->GetErrorAt(i)->GetError()));
             failures += "; ";
         }
-        if (ReadAll(temp.Path() / "whole/src/Contents/Info.plist") != "<plist/>" ||
+        if (test::ReadWholeFile(temp.Path() / "whole/src/Contents/Info.plist") !=
+                test::ReadWholeFile(temp.Path() / "src/Contents/Info.plist") ||
             fs::exists(fs::symlink_status(temp.Path() / "whole/src/Contents/pipe")))
             failures += "the tree with a FIFO was not copied as expected; ";
         return failures;
@@ -366,7 +364,7 @@ TEST(VFolderDelete, DeleteContentsAndForced)
     EXPECT_EQ(h->DeleteForced(), VE_OK);
     EXPECT_FALSE(fs::exists(temp.Path() / "h"));
     EXPECT_EQ(fs::status(temp.Path() / "outside").permissions(), fs::perms(0500));
-    EXPECT_EQ(ReadAll(temp.Path() / "outside/keep.txt"), "keep");
+    EXPECT_EQ(test::ReadWholeFile(temp.Path() / "outside/keep.txt"), "keep");
     fs::permissions(temp.Path() / "outside", fs::perms(0700));
 
     // A FIFO is left alone: the folder that holds it cannot go, and the
@@ -426,7 +424,7 @@ TEST(VFolderDelete, ForcedDeleteOpensTheParentAndPutsItBack)
     // The link's target is neither emptied nor opened up.
     ASSERT_EQ(::stat((temp.Path() / "outside").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0500u);
-    EXPECT_EQ(ReadAll(temp.Path() / "outside/keep.txt"), "keep");
+    EXPECT_EQ(test::ReadWholeFile(temp.Path() / "outside/keep.txt"), "keep");
 }
 
 TEST(VFolderDelete, AFailedForcedDeleteStillPutsTheParentBack)
@@ -510,14 +508,14 @@ TEST(VFolderRename, ExclusiveRenameAndMove)
     VFolder* moved = nullptr;
     EXPECT_EQ(renamed->Move(*b, &moved), VE_OK);
     ASSERT_NE(moved, nullptr);
-    EXPECT_EQ(ReadAll(temp.Path() / "b/c/x.txt"), "x");
+    EXPECT_EQ(test::ReadWholeFile(temp.Path() / "b/c/x.txt"), "x");
     moved->Release();
     renamed->Release();
     temp.Write("d/b/z.txt", "z");
     VRefPtr<VFolder> d = Folder(temp.Path() / "d");
     VRefPtr<VFolder> top = Folder(temp.Path());
     EXPECT_EQ(b->Move(*d, nullptr), VE_FOLDER_CANNOT_RENAME);  // never over an existing folder
-    EXPECT_EQ(ReadAll(temp.Path() / "d/b/z.txt"), "z");
+    EXPECT_EQ(test::ReadWholeFile(temp.Path() / "d/b/z.txt"), "z");
 }
 
 TEST(VFolderLink, RenameDeleteAndTrashActOnTheLinkItself)
@@ -530,7 +528,7 @@ TEST(VFolderLink, RenameDeleteAndTrashActOnTheLinkItself)
         fs::create_directory_symlink("versions/Appli-1.0.app", temp.Path() / name);
         return Folder(temp.Path() / name);
     };
-    const auto targetIsWhole = [&] { return ReadAll(target / "Contents/Info.plist") == "<plist/>"; };
+    const auto targetIsWhole = [&] { return test::ReadWholeFile(target / "Contents/Info.plist") == "<plist/>"; };
     StErrorContextInstaller errors(true, true);
 
     VRefPtr<VFolder> renamed = link("Appli.app");
@@ -690,8 +688,8 @@ TEST(VFolderTrash, FolderGoesToTheTrashWithItsInfo)
     VRefPtr<VFolder> doomed = Folder(temp.Path() / "doomed");
     EXPECT_EQ(doomed->MoveToTrash(), VE_OK);
     EXPECT_FALSE(fs::exists(temp.Path() / "doomed"));
-    EXPECT_EQ(ReadAll(temp.Path() / "data/Trash/files/doomed/x.txt"), "x");
-    const std::string info = ReadAll(temp.Path() / "data/Trash/info/doomed.trashinfo");
+    EXPECT_EQ(test::ReadWholeFile(temp.Path() / "data/Trash/files/doomed/x.txt"), "x");
+    const std::string info = test::ReadWholeFile(temp.Path() / "data/Trash/info/doomed.trashinfo");
     EXPECT_NE(info.find("[Trash Info]"), std::string::npos);
     EXPECT_NE(info.find("Path="), std::string::npos);
     if (old != nullptr)
@@ -767,13 +765,13 @@ TEST(VFolderTrash, AnotherFileSystemUsesItsOwnTrash)
         }
         const fs::path trash = row.inShared ? top / ".Trash" / uid : top / (".Trash-" + uid);
         EXPECT_FALSE(fs::exists(other.Path() / "apps" / name)) << row.name;
-        EXPECT_EQ(ReadAll(trash / "files" / name / "Contents/x.txt"), "x") << row.name;
+        EXPECT_EQ(test::ReadWholeFile(trash / "files" / name / "Contents/x.txt"), "x") << row.name;
         struct stat status {};
         ASSERT_EQ(::lstat(trash.c_str(), &status), 0) << row.name;
         EXPECT_EQ(status.st_mode & 07777, 0700U) << row.name;
         // The info file names the item relative to the top folder.
         const fs::path relative = fs::relative(fs::canonical(other.Path()) / "apps" / name, top);
-        const std::string info = ReadAll(trash / "info" / (name + ".trashinfo"));
+        const std::string info = test::ReadWholeFile(trash / "info" / (name + ".trashinfo"));
         EXPECT_NE(info.find("\nPath=" + relative.string() + "\n"), std::string::npos) << row.name << ": " << info;
         EXPECT_FALSE(fs::exists(temp.Path() / "data/Trash/files" / name)) << row.name;
         EXPECT_TRUE(fs::is_empty(temp.Path() / "elsewhere", ignored) || !fs::exists(temp.Path() / "elsewhere"))

@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/Bundle.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestBundle.h"
 #include "toolbox/foundation/VCppMemMgr.h"
 #include "toolbox/foundation/VMemStats.h"
 #include "toolbox/foundation/VMemory.h"
@@ -366,19 +368,18 @@ std::string RunProbe(const std::filesystem::path& executable)
     return output;
 }
 
-// Copies the probe into Probe.app/Contents/MacOS with the given Info.plist
-// text (none when null) and answers its first output line.
-std::string ProbeInBundle(const test::TempFolder& root, const char* infoPlist)
+// The first line the program writes.
+std::string FirstLineOf(const std::filesystem::path& executable)
 {
-    namespace fs = std::filesystem;
-    const fs::path bundle = root.Path() / "Probe.app";
-    fs::create_directories(bundle / "Contents" / "MacOS");
-    if (infoPlist != nullptr)
-        root.Write("Probe.app/Contents/Info.plist", infoPlist);
-    const fs::path executable = bundle / "Contents" / "MacOS" / "probe";
-    fs::copy_file(VEMO_MEMMGR_PROBE, executable, fs::copy_options::overwrite_existing);
     const std::string output = RunProbe(executable);
     return output.substr(0, output.find('\n'));
+}
+
+// Probe.app in the folder, around a copy of the probe, with an Info.plist
+// holding the key/value lines; answers the copy's path.
+std::filesystem::path ProbeBundle(const test::TempFolder& root, std::string_view infoBody)
+{
+    return test::MakeBundle(root.Path() / "Probe.app", infoBody, "probe", VEMO_MEMMGR_PROBE);
 }
 
 TEST(VCppMemMgr, InfoPlistChoosesTheAllocator)
@@ -400,7 +401,7 @@ TEST(VCppMemMgr, InfoPlistChoosesTheAllocator)
     };
     for (const auto& c : cases) {
         test::TempFolder root;
-        EXPECT_EQ(ProbeInBundle(root, test::InfoPlist(c.body).c_str()), c.expected) << c.body;
+        EXPECT_EQ(FirstLineOf(ProbeBundle(root, c.body)), c.expected) << c.body;
     }
 }
 
@@ -408,11 +409,15 @@ TEST(VCppMemMgr, BrokenOrMissingInfoPlistMeansSystemAllocator)
 {
     {
         test::TempFolder root;
-        EXPECT_EQ(ProbeInBundle(root, "<plist><dict><key>MemoryAllocator</key><string>vemo"), "system");
+        const std::filesystem::path probe = ProbeBundle(root, "");
+        root.Write("Probe.app/Contents/Info.plist", "<plist><dict><key>MemoryAllocator</key><string>vemo");
+        EXPECT_EQ(FirstLineOf(probe), "system");
     }
     {
         test::TempFolder root;
-        EXPECT_EQ(ProbeInBundle(root, nullptr), "system");
+        const std::filesystem::path probe = ProbeBundle(root, "");
+        std::filesystem::remove(root.Path() / "Probe.app/Contents/Info.plist");
+        EXPECT_EQ(FirstLineOf(probe), "system");
     }
     EXPECT_EQ(RunProbe(VEMO_MEMMGR_PROBE).substr(0, 6), "system");
 }

@@ -5,12 +5,12 @@
 #include <cstdarg>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/Alert.h"
+#include "tests/support/FileContent.h"
 #include "tests/support/TempFolder.h"
 #include "toolbox/foundation/IDebugMessageHandler.h"
 #include "toolbox/foundation/VDebugMgr.h"
@@ -106,14 +106,6 @@ public:
     std::vector<int> fAssertLines;
     std::vector<VError> fErrors;
 };
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The calling thread runs as the main task, the manager is switched on, the
 // capturing logger is the process logger and the bundle lies in a temporary
@@ -320,7 +312,7 @@ TEST_F(DebugMgrTest, TheFirstEntryOfARunReplacesTheFileThenEntriesAreAppended)
     fManager->SetAssertFileLogging(true);
     EXPECT_FALSE(fManager->AssertFailed("a == b", "f.cpp", 7));
     Push(kError5);
-    const std::string text = ReadFile(AssertFile());
+    const std::string text = test::ReadWholeFile(AssertFile());
     EXPECT_EQ(text.rfind("Ostra log file opened on ", 0), 0u) << text;
     EXPECT_EQ(text.find("left by an earlier run"), std::string::npos);
     EXPECT_NE(text.find("\n\n"), std::string::npos);
@@ -342,7 +334,7 @@ TEST_F(DebugMgrTest, AnAssertFileBeyondTenMegabytesIsRotated)
     const std::filesystem::path rotated0 = AssertFile().string() + "0";
     ASSERT_TRUE(std::filesystem::exists(rotated0));
     EXPECT_GT(std::filesystem::file_size(rotated0), static_cast<uintmax_t>(VDebugMgr::kAssertFileLimit));
-    std::string text = ReadFile(AssertFile());
+    std::string text = test::ReadWholeFile(AssertFile());
     EXPECT_EQ(text.rfind("2 nth log opened on ", 0), 0u) << text.substr(0, 80);
     EXPECT_NE(text.find("\n\nsecond\n"), std::string::npos);
 
@@ -353,7 +345,7 @@ TEST_F(DebugMgrTest, AnAssertFileBeyondTenMegabytesIsRotated)
     // One more byte and it rotates under the next number.
     fManager->WriteToAssertFile(VString("fourth\n"), false, false);
     EXPECT_TRUE(std::filesystem::exists(AssertFile().string() + "1"));
-    text = ReadFile(AssertFile());
+    text = test::ReadWholeFile(AssertFile());
     EXPECT_EQ(text.rfind("3 nth log opened on ", 0), 0u) << text.substr(0, 80);
 }
 

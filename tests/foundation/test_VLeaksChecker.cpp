@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tests/support/FileContent.h"
 #include "tests/support/TempFolder.h"
 #include "toolbox/foundation/VLeaksChecker.h"
 #include "toolbox/foundation/VMainBundlePath.h"
@@ -12,14 +11,6 @@
 
 namespace vemo {
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Points the main bundle path at a folder for one test.
 class LeaksFileTest : public ::testing::Test {
@@ -29,7 +20,7 @@ protected:
     // The report's lines after the time stamp.
     std::string ReportAfterStamp(const std::filesystem::path& path)
     {
-        const std::string text = ReadFile(path);
+        const std::string text = test::ReadWholeFile(path);
         const size_t lineEnd = text.find('\n');
         return lineEnd == std::string::npos ? std::string() : text.substr(lineEnd + 1);
     }
@@ -124,7 +115,7 @@ TEST_F(LeaksFileTest, TheReportLiesBesideTheBundleAndNamesItsLeakCount)
         std::fclose(file);
         EXPECT_EQ(ReportAfterStamp(report), std::string(row.expected) + "details\n") << row.leaks;
         // The stamp is a local time with the day and month written out.
-        const std::string text = ReadFile(report);
+        const std::string text = test::ReadWholeFile(report);
         EXPECT_NE(text.find(", "), std::string::npos);
         EXPECT_TRUE(text.find(" AM\n") != std::string::npos || text.find(" PM\n") != std::string::npos) << text;
     }

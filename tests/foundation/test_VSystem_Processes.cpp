@@ -1,31 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FakeSystemRoot.h"
 #include "toolbox/foundation/VString.h"
 #include "toolbox/foundation/VSystem.h"
 
-extern char** environ;
-
 namespace vemo {
 namespace {
 
-// A child that sleeps until it is killed.
+// A child that sleeps until it is killed, running the sleep program when
+// this answers; the caller reaps it.
 pid_t StartSleeper()
 {
-    char program[] = "/bin/sleep";
-    char seconds[] = "300";
-    char* argv[] = {program, seconds, nullptr};
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0)
-        return 0;
-    return pid;
+    test::ChildProcess sleeper({test::SleepProgram(), "300"});
+    EXPECT_TRUE(sleeper.Started()) << sleeper.Failure();
+    return sleeper.Started() ? sleeper.Release() : 0;
 }
 
 bool Lists(int pid)

@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/json/JSONTestText.h"
+#include "tests/support/FileContent.h"
 #include "tests/support/TempFolder.h"
 #include "toolbox/files/VFile.h"
 #include "toolbox/foundation/StErrorContextInstaller.h"
@@ -24,14 +23,6 @@ namespace {
 
 using test::JSONText;
 using test::TextOf;
-
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class JSONFiles : public ::testing::Test {
 protected:
@@ -108,9 +99,9 @@ TEST_F(JSONFiles, SaveToFileWritesTheTextAndReadsBack)
     value.SetProperty("s", VJSONValue(VString("\xC3\xA9\n")));
     const Held file{File("out.json")};
     EXPECT_EQ(value.SaveToFile(file.file, 1), VE_OK);
-    EXPECT_EQ(ReadAll(fTemp.Path() / "out.json"), "{\"a\":1,\"s\":\"\xC3\xA9\\n\"}");  // no byte-order mark
+    EXPECT_EQ(test::ReadWholeFile(fTemp.Path() / "out.json"), "{\"a\":1,\"s\":\"\xC3\xA9\\n\"}");  // no byte-order mark
     EXPECT_EQ(value.SaveToFile(file.file, 9), VE_OK);
-    EXPECT_EQ(ReadAll(fTemp.Path() / "out.json"), "{\n\t\"a\": 1,\n\t\"s\": \"\xC3\xA9\\n\"\n}");
+    EXPECT_EQ(test::ReadWholeFile(fTemp.Path() / "out.json"), "{\n\t\"a\": 1,\n\t\"s\": \"\xC3\xA9\\n\"\n}");
     VJSONValue back;
     EXPECT_EQ(back.LoadFromFile(file.file, false), VE_OK);
     EXPECT_EQ(JSONText(back), JSONText(value));
@@ -123,9 +114,9 @@ TEST_F(JSONFiles, AFailedStringifyKeepsTheOldFile)
     const Held file{File("old.json")};
     StErrorContextInstaller errors(true, true);
     EXPECT_EQ(VJSONWriter::StringifyValueToFile(file.file, CyclicArray(), 1), VE_JSON_CIRCULAR);
-    EXPECT_EQ(ReadAll(fTemp.Path() / "old.json"), "{\"old\": true}");
+    EXPECT_EQ(test::ReadWholeFile(fTemp.Path() / "old.json"), "{\"old\": true}");
     EXPECT_EQ(file.file->SetContentAsJSON(CyclicArray(), VTC_UTF_8, eCRM_NATIVE, false), VE_JSON_CIRCULAR);
-    EXPECT_EQ(ReadAll(fTemp.Path() / "old.json"), "{\"old\": true}");
+    EXPECT_EQ(test::ReadWholeFile(fTemp.Path() / "old.json"), "{\"old\": true}");
 }
 
 TEST_F(JSONFiles, AFailedWriteKeepsTheOldFile)
@@ -153,15 +144,15 @@ TEST_F(JSONFiles, SetContentAsJSONAndAsString)
     value.SetProperty("a", VJSONValue(1.0));
     const Held file{File("content.json")};
     EXPECT_EQ(file.file->SetContentAsJSON(value, VTC_UTF_8, eCRM_NATIVE, false), VE_OK);
-    EXPECT_EQ(ReadAll(fTemp.Path() / "content.json"), "{\n\t\"a\": 1\n}");
+    EXPECT_EQ(test::ReadWholeFile(fTemp.Path() / "content.json"), "{\n\t\"a\": 1\n}");
     EXPECT_EQ(file.file->SetContentAsJSON(value, VTC_UTF_8, eCRM_NATIVE, true), VE_OK);
-    EXPECT_EQ(ReadAll(fTemp.Path() / "content.json"), "\xEF\xBB\xBF{\n\t\"a\": 1\n}");
+    EXPECT_EQ(test::ReadWholeFile(fTemp.Path() / "content.json"), "\xEF\xBB\xBF{\n\t\"a\": 1\n}");
     VJSONValue back;
     EXPECT_EQ(file.file->GetContentAsJSON(back, VTC_UTF_8), VE_OK);
     EXPECT_EQ(JSONText(back), "{\"a\":1}");
     // An empty text makes an empty file, without a mark.
     EXPECT_EQ(file.file->SetContentAsString(VString(), VTC_UTF_8, eCRM_NATIVE, true), VE_OK);
-    EXPECT_EQ(ReadAll(fTemp.Path() / "content.json"), "");
+    EXPECT_EQ(test::ReadWholeFile(fTemp.Path() / "content.json"), "");
 }
 
 }  // namespace

@@ -2,14 +2,14 @@
 #include "pagelens/samples/Echantillons.h"
 #include "platform/pagelens/Image.h"
 #include "platform/pagelens/ImageFile.h"
+#include "tests/support/FileContent.h"
+#include "tests/support/TempFolder.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/wait.h>
 
 namespace {
@@ -17,19 +17,12 @@ namespace {
 namespace fs = std::filesystem;
 namespace ech = pagelens::echantillons;
 using vemo::platform::Image;
+using vemo::test::ReadWholeFile;
 
 struct Execution {
     int code = -1;
     std::string sortie, erreurs;
 };
-
-std::string lire(const fs::path& chemin)
-{
-    std::ifstream f(chemin, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 std::string entreApostrophes(const std::string& s)
 {
@@ -56,15 +49,8 @@ std::size_t ecart(const std::string& a, const std::string& b)
 
 class BoutEnBout : public ::testing::Test {
 protected:
-    fs::path dossier;
-
-    BoutEnBout()
-    {
-        dossier = fs::temp_directory_path() / ("pagelens-bout-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dossier);
-    }
-    ~BoutEnBout() override { fs::remove_all(dossier); }
+    vemo::test::TempFolder temporaire;
+    const fs::path dossier = temporaire.Path();
 
     std::string chemin(const std::string& nom) const { return (dossier / nom).string(); }
 
@@ -92,8 +78,8 @@ protected:
         const int statut = std::system(commande.c_str());
         Execution e;
         e.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
-        e.sortie = lire(chemin("stdout"));
-        e.erreurs = lire(chemin("stderr"));
+        e.sortie = ReadWholeFile(chemin("stdout"));
+        e.erreurs = ReadWholeFile(chemin("stderr"));
         return e;
     }
 
@@ -261,11 +247,7 @@ TEST_F(BoutEnBout, BrokenFiles)
     // (its header, then the end marker): the decoders' own messages stay quiet.
     ASSERT_TRUE(
         vemo::platform::writePngFile(chemin("entier.png"), ech::dessinerTexte({{20, 40, 20, "Coupé"}}, 200, 100, 72)));
-    std::string png;
-    {
-        std::ifstream f(chemin("entier.png"), std::ios::binary);
-        png.assign(std::istreambuf_iterator<char>(f), {});
-    }
+    const std::string png = ReadWholeFile(chemin("entier.png"));
     ASSERT_GT(png.size(), 200u);
     ecrire("coupe.png", png.substr(0, png.size() - 60));
     const std::string jpeg = ech::ecrireJpeg(Image::filled(200, 100, 1, 30), 1);

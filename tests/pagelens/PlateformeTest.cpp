@@ -7,12 +7,13 @@
 #include "platform/pagelens/RegexMatcher.h"
 #include "platform/pagelens/TextRecognizer.h"
 #include "platform/pagelens/UnicodeText.h"
+#include "tests/support/FileContent.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
 
 namespace vemo::platform {
@@ -22,14 +23,8 @@ namespace fs = std::filesystem;
 namespace ech = pagelens::echantillons;
 
 struct Dossier {
-    fs::path chemin;
-    Dossier()
-    {
-        chemin = fs::temp_directory_path() / ("pagelens-plateforme-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(chemin);
-    }
-    ~Dossier() { fs::remove_all(chemin); }
+    vemo::test::TempFolder temporaire;
+    const fs::path chemin = temporaire.Path();
     std::string operator/(const std::string& nom) const { return (chemin / nom).string(); }
 };
 
@@ -145,10 +140,7 @@ TEST(ImageFile, FailedPngWriteLeavesThePreviousFile)
     ASSERT_TRUE(ech::ecrireFichier(d / "x.ocr.png", "ancien"));
     EXPECT_FALSE(writePngFile(d / "x.ocr.png", Image{}));
     EXPECT_FALSE(writePngFile(d / "absent/x.ocr.png", Image::filled(4, 4, 1, 0)));
-    std::ifstream f(d / "x.ocr.png");
-    std::string contenu;
-    f >> contenu;
-    EXPECT_EQ(contenu, "ancien");
+    EXPECT_EQ(vemo::test::ReadWholeFile(d / "x.ocr.png"), "ancien");
     EXPECT_EQ(std::distance(fs::directory_iterator(d.chemin), fs::directory_iterator()), 1);
 }
 

@@ -1,6 +1,7 @@
 #include "Faux.h"
 
 #include "pagelens/Programme.h"
+#include "tests/support/TempFolder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,16 +22,9 @@ struct ProgrammeTest : ::testing::Test {
     std::optional<FauxDocument> document;               // what ouvrirPdf gives
     std::optional<vemo::platform::DecodedImage> image;  // what lireImage gives
     std::vector<std::string> ouverts, lus;
-    fs::path dossier;
+    vemo::test::TempFolder temporaire;
+    const fs::path dossier = temporaire.Path();
     std::string sortie, erreurs;
-
-    ProgrammeTest()
-    {
-        dossier = fs::temp_directory_path() / ("pagelens-programme-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dossier);
-    }
-    ~ProgrammeTest() override { fs::remove_all(dossier); }
 
     std::string chemin(const std::string& nom) const { return (dossier / nom).string(); }
 

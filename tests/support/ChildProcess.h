@@ -112,6 +112,14 @@ public:
     const std::string& Failure() const { return fFailure; }
     int Pid() const { return fPid; }
 
+    // Hands the child over to a caller that reaps it itself (a test of a
+    // wait); the object then neither kills nor reaps it. Answers its pid.
+    int Release()
+    {
+        fReaped = true;
+        return fPid;
+    }
+
     // Waits for the child's end: the signal that ended it, 0 when it exited.
     int EndingSignal()
     {

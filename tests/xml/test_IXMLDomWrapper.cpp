@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tests/support/FileContent.h"
 #include "tests/support/TempFolder.h"
 #include "tests/xml/XMLTestSupport.h"
 #include "toolbox/files/VFilePath.h"
@@ -158,10 +157,7 @@ TEST(IXMLDomWrapper, WritesAFileAndAStream)
     Document doc("<r a=\"1\"/>");
     const std::filesystem::path path = folder.Write("out.xml", "old");
     ASSERT_TRUE(W::WriteToFile(doc.Node(), VFilePath(FromUTF8(path.string()), FPS_POSIX), false));
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    EXPECT_EQ(content.str(), "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?><r a=\"1\"/>");
+    EXPECT_EQ(test::ReadWholeFile(path), "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?><r a=\"1\"/>");
     StErrorContextInstaller errors(false, true);
     EXPECT_FALSE(
         W::WriteToFile(doc.Node(), VFilePath(FromUTF8(folder.Path().string() + "/no/x.xml"), FPS_POSIX), false));

@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileContent.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/ValueStreams.h"
 #include "tests/xml/XMLTestSupport.h"
@@ -40,14 +39,6 @@ VRefPtr<VValueBag> NewBag()
     VRefPtr<VValueBag> bag;
     bag.Adopt(new VValueBag());
     return bag;
-}
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 VFilePath PosixPath(const std::filesystem::path& path)
@@ -81,7 +72,7 @@ TEST(ValueBagXML, TheServerLinkFileHasItsExactBytes)
     const std::filesystem::path path = folder.Path() / "ZorivazAdodud.Oreriduzi";
     folder.Write("ZorivazAdodud.Oreriduzi", "an older and longer link file that must be replaced whole");
     ASSERT_EQ(WriteBagToFileInXML(*bag, VString("database_shortcut"), PosixPath(path), false), VE_OK);
-    EXPECT_EQ(ReadFile(path),
+    EXPECT_EQ(test::ReadWholeFile(path),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><database_shortcut is_remote=\"true\" "
               "server_database_name=\"Base Pr\xC3\xA9vue\" server_path=\"10.0.0.5:19813\" "
               "cache_folder_name=\"Cache &amp; co\" remote_shared_resources=\"false\"/>");
@@ -103,7 +94,7 @@ TEST(ValueBagXML, AFileReadsBackWithStringAttributesAndChildLists)
     for (const bool indent : {false, true}) {
         const std::filesystem::path path = folder.Path() / "bag.xml";
         ASSERT_EQ(WriteBagToFileInXML(*bag, VString("root"), PosixPath(path), indent), VE_OK);
-        EXPECT_EQ(ReadFile(path).rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root ", 0), 0u) << indent;
+        EXPECT_EQ(test::ReadWholeFile(path).rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root ", 0), 0u) << indent;
         auto read = NewBag();
         ASSERT_EQ(LoadBagFromXML(PosixPath(path), VString("ROOT"), *read, 0), VE_OK) << indent;
         EXPECT_EQ(read->GetNthAttribute(1, nullptr)->GetValueInfo()->GetKind(), VK_STRING);
@@ -293,7 +284,7 @@ TEST(ValueBagXML, AFailedWriteKeepsTheFileThatWasThere)
     const VError error = WriteBagToFileInXML(*bag, VString("root"), PosixPath(path), false);
     EXPECT_NE(error, VE_OK);
     EXPECT_EQ(errors.GetLastError(), error);
-    EXPECT_EQ(ReadFile(path), "the good old content");
+    EXPECT_EQ(test::ReadWholeFile(path), "the good old content");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 
     // A folder path or no path at all is no file to write.

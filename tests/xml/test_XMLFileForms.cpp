@@ -5,10 +5,9 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tests/support/FileContent.h"
 #include "tests/support/MemoryFile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/xml/XMLTestSupport.h"
@@ -34,14 +33,6 @@ using test::RecordingHandler;
 using test::UTF8;
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new test::XercesEnvironment);
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 VRefPtr<VFile> FileAt(const std::filesystem::path& path)
 {
@@ -166,7 +157,7 @@ TEST(XMLFileForms, BagFilesThroughIFile)
     const auto path = folder.Path() / "bag.xml";
     const auto file = FileAt(path);
     EXPECT_EQ(WriteBagToFileInXML(*bag, VString("root"), static_cast<const IFile*>(file.Get()), false), VE_OK);
-    const std::string written = ReadFile(path);
+    const std::string written = test::ReadWholeFile(path);
     EXPECT_EQ(written.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root ", 0), 0u) << written;
 
     // Another kind of file gets the same bytes.
@@ -246,7 +237,7 @@ TEST(XMLFileForms, DOMWritesAVFileAndGivesItsURL)
     const auto path = folder.Path() / "out.xml";
     folder.Write("out.xml", "old");
     EXPECT_TRUE(IXMLDomWrapper::WriteToFile(document, *FileAt(path), false));
-    EXPECT_NE(ReadFile(path).find("<r><c>v</c></r>"), std::string::npos) << ReadFile(path);
+    EXPECT_NE(test::ReadWholeFile(path).find("<r><c>v</c></r>"), std::string::npos) << test::ReadWholeFile(path);
     // A file that cannot be made leaves nothing behind and says so.
     EXPECT_FALSE(IXMLDomWrapper::WriteToFile(document, *FileAt(folder.Path() / "no" / "such" / "x.xml"), false));
 
