@@ -77,7 +77,7 @@ void StripQuotes(VString& text)
 }  // namespace
 
 VLocalizationManager::VLocalizationManager(uint32 dialect)
-    : fDialect(dialect), fParser(new VXMLParser()), fHandler(nullptr)
+    : fDialect(dialect), fParser(std::make_unique<VXMLParser>()), fHandler(nullptr)
 {
     VXMLParser::Init();
     fHandler = new VLocalizationXMLHandler(this);
@@ -87,7 +87,6 @@ VLocalizationManager::~VLocalizationManager()
 {
     fHandler->Release();
     VXMLParser::DeInit();
-    delete fParser;
 }
 
 // ---------------------------------------------------------------------------

@@ -62,7 +62,7 @@ void VUTIManager::Delete()
         manager->Release();
 }
 
-VUTIManager::VUTIManager() : fParser(new VXMLParser()), fHandler(nullptr)
+VUTIManager::VUTIManager() : fParser(std::make_unique<VXMLParser>()), fHandler(nullptr)
 {
     VXMLParser::Init();
     fHandler = new VUTIManagerXMLHandler(this);
@@ -72,7 +72,7 @@ VUTIManager::~VUTIManager()
 {
     fHandler->Release();
     VXMLParser::DeInit();
-    delete fParser;
+    fParser.reset();  // before the table its handler filled
     for (const auto& [id, uti] : fTable)
         uti->_Detach();
     VUTI::ReleaseMap(fTable);
