@@ -1009,7 +1009,9 @@ TEST(VFileAttributes, LockedAndHidden)
         GTEST_SKIP() << "this file system keeps no immutable flag";
     struct Unlocker {
         const VFile* file;
-        ~Unlocker() { file->SetFileAttributes(0); }  // else the folder cannot be removed
+        // Else the folder cannot be removed; a destructor cannot assert, and
+        // a failure shows as the scratch folder left behind.
+        ~Unlocker() { (void)file->SetFileAttributes(0); }
     } unlocker{file.object};
     EXPECT_EQ(file->GetFileAttributes(attributes), VE_OK);
     EXPECT_EQ(attributes, kFileAttributeLocked);

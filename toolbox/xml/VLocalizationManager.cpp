@@ -189,7 +189,7 @@ VError VLocalizationManager::AnalyzeXLIFFFile(const IFile* file, bool avoidLangu
     if (error == VE_OK) {
         VString text;
         text.FromBlockWithOptionalBOM(content.GetDataPtr(), static_cast<size_t>(content.GetDataSize()), VTC_UTF_8);
-        fParser->Parse(text, fHandler, XML_ValidateNever);
+        (void)fParser->Parse(text, fHandler, XML_ValidateNever);  // the strings read before a fault stay
     }
     fHandler->SetAvoidLanguageChecking(false);
     return error;

@@ -82,14 +82,16 @@ bool VUTIManager::LoadXMLFile(VFile* file)
 {
     if (file == nullptr || !file->Exists())
         return false;
-    fParser->Parse(file->GetPath(), fHandler, XML_ValidateNever);
+    // The types the handler took before a fault count: the parse's own
+    // result decides nothing here.
+    (void)fParser->Parse(file->GetPath(), fHandler, XML_ValidateNever);
     return ProcessExtractedUTIs();
 }
 
 bool VUTIManager::AnalyzeXMLFile(const VFile* file)
 {
     if (file != nullptr)
-        fParser->Parse(file->GetPath(), fHandler, XML_ValidateNever);
+        (void)fParser->Parse(file->GetPath(), fHandler, XML_ValidateNever);  // the handler keeps what it read
     return false;
 }
 
