@@ -690,7 +690,7 @@ TEST(VFileTemporary, TwoNewPrivateFiles)
         VString folder;
         parent->GetPlatformPath(folder, FPS_POSIX);
         EXPECT_EQ(to_string(folder), fs::temp_directory_path().string() + "/");
-        file->Delete();
+        EXPECT_EQ(file->Delete(), VE_OK);
     }
 }
 
