@@ -1,4 +1,5 @@
 #include "platform/Files.h"
+#include "platform/WriteAll.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -211,15 +212,8 @@ int CopyBytes(int from, int to)
                 continue;
             return errno;
         }
-        for (ssize_t written = 0; written < got;) {
-            const ssize_t put = ::write(to, buffer.data() + written, static_cast<size_t>(got - written));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                return errno;
-            }
-            written += put;
-        }
+        if (const int error = WriteAll(to, buffer.data(), static_cast<size_t>(got)); error != 0)
+            return error;
     }
 }
 

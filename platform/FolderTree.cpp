@@ -1,4 +1,5 @@
 #include "platform/FolderTree.h"
+#include "platform/WriteAll.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -113,15 +114,8 @@ int CopyFileContent(int in, int out, int64_t size)
         }
         if (got == 0)
             break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                return Errno();
-            }
-            done += put;
-        }
+        if (const int error = WriteAll(out, buffer.data(), static_cast<size_t>(got)); error != 0)
+            return error;
         left -= got;
     }
     return 0;

@@ -12,6 +12,7 @@
 
 #include "platform/FileQueries.h"
 #include "platform/Files.h"
+#include "platform/WriteAll.h"
 
 namespace vemo::platform {
 
@@ -58,20 +59,6 @@ int MakeFolders(const std::string& path)
         if (slash == std::string::npos)
             return 0;
     }
-}
-
-int WriteAll(int fd, const std::string& text)
-{
-    for (size_t written = 0; written < text.size();) {
-        const ssize_t put = ::write(fd, text.data() + written, text.size() - written);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        written += static_cast<size_t>(put);
-    }
-    return 0;
 }
 
 std::string ParentOf(const std::string& path)
@@ -224,8 +211,8 @@ int MoveToTrash(const char* path, std::string* trashedPath)
                 continue;
             return errno;
         }
-        const int written =
-            WriteAll(fd, "[Trash Info]\nPath=" + EncodedPath(place.recordedPath) + "\nDeletionDate=" + Now() + "\n");
+        const std::string text = "[Trash Info]\nPath=" + EncodedPath(place.recordedPath) + "\nDeletionDate=" + Now() + "\n";
+        const int written = WriteAll(fd, text.data(), text.size());
         ::close(fd);
         const std::string target = trash + "/files/" + trashedName;
         const int moved = written != 0 ? written : MoveFileItem(source.c_str(), target.c_str(), false);

@@ -685,7 +685,7 @@ TEST(VFileTemporary, TwoNewPrivateFiles)
         VString folder;
         parent->GetPlatformPath(folder, FPS_POSIX);
         EXPECT_EQ(to_string(folder), fs::temp_directory_path().string() + "/");
-        file->Delete();
+        EXPECT_EQ(file->Delete(), VE_OK);
     }
 }
 
@@ -1004,7 +1004,9 @@ TEST(VFileAttributes, LockedAndHidden)
         GTEST_SKIP() << "this file system keeps no immutable flag";
     struct Unlocker {
         const VFile* file;
-        ~Unlocker() { file->SetFileAttributes(0); }  // else the folder cannot be removed
+        // Else the folder cannot be removed; a destructor cannot assert, and
+        // a failure shows as the scratch folder left behind.
+        ~Unlocker() { (void)file->SetFileAttributes(0); }
     } unlocker{file.object};
     EXPECT_EQ(file->GetFileAttributes(attributes), VE_OK);
     EXPECT_EQ(attributes, kFileAttributeLocked);

@@ -164,6 +164,22 @@ TEST(VDuration, XMLReader)
             ASSERT_EQ(back.ConvertToMilliseconds(), ms) << ISO(ms);
         }
     }
+    // A text past 255 bytes is read whole: padded numbers and a long
+    // fraction keep their designators at the end.
+    const std::string zeros(300, '0');
+    const struct {
+        std::string text;
+        int64 ms;
+    } longRows[] = {
+        {"P" + zeros + "1D", 86400000},
+        {"-P" + zeros + "2DT" + zeros + "3H", -(2 * 86400000LL + 3 * 3600000LL)},
+        {"PT1.5" + zeros + "S", 1500},
+    };
+    for (const auto& r : longRows) {
+        VDuration d;
+        EXPECT_TRUE(d.FromXMLString(VString(r.text.c_str())));
+        EXPECT_EQ(d.ConvertToMilliseconds(), r.ms) << r.text.size() << " bytes";
+    }
 }
 
 TEST(VDuration, JSONForms)

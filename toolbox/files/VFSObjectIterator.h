@@ -16,18 +16,15 @@
 // leading out of the root is not delivered).
 
 #include <memory>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 
-#include "platform/FileQueries.h"
-#include "platform/FolderTree.h"
 #include "toolbox/files/IFileAttributeAccessor.h"
 #include "toolbox/files/VFile.h"
+#include "toolbox/files/VFilePath.h"
 #include "toolbox/files/VFileSystem.h"
 #include "toolbox/files/VFolder.h"
-#include "toolbox/files/mac/XMacFile.h"
 #include "toolbox/foundation/VErrorBase.h"
-#include "toolbox/foundation/VMemory.h"
 #include "toolbox/foundation/VObject.h"
 
 namespace vemo {
@@ -36,6 +33,32 @@ inline constexpr uint32 kIterateFolders = 0x02;
 inline constexpr uint32 kIterateFiles = 0x04;
 inline constexpr uint32 kIterateInvisible = 0x08;
 inline constexpr uint32 kIterateResolveLinks = 0x10;
+
+// The reading half of the iterators, the same for files and folders: walks
+// the folder's entries and gives the path of each accepted item. The
+// system's folder reader stays inside it.
+class VFSObjectLister {
+public:
+    // Opens the folder for items of one kind (folders or files); a folder
+    // that cannot be read gives nothing.
+    VFSObjectLister(const VFolder& folder, uint32 options, bool listsFolders);
+    ~VFSObjectLister();
+    VFSObjectLister(const VFSObjectLister&) = delete;
+    VFSObjectLister& operator=(const VFSObjectLister&) = delete;
+
+    // The next accepted item: its path and its POSIX path (a folder's with
+    // a final '/'); false at the end, and from then on.
+    bool Next(VFilePath& path, std::string& posixPath);
+
+private:
+    struct Reader;
+
+    bool fListsFolders;
+    VFileSystem* fFileSystem;  // the folder's, held by it
+    VFilePath fRoot;
+    VFilePath fFolderPath;
+    std::unique_ptr<Reader> fReader;  // null once at the end
+};
 
 template <class T>
 class VFSObjectIterator : public VObject, public IFileAttributeAccessor {
@@ -47,26 +70,7 @@ public:
         fFolder = folder;
         fFolder->Retain();
         fFileSystem = folder->GetFileSystem();
-        platform::FolderListing listing;
-        listing.folders = kListsFolders && (options & kIterateFolders) != 0;
-        listing.files = !kListsFolders && (options & kIterateFiles) != 0;
-        listing.invisible = (options & kIterateInvisible) != 0;
-        listing.resolveLinks = (options & kIterateResolveLinks) != 0;
-        if (fFileSystem != nullptr) {
-            fRoot = fFileSystem->GetRoot();
-            if (char* root = XMacFile::AllocatePosixPathFromFilePath(fRoot)) {
-                listing.confinedTo = platform::RealPath(root);
-                VMemory::DisposePtr(root);
-            }
-            if (!listing.confinedTo.empty() && listing.confinedTo.back() != '/')
-                listing.confinedTo += '/';
-        }
-        fReader = std::make_unique<platform::FolderReader>(folder->GetImpl().GetPosixPath(), listing);
-        if (!fReader->IsOpen()) {
-            fReader.reset();
-            return;
-        }
-        XMacFile::GetFilePathFromPosixPath(fReader->RealFolderPath().c_str(), true, fFolderPath);
+        fLister = std::make_unique<VFSObjectLister>(*folder, options, kListsFolders);
         Next();
     }
     ~VFSObjectIterator() override
@@ -90,36 +94,20 @@ public:
     // Moves to the next item.
     void Next()
     {
-        if (fReader == nullptr)
+        if (fLister == nullptr)
             return;
         if (fCurrent != nullptr) {
             fCurrent->Release();
             fCurrent = nullptr;
         }
-        platform::FolderEntry entry;
-        while (fReader->Next(entry)) {
-            VFilePath path;
-            if (entry.resolved) {
-                XMacFile::GetFilePathFromPosixPath(entry.path.c_str(), entry.folder, path);
-            } else {
-                VString name(entry.name.c_str());
-                name.Compose();
-                if (entry.folder)
-                    name.AppendUniChar(u'/');
-                path.FromRelativePath(fFolderPath, name, FPS_POSIX);
-            }
-            if (!(kListsFolders ? path.IsFolder() : path.IsFile()))
-                continue;
-            // A root whose real path is unknown: confined by the paths.
-            if (fFileSystem != nullptr && fReader->Listing().confinedTo.empty() && !path.IsChildOf(fRoot))
-                continue;
-            if (entry.folder)
-                entry.path += '/';
-            fCurrent = new T(entry.path.c_str(), path, fFileSystem);
-            ++fIndex;
+        VFilePath path;
+        std::string posixPath;
+        if (!fLister->Next(path, posixPath)) {
+            fLister.reset();
             return;
         }
-        fReader.reset();
+        fCurrent = new T(posixPath.c_str(), path, fFileSystem);
+        ++fIndex;
     }
     VFSObjectIterator& operator++()
     {
@@ -137,12 +125,10 @@ private:
 
     const VFolder* fFolder = nullptr;
     VFileSystem* fFileSystem = nullptr;  // the folder's, held by it
-    VFilePath fRoot;
     T* fCurrent = nullptr;
     int32 fIndex = 0;
     uint32 fOptions = 0;
-    std::unique_ptr<platform::FolderReader> fReader;
-    VFilePath fFolderPath;
+    std::unique_ptr<VFSObjectLister> fLister;  // null at the end
 };
 
 }  // namespace vemo

@@ -64,33 +64,33 @@ public:
     // ---- On disk -----------------------------------------------------------
     // `*out` is null first; on success a new descriptor for the caller.
     // Without kFileOptionFollowLinks a symbolic link at the path is refused.
-    VError Open(FileAccess access, VFileDesc** out, uint32 options = 0) const;
+    [[nodiscard]] VError Open(FileAccess access, VFileDesc** out, uint32 options = 0) const;
     // An empty file that must not exist yet; kFileOptionReplace replaces one.
     // vemo 607, with "options".
-    VError Create(uint32 options = 0) const;
+    [[nodiscard]] VError Create(uint32 options = 0) const;
     // Removes the file (a symbolic link itself); a missing file, or a folder
     // at the path, is nothing to delete.
-    VError Delete() const override;
+    [[nodiscard]] VError Delete() const override;
     // Moves the file (a symbolic link itself) to the user's Trash; a missing
     // file is nothing to move. vemo 604.
-    VError MoveToTrash() const;
+    [[nodiscard]] VError MoveToTrash() const;
     // Renames the file in its folder, never over an existing item; with
     // `out`, the renamed file for the caller (this file keeps its path).
-    VError Rename(const VString& newName, VFile** out) const;
+    [[nodiscard]] VError Rename(const VString& newName, VFile** out) const;
     // Copies to a file path, or into a folder path under this file's name.
     // An existing item there gives "POSX" EEXIST unless kFileOptionReplace,
     // which replaces it once the copy is complete. With `out`, the copy for
     // the caller: on this file's file system when that holds the
     // destination, on the folder's for a folder destination.
-    VError CopyTo(const VFilePath& destination, VFile** out, uint32 options = 0) const;
-    VError CopyTo(const VFile& destination, uint32 options = 0) const;
-    VError CopyTo(const VFolder& destination, VFile** out, uint32 options = 0) const;
+    [[nodiscard]] VError CopyTo(const VFilePath& destination, VFile** out, uint32 options = 0) const;
+    [[nodiscard]] VError CopyTo(const VFile& destination, uint32 options = 0) const;
+    [[nodiscard]] VError CopyTo(const VFolder& destination, VFile** out, uint32 options = 0) const;
     // Copies `source` onto this file's path; the error is made on the source.
-    VError CopyFrom(const VFile& source, uint32 options = 0) const;
+    [[nodiscard]] VError CopyFrom(const VFile& source, uint32 options = 0) const;
     // Moves as CopyTo copies; inside one folder an existing file is replaced.
-    VError Move(const VFilePath& destination, VFile** out, uint32 options = 0) const;
-    VError Move(const VFile& destination, uint32 options = 0) const;
-    VError Move(const VFolder& destination, VFile** out, uint32 options = 0) const;
+    [[nodiscard]] VError Move(const VFilePath& destination, VFile** out, uint32 options = 0) const;
+    [[nodiscard]] VError Move(const VFile& destination, uint32 options = 0) const;
+    [[nodiscard]] VError Move(const VFolder& destination, VFile** out, uint32 options = 0) const;
 
     // The size (of a symbolic link itself); 0 on failure.
     VError GetSize(int64* out) const override;
@@ -100,17 +100,17 @@ public:
     // vemo 608 on failure.
     VError GetTimeAttributes(VTime* modified, VTime* created, VTime* accessed) const override;
     // Sets the given times (the creation time cannot be set on Linux).
-    VError SetTimeAttributes(const VTime* modified, const VTime* created, const VTime* accessed) const;
+    [[nodiscard]] VError SetTimeAttributes(const VTime* modified, const VTime* created, const VTime* accessed) const;
     // kFileAttributeLocked and kFileAttributeHidden, of a link itself.
     // vemo 608.
     VError GetFileAttributes(uint32& out) const;
     // Locks or unlocks (the administrator alone may lock). vemo 608.
-    VError SetFileAttributes(uint32 attributes) const;
+    [[nodiscard]] VError SetFileAttributes(uint32 attributes) const;
     // The permission bits (mode & 0777); 0 on failure. vemo 608.
     VError MAC_GetPermissions(uint16* out) const;
     // vemo 609 on failure.
     VError MAC_SetPermissions(uint16 mode) const;
-    VError MAC_MakeWritableByAll() const;
+    [[nodiscard]] VError MAC_MakeWritableByAll() const;
     VError Mac_GetOwner(uint32& uid, uint32& gid) const;
     // Gives the owner read and write; the platform result, nothing pushed.
     VError Unlock() const;
@@ -146,12 +146,12 @@ public:
     // Puts a symbolic link to `target` at this path (relative to its folder
     // unless `absolute`); what was there is replaced only once the link
     // exists. A failure pushes the platform code itself.
-    VError MAC_CreateSymbolicLink(const VFilePath& target, bool absolute) const;
+    [[nodiscard]] VError MAC_CreateSymbolicLink(const VFilePath& target, bool absolute) const;
     // Makes this file an alias of `target`: a symbolic link, which replaces
     // what is at the path only once it exists. It holds the target's full
     // path, or with `relativeTo` its path relative to the link's own folder
     // (climbing with "../"), so that a tree holding both can move. vemo 610.
-    VError CreateAlias(const VFilePath& target, const VFilePath* relativeTo) const;
+    [[nodiscard]] VError CreateAlias(const VFilePath& target, const VFilePath* relativeTo) const;
     // Linux file systems keep no hidden-extension flag: the file (not a
     // symbolic link's target) carries the extended attribute
     // "user.vemo.extension-hidden" while its extension is hidden, and loses
@@ -174,10 +174,10 @@ public:
     bool RevealInFinder() const;
 
     // ---- Content -----------------------------------------------------------
-    VError GetContent(VMemoryBuffer<>& out) const override;
-    VError GetData(void* buffer, size_t size, size_t* outRead) const override;
-    VError SetContent(const void* data, size_t size) const override;
-    VError AppendContent(const void* data, size_t size) const override;
+    [[nodiscard]] VError GetContent(VMemoryBuffer<>& out) const override;
+    [[nodiscard]] VError GetData(void* buffer, size_t size, size_t* outRead) const override;
+    [[nodiscard]] VError SetContent(const void* data, size_t size) const override;
+    [[nodiscard]] VError AppendContent(const void* data, size_t size) const override;
     // Whether the file opens for writing under an exclusive lock now; leaves
     // no error.
     bool IsWritable() const override;

@@ -48,18 +48,18 @@ public:
     int32 GetDescriptor() const { return fImpl.GetDescriptor(); }
     // 0 on failure (the error is pushed).
     int64 GetSize() const;
-    VError SetSize(int64 size) const;
+    [[nodiscard]] VError SetSize(int64 size) const;
     // At `offset` from the start. A read that meets the end of the file
     // answers vemo 200 with the bytes that were there.
-    VError GetData(void* buffer, size_t count, int64 offset, size_t* outCount = nullptr) const;
-    VError PutData(const void* data, size_t count, int64 offset, size_t* outCount = nullptr) const;
+    [[nodiscard]] VError GetData(void* buffer, size_t count, int64 offset, size_t* outCount = nullptr) const;
+    [[nodiscard]] VError PutData(const void* data, size_t count, int64 offset, size_t* outCount = nullptr) const;
     // At the position plus `offset`; the position advances by the bytes
     // moved. The end of the file answers vemo 200 and pushes nothing.
-    VError GetDataAtPos(void* buffer, size_t count, int64 offset = 0, size_t* outCount = nullptr) const;
-    VError PutDataAtPos(const void* data, size_t count, int64 offset = 0, size_t* outCount = nullptr) const;
+    [[nodiscard]] VError GetDataAtPos(void* buffer, size_t count, int64 offset = 0, size_t* outCount = nullptr) const;
+    [[nodiscard]] VError PutDataAtPos(const void* data, size_t count, int64 offset = 0, size_t* outCount = nullptr) const;
     int64 GetPos() const;
-    VError SetPos(int64 offset, bool fromStart) const;
-    VError Flush() const;
+    [[nodiscard]] VError SetPos(int64 offset, bool fromStart) const;
+    [[nodiscard]] VError Flush() const;
 
 private:
     // The platform-error rule with the file's path.

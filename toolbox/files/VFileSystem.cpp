@@ -75,7 +75,9 @@ VFileSystem::~VFileSystem()
     if ((fFlags & kFileSystemDeleteRootOnClose) != 0) {
         if (const auto* folder = dynamic_cast<const VFolder*>(fRoot); folder != nullptr && folder->Exists()) {
             StErrorContextInstaller quiet(false, false);
-            folder->Delete(true);
+            // Best effort: a destructor has no one to tell, and a root left
+            // behind is only a leftover folder.
+            (void)folder->Delete(true);
         }
     }
     fRoot->Release();

@@ -75,7 +75,7 @@ public:
     // ---- Changes on disk ---------------------------------------------------
     // Makes this folder alone (its parent must exist); an existing folder
     // succeeds at once. vemo 652 on failure.
-    VError Create() const;
+    [[nodiscard]] VError Create() const;
     // Makes every missing folder from the top down; with makeWritableByAll
     // the folders made by this call get 0777.
     VError CreateRecursive(bool makeWritableByAll = false) const;
@@ -85,9 +85,9 @@ public:
     // Removes the folder; a folder that is not empty without withContents
     // gives vemo 651. A symbolic link is removed itself, never what its
     // target holds. vemo 653.
-    VError Delete(bool withContents) const;
+    [[nodiscard]] VError Delete(bool withContents) const;
     // Removes the files, with recursive also the sub-folders.
-    VError DeleteContents(bool recursive) const;
+    [[nodiscard]] VError DeleteContents(bool recursive) const;
     // Removes the folder and everything in it, unlocking items on the way;
     // a symbolic link is removed itself, never followed. A locked parent, or
     // one that lacks its owner's rights, is opened for the walk and put back
@@ -109,22 +109,22 @@ public:
     // Option 0x08 goes on after errors, 0x10 leaves invisible items out.
     // A copy into the folder itself or below it gives vemo 660 before
     // anything is written. With outCopy, the copy's folder (also on failure).
-    VError CopyTo(const VFolder& destination, VFolder** outCopy, uint32 options) const;
-    VError CopyTo(const VFolder& destination, const VString& name, VFolder** outCopy, uint32 options) const;
+    [[nodiscard]] VError CopyTo(const VFolder& destination, VFolder** outCopy, uint32 options) const;
+    [[nodiscard]] VError CopyTo(const VFolder& destination, const VString& name, VFolder** outCopy, uint32 options) const;
     // Copies the sub-folders and files into `destination` (made when
     // missing); vemo 650 when this folder is missing. A folder of the tree
     // that cannot be listed fails the copy with its own error (FIFOs,
     // sockets and devices are passed over).
-    VError CopyContentsTo(const VFolder& destination, uint32 options) const;
+    [[nodiscard]] VError CopyContentsTo(const VFolder& destination, uint32 options) const;
     // The permission bits (mode & 0777; 0 on failure). vemo 654.
     VError MAC_GetPermissions(uint16* out) const;
     // vemo 655.
-    VError MAC_SetPermissions(uint16 mode) const;
-    VError MakeWritableByAll() const;
+    [[nodiscard]] VError MAC_SetPermissions(uint16 mode) const;
+    [[nodiscard]] VError MakeWritableByAll() const;
     bool IsWritableByAll() const;
     VError Mac_GetOwner(uint32& uid, uint32& gid) const;
     // vemo 608.
-    VError SetTimeAttributes(const VTime* modified, const VTime* created, const VTime* accessed) const;
+    [[nodiscard]] VError SetTimeAttributes(const VTime* modified, const VTime* created, const VTime* accessed) const;
     // The volume's total bytes, and its free bytes (what an unprivileged
     // user may take with availableOnly). vemo 654.
     VError GetVolumeCapacity(int64* outTotal) const;
@@ -132,7 +132,7 @@ public:
     // kFileAttributeLocked and kFileAttributeHidden (links followed); the
     // platform result, nothing pushed.
     VError GetFolderAttributes(uint32& out) const;
-    VError SetFolderAttributes(uint32 attributes) const;
+    [[nodiscard]] VError SetFolderAttributes(uint32 attributes) const;
     // A name that begins with '.' (Linux has no hidden flag); the platform
     // result, nothing pushed.
     VError IsHidden(bool& out) const;

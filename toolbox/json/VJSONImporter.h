@@ -65,13 +65,13 @@ public:
     VJSONImporter& operator=(const VJSONImporter&) = delete;
 
     // One value from the read position.
-    VError Parse(VJSONValue& out);
+    [[nodiscard]] VError Parse(VJSONValue& out);
     static VError ParseString(const VString& text, VJSONValue& out, uint32 options);
     // The file's content read as UTF-8 (a byte-order mark wins), line ends
     // kept, then parsed with the file's POSIX path as the errors' "source".
     // A null file gives undefined and 0; a read error is returned with the
     // output left as it was.
-    static VError ParseFile(const IFile* file, VJSONValue& out, uint32 options);
+    [[nodiscard]] static VError ParseFile(const IFile* file, VJSONValue& out, uint32 options);
 
     // Under 0x8: property paths ("a", "a.b", "a.b[0]") to {"line", "offset"},
     // and "}" for the end of a whole object text; null otherwise.

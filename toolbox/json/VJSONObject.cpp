@@ -1002,30 +1002,33 @@ bool VJSONArray::_SetStorageLockerDeep(VStorageLocker* locker)
     return true;
 }
 
-void VJSONObject::MakeValueSharedIfNecessary(VJSONValue& value)
+namespace {
+
+// A container stored into a shared object or array joins its locker when the
+// whole graph under it can; the locker is adopted either way.
+void MakeSharedUnder(VStorageLocker* locker, VJSONValue& value)
 {
-    if (fLocker == nullptr || !IsContainer(value))
+    if (locker == nullptr || !IsContainer(value))
         return;
     StGraphLocker lock(true);
     Visited visited;
-    if (CanMakeShared(value, fLocker, visited)) {
+    if (CanMakeShared(value, locker, visited)) {
         Visited set;
-        SetLockerDeep(value, fLocker, set);
+        SetLockerDeep(value, locker, set);
     }
-    fLocker->Adopt();
+    locker->Adopt();
+}
+
+}  // namespace
+
+void VJSONObject::MakeValueSharedIfNecessary(VJSONValue& value)
+{
+    MakeSharedUnder(fLocker, value);
 }
 
 void VJSONArray::MakeValueSharedIfNecessary(VJSONValue& value)
 {
-    if (fLocker == nullptr || !IsContainer(value))
-        return;
-    StGraphLocker lock(true);
-    Visited visited;
-    if (CanMakeShared(value, fLocker, visited)) {
-        Visited set;
-        SetLockerDeep(value, fLocker, set);
-    }
-    fLocker->Adopt();
+    MakeSharedUnder(fLocker, value);
 }
 
 bool VJSONObject::IsSharedGraph() const noexcept

@@ -210,12 +210,12 @@ public:
     // Reads the text with VJSONImporter (see VJSONImporter.h): options 0,
     // with `convertDates` 0xC0 ("!!" and ISO dates), and with both flags
     // 0x240 (only "!!YYYY-MM-DD!!" dates).
-    VError ParseFromString(const VString& text, bool convertDates, bool anyDateForm);
+    [[nodiscard]] VError ParseFromString(const VString& text, bool convertDates, bool anyDateForm);
     // The file's JSON text (VJSONImporter::ParseFile) with options 0, or 0xC0
     // with `convertDates`.
-    VError LoadFromFile(const IFile* file, bool convertDates);
+    [[nodiscard]] VError LoadFromFile(const IFile* file, bool convertDates);
     // The value's text as the file's content (VJSONWriter::StringifyValueToFile).
-    VError SaveToFile(const IFile* file, uint32 options) const;
+    [[nodiscard]] VError SaveToFile(const IFile* file, uint32 options) const;
 
     static const VJSONValue sUndefined;
     static const VJSONValue sNull;

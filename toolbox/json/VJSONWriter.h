@@ -56,7 +56,7 @@ public:
     // answered and the file is not touched; the bytes go to a new file
     // beside it that is then renamed over it, so a failed write leaves the
     // old file as it was.
-    static VError StringifyValueToFile(const IFile* file, const VJSONValue& value, uint32 flags);
+    [[nodiscard]] static VError StringifyValueToFile(const IFile* file, const VJSONValue& value, uint32 flags);
 
 private:
     bool _Pretty() const noexcept { return (fFlags & 0x8) != 0; }

@@ -183,8 +183,10 @@ int32 VSplitableLogFile::CheckLogSize()
         BuildLogFileNameWithExt(fBaseName, fNumber - fMaxLogsToKeep, fExtension, name);
         VRefPtr<VFile> oldest(new VFile(*fFolder, name, FPS_POSIX));
         StErrorContextInstaller silent(false, true);
+        // Best effort: a file that cannot be removed only stays beyond the
+        // count, and the log goes on in the new file.
         if (oldest->Exists())
-            oldest->Delete();
+            (void)oldest->Delete();
     }
     Open(true, false);
     return fNumber;

@@ -47,7 +47,7 @@ void VFileSystemNotifier::VChangeMessage::DoExecute()
         notifier->EventSignaledCallback(fWatch.Get());
 }
 
-VFileSystemNotifier::VFileSystemNotifier() : fPlatform(new XMacFileSystemNotification(this)) {}
+VFileSystemNotifier::VFileSystemNotifier() : fPlatform(std::make_unique<XMacFileSystemNotification>(this)) {}
 
 VFileSystemNotifier::~VFileSystemNotifier()
 {
@@ -65,8 +65,7 @@ VFileSystemNotifier::~VFileSystemNotifier()
         // Outside the lock: the watch's thread may be waiting for it.
         fPlatform->StopWatchingForChanges(watch.Get(), last);
     }
-    delete fPlatform;
-    fPlatform = nullptr;
+    fPlatform.reset();  // before the lock and the watches its thread may touch
 }
 
 VError VFileSystemNotifier::StartWatchingForChanges(const VFolder& folder, EventKind kinds, IEventHandler* handler,

@@ -6,6 +6,7 @@
 // tree and compares a changed folder's listing with it.
 
 #include <atomic>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -95,7 +96,7 @@ public:
     static VFileSystemNotifier* Instance();
 
 private:
-    XMacFileSystemNotification* fPlatform;  // owned
+    std::unique_ptr<XMacFileSystemNotification> fPlatform;
     VCriticalSection fLock;
     std::vector<VRefPtr<VChangeData>> fWatches;
 };

@@ -79,7 +79,7 @@ bool ProductFolderKind(ESystemFolderKind kind, ESystemFolderKind& fallback)
 
 VProcess::VProcess()
     : fIdleSince(VSystem::GetCurrentTime()), fFileSystemNamespace(new VFileSystemNamespace(nullptr)),
-      fMetricsMgr(new VMetricsManager())
+      fMetricsMgr(std::make_unique<VMetricsManager>())
 {
     _ReadProductName(fProductName);
     _ReadProductVersion(fProductVersion);
@@ -90,7 +90,7 @@ VProcess::~VProcess()
 {
     DeInit();
     SetClassStore(nullptr);
-    delete fMetricsMgr;
+    fMetricsMgr.reset();  // after DeInit, before the logger and the name space are cleared
     fBootLogListener.Clear();
     fLogger.Clear();
     fFileSystemNamespace.Clear();

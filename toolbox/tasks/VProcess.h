@@ -15,6 +15,7 @@
 // by the shut-down, so a program (or a test) that started it keeps it.
 
 #include <atomic>
+#include <memory>
 #include <set>
 
 #include "toolbox/foundation/VCriticalSection.h"
@@ -98,7 +99,7 @@ public:
     VIntlMgr* GetIntlManager() const { return fIntlMgr; }
     bool IsFibered() const { return fFibered; }
     // Owned by the process object, for its whole life.
-    VMetricsManager* GetMetricsManager() const { return fMetricsMgr; }
+    VMetricsManager* GetMetricsManager() const { return fMetricsMgr.get(); }
     // The process logger (borrowed), null without kLoggerFlag or once the
     // shut-down began.
     VLogger* GetLogger() const { return fLogger.Get(); }
@@ -218,7 +219,7 @@ private:
     VString fProductFolderName;
     VRefPtr<VLogger> fLogger;
     VRefPtr<VBootLogListener> fBootLogListener;
-    VMetricsManager* fMetricsMgr;                        // owned
+    std::unique_ptr<VMetricsManager> fMetricsMgr;
     std::atomic<VJSONClassStore*> fClassStore{nullptr};  // one reference, or null
 };
 

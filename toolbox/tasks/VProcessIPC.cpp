@@ -19,12 +19,11 @@ VProcessIPC::VProcessIPC()
 
 VProcessIPC::~VProcessIPC()
 {
-    delete fFileSystemNotifier;
-    fFileSystemNotifier = nullptr;
-    delete fSleepNotifier;
-    fSleepNotifier = nullptr;
-    delete fSignals;
-    fSignals = nullptr;
+    // The notifiers stop before the signal handling, while this is still
+    // the process's instance.
+    fFileSystemNotifier.reset();
+    fSleepNotifier.reset();
+    fSignals.reset();
     if (sInstance == this)
         sInstance = nullptr;
 }
@@ -59,15 +58,15 @@ bool VProcessIPC::Init(uint32 flags)
     if (!fIPCInitResult)
         return false;
 
-    fSignals = new XPosixProcessIPC();
+    fSignals = std::make_unique<XPosixProcessIPC>();
     fIPCInitResult = fSignals->Init();
     if (!fIPCInitResult) {
         fExitStatus = 1;
         return false;
     }
     if ((flags & kFileSystemNotifierFlag) != 0)
-        fFileSystemNotifier = new VFileSystemNotifier();
-    fSleepNotifier = new VSleepNotifier();
+        fFileSystemNotifier = std::make_unique<VFileSystemNotifier>();
+    fSleepNotifier = std::make_unique<VSleepNotifier>();
     fSleepNotifier->Init();
     return true;
 }

@@ -7,6 +7,8 @@
 // file-system change notifier. DoRun runs the main task's messages until the
 // process is told to quit. It holds the exit status the program returns.
 
+#include <memory>
+
 #include "toolbox/tasks/VProcess.h"
 
 namespace vemo {
@@ -36,8 +38,8 @@ public:
     int32 GetExitStatus() const { return fExitStatus; }
     void SetExitStatus(int32 status) { fExitStatus = status; }
 
-    VSleepNotifier* GetSleepNotifier() const { return fSleepNotifier; }
-    VFileSystemNotifier* GetFileSystemNotifier() const { return fFileSystemNotifier; }
+    VSleepNotifier* GetSleepNotifier() const { return fSleepNotifier.get(); }
+    VFileSystemNotifier* GetFileSystemNotifier() const { return fFileSystemNotifier.get(); }
 
 protected:
     // Runs the main task's messages, 100 ms at a time, while IsRunning.
@@ -51,9 +53,9 @@ private:
 
     bool fIPCInitAttempted = false;
     bool fIPCInitResult = false;
-    XPosixProcessIPC* fSignals = nullptr;                // owned
-    VFileSystemNotifier* fFileSystemNotifier = nullptr;  // owned
-    VSleepNotifier* fSleepNotifier = nullptr;            // owned
+    std::unique_ptr<XPosixProcessIPC> fSignals;
+    std::unique_ptr<VFileSystemNotifier> fFileSystemNotifier;
+    std::unique_ptr<VSleepNotifier> fSleepNotifier;
     int32 fExitStatus = 1;
 };
 

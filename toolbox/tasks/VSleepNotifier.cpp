@@ -11,13 +11,12 @@
 
 namespace vemo {
 
-VSleepNotifier::VSleepNotifier() : fPlatform(new XMacSleepNotifier()) {}
+VSleepNotifier::VSleepNotifier() : fPlatform(std::make_unique<XMacSleepNotifier>()) {}
 
 VSleepNotifier::~VSleepNotifier()
 {
     UnregisterSleepHandlers();
-    delete fPlatform;  // stops listening
-    fPlatform = nullptr;
+    fPlatform.reset();  // stops listening before the lock and the handlers go
 }
 
 VError VSleepNotifier::Init()

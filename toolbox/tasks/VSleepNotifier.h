@@ -5,6 +5,7 @@
 // power events. Handlers are called outside the lock, on a copy of the set,
 // so a handler may register or unregister handlers.
 
+#include <memory>
 #include <set>
 
 #include "toolbox/foundation/IRefCountable.h"
@@ -50,7 +51,7 @@ public:
 private:
     void _Dispatch(bool sleep);
 
-    XMacSleepNotifier* fPlatform;  // owned
+    std::unique_ptr<XMacSleepNotifier> fPlatform;
     VCriticalSection fLock;
     std::set<ISleepHandler*> fHandlers;  // one reference each
 };

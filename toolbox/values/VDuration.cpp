@@ -18,13 +18,6 @@ const VValueInfo_scalar<VDuration, VK_DURATION, int64> VDuration::sInfo;
 
 namespace {
 
-std::string ToUTF8(const VString& text)
-{
-    char buffer[256];
-    const size_t size = text.ToBlock(buffer, sizeof buffer - 1, VTC_UTF_8, false, false);
-    return std::string(buffer, size < sizeof buffer ? size : sizeof buffer - 1);
-}
-
 int64 Truncate(double x)
 {
     return scalar::TruncateReal<int64>(x);
@@ -564,7 +557,7 @@ bool VDuration::FromXMLString(const VString& text)
     const UniChar second = text.GetLength() > 1 ? text.GetCPointer()[1] : 0;
     if (first == 'P' || ((first == '-' || first == '+') && second == 'P')) {
         int64 ms = 0;
-        const std::string utf8 = ToUTF8(text);
+        const std::string utf8 = to_string(text);
         if (!ParseISO8601(utf8.c_str(), ms))
             ms = 0;
         _Set(ms);

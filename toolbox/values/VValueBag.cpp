@@ -51,10 +51,7 @@ VValueBag::VValueBag(const VValueBag& other) : VValue(other), IRefCountable(), f
     _CopyElementsFrom(other, visiting);
 }
 
-VValueBag::~VValueBag()
-{
-    delete fElements;
-}
+VValueBag::~VValueBag() = default;
 
 const VValueInfo* VValueBag::GetValueInfo() const
 {
@@ -69,7 +66,7 @@ bool VValueBag::_CopyElementsFrom(const VValueBag& source, std::vector<const VVa
     if (source.fElements == nullptr)
         return true;
     bool ok = true;
-    VPackedDictionary* elements = new (std::nothrow) VPackedDictionary(*source.fElements);
+    std::unique_ptr<VPackedDictionary> elements(new (std::nothrow) VPackedDictionary(*source.fElements));
     if (elements == nullptr)
         return false;
     // The copy starts with the source's bags and lists: each name's bags are
@@ -95,12 +92,9 @@ bool VValueBag::_CopyElementsFrom(const VValueBag& source, std::vector<const VVa
                 child->Release();
         }
     }
-    if (!ok) {
-        delete elements;  // the copy is left without elements
-        return false;
-    }
-    delete fElements;
-    fElements = elements;
+    if (!ok)
+        return false;  // the copy is left without elements
+    fElements = std::move(elements);
     return true;
 }
 
@@ -127,8 +121,7 @@ VValueBag* VValueBag::Clone() const
 void VValueBag::Destroy()
 {
     fAttributes.ClearAll();
-    delete fElements;
-    fElements = nullptr;
+    fElements.reset();
 }
 
 bool VValueBag::IsEmpty(bool ignoreJSONMarkers) const
@@ -288,8 +281,8 @@ void VValueBag::AppendToCData(const VString& text)
 VPackedDictionary* VValueBag::_ElementsForWrite()
 {
     if (fElements == nullptr)
-        fElements = new (std::nothrow) VPackedDictionary();
-    return fElements;
+        fElements.reset(new (std::nothrow) VPackedDictionary());
+    return fElements.get();
 }
 
 VBagArray* VValueBag::GetElements(const StKey& name) const
@@ -634,18 +627,14 @@ void VValueBag::_SortElements(const StBagElementsOrdering* record, const StBagEl
         }
         if (needed) {
             std::stable_sort(positions.begin(), positions.end(), PositionComparatorStrict);
-            VPackedDictionary* sorted = new (std::nothrow) VPackedDictionary();
+            std::unique_ptr<VPackedDictionary> sorted(new (std::nothrow) VPackedDictionary());
             bool ok = sorted != nullptr;
             for (size_t i = 0; i < count && ok; ++i) {
                 const size_t from = positions[i].first;
                 ok = sorted->Append(KeyAt(*fElements, from), fElements->GetListAt(from));
             }
-            if (ok) {
-                delete fElements;
-                fElements = sorted;
-            } else {
-                delete sorted;
-            }
+            if (ok)
+                fElements = std::move(sorted);
         }
     }
     if (table == nullptr)

@@ -9,6 +9,7 @@
 // its caches, so a bag belongs to one thread at a time.
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -214,7 +215,7 @@ private:
     void _DebugDump(VString& text, std::vector<const VValueBag*>& visiting) const;
 
     VPackedDictionary_with_backstore fAttributes;
-    VPackedDictionary* fElements = nullptr;
+    std::unique_ptr<VPackedDictionary> fElements;
 };
 
 // Free helpers of the indented JSON form; `indent` counts tab levels.

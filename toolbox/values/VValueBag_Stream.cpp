@@ -98,8 +98,7 @@ VError VValueBag::ReadFromStreamMinimal(VStream* stream, int32 depthLeft)
         // stream from exhausting the reader's stack.
         if (depthLeft <= 0)
             return VE_STREAM_BAD_SIGNATURE;
-        delete fElements;
-        fElements = new (std::nothrow) VPackedDictionary();
+        fElements.reset(new (std::nothrow) VPackedDictionary());
         if (fElements == nullptr)
             return VE_MEMORY_FULL;
         error = fElements->ReadFromStream(stream, depthLeft - 1);

@@ -115,8 +115,8 @@ public:
     static bool SerializeToFile(VXMLDOMNode_opaque node, VStream& stream, size_t& outSize, bool prettyPrint);
     // Writes beside the file and renames over it: a failure keeps the file
     // that was there.
-    static bool WriteToFile(VXMLDOMNode_opaque node, const VFilePath& file, bool prettyPrint);
-    static bool WriteToFile(VXMLDOMNode_opaque node, const VFile& file, bool prettyPrint);
+    [[nodiscard]] static bool WriteToFile(VXMLDOMNode_opaque node, const VFilePath& file, bool prettyPrint);
+    [[nodiscard]] static bool WriteToFile(VXMLDOMNode_opaque node, const VFile& file, bool prettyPrint);
     // Copies the target's bytes into the blob at the offset; with `convert`
     // and an encoding of UTF-8, UTF-16 or UTF-32 every line end becomes a
     // single carriage return.

@@ -77,7 +77,7 @@ void StripQuotes(VString& text)
 }  // namespace
 
 VLocalizationManager::VLocalizationManager(uint32 dialect)
-    : fDialect(dialect), fParser(new VXMLParser()), fHandler(nullptr)
+    : fDialect(dialect), fParser(std::make_unique<VXMLParser>()), fHandler(nullptr)
 {
     VXMLParser::Init();
     fHandler = new VLocalizationXMLHandler(this);
@@ -87,7 +87,6 @@ VLocalizationManager::~VLocalizationManager()
 {
     fHandler->Release();
     VXMLParser::DeInit();
-    delete fParser;
 }
 
 // ---------------------------------------------------------------------------
@@ -190,7 +189,7 @@ VError VLocalizationManager::AnalyzeXLIFFFile(const IFile* file, bool avoidLangu
     if (error == VE_OK) {
         VString text;
         text.FromBlockWithOptionalBOM(content.GetDataPtr(), static_cast<size_t>(content.GetDataSize()), VTC_UTF_8);
-        fParser->Parse(text, fHandler, XML_ValidateNever);
+        (void)fParser->Parse(text, fHandler, XML_ValidateNever);  // the strings read before a fault stay
     }
     fHandler->SetAvoidLanguageChecking(false);
     return error;

@@ -13,6 +13,7 @@
 // key table and the dot-strings table.
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "toolbox/files/VFilePath.h"
@@ -116,7 +117,7 @@ private:
     std::map<VString, VString, RawLess> fKeys;
     std::map<VString, std::map<uint32, VString>, RawLess> fGroups;
     std::map<VString, VString, RawLess> fDotStrings;
-    VXMLParser* fParser;
+    std::unique_ptr<VXMLParser> fParser;
     VLocalizationXMLHandler* fHandler;
     std::vector<VFilePath> fLoadedSources;
     std::map<VFilePath, VTime, PathLess> fFileTimes;

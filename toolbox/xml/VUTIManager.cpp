@@ -62,7 +62,7 @@ void VUTIManager::Delete()
         manager->Release();
 }
 
-VUTIManager::VUTIManager() : fParser(new VXMLParser()), fHandler(nullptr)
+VUTIManager::VUTIManager() : fParser(std::make_unique<VXMLParser>()), fHandler(nullptr)
 {
     VXMLParser::Init();
     fHandler = new VUTIManagerXMLHandler(this);
@@ -72,7 +72,7 @@ VUTIManager::~VUTIManager()
 {
     fHandler->Release();
     VXMLParser::DeInit();
-    delete fParser;
+    fParser.reset();  // before the table its handler filled
     for (const auto& [id, uti] : fTable)
         uti->_Detach();
     VUTI::ReleaseMap(fTable);
@@ -82,14 +82,16 @@ bool VUTIManager::LoadXMLFile(VFile* file)
 {
     if (file == nullptr || !file->Exists())
         return false;
-    fParser->Parse(file->GetPath(), fHandler, XML_ValidateNever);
+    // The types the handler took before a fault count: the parse's own
+    // result decides nothing here.
+    (void)fParser->Parse(file->GetPath(), fHandler, XML_ValidateNever);
     return ProcessExtractedUTIs();
 }
 
 bool VUTIManager::AnalyzeXMLFile(const VFile* file)
 {
     if (file != nullptr)
-        fParser->Parse(file->GetPath(), fHandler, XML_ValidateNever);
+        (void)fParser->Parse(file->GetPath(), fHandler, XML_ValidateNever);  // the handler keeps what it read
     return false;
 }
 

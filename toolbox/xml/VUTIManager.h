@@ -13,6 +13,7 @@
 // Filled and queried from one task at a time; the singleton's creation is
 // guarded.
 
+#include <memory>
 #include <vector>
 
 #include "toolbox/foundation/IRefCountable.h"
@@ -66,7 +67,7 @@ protected:
 
 private:
     VUTIMap fTable;
-    VXMLParser* fParser;
+    std::unique_ptr<VXMLParser> fParser;
     VUTIManagerXMLHandler* fHandler;
     VLocalizationManager* fLocalizationManager = nullptr;
 };

@@ -60,15 +60,15 @@ public:
 
     // The file at the path (a file path); the document's folder is where
     // the parser may read external entities that no handler resolves.
-    bool Parse(const VFilePath& file, IXMLHandler* handler, uint32 options);
+    [[nodiscard]] bool Parse(const VFilePath& file, IXMLHandler* handler, uint32 options);
     // A VFile as the path form; another kind of file through its content,
     // parsed from memory with its path as system id (and no document folder
     // to read entities from). False for a null file or unreadable content.
-    bool Parse(const IFile* file, IXMLHandler* handler, uint32 options);
+    [[nodiscard]] bool Parse(const IFile* file, IXMLHandler* handler, uint32 options);
     // The bytes (not copied), with the system id "frommem".
-    bool Parse(const void* bytes, size_t size, IXMLHandler* handler, uint32 options);
+    [[nodiscard]] bool Parse(const void* bytes, size_t size, IXMLHandler* handler, uint32 options);
     // The text, always read as UTF-16 whatever its declaration names.
-    bool Parse(const VString& text, IXMLHandler* handler, uint32 options);
+    [[nodiscard]] bool Parse(const VString& text, IXMLHandler* handler, uint32 options);
 
     void SetEntitiesLocalFolder(const VString& pathPrefix, const VFilePath& folder);
     // A null folder removes the entities folder.

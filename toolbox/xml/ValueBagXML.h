@@ -25,7 +25,7 @@ class VStream;
 class VString;
 class VValueBag;
 
-VError WriteBagToStreamInXML(const VValueBag& bag, VStream* stream);
+[[nodiscard]] VError WriteBagToStreamInXML(const VValueBag& bag, VStream* stream);
 // Writes beside the file and renames over it: a failed write leaves the
 // file that was there untouched.
 VError WriteBagToFileInXML(const VValueBag& bag, const VString& rootName, const VFilePath& file, bool indent);
@@ -33,25 +33,25 @@ VError WriteBagToFileInXML(const VValueBag& bag, const VString& rootName, const 
 // IFile::SetContent. A null file writes nothing and answers 0.
 VError WriteBagToFileInXML(const VValueBag& bag, const VString& rootName, const IFile* file, bool indent);
 // A version other than 1 is vemo 212, with the bag untouched.
-VError ReadBagFromStreamInXML(VValueBag& bag, VStream* stream);
+[[nodiscard]] VError ReadBagFromStreamInXML(VValueBag& bag, VStream* stream);
 
 // The root element of that name (ignoring case and diacritics; an empty name
 // takes any) read into the bag, with the parse options of VXMLParser. A root
 // element of another name leaves the bag unchanged and gives "xmlc" 2.
 // With an entities path prefix and an existing folder, system ids that
 // begin with the prefix name files below the folder.
-VError LoadBagFromXML(const VString& xml, const VString& rootName, VValueBag& bag, uint32 options);
-VError LoadBagFromXML(const VString& xml, const VString& rootName, VValueBag& bag, uint32 options,
+[[nodiscard]] VError LoadBagFromXML(const VString& xml, const VString& rootName, VValueBag& bag, uint32 options);
+[[nodiscard]] VError LoadBagFromXML(const VString& xml, const VString& rootName, VValueBag& bag, uint32 options,
                       const VString* entitiesPathPrefix, const VFilePath* entitiesFolder);
-VError LoadBagFromXML(const VFilePath& file, const VString& rootName, VValueBag& bag, uint32 options);
-VError LoadBagFromXML(const VFilePath& file, const VString& rootName, VValueBag& bag, uint32 options,
+[[nodiscard]] VError LoadBagFromXML(const VFilePath& file, const VString& rootName, VValueBag& bag, uint32 options);
+[[nodiscard]] VError LoadBagFromXML(const VFilePath& file, const VString& rootName, VValueBag& bag, uint32 options,
                       const VString* entitiesPathPrefix, const VFilePath* entitiesFolder);
 // The same with files and folders: a null file is "xmlc" 3; a null folder
 // means no entities folder.
-VError LoadBagFromXML(const VString& xml, const VString& rootName, VValueBag& bag, uint32 options,
+[[nodiscard]] VError LoadBagFromXML(const VString& xml, const VString& rootName, VValueBag& bag, uint32 options,
                       const VString* entitiesPathPrefix, const VFolder* entitiesFolder);
-VError LoadBagFromXML(const IFile* file, const VString& rootName, VValueBag& bag, uint32 options);
-VError LoadBagFromXML(const IFile* file, const VString& rootName, VValueBag& bag, uint32 options,
+[[nodiscard]] VError LoadBagFromXML(const IFile* file, const VString& rootName, VValueBag& bag, uint32 options);
+[[nodiscard]] VError LoadBagFromXML(const IFile* file, const VString& rootName, VValueBag& bag, uint32 options,
                       const VString* entitiesPathPrefix, const VFolder* entitiesFolder);
 
 }  // namespace vemo

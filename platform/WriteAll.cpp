@@ -1,0 +1,24 @@
+#include "platform/WriteAll.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace vemo::platform {
+
+int WriteAll(int fd, const void* data, std::size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+}  // namespace vemo::platform
